@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Installs the Debian packages and the locales that building, running and testing need.
+# Does nothing when everything is there already.
+set -euo pipefail
+
+packages=(
+    cmake make g++ pkg-config python3
+    qtbase5-dev qtbase5-dev-tools libqt5svg5-dev qttools5-dev qttools5-dev-tools
+    libdtkwidget-dev libdtkgui-dev libdtkcore-dev dde-qt5integration deepin-icon-theme fonts-noto-cjk
+    shared-mime-info squashfs-tools fuseiso fuse xorriso
+    desktop-file-utils libglib2.0-bin xdg-utils
+    xvfb xauth x11-apps imagemagick locales clang-format
+)
+
+as_root() {
+    if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+missing=()
+for package in "${packages[@]}"; do
+    status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
+    [ "$status" = "install ok installed" ] || missing+=("$package")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+    echo "Installing: ${missing[*]}"
+    as_root apt-get update
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
+fi
+
+# Most of our users sort file names under zh_CN.UTF-8; the listing tests compare against it.
+if ! locale -a 2>/dev/null | grep -qi '^zh_CN\.utf8$'; then
+    as_root sed -i 's/^# *\(zh_CN.UTF-8 UTF-8\)/\1/' /etc/locale.gen
+    grep -q '^zh_CN.UTF-8 UTF-8' /etc/locale.gen || echo 'zh_CN.UTF-8 UTF-8' | as_root tee -a /etc/locale.gen >/dev/null
+    as_root locale-gen
+fi

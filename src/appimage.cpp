@@ -1,0 +1,352 @@
+#include "appimage.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QSaveFile>
+#include <QtConcurrent>
+
+AppImage *AppImage::file = nullptr;
+
+namespace {
+
+const int kShortCommandTimeout = 30000;
+
+// Only files that really lie inside the extracted tree may be taken out of it.
+bool insideTree(const QString &canonicalRoot, const QString &path)
+{
+    if (canonicalRoot.isEmpty())
+        return false;
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    return canonical.startsWith(canonicalRoot + QLatin1Char('/'));
+}
+
+} // namespace
+
+AppImage::AppImage(QObject *parent) : QObject(parent)
+{
+    qRegisterMetaType<AppIcon>("AppIcon");
+    qRegisterMetaType<BaseInfo>("BaseInfo");
+}
+
+AppImage::~AppImage()
+{
+    if (m_process) {
+        m_process->disconnect(this);
+        m_process->kill();
+        m_process->waitForFinished(kShortCommandTimeout);
+    }
+}
+
+void AppImage::load(const QString &path)
+{
+    qDebug() << "tmpPath:" << Core::tmpDir().path();
+    qDebug() << "appRootPath:" << Core::appRootDir().path();
+
+    // Start clean: nothing of an earlier package may show up with this one.
+    if (m_process) {
+        m_process->disconnect(this);
+        m_process->kill();
+        m_process->waitForFinished(kShortCommandTimeout);
+        m_process->deleteLater();
+        m_process = nullptr;
+    }
+    Core::clearTmp(true);
+    m_mimeList.clear();
+    m_icon = AppIcon();
+    m_foundIcon = QImage();
+    m_path.clear();
+    m_loadError.clear();
+    m_loadRefused = false;
+
+    const QString root = Core::appRootDir().path();
+    const Core::FileType kind = Core::getFileType(path);
+    QString program;
+    QStringList arguments;
+    if (kind == Core::AppImageFile) {
+        // The package's own extractor is downloaded code: read the payload with unsquashfs instead.
+        const qint64 offset = payloadOffset(path);
+        if (offset < 0) {
+            qDebug() << "no squashfs payload in" << path;
+            startScan(path, tr("无法读取软件包的内容，未找到图标和文件类型。"));
+            return;
+        }
+        program = QStringLiteral("unsquashfs");
+        arguments = QStringList{QStringLiteral("-q"), QStringLiteral("-n"),  QStringLiteral("-d"), root,
+                                QStringLiteral("-o"), QString::number(offset), path};
+    } else if (kind == Core::IsoAppImageFile) {
+        Core::tmpDir().mkdir(QStringLiteral("squashfs-root"));
+        program = QStringLiteral("fuseiso");
+        arguments = QStringList{QStringLiteral("-p"), path, root};
+    } else {
+        m_loadRefused = true;
+        m_loadError = tr("该文件不是 AppImage 软件包。");
+        QMetaObject::invokeMethod(this, &AppImage::finishLoad, Qt::QueuedConnection);
+        return;
+    }
+
+    auto *process = new QProcess(this);
+    m_process = process;
+    connect(process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this,
+            [this, process, path](int exitCode, QProcess::ExitStatus status) {
+                const bool failed = status != QProcess::NormalExit || exitCode != 0;
+                if (failed)
+                    qDebug() << "extraction failed:" << exitCode << process->readAllStandardError();
+                onExtractionFinished(process, path,
+                                     failed ? tr("无法读取软件包的内容，未找到图标和文件类型。") : QString());
+            });
+    connect(process, &QProcess::errorOccurred, this, [this, process, path](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart)
+            return;
+        qDebug() << "extraction could not start:" << process->program() << process->errorString();
+        onExtractionFinished(process, path, tr("无法读取软件包的内容，未找到图标和文件类型。"));
+    });
+    process->start(program, arguments, QIODevice::ReadWrite);
+    if (kind == Core::AppImageFile)
+        qDebug() << program << arguments << ":" << process->readAll();
+    else
+        qDebug() << "out:" << process->readAll();
+}
+
+void AppImage::onExtractionFinished(QProcess *process, const QString &path, const QString &error)
+{
+    if (process != m_process)
+        return;
+    m_process = nullptr;
+    process->deleteLater();
+    startScan(path, error);
+}
+
+void AppImage::startScan(const QString &path, const QString &error)
+{
+    QtConcurrent::run([this, path, error] { scan(path, error); });
+}
+
+void AppImage::scan(const QString &path, const QString &error)
+{
+    m_path = path;
+    const QString root = Core::appRootDir().path();
+    const QString canonicalRoot = QFileInfo(root).canonicalFilePath();
+
+    const QStringList top = Core::lsDir(root, Core::OtherFile, Core::NotRecursive);
+    for (const QString &entry : top) {
+        if (!insideTree(canonicalRoot, entry))
+            continue;
+        const Core::FileType kind = Core::getFileType(entry);
+        if (kind == Core::PngFile) {
+            QImageReader reader(entry);
+            reader.setDecideFormatFromContent(true);
+            m_icon.source = entry;
+            m_foundIcon = reader.read();
+        } else if (kind == Core::SvgFile) {
+            m_icon.source = entry;
+            m_foundIcon = Core::renderSvg(entry, 128, 128);
+        }
+    }
+
+    const QStringList descriptions =
+        Core::lsDir(root + QStringLiteral("/usr/share"), Core::XmlFile, Core::Recursive);
+    for (const QString &description : descriptions) {
+        if (!insideTree(canonicalRoot, description))
+            continue;
+        MimeInfo info = Core::loadMineInfo(description);
+        if (info.comment.isEmpty() || info.pattern.isEmpty() || info.type.isEmpty() || info.type.first().isEmpty() ||
+            info.path.isEmpty())
+            continue;
+        if (info.icon.isEmpty())
+            info.icon = QStringLiteral("unknown");
+        m_mimeList.append(info);
+    }
+
+    m_loadError = error;
+    // Pixmaps may only be made on the GUI thread, where this object lives.
+    QMetaObject::invokeMethod(this, &AppImage::finishLoad, Qt::QueuedConnection);
+}
+
+void AppImage::finishLoad()
+{
+    if (!m_icon.source.isEmpty())
+        m_icon.pixmap = QPixmap::fromImage(m_foundIcon);
+    m_foundIcon = QImage();
+    emit loadFinish();
+}
+
+qint64 AppImage::payloadOffset(const QString &path)
+{
+    QFile package(path);
+    if (!package.open(QIODevice::ReadOnly))
+        return -1;
+    const qint64 offset = Core::elfPayloadOffset(package.read(64));
+    if (offset < 0 || !package.seek(offset) || package.read(4) != "hsqs")
+        return -1;
+    return offset;
+}
+
+bool AppImage::fail(const QString &reason)
+{
+    m_lastError = reason;
+    return false;
+}
+
+bool AppImage::install()
+{
+    m_lastError.clear();
+    const QString dataHome = Core::dataHome().path();
+    const bool foldersMade = QDir().mkpath(dataHome + QStringLiteral("/appimages/icons")) &&
+                             QDir().mkpath(dataHome + QStringLiteral("/appimages/homes")) &&
+                             QDir().mkpath(dataHome + QStringLiteral("/applications"));
+    if (!foldersMade)
+        qDebug() << "INSTALL-WARRING:创建安装所需文件夹";
+
+    const QString packageDir = dataHome + QStringLiteral("/appimages");
+    const QString iconDir = dataHome + QStringLiteral("/appimages/icons");
+    const QString entryDir = dataHome + QStringLiteral("/applications");
+    const QString mimeDir = dataHome + QStringLiteral("/mime");
+    qDebug() << dataHome;
+
+    // The name may hold anything; the entry's file name must stay inside the entry folder.
+    QString entryName = m_name;
+    entryName.replace(QLatin1Char('/'), QLatin1Char('_'));
+    if (entryName.isEmpty() || entryName == QLatin1String(".") || entryName == QLatin1String("..")) {
+        qDebug() << "INSTALL-ERROR:写入快捷方式" << m_name;
+        return fail(tr("软件名称“%1”不能用作快捷方式的文件名，请换一个名称。").arg(m_name));
+    }
+
+    QFile package(m_path);
+    if (!package.open(QIODevice::ReadOnly)) {
+        qDebug() << "INSTALL-ERROR:打开软件包";
+        return fail(tr("无法打开软件包 %1。").arg(m_path));
+    }
+
+    const QString fileName = QFileInfo(m_path).fileName();
+    const QString installed = packageDir + QLatin1Char('/') + fileName;
+    if (QFileInfo::exists(installed) || QFileInfo(installed).isSymLink() || !QFile::copy(m_path, installed)) {
+        qDebug() << "INSTALL-ERROR:复制软件包" << installed;
+        return fail(tr("无法将软件包复制到 %1：可能已经安装了同名的软件包，或者磁盘空间不足。").arg(installed));
+    }
+
+    QProcess chmod;
+    chmod.start(QStringLiteral("chmod"), {QStringLiteral("+x"), installed});
+    chmod.waitForFinished(kShortCommandTimeout);
+    if (!chmod.readAllStandardError().isEmpty()) {
+        qDebug() << "INSTALL-ERROR:为软件包添加执行权限";
+        return fail(tr("无法为软件包 %1 添加执行权限。").arg(installed));
+    }
+    package.close();
+
+    const QString home = packageDir + QStringLiteral("/homes/") + fileName + QStringLiteral("_home");
+    const QString exec = QStringLiteral("python3 ") + Core::quoteExecArg(packageDir + QStringLiteral("/runapp.py")) +
+                         QLatin1Char(' ') + Core::quoteExecArg(installed) + QLatin1Char(' ') +
+                         Core::quoteExecArg(home);
+
+    const AppIcon chosen = m_icon;
+    QString iconValue = chosen.source;
+    if (chosen.type == AppIcon::File) {
+        iconValue = iconDir + QLatin1Char('/') + QFileInfo(chosen.source).fileName();
+        if (!QFile::copy(chosen.source, iconValue))
+            qDebug() << "INSTALL-WARRING:复制图标文件";
+    }
+
+    const QString text = Core::mkDesktop(m_name, iconValue, exec, m_categories);
+    QDir().mkpath(home);
+    qDebug() << "----Desktop----\n" << text << "-------------\n";
+
+    // Written aside and renamed, so a failed write never leaves a damaged entry behind.
+    QSaveFile entry(entryDir + QLatin1Char('/') + entryName + QStringLiteral(".desktop"));
+    if (!entry.open(QIODevice::WriteOnly) || entry.write(text.toUtf8()) < 0 || !entry.commit()) {
+        qDebug() << "INSTALL-ERROR:写入快捷方式";
+        return fail(tr("无法写入快捷方式 %1。").arg(entry.fileName()));
+    }
+
+    bool registered = false;
+    for (const MimeInfo &info : qAsConst(m_mimeList)) {
+        if (info.type.isEmpty())
+            continue;
+        const QString mediaClass = info.type.first();
+        if (mediaClass.isEmpty() || mediaClass == QLatin1String(".") || mediaClass == QLatin1String(".."))
+            continue;
+        const QString descriptionName = QFileInfo(info.path).fileName();
+        const QString target = mimeDir + QLatin1Char('/') + mediaClass + QLatin1Char('/') + descriptionName;
+        QDir().mkpath(mimeDir + QLatin1Char('/') + mediaClass);
+        QFile::copy(info.path, target);
+        qDebug() << "INSTALL-OUT:" << target;
+
+        // The MIME database only learns of descriptions in packages/, ending in .xml.
+        QString packageName = descriptionName;
+        if (!packageName.endsWith(QLatin1String(".xml")))
+            packageName += QStringLiteral(".xml");
+        QDir().mkpath(mimeDir + QStringLiteral("/packages"));
+        QFile::copy(info.path, mimeDir + QStringLiteral("/packages/") + packageName);
+        registered = true;
+    }
+    if (registered) {
+        QProcess update;
+        update.start(QStringLiteral("update-mime-database"), {mimeDir});
+        const bool done = update.waitForFinished(kShortCommandTimeout);
+        if (!done || update.exitStatus() != QProcess::NormalExit || update.exitCode() != 0) {
+            qDebug() << "INSTALL-WARRING:更新MIME数据库" << update.readAllStandardError();
+            if (update.state() != QProcess::NotRunning) {
+                update.kill();
+                update.waitForFinished();
+            }
+        }
+    }
+    return true;
+}
+
+Core::FileType AppImage::Type() const
+{
+    return Core::getFileType(m_path);
+}
+
+AppIcon AppImage::icon() const
+{
+    return m_icon;
+}
+
+void AppImage::setIcon(AppIcon icon)
+{
+    m_icon = icon;
+}
+
+QString AppImage::path() const
+{
+    return m_path;
+}
+
+QString AppImage::name() const
+{
+    return m_name;
+}
+
+void AppImage::setName(const QString &name)
+{
+    m_name = name;
+}
+
+QString AppImage::categories() const
+{
+    return m_categories;
+}
+
+void AppImage::setCategories(const QString &categories)
+{
+    m_categories = categories;
+}
+
+QString AppImage::loadError() const
+{
+    return m_loadError;
+}
+
+bool AppImage::loadRefused() const
+{
+    return m_loadRefused;
+}
+
+QString AppImage::lastError() const
+{
+    return m_lastError;
+}

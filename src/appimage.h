@@ -1,0 +1,88 @@
+#pragma once
+
+#include "core.h"
+
+#include <QImage>
+#include <QList>
+#include <QMetaType>
+#include <QObject>
+#include <QPixmap>
+#include <QProcess>
+#include <QString>
+
+struct AppIcon
+{
+    enum Type {
+        Theme = 0,
+        File = 1,
+    };
+    QPixmap pixmap;
+    QString source;
+    qint32 type = Theme;
+};
+
+struct BaseInfo
+{
+    QString name;
+    QString categories;
+};
+
+Q_DECLARE_METATYPE(AppIcon)
+Q_DECLARE_METATYPE(BaseInfo)
+
+// The one package of the run: what loading found in it, what the user chose
+// for it, and the two operations that load and install it.
+class AppImage : public QObject
+{
+    Q_OBJECT
+public:
+    explicit AppImage(QObject *parent = nullptr);
+    ~AppImage() override;
+
+    void load(const QString &path);
+    bool install();
+
+    Core::FileType Type() const;
+    AppIcon icon() const;
+    void setIcon(AppIcon icon);
+    QString path() const;
+    QString name() const;
+    void setName(const QString &name);
+    QString categories() const;
+    void setCategories(const QString &categories);
+
+    // Why the last load refused the file or could not read its contents; empty when it went well.
+    QString loadError() const;
+    // True when the last load refused the file outright (not an AppImage package).
+    bool loadRefused() const;
+    // Why the last install() returned false.
+    QString lastError() const;
+
+    // Start of the squashfs payload of an ELF AppImage, or -1 when there is none.
+    static qint64 payloadOffset(const QString &path);
+
+    QList<MimeInfo> m_mimeList;
+
+    static AppImage *file;
+
+signals:
+    void loadFinish();
+
+private:
+    void onExtractionFinished(QProcess *process, const QString &path, const QString &error);
+    void startScan(const QString &path, const QString &error);
+    void scan(const QString &path, const QString &error);
+    void finishLoad();
+    bool fail(const QString &reason);
+
+    QString m_path;
+    AppIcon m_icon;
+    QString m_name;
+    QString m_categories;
+
+    QImage m_foundIcon;
+    QString m_loadError;
+    bool m_loadRefused = false;
+    QString m_lastError;
+    QProcess *m_process = nullptr;
+};

@@ -1,0 +1,652 @@
+#include "core.h"
+
+#include <DGuiApplicationHelper>
+#include <DSysInfo>
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMimeDatabase>
+#include <QPainter>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QSet>
+#include <QSvgRenderer>
+#include <QXmlStreamReader>
+#include <QtEndian>
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <dirent.h>
+#include <fcntl.h>
+#include <set>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+DCORE_USE_NAMESPACE
+DGUI_USE_NAMESPACE
+
+QDir Core::m_tmpDir;
+
+namespace {
+
+const int kShortCommandTimeout = 30000;
+const char kDefaultDevModeFlag[] = "/var/lib/deepin/developer-mode/enabled";
+
+QString &devModeFlag()
+{
+    static QString path = QString::fromLatin1(kDefaultDevModeFlag);
+    return path;
+}
+
+std::function<bool()> &communityQuery()
+{
+    static std::function<bool()> query = [] { return DSysInfo::isCommunityEdition(); };
+    return query;
+}
+
+std::function<QString(const QString &, const QString &)> &openFileHandler()
+{
+    static std::function<QString(const QString &, const QString &)> handler;
+    return handler;
+}
+
+void runShort(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    process.waitForFinished(kShortCommandTimeout);
+}
+
+// The names of `dir` in the order and selection of `ls` without options:
+// no names beginning with a dot, sorted by strcoll under the current locale.
+QList<QByteArray> lsNames(const QByteArray &dir)
+{
+    QList<QByteArray> names;
+    DIR *handle = opendir(dir.constData());
+    if (!handle)
+        return names;
+    while (const dirent *entry = readdir(handle)) {
+        if (entry->d_name[0] != '.')
+            names.append(QByteArray(entry->d_name));
+    }
+    closedir(handle);
+    std::sort(names.begin(), names.end(), [](const QByteArray &a, const QByteArray &b) {
+        const int order = strcoll(a.constData(), b.constData());
+        return order != 0 ? order < 0 : std::strcmp(a.constData(), b.constData()) < 0;
+    });
+    return names;
+}
+
+using DirKey = std::pair<dev_t, ino_t>;
+
+bool statKey(const QByteArray &path, DirKey *key, bool *isDir)
+{
+    struct stat info;
+    if (stat(path.constData(), &info) != 0)
+        return false;
+    *key = {info.st_dev, info.st_ino};
+    *isDir = S_ISDIR(info.st_mode);
+    return true;
+}
+
+void lsDirInto(const QString &dir, Core::FileType filter, bool recursive, std::set<DirKey> &visited,
+               QStringList &result)
+{
+    const bool needKind = filter != Core::OtherFile || recursive;
+    for (const QByteArray &rawName : lsNames(QFile::encodeName(dir))) {
+        const QString name = QFile::decodeName(rawName);
+        qDebug() << "dir" << dir << "filename" << name;
+        QString entry = dir + QLatin1Char('/') + name;
+        entry.replace(QLatin1String("//"), QLatin1String("/"));
+        if (!needKind) {
+            result.append(entry);
+            continue;
+        }
+        DirKey key{};
+        bool isDir = false;
+        statKey(QFile::encodeName(entry), &key, &isDir);
+        Core::FileType kind = Core::OtherFile;
+        if (isDir)
+            kind = Core::Directory;
+        else if (filter != Core::OtherFile && filter != Core::Directory)
+            kind = Core::getFileType(entry);
+        if (filter == Core::OtherFile || kind == filter)
+            result.append(entry);
+        // A link back to a folder already listed would make the walk endless.
+        if (recursive && isDir && visited.insert(key).second)
+            lsDirInto(entry, filter, recursive, visited, result);
+    }
+}
+
+QString unescapeDesktopValue(const QString &value)
+{
+    QString out;
+    out.reserve(value.size());
+    for (int i = 0; i < value.size(); ++i) {
+        const QChar c = value.at(i);
+        if (c != QLatin1Char('\\') || i + 1 == value.size()) {
+            out.append(c);
+            continue;
+        }
+        const QChar next = value.at(++i);
+        switch (next.unicode()) {
+        case 's':
+            out.append(QLatin1Char(' '));
+            break;
+        case 'n':
+            out.append(QLatin1Char('\n'));
+            break;
+        case 't':
+            out.append(QLatin1Char('\t'));
+            break;
+        case 'r':
+            out.append(QLatin1Char('\r'));
+            break;
+        case '\\':
+            out.append(QLatin1Char('\\'));
+            break;
+        default:
+            out.append(c);
+            out.append(next);
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+Core::Core(QObject *parent) : QObject(parent) {}
+
+void Core::setDevModeFlagPath(const QString &path)
+{
+    devModeFlag() = path;
+}
+
+QString Core::devModeFlagPath()
+{
+    return devModeFlag();
+}
+
+void Core::setCommunityEditionQuery(std::function<bool()> query)
+{
+    communityQuery() = std::move(query);
+}
+
+void Core::setOpenFileHandler(std::function<QString(const QString &, const QString &)> handler)
+{
+    openFileHandler() = std::move(handler);
+}
+
+bool Core::isUOSDevMode()
+{
+    QFile flag(devModeFlag());
+    flag.open(QIODevice::ReadOnly);
+    const QString text = QString::fromUtf8(flag.readAll());
+    if (communityQuery()())
+        return true;
+    return text.startsWith(QLatin1Char('1'));
+}
+
+bool Core::init()
+{
+    const QString temp = QDir::tempPath();
+    // Qt gives an empty path for a TMPDIR that does not exist; the current folder must not stand in for it.
+    if (temp.isEmpty()) {
+        qDebug() << "ERROR:临时文件及创建失败";
+        return false;
+    }
+    const QStringList entries = lsDir(temp, OtherFile, NotRecursive);
+    qDebug() << entries;
+
+    int n = 1;
+    while (n <= entries.size() && entries.contains(temp + QStringLiteral("/Orvexa_") + QString::number(n)))
+        ++n;
+    const QString name = QStringLiteral("Orvexa_") + QString::number(n);
+    if (!QDir(temp).mkdir(name)) {
+        qDebug() << "ERROR:临时文件及创建失败";
+        return false;
+    }
+
+    const QString appimages = dataHome().path() + QStringLiteral("/appimages");
+    // Entries installed on the very first start point at the script, so its folder must exist now.
+    QDir().mkpath(appimages);
+    const QString script = appimages + QStringLiteral("/runapp.py");
+    QFile::remove(script);
+    QFile::copy(QCoreApplication::applicationDirPath() + QStringLiteral("/runapp.py"), script);
+
+    m_tmpDir = QDir(temp + QLatin1Char('/') + name);
+    QDir::setCurrent(m_tmpDir.path());
+    autoRemoveApp();
+    return true;
+}
+
+QDir Core::tmpDir()
+{
+    return m_tmpDir;
+}
+
+QDir Core::appRootDir()
+{
+    return QDir(m_tmpDir.path() + QStringLiteral("/squashfs-root"));
+}
+
+QStringList Core::env(const QString &name)
+{
+    QString value = QProcessEnvironment::systemEnvironment().value(name);
+    if (name == QLatin1String("XDG_DATA_HOME") && value.isEmpty())
+        value = QDir::homePath() + QStringLiteral("/.local/share");
+    return value.split(QLatin1Char(':'), Qt::KeepEmptyParts);
+}
+
+QDir Core::dataHome()
+{
+    return QDir(env(QStringLiteral("XDG_DATA_HOME")).first());
+}
+
+void Core::clearTmp(bool current)
+{
+    const QString fusermount = QStringLiteral("fusermount");
+    if (current) {
+        const QString root = appRootDir().path();
+        runShort(fusermount, {QStringLiteral("-u"), root});
+        QDir(root).removeRecursively();
+        return;
+    }
+    const QString temp = QDir::tempPath();
+    for (int n = 1;; ++n) {
+        const QString root = temp + QStringLiteral("/Orvexa_") + QString::number(n) + QStringLiteral("/squashfs-root");
+        runShort(fusermount, {QStringLiteral("-u"), root});
+        if (!isExist(root))
+            break;
+    }
+    const QStringList runs = QDir(temp).entryList({QStringLiteral("Orvexa_*")},
+                                                  QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString &run : runs) {
+        const QString path = temp + QLatin1Char('/') + run;
+        const QFileInfo info(path);
+        if (info.isDir() && !info.isSymLink())
+            QDir(path).removeRecursively();
+        else
+            QFile::remove(path);
+    }
+}
+
+void Core::autoRemoveApp()
+{
+    const QString home = dataHome().path();
+    const QString packageDir = home + QStringLiteral("/appimages");
+    const QString entryDir = home + QStringLiteral("/applications");
+    if (!QDir(packageDir).exists())
+        return;
+    const QStringList files = QDir(packageDir).entryList(QDir::Files, QDir::Name | QDir::IgnoreCase);
+    if (files.isEmpty())
+        return;
+
+    // Every entry is read once, on the first package that needs it.
+    bool entriesRead = false;
+    QSet<QString> referenced;
+    for (const QString &file : files) {
+        const QString package = packageDir + QLatin1Char('/') + file;
+        const FileType kind = getFileType(package);
+        if (kind != AppImageFile && kind != IsoAppImageFile)
+            continue;
+        if (!entriesRead) {
+            if (!QDir(entryDir).exists())
+                return;
+            // System entries too: a dangling link or a fifo named *.desktop is an entry we cannot read.
+            const QStringList entries = QDir(entryDir).entryList(QDir::Files | QDir::System);
+            if (entries.isEmpty())
+                return;
+            for (const QString &entry : entries) {
+                const QString entryPath = entryDir + QLatin1Char('/') + entry;
+                if (!entryPath.endsWith(QLatin1String(".desktop")))
+                    continue;
+                bool ok = QFileInfo(entryPath).isFile();
+                const QString exec = ok ? readDesktopEntryValue(entryPath, QStringLiteral("Exec"), &ok) : QString();
+                // An entry we cannot read may name any package: delete nothing this time.
+                if (!ok)
+                    return;
+                for (const QString &word : splitExec(exec))
+                    referenced.insert(word);
+            }
+            entriesRead = true;
+        }
+        if (!referenced.contains(package)) {
+            qDebug() << "Remove:" << package;
+            QFile::remove(package);
+        }
+    }
+}
+
+Core::FileType Core::getFileType(const QString &path)
+{
+    static const struct {
+        const char *name;
+        FileType type;
+    } table[] = {
+        {"application/vnd.appimage", AppImageFile}, {"application/x-iso9660-appimage", IsoAppImageFile},
+        {"image/svg+xml", SvgFile},                 {"image/png", PngFile},
+        {"application/xml", XmlFile},               {"inode/directory", Directory},
+    };
+    QMimeDatabase db;
+    const QString name = db.mimeTypeForFile(path, QMimeDatabase::MatchContent).name();
+    for (const auto &row : table) {
+        if (name == QLatin1String(row.name))
+            return row.type;
+    }
+    return OtherFile;
+}
+
+QStringList Core::lsDir(const QString &dir, FileType filter, LsDirOption option)
+{
+    QStringList result;
+    std::set<DirKey> visited;
+    DirKey key{};
+    bool isDir = false;
+    if (statKey(QFile::encodeName(dir), &key, &isDir) && isDir)
+        visited.insert(key);
+    lsDirInto(dir, filter, option == Recursive, visited, result);
+    return result;
+}
+
+bool Core::isExist(const QString &path)
+{
+    // Non-blocking, so that a fifo where a file is expected cannot hang the caller.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
+
+QString Core::openFile(const QString &caption, const QString &filter)
+{
+    if (openFileHandler())
+        return openFileHandler()(caption, filter);
+    return QFileDialog::getOpenFileName(nullptr, caption, QDir::homePath(), filter);
+}
+
+QString Core::escapeDesktopValue(const QString &value)
+{
+    QString out;
+    out.reserve(value.size());
+    for (const QChar c : value) {
+        switch (c.unicode()) {
+        case '\\':
+            out.append(QLatin1String("\\\\"));
+            break;
+        case '\n':
+            out.append(QLatin1String("\\n"));
+            break;
+        case '\t':
+            out.append(QLatin1String("\\t"));
+            break;
+        case '\r':
+            out.append(QLatin1String("\\r"));
+            break;
+        default:
+            out.append(c);
+        }
+    }
+    return out;
+}
+
+QString Core::mkDesktop(const QString &name, const QString &icon, const QString &exec, const QString &categories)
+{
+    QString text;
+    text += QLatin1String("[Desktop Entry]\n");
+    text += QLatin1String("Encoding=UTF-8\n");
+    text += QLatin1String("Type=Application\n");
+    text += QLatin1String("Name=") + escapeDesktopValue(name) + QLatin1Char('\n');
+    text += QLatin1String("Icon=") + escapeDesktopValue(icon) + QLatin1Char('\n');
+    text += QLatin1String("Categories=") + escapeDesktopValue(categories) + QLatin1Char('\n');
+    text += QLatin1String("Exec=") + escapeDesktopValue(exec) + QLatin1Char('\n');
+    return text;
+}
+
+QString Core::mkDesktop(const QString &name, const QString &icon, const QString &exec, Categories category)
+{
+    static const char *const texts[] = {"Other",       "Chat",   "Audio",       "AudioVideo",
+                                        "Graphics",    "Game",   "Office",      "Translation",
+                                        "Development", "System", "Network"};
+    const int index = static_cast<int>(category);
+    const QString text = index >= 0 && index <= Network ? QLatin1String(texts[index]) : QString();
+    return mkDesktop(name, icon, exec, text);
+}
+
+QString Core::quoteExecArg(const QString &arg)
+{
+    static const QString reserved = QStringLiteral(" \t\n\r\"'\\><~|&;$*?#()`");
+    bool needsQuotes = arg.isEmpty();
+    for (const QChar c : arg) {
+        if (reserved.contains(c)) {
+            needsQuotes = true;
+            break;
+        }
+    }
+    QString out;
+    if (needsQuotes)
+        out.append(QLatin1Char('"'));
+    for (const QChar c : arg) {
+        if (c == QLatin1Char('%')) {
+            out.append(QLatin1String("%%"));
+            continue;
+        }
+        if (needsQuotes && (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') ||
+                            c == QLatin1Char('\\')))
+            out.append(QLatin1Char('\\'));
+        out.append(c);
+    }
+    if (needsQuotes)
+        out.append(QLatin1Char('"'));
+    return out;
+}
+
+QStringList Core::splitExec(const QString &exec)
+{
+    QStringList args;
+    QString current;
+    bool inArg = false;
+    bool quoted = false;
+    for (int i = 0; i < exec.size(); ++i) {
+        const QChar c = exec.at(i);
+        if (c == QLatin1Char('%') && i + 1 < exec.size() && exec.at(i + 1) == QLatin1Char('%')) {
+            current.append(c);
+            inArg = true;
+            ++i;
+        } else if (quoted) {
+            if (c == QLatin1Char('\\') && i + 1 < exec.size())
+                current.append(exec.at(++i));
+            else if (c == QLatin1Char('"'))
+                quoted = false;
+            else
+                current.append(c);
+        } else if (c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n')) {
+            if (inArg)
+                args.append(current);
+            current.clear();
+            inArg = false;
+        } else if (c == QLatin1Char('"')) {
+            quoted = true;
+            inArg = true;
+        } else {
+            current.append(c);
+            inArg = true;
+        }
+    }
+    if (inArg)
+        args.append(current);
+    return args;
+}
+
+QString Core::readDesktopEntryValue(const QString &path, const QString &key, bool *ok)
+{
+    QFile file(path);
+    const bool opened = file.open(QIODevice::ReadOnly);
+    if (ok)
+        *ok = opened;
+    if (!opened)
+        return QString();
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    bool inMainGroup = false;
+    for (QString line : lines) {
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        if (line.startsWith(QLatin1Char('['))) {
+            inMainGroup = line.trimmed() == QLatin1String("[Desktop Entry]");
+            continue;
+        }
+        if (!inMainGroup || line.startsWith(QLatin1Char('#')))
+            continue;
+        const int equals = line.indexOf(QLatin1Char('='));
+        if (equals < 0 || line.left(equals).trimmed() != key)
+            continue;
+        QString value = line.mid(equals + 1);
+        while (value.startsWith(QLatin1Char(' ')) || value.startsWith(QLatin1Char('\t')))
+            value.remove(0, 1);
+        return unescapeDesktopValue(value);
+    }
+    return QString();
+}
+
+MimeInfo Core::loadMineInfo(const QString &path)
+{
+    MimeInfo info;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return info;
+    QXmlStreamReader reader(&file);
+    while (!reader.atEnd() && !reader.isStartElement())
+        reader.readNext();
+    const QString root = reader.isStartElement() ? reader.name().toString() : QString();
+    if (root != QLatin1String("mime-type") && root != QLatin1String("mime-info")) {
+        qDebug() << root + QStringLiteral(":Not");
+        return info;
+    }
+    while (!reader.atEnd()) {
+        if (reader.isStartElement()) {
+            const QStringRef name = reader.name();
+            const QXmlStreamAttributes attributes = reader.attributes();
+            if (name == QLatin1String("mime-type") && attributes.hasAttribute(QStringLiteral("type")))
+                info.type = attributes.value(QStringLiteral("type")).toString().split(QLatin1Char('/'));
+            if (name == QLatin1String("glob") && attributes.hasAttribute(QStringLiteral("pattern")))
+                info.pattern = attributes.value(QStringLiteral("pattern")).toString();
+            if (name == QLatin1String("icon") && attributes.hasAttribute(QStringLiteral("name")))
+                info.icon = attributes.value(QStringLiteral("name")).toString();
+            else if (name == QLatin1String("generic-icon") && attributes.hasAttribute(QStringLiteral("name")))
+                info.icon = attributes.value(QStringLiteral("name")).toString();
+            if (name == QLatin1String("comment"))
+                info.comment = reader.readElementText(QXmlStreamReader::ErrorOnUnexpectedElement);
+        }
+        reader.readNext();
+    }
+    info.path = path;
+    return info;
+}
+
+QFont Core::font(FontType type)
+{
+    QFont font;
+    if (type == TitleFont)
+        font.setPointSize(24);
+    else if (type == TextFont)
+        font.setPointSize(12);
+    return font;
+}
+
+QColor Core::highlightColor(int alpha)
+{
+    QColor color = DGuiApplicationHelper::instance()->applicationPalette().highlight().color();
+    color.setAlpha(alpha);
+    return color;
+}
+
+QColor Core::pixmapMainColor(QPixmap pixmap, float factor)
+{
+    const int width = pixmap.width();
+    const int height = pixmap.height();
+    const QImage image = pixmap.toImage();
+    qint64 red = 0, green = 0, blue = 0, alpha = 0;
+    qint64 samples = 0;
+    for (int x = 0; x < width; x += 5) {
+        for (int y = 0; y < height; y += 5) {
+            if (!image.valid(x, y))
+                continue;
+            const QRgb pixel = image.pixel(x, y);
+            red += qRed(pixel);
+            green += qGreen(pixel);
+            blue += qBlue(pixel);
+            alpha += 255;
+            ++samples;
+        }
+    }
+    // Nothing to average: a neutral grey still gives a visible shadow.
+    if (samples == 0)
+        return QColor(128, 128, 128, 255);
+    const auto component = [&](qint64 sum) {
+        const float value = static_cast<float>(sum) * factor / static_cast<float>(samples);
+        return qBound(0, static_cast<int>(value), 255);
+    };
+    return QColor(component(red), component(green), component(blue), static_cast<int>(alpha / samples));
+}
+
+QImage Core::renderSvg(const QString &path, int width, int height)
+{
+    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull())
+        return image;
+    image.fill(Qt::transparent);
+    QSvgRenderer renderer(path);
+    QPainter painter(&image);
+    renderer.render(&painter, QRectF(0, 0, width, height));
+    return image;
+}
+
+QPixmap Core::loadSvg(const QString &path, int width, int height)
+{
+    return QPixmap::fromImage(renderSvg(path, width, height));
+}
+
+qint64 Core::elfPayloadOffset(const QByteArray &header)
+{
+    if (header.size() < 16 || !header.startsWith("\x7f"
+                                                 "ELF"))
+        return -1;
+    const auto *bytes = reinterpret_cast<const uchar *>(header.constData());
+    const uchar elfClass = bytes[4];
+    const uchar byteOrder = bytes[5];
+    if (byteOrder != 1 && byteOrder != 2)
+        return -1;
+    const bool little = byteOrder == 1;
+    const auto u16 = [&](int at) -> quint64 {
+        return little ? qFromLittleEndian<quint16>(bytes + at) : qFromBigEndian<quint16>(bytes + at);
+    };
+    const auto u32 = [&](int at) -> quint64 {
+        return little ? qFromLittleEndian<quint32>(bytes + at) : qFromBigEndian<quint32>(bytes + at);
+    };
+    const auto u64 = [&](int at) -> quint64 {
+        return little ? qFromLittleEndian<quint64>(bytes + at) : qFromBigEndian<quint64>(bytes + at);
+    };
+    quint64 tableOffset = 0, entrySize = 0, entries = 0;
+    if (elfClass == 1 && header.size() >= 52) {
+        tableOffset = u32(0x20);
+        entrySize = u16(0x2E);
+        entries = u16(0x30);
+    } else if (elfClass == 2 && header.size() >= 64) {
+        tableOffset = u64(0x28);
+        entrySize = u16(0x3A);
+        entries = u16(0x3C);
+    } else {
+        return -1;
+    }
+    const quint64 tableSize = entrySize * entries; // at most 2^32, cannot overflow
+    const quint64 limit = static_cast<quint64>(std::numeric_limits<qint64>::max());
+    if (tableOffset > limit - tableSize)
+        return -1;
+    return static_cast<qint64>(tableOffset + tableSize);
+}

@@ -1,0 +1,113 @@
+#pragma once
+
+#include <QColor>
+#include <QDir>
+#include <QFont>
+#include <QImage>
+#include <QObject>
+#include <QPixmap>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+// One file-type description condensed from a shared-mime-info XML file.
+struct MimeInfo
+{
+    QString comment;
+    QString pattern;
+    QStringList type;
+    QString icon;
+    QString path;
+};
+
+// Shared static services: working area, orphan removal, file classification,
+// desktop entries, MIME descriptions and the look helpers. Never instantiated.
+class Core : public QObject
+{
+    Q_OBJECT
+public:
+    enum FileType {
+        OtherFile = 0,
+        AppImageFile = 1,
+        IsoAppImageFile = 2,
+        SvgFile = 3,
+        PngFile = 4,
+        XmlFile = 5,
+        Directory = -1,
+    };
+    enum LsDirOption {
+        NotRecursive = 1,
+        Recursive = 2,
+    };
+    enum Categories {
+        Other = 0,
+        Chat,
+        Audio,
+        AudioVideo,
+        Graphics,
+        Game,
+        Office,
+        Translation,
+        Development,
+        System,
+        Network,
+    };
+    enum FontType {
+        TitleFont = 1,
+        TextFont = 2,
+    };
+
+    explicit Core(QObject *parent = nullptr);
+
+    // Start-up and working area
+    static bool isUOSDevMode();
+    static bool init();
+    static QDir tmpDir();
+    static QDir appRootDir();
+    static QStringList env(const QString &name);
+    static QDir dataHome();
+    static void clearTmp(bool current);
+    static void autoRemoveApp();
+
+    // Classification and listing
+    static FileType getFileType(const QString &path);
+    static QStringList lsDir(const QString &dir, FileType filter, LsDirOption option);
+    static bool isExist(const QString &path);
+    static QString openFile(const QString &caption, const QString &filter);
+
+    // Desktop entries
+    static QString mkDesktop(const QString &name, const QString &icon, const QString &exec,
+                             const QString &categories);
+    static QString mkDesktop(const QString &name, const QString &icon, const QString &exec,
+                             Categories category);
+    static QString escapeDesktopValue(const QString &value);
+    static QString quoteExecArg(const QString &arg);
+    static QStringList splitExec(const QString &exec);
+    // Value of `key` in the [Desktop Entry] group, escapes decoded; empty when absent.
+    // *ok is false when the file could not be read.
+    static QString readDesktopEntryValue(const QString &path, const QString &key, bool *ok = nullptr);
+
+    // MIME descriptions
+    static MimeInfo loadMineInfo(const QString &path);
+
+    // Look helpers
+    static QFont font(FontType type);
+    static QColor highlightColor(int alpha);
+    static QColor pixmapMainColor(QPixmap pixmap, float factor);
+    static QPixmap loadSvg(const QString &path, int width, int height);
+    // The same picture as loadSvg, usable off the GUI thread.
+    static QImage renderSvg(const QString &path, int width, int height);
+
+    // Offset of the data appended to an ELF file: the end of its section header
+    // table. `header` holds at least the first 64 bytes; -1 when it is no ELF header.
+    static qint64 elfPayloadOffset(const QByteArray &header);
+
+    // Seams for the platform and for modal dialogs, so that tests can decide them.
+    static void setDevModeFlagPath(const QString &path);
+    static QString devModeFlagPath();
+    static void setCommunityEditionQuery(std::function<bool()> query);
+    static void setOpenFileHandler(std::function<QString(const QString &, const QString &)> handler);
+
+    static QDir m_tmpDir;
+};

@@ -1,0 +1,162 @@
+#include "testsupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QMutex>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+namespace TestSupport {
+
+namespace {
+const char *const kVariables[] = {"XDG_DATA_HOME", "TMPDIR", "HOME"};
+
+QMutex logMutex;
+QStringList *logLines = nullptr;
+QtMessageHandler previousHandler = nullptr;
+
+void collect(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    {
+        QMutexLocker lock(&logMutex);
+        if (logLines)
+            logLines->append(message);
+    }
+    if (previousHandler && qEnvironmentVariableIsSet("ORVEXA_TEST_VERBOSE"))
+        previousHandler(type, context, message);
+}
+} // namespace
+
+Sandbox::Sandbox()
+{
+    m_savedCurrent = QDir::currentPath();
+    for (int i = 0; i < 3; ++i)
+        m_saved[i] = qgetenv(kVariables[i]);
+    QDir().mkpath(dataHome());
+    QDir().mkpath(tmp());
+    QDir().mkpath(home());
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome()));
+    qputenv("TMPDIR", QFile::encodeName(tmp()));
+    qputenv("HOME", QFile::encodeName(home()));
+}
+
+Sandbox::~Sandbox()
+{
+    QDir::setCurrent(m_savedCurrent);
+    for (int i = 0; i < 3; ++i) {
+        if (m_saved[i].isNull())
+            qunsetenv(kVariables[i]);
+        else
+            qputenv(kVariables[i], m_saved[i]);
+    }
+    // A test may leave a mount behind; unmount before the folder is removed.
+    const QStringList runs = QDir(tmp()).entryList({QStringLiteral("Orvexa_*")}, QDir::Dirs);
+    for (const QString &run : runs) {
+        QProcess::execute(QStringLiteral("fusermount"),
+                          {QStringLiteral("-u"), QStringLiteral("-q"), QStringLiteral("-z"),
+                           tmp() + QLatin1Char('/') + run + QStringLiteral("/squashfs-root")});
+    }
+}
+
+LogCapture::LogCapture()
+{
+    QMutexLocker lock(&logMutex);
+    logLines = new QStringList;
+    previousHandler = qInstallMessageHandler(collect);
+}
+
+LogCapture::~LogCapture()
+{
+    qInstallMessageHandler(previousHandler);
+    QMutexLocker lock(&logMutex);
+    delete logLines;
+    logLines = nullptr;
+}
+
+QStringList LogCapture::lines() const
+{
+    QMutexLocker lock(&logMutex);
+    return *logLines;
+}
+
+bool LogCapture::contains(const QString &text) const
+{
+    const QStringList all = lines();
+    for (const QString &line : all) {
+        if (line.contains(text))
+            return true;
+    }
+    return false;
+}
+
+QString fixture(const QString &fileName)
+{
+    return QStringLiteral(ORVEXA_FIXTURE_DIR) + QLatin1Char('/') + fileName;
+}
+
+bool makePackage(const QString &out, const QString &kind, const QStringList &options, QString *error)
+{
+    QStringList arguments{QStringLiteral(ORVEXA_FIXTURE_TOOL), QStringLiteral("--kind"), kind,
+                          QStringLiteral("--out"), out};
+    if (kind == QLatin1String("elf"))
+        arguments << QStringLiteral("--stub") << QStringLiteral(ORVEXA_FIXTURE_STUB);
+    arguments << options;
+    QByteArray output;
+    const int code = run(QStringLiteral("python3"), arguments, &output);
+    if (code != 0 && error)
+        *error = QString::fromUtf8(output);
+    return code == 0;
+}
+
+bool writePng(const QString &path, const QColor &color, const QSize &size)
+{
+    QImage image(size, QImage::Format_ARGB32);
+    image.fill(color);
+    QDir().mkpath(QFileInfo(path).path());
+    return image.save(path, "PNG");
+}
+
+bool writeFile(const QString &path, const QByteArray &content)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    return file.write(content) == content.size();
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return file.readAll();
+}
+
+int run(const QString &program, const QStringList &arguments, QByteArray *output,
+        const QStringList &extraEnvironment, int timeoutMs)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    if (!extraEnvironment.isEmpty()) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const QString &assignment : extraEnvironment) {
+            const int equals = assignment.indexOf(QLatin1Char('='));
+            environment.insert(assignment.left(equals), assignment.mid(equals + 1));
+        }
+        process.setProcessEnvironment(environment);
+    }
+    process.start(program, arguments);
+    if (!process.waitForStarted() || !process.waitForFinished(timeoutMs)) {
+        process.kill();
+        process.waitForFinished();
+        return -1;
+    }
+    if (output)
+        *output = process.readAll();
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+} // namespace TestSupport

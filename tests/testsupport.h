@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QByteArray>
+#include <QColor>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+namespace TestSupport {
+
+// A private world for one test: XDG_DATA_HOME, TMPDIR and HOME point into a
+// fresh temporary folder, and are restored when the sandbox goes away.
+class Sandbox
+{
+public:
+    Sandbox();
+    ~Sandbox();
+    bool isValid() const { return m_dir.isValid(); }
+    QString root() const { return m_dir.path(); }
+    QString dataHome() const { return root() + QStringLiteral("/data"); }
+    QString tmp() const { return root() + QStringLiteral("/tmp"); }
+    QString home() const { return root() + QStringLiteral("/home"); }
+
+private:
+    QTemporaryDir m_dir;
+    QByteArray m_saved[3];
+    QString m_savedCurrent;
+};
+
+// Collects the debug log while it lives.
+class LogCapture
+{
+public:
+    LogCapture();
+    ~LogCapture();
+    QStringList lines() const;
+    bool contains(const QString &text) const;
+};
+
+QString fixture(const QString &fileName);
+// Builds a package with the fixture tool; `options` are its content options.
+bool makePackage(const QString &out, const QString &kind, const QStringList &options, QString *error = nullptr);
+bool writePng(const QString &path, const QColor &color, const QSize &size = QSize(32, 32));
+bool writeFile(const QString &path, const QByteArray &content);
+QByteArray readFile(const QString &path);
+// Runs a program to its end; returns its exit code, -1 when it could not run.
+int run(const QString &program, const QStringList &arguments, QByteArray *output = nullptr,
+        const QStringList &extraEnvironment = {}, int timeoutMs = 60000);
+
+} // namespace TestSupport

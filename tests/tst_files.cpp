@@ -1,0 +1,206 @@
+// Classification by content and directory listing in the order of `ls`.
+#include "core.h"
+#include "testsupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QtTest>
+
+#include <clocale>
+#include <sys/stat.h>
+#include <sys/types.h>
+
+using namespace TestSupport;
+
+class TestFiles : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void fileType_data();
+    void fileType();
+    void isExist();
+
+    void lsDirSelection_data();
+    void lsDirSelection();
+    void lsDirMatchesLs_data();
+    void lsDirMatchesLs();
+    void lsDirCutsLinkCycles();
+};
+
+void TestFiles::fileType_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QByteArray>("content"); // "@fixture" copies a fixture, "@png" writes a PNG
+    QTest::addColumn<int>("expected");
+
+    QTest::newRow("ELF AppImage") << "pkg.AppImage" << QByteArray("@basic.AppImage") << int(Core::AppImageFile);
+    QTest::newRow("ELF AppImage without extension") << "pkg" << QByteArray("@basic.AppImage")
+                                                    << int(Core::AppImageFile);
+    QTest::newRow("ISO AppImage") << "iso.AppImage" << QByteArray("@basic-iso.AppImage")
+                                  << int(Core::IsoAppImageFile);
+    QTest::newRow("ISO AppImage named .png") << "iso.png" << QByteArray("@basic-iso.AppImage")
+                                             << int(Core::IsoAppImageFile);
+    QTest::newRow("PNG named .svg") << "icon.svg" << QByteArray("@png") << int(Core::PngFile);
+    QTest::newRow("SVG") << "icon" << QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\"/>") << int(Core::SvgFile);
+    QTest::newRow("XML") << "a.txt" << QByteArray("<?xml version=\"1.0\"?>\n<a/>") << int(Core::XmlFile);
+    QTest::newRow("MIME description is plain XML")
+        << "m.xml"
+        << QByteArray("<?xml version=\"1.0\"?>\n<mime-info "
+                      "xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\"/>")
+        << int(Core::XmlFile);
+    QTest::newRow("XHTML is more specific than XML")
+        << "x.txt" << QByteArray("<?xml version=\"1.0\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"/>")
+        << int(Core::OtherFile);
+    QTest::newRow("text named .AppImage") << "fake.AppImage" << QByteArray("hello") << int(Core::OtherFile);
+    QTest::newRow("plain ELF") << "elf" << QByteArray("\x7f" "ELF\x02\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00", 16)
+                               << int(Core::OtherFile);
+    QTest::newRow("missing") << "missing" << QByteArray("@missing") << int(Core::OtherFile);
+    QTest::newRow("directory") << "dir" << QByteArray("@dir") << int(Core::Directory);
+}
+
+void TestFiles::fileType()
+{
+    QFETCH(QString, fileName);
+    QFETCH(QByteArray, content);
+    QFETCH(int, expected);
+
+    Sandbox box;
+    const QString path = box.root() + QLatin1Char('/') + fileName;
+    if (content == "@png")
+        QVERIFY(writePng(path, Qt::red));
+    else if (content == "@dir")
+        QVERIFY(QDir().mkdir(path));
+    else if (content.startsWith('@') && content != "@missing")
+        QVERIFY(QFile::copy(fixture(QString::fromUtf8(content.mid(1))), path));
+    else if (!content.startsWith('@'))
+        QVERIFY(writeFile(path, content));
+    QCOMPARE(int(Core::getFileType(path)), expected);
+}
+
+void TestFiles::isExist()
+{
+    Sandbox box;
+    const QString file = box.root() + QStringLiteral("/f");
+    QVERIFY(writeFile(file, "x"));
+    QVERIFY(Core::isExist(file));
+    QVERIFY(Core::isExist(box.root()));
+    QVERIFY(!Core::isExist(box.root() + QStringLiteral("/missing")));
+    // A fifo must not block the caller.
+    const QString fifo = box.root() + QStringLiteral("/fifo");
+    QCOMPARE(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QVERIFY(Core::isExist(fifo));
+}
+
+void TestFiles::lsDirSelection_data()
+{
+    QTest::addColumn<QString>("dirSuffix");
+    QTest::addColumn<int>("filter");
+    QTest::addColumn<int>("option");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("one level, every entry, no hidden")
+        << "" << int(Core::OtherFile) << int(Core::NotRecursive) << QStringList{"a.xml", "b", "z.png"};
+    QTest::newRow("trailing slash gives single slashes")
+        << "/" << int(Core::OtherFile) << int(Core::NotRecursive) << QStringList{"a.xml", "b", "z.png"};
+    QTest::newRow("recursive: folder followed by its entries")
+        << "" << int(Core::OtherFile) << int(Core::Recursive)
+        << QStringList{"a.xml", "b", "b/c", "b/c/deep.xml", "b/mid.xml", "z.png"};
+    QTest::newRow("recursive XML from every depth, no folders")
+        << "" << int(Core::XmlFile) << int(Core::Recursive) << QStringList{"a.xml", "b/c/deep.xml", "b/mid.xml"};
+    QTest::newRow("one level XML") << "" << int(Core::XmlFile) << int(Core::NotRecursive) << QStringList{"a.xml"};
+    QTest::newRow("folders only") << "" << int(Core::Directory) << int(Core::Recursive) << QStringList{"b", "b/c"};
+    QTest::newRow("PNG") << "" << int(Core::PngFile) << int(Core::Recursive) << QStringList{"z.png"};
+    QTest::newRow("missing folder") << "/missing" << int(Core::OtherFile) << int(Core::Recursive) << QStringList();
+}
+
+void TestFiles::lsDirSelection()
+{
+    QFETCH(QString, dirSuffix);
+    QFETCH(int, filter);
+    QFETCH(int, option);
+    QFETCH(QStringList, expected);
+
+    Sandbox box;
+    const QString root = box.root() + QStringLiteral("/tree");
+    const QByteArray xml("<?xml version=\"1.0\"?>\n<r/>");
+    QVERIFY(writeFile(root + QStringLiteral("/a.xml"), xml));
+    QVERIFY(writeFile(root + QStringLiteral("/.hidden.xml"), xml));
+    QVERIFY(writeFile(root + QStringLiteral("/b/mid.xml"), xml));
+    QVERIFY(writeFile(root + QStringLiteral("/b/c/deep.xml"), xml));
+    QVERIFY(writeFile(root + QStringLiteral("/.hiddendir/x.xml"), xml));
+    QVERIFY(writePng(root + QStringLiteral("/z.png"), Qt::blue));
+
+    QStringList full;
+    for (const QString &name : expected)
+        full << root + QLatin1Char('/') + name;
+    QCOMPARE(Core::lsDir(root + dirSuffix, Core::FileType(filter), Core::LsDirOption(option)),
+             dirSuffix == QLatin1String("/missing") ? QStringList() : full);
+}
+
+void TestFiles::lsDirMatchesLs_data()
+{
+    QTest::addColumn<QByteArray>("locale");
+    QTest::newRow("C") << QByteArray("C");
+    QTest::newRow("C.UTF-8") << QByteArray("C.UTF-8");
+    QTest::newRow("zh_CN.UTF-8") << QByteArray("zh_CN.UTF-8");
+}
+
+void TestFiles::lsDirMatchesLs()
+{
+    QFETCH(QByteArray, locale);
+
+    const QByteArray previous = setlocale(LC_ALL, nullptr);
+    if (!setlocale(LC_ALL, locale.constData()))
+        QFAIL(qPrintable(QStringLiteral("locale %1 is not generated on this machine").arg(QString::fromLatin1(locale))));
+
+    Sandbox box;
+    const QString root = box.root() + QStringLiteral("/awkward");
+    const QStringList names{
+        "apple",  "Apple",   "APPLE",   "_under", "-dash",  "a-b",      "a_b",     "a.b",     "ab",
+        "a b",    "10",      "9",       "010",    "1.10",   "1.9",      "Zeta",    "zeta",    "é",
+        "e",      "f",       "中文",    "汉字",   "拼音a",  "ä",        "z~",      "z!",      "(paren)",
+        "[sq]",   "#hash",   "~tilde",  "数字1",  "数字10", "Ωmega",    "ωmega",   "a,b",     "x'y",
+    };
+    for (const QString &name : names)
+        QVERIFY(writeFile(root + QLatin1Char('/') + name, "x"));
+    QVERIFY(writeFile(root + QStringLiteral("/.dot"), "x"));
+    QVERIFY(QDir().mkpath(root + QStringLiteral("/Sub dir/Inner")));
+    QVERIFY(writeFile(root + QStringLiteral("/Sub dir/b"), "x"));
+    QVERIFY(writeFile(root + QStringLiteral("/Sub dir/B"), "x"));
+
+    for (const QString &dir : {root, root + QStringLiteral("/Sub dir")}) {
+        QByteArray output;
+        QCOMPARE(run(QStringLiteral("ls"), {dir}, &output, {QStringLiteral("LC_ALL=") + QString::fromLatin1(locale)}),
+                 0);
+        QStringList expected;
+        const QStringList lines = QString::fromUtf8(output).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        for (const QString &line : lines)
+            expected << dir + QLatin1Char('/') + line;
+        QCOMPARE(Core::lsDir(dir, Core::OtherFile, Core::NotRecursive), expected);
+    }
+    setlocale(LC_ALL, previous.constData());
+}
+
+void TestFiles::lsDirCutsLinkCycles()
+{
+    Sandbox box;
+    const QString root = box.root() + QStringLiteral("/share");
+    const QByteArray xml("<?xml version=\"1.0\"?>\n<r/>");
+    QVERIFY(writeFile(root + QStringLiteral("/a/one.xml"), xml));
+    QVERIFY(QFile::link(root, root + QStringLiteral("/a/up")));
+    QVERIFY(QFile::link(QStringLiteral("."), root + QStringLiteral("/self")));
+    QVERIFY(QFile::link(root + QStringLiteral("/a"), root + QStringLiteral("/b")));
+
+    const QStringList xmls = Core::lsDir(root, Core::XmlFile, Core::Recursive);
+    QCOMPARE(xmls, QStringList{root + QStringLiteral("/a/one.xml")});
+    // The links are still listed; only the descent into an already visited folder is cut.
+    const QStringList all = Core::lsDir(root, Core::OtherFile, Core::Recursive);
+    QVERIFY(all.contains(root + QStringLiteral("/a/up")));
+    QVERIFY(all.contains(root + QStringLiteral("/self")));
+    QCOMPARE(all.size(), 5);
+}
+
+QTEST_MAIN(TestFiles)
+#include "tst_files.moc"
