@@ -1,0 +1,439 @@
+// The open-package page: its states, the drag highlight for both package kinds, refusals and loading.
+#include "appimage.h"
+#include "core.h"
+#include "openfilepage.h"
+#include "testsupport.h"
+
+#include <DSpinner>
+
+#include <QGraphicsDropShadowEffect>
+#include <QIcon>
+#include <QLabel>
+#include <QMimeData>
+#include <QPushButton>
+#include <QtTest>
+
+DWIDGET_USE_NAMESPACE
+using namespace TestSupport;
+
+namespace {
+
+// A package of either kind as far as the content check goes: ELF magic, then the AppImage type byte at 8.
+QByteArray fakePackage(char type)
+{
+    QByteArray bytes("\x7f"
+                     "ELF\x02\x01\x01\x00",
+                     8);
+    bytes += "AI";
+    bytes += type;
+    bytes += QByteArray(64 - bytes.size(), '\0');
+    return bytes;
+}
+
+// An icon theme of our own, so the kind icons are known pictures whatever the machine has installed.
+bool writeIconTheme(const QString &root, const QMap<QString, QColor> &icons)
+{
+    const QString theme = root + QStringLiteral("/orvexa-test");
+    bool ok = writeFile(theme + QStringLiteral("/index.theme"),
+                        "[Icon Theme]\nName=orvexa-test\nDirectories=128/apps\n\n[128/apps]\nSize=128\n");
+    for (auto it = icons.cbegin(); it != icons.cend(); ++it)
+        ok = ok && writePng(theme + QStringLiteral("/128/apps/") + it.key() + QStringLiteral(".png"),
+                            it.value(), QSize(128, 128));
+    QIcon::setThemeSearchPaths({root});
+    QIcon::setThemeName(QStringLiteral("orvexa-test"));
+    return ok;
+}
+
+enum Delivery { AsText, AsUrlList };
+
+QMimeData *dragData(const QString &path, Delivery delivery)
+{
+    auto *data = new QMimeData;
+    if (delivery == AsText)
+        data->setText(QUrl::fromLocalFile(path).toString());
+    else
+        data->setUrls({QUrl::fromLocalFile(path)});
+    return data;
+}
+
+QString restingStyle()
+{
+    return QStringLiteral("QWidget{border:2px dashed rgba(130,130,130,.4);}QLabel{border:0;}");
+}
+
+QString highlightedStyle()
+{
+    return QStringLiteral("QWidget{border:2px dashed ") + Core::highlightColor(255).name() +
+           QStringLiteral(";}QLabel{border:0;}");
+}
+
+struct Ui
+{
+    explicit Ui(OpenFilePage &page)
+        : dropArea(page.findChild<QWidget *>(QStringLiteral("dropArea"))),
+          packageIcon(page.findChild<QLabel *>(QStringLiteral("packageIconLabel"))),
+          isoIcon(page.findChild<QLabel *>(QStringLiteral("isoIconLabel"))),
+          path(page.findChild<QLabel *>(QStringLiteral("pathLabel"))),
+          message(page.findChild<QLabel *>(QStringLiteral("messageLabel"))),
+          spinner(page.findChild<DSpinner *>(QStringLiteral("spinner"))),
+          open(page.findChild<QPushButton *>(QStringLiteral("openButton"))),
+          next(page.findChild<QPushButton *>(QStringLiteral("nextButton")))
+    {}
+    bool complete() const
+    {
+        return dropArea && packageIcon && isoIcon && path && message && spinner && open && next;
+    }
+
+    QWidget *dropArea;
+    QLabel *packageIcon;
+    QLabel *isoIcon;
+    QLabel *path;
+    QLabel *message;
+    DSpinner *spinner;
+    QPushButton *open;
+    QPushButton *next;
+};
+
+} // namespace
+
+class TestOpenFilePage : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+    void cleanupTestCase();
+
+    void freshPage();
+    void dragEnter_data();
+    void dragEnter();
+    void dragLeaveRestores();
+    void dropLoadsAndLocks_data();
+    void dropLoadsAndLocks();
+    void dialog_data();
+    void dialog();
+    void nextChecksThePackageIsStillThere();
+    void secondPackageReloads();
+    void refusedLoadKeepsNextDisabled();
+
+private:
+    void waitForLoad(const Ui &ui);
+
+    Sandbox *m_sandbox = nullptr;
+    QString m_elf;
+    QString m_iso;
+    QString m_png;
+    QString m_text;
+    QString m_missing;
+};
+
+void TestOpenFilePage::initTestCase()
+{
+    m_sandbox = new Sandbox;
+    QVERIFY(m_sandbox->isValid());
+    QVERIFY(Core::init());
+    AppImage::file = new AppImage(this);
+    QVERIFY(writeIconTheme(m_sandbox->root() + QStringLiteral("/icons"),
+                           {{QStringLiteral("application-x-executable"), QColor(20, 40, 60)},
+                            {QStringLiteral("application-x-iso9660-appimage"), QColor(100, 50, 20)}}));
+
+    const QString files = m_sandbox->root() + QStringLiteral("/files/");
+    m_elf = files + QStringLiteral("my package.AppImage");
+    m_iso = files + QStringLiteral("iso.AppImage");
+    m_png = files + QStringLiteral("icon.png");
+    m_text = files + QStringLiteral("notes.AppImage");
+    m_missing = files + QStringLiteral("missing.AppImage");
+    QVERIFY(writeFile(m_elf, fakePackage('\x02')));
+    QVERIFY(writeFile(m_iso, fakePackage('\x01')));
+    QVERIFY(writePng(m_png, Qt::red));
+    QVERIFY(writeFile(m_text, "just some text\n"));
+    QCOMPARE(Core::getFileType(m_elf), Core::AppImageFile);
+    QCOMPARE(Core::getFileType(m_iso), Core::IsoAppImageFile);
+}
+
+void TestOpenFilePage::cleanup()
+{
+    Core::setOpenFileHandler(nullptr);
+}
+
+void TestOpenFilePage::cleanupTestCase()
+{
+    delete AppImage::file;
+    AppImage::file = nullptr;
+    delete m_sandbox;
+}
+
+void TestOpenFilePage::waitForLoad(const Ui &ui)
+{
+    QTRY_VERIFY_WITH_TIMEOUT(ui.spinner->isHidden(), 30000);
+}
+
+void TestOpenFilePage::freshPage()
+{
+    OpenFilePage page;
+    Ui ui(page);
+    QVERIFY(ui.complete());
+    QVERIFY(!ui.next->isEnabled());
+    QVERIFY(ui.open->isEnabled());
+    QVERIFY(ui.spinner->isHidden());
+    QVERIFY(ui.path->text().isEmpty());
+    QVERIFY(ui.message->text().isEmpty());
+    QVERIFY(page.acceptDrops());
+    QCOMPARE(ui.dropArea->styleSheet(), restingStyle());
+    QCOMPARE(ui.dropArea->height(), 230);
+    QCOMPARE(ui.packageIcon->pixmap(Qt::ReturnByValue).size(), QSize(128, 128));
+    QCOMPARE(ui.isoIcon->pixmap(Qt::ReturnByValue).size(), QSize(128, 128));
+    QCOMPARE(ui.spinner->size(), QSize(40, 40));
+    QCOMPARE(ui.next->size(), QSize(145, 40));
+    QCOMPARE(ui.open->size(), QSize(145, 40));
+    QCOMPARE(ui.next->text(), QStringLiteral("下一步"));
+    QCOMPARE(ui.open->text(), QStringLiteral("打开文件"));
+}
+
+void TestOpenFilePage::dragEnter_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("delivery");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<QString>("glowing"); // objectName of the icon label with a shadow, if any
+
+    QTest::newRow("AppImage") << QStringLiteral("elf") << int(AsText) << true
+                              << QStringLiteral("packageIconLabel");
+    QTest::newRow("ISO AppImage") << QStringLiteral("iso") << int(AsText) << true
+                                  << QStringLiteral("isoIconLabel");
+    QTest::newRow("AppImage as URL list")
+        << QStringLiteral("elf") << int(AsUrlList) << true << QStringLiteral("packageIconLabel");
+    QTest::newRow("ISO as URL list") << QStringLiteral("iso") << int(AsUrlList) << true
+                                     << QStringLiteral("isoIconLabel");
+    QTest::newRow("PNG") << QStringLiteral("png") << int(AsText) << false << QString();
+    QTest::newRow("text named .AppImage") << QStringLiteral("text") << int(AsText) << false << QString();
+    QTest::newRow("missing file") << QStringLiteral("missing") << int(AsText) << false << QString();
+}
+
+void TestOpenFilePage::dragEnter()
+{
+    QFETCH(QString, file);
+    QFETCH(int, delivery);
+    QFETCH(bool, accepted);
+    QFETCH(QString, glowing);
+
+    const QMap<QString, QString> files{{QStringLiteral("elf"), m_elf},
+                                       {QStringLiteral("iso"), m_iso},
+                                       {QStringLiteral("png"), m_png},
+                                       {QStringLiteral("text"), m_text},
+                                       {QStringLiteral("missing"), m_missing}};
+    OpenFilePage page;
+    Ui ui(page);
+    // Start from a highlight of the other kind, so that a refused drag has something to switch off.
+    page.setHover(glowing == QLatin1String("packageIconLabel") ? ui.isoIcon : ui.packageIcon);
+
+    QScopedPointer<QMimeData> data(dragData(files.value(file), Delivery(delivery)));
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, data.data(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&page, &enter);
+
+    QCOMPARE(enter.isAccepted(), accepted);
+    QCOMPARE(ui.dropArea->styleSheet(), accepted ? highlightedStyle() : restingStyle());
+    for (QLabel *label : {ui.packageIcon, ui.isoIcon}) {
+        auto *shadow = qobject_cast<QGraphicsDropShadowEffect *>(label->graphicsEffect());
+        if (label->objectName() != glowing) {
+            QVERIFY2(!shadow, qPrintable(label->objectName()));
+            continue;
+        }
+        QVERIFY(shadow);
+        QCOMPARE(shadow->offset(), QPointF(0, 5));
+        QCOMPARE(shadow->blurRadius(), 100.0);
+        QColor expected = Core::pixmapMainColor(label->pixmap(Qt::ReturnByValue), 1.8f);
+        expected.setAlpha(255);
+        QCOMPARE(shadow->color(), expected);
+    }
+    QVERIFY(ui.path->text().isEmpty());
+}
+
+void TestOpenFilePage::dragLeaveRestores()
+{
+    OpenFilePage page;
+    Ui ui(page);
+    QScopedPointer<QMimeData> data(dragData(m_iso, AsText));
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, data.data(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&page, &enter);
+    QVERIFY(ui.isoIcon->graphicsEffect());
+
+    QDragLeaveEvent leave;
+    QCoreApplication::sendEvent(&page, &leave);
+    QCOMPARE(ui.dropArea->styleSheet(), restingStyle());
+    QVERIFY(!ui.isoIcon->graphicsEffect());
+    QVERIFY(!ui.packageIcon->graphicsEffect());
+    QVERIFY(page.acceptDrops());
+}
+
+void TestOpenFilePage::dropLoadsAndLocks_data()
+{
+    QTest::addColumn<int>("delivery");
+
+    QTest::newRow("text") << int(AsText);
+    QTest::newRow("URL list") << int(AsUrlList);
+}
+
+void TestOpenFilePage::dropLoadsAndLocks()
+{
+    QFETCH(int, delivery);
+
+    OpenFilePage page;
+    Ui ui(page);
+    QScopedPointer<QMimeData> data(dragData(m_elf, Delivery(delivery)));
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, data.data(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&page, &enter);
+    QSignalSpy finished(AppImage::file, &AppImage::loadFinish);
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, data.data(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&page, &drop);
+
+    QCOMPARE(ui.dropArea->styleSheet(), restingStyle());
+    QVERIFY(!ui.packageIcon->graphicsEffect());
+    QCOMPARE(ui.path->text(), QStringLiteral("文件路径：") + m_elf);
+    QCOMPARE(page.packagePath(), m_elf);
+    QVERIFY(!ui.next->isEnabled());
+    QVERIFY(!ui.open->isEnabled());
+    QVERIFY(!page.acceptDrops());
+    QVERIFY(ui.spinner->isVisibleTo(&page));
+    QVERIFY(ui.spinner->isPlaying());
+
+    QVERIFY(finished.wait(30000));
+    QVERIFY(ui.spinner->isHidden());
+    QVERIFY(!ui.spinner->isPlaying());
+    QVERIFY(ui.open->isEnabled());
+    QVERIFY(page.acceptDrops());
+    // Whatever loading made of the fake package, the page reports it and lets the user go on.
+    QVERIFY(!AppImage::file->loadRefused());
+    QVERIFY(ui.next->isEnabled());
+    QCOMPARE(ui.message->text(), AppImage::file->loadError());
+    QCOMPARE(ui.path->text(), QStringLiteral("文件路径：") + m_elf);
+}
+
+void TestOpenFilePage::dialog_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("loads");
+    QTest::addColumn<bool>("refused");
+
+    QTest::newRow("cancelled") << QString() << false << false;
+    QTest::newRow("AppImage") << QStringLiteral("elf") << true << false;
+    QTest::newRow("text file typed in") << QStringLiteral("text") << false << true;
+    QTest::newRow("PNG typed in") << QStringLiteral("png") << false << true;
+    QTest::newRow("missing file typed in") << QStringLiteral("missing") << false << true;
+}
+
+void TestOpenFilePage::dialog()
+{
+    QFETCH(QString, file);
+    QFETCH(bool, loads);
+    QFETCH(bool, refused);
+
+    const QMap<QString, QString> files{{QStringLiteral("elf"), m_elf},
+                                       {QStringLiteral("png"), m_png},
+                                       {QStringLiteral("text"), m_text},
+                                       {QStringLiteral("missing"), m_missing}};
+    QStringList asked;
+    Core::setOpenFileHandler([&](const QString &caption, const QString &filter) {
+        asked << caption << filter;
+        return files.value(file);
+    });
+
+    OpenFilePage page;
+    Ui ui(page);
+    QSignalSpy finished(AppImage::file, &AppImage::loadFinish);
+    QTest::mouseClick(ui.open, Qt::LeftButton);
+    QCOMPARE(asked, (QStringList{QStringLiteral("打开软件包"), QStringLiteral("软件包(*.appimage)")}));
+
+    QCOMPARE(ui.spinner->isVisibleTo(&page), loads);
+    QCOMPARE(ui.open->isEnabled(), !loads);
+    QCOMPARE(page.acceptDrops(), !loads);
+    QVERIFY(!ui.next->isEnabled());
+    QCOMPARE(ui.message->text(),
+             refused ? QStringLiteral("该文件不是 AppImage 软件包，请选择其他文件。") : QString());
+    QCOMPARE(ui.path->text(), loads ? QStringLiteral("文件路径：") + m_elf : QString());
+    if (loads) {
+        waitForLoad(ui);
+        QCOMPARE(finished.count(), 1);
+    } else {
+        QCOMPARE(page.packagePath(), QString());
+    }
+}
+
+void TestOpenFilePage::nextChecksThePackageIsStillThere()
+{
+    const QString copy = m_sandbox->root() + QStringLiteral("/files/copy.AppImage");
+    QVERIFY(QFile::copy(m_elf, copy));
+    OpenFilePage page;
+    Ui ui(page);
+    QSignalSpy next(&page, &OpenFilePage::next);
+    page.open(copy);
+    waitForLoad(ui);
+    QVERIFY(ui.next->isEnabled());
+
+    QTest::mouseClick(ui.next, Qt::LeftButton);
+    QCOMPARE(next.count(), 1);
+    QCOMPARE(next.first().first().toString(), copy);
+
+    QVERIFY(QFile::remove(copy));
+    QTest::mouseClick(ui.next, Qt::LeftButton);
+    QCOMPARE(next.count(), 1);
+    QVERIFY(!ui.next->isEnabled());
+    QVERIFY(ui.open->isEnabled());
+    QVERIFY(page.acceptDrops());
+    QCOMPARE(ui.path->text(), QStringLiteral("文件路径：") + copy);
+
+    // Opening another package makes "下一步" available again once it has loaded.
+    page.open(m_elf);
+    QVERIFY(!ui.next->isEnabled());
+    waitForLoad(ui);
+    QVERIFY(ui.next->isEnabled());
+    QTest::mouseClick(ui.next, Qt::LeftButton);
+    QCOMPARE(next.count(), 2);
+    QCOMPARE(next.last().first().toString(), m_elf);
+}
+
+void TestOpenFilePage::secondPackageReloads()
+{
+    OpenFilePage page;
+    Ui ui(page);
+    page.open(m_elf);
+    waitForLoad(ui);
+
+    // A refusal leaves the loaded package as it was, and a new package clears the message.
+    page.open(m_text);
+    QVERIFY(!ui.message->text().isEmpty());
+    QVERIFY(ui.next->isEnabled());
+    QCOMPARE(page.packagePath(), m_elf);
+
+    QSignalSpy finished(AppImage::file, &AppImage::loadFinish);
+    page.open(m_iso);
+    QCOMPARE(ui.message->text(), AppImage::file->loadError());
+    QVERIFY(!ui.next->isEnabled());
+    QVERIFY(!ui.open->isEnabled());
+    QVERIFY(ui.spinner->isVisibleTo(&page));
+    QCOMPARE(ui.path->text(), QStringLiteral("文件路径：") + m_iso);
+    QVERIFY(finished.wait(30000));
+    QVERIFY(ui.spinner->isHidden());
+    QCOMPARE(ui.next->isEnabled(), !AppImage::file->loadRefused());
+    QCOMPARE(ui.message->text(), AppImage::file->loadError());
+}
+
+void TestOpenFilePage::refusedLoadKeepsNextDisabled()
+{
+    OpenFilePage page;
+    Ui ui(page);
+    // Loading itself refuses a file that is no package, and says why.
+    QSignalSpy finished(AppImage::file, &AppImage::loadFinish);
+    AppImage::file->load(m_text);
+    QVERIFY(finished.wait(30000));
+    QVERIFY(AppImage::file->loadRefused());
+    QVERIFY(!AppImage::file->loadError().isEmpty());
+    QCOMPARE(ui.message->text(), AppImage::file->loadError());
+    QVERIFY(!ui.next->isEnabled());
+    QVERIFY(ui.open->isEnabled());
+    QVERIFY(page.acceptDrops());
+}
+
+QTEST_MAIN(TestOpenFilePage)
+#include "tst_openfilepage.moc"

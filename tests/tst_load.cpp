@@ -1,0 +1,333 @@
+// Loading real packages of both kinds: extraction or mount, icon search, MIME scan.
+#include "appimage.h"
+#include "core.h"
+#include "testsupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace TestSupport;
+
+class TestLoad : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void recordStartsEmpty();
+    void setIconReplacesAllFields();
+    void elfPayloadOffset_data();
+    void elfPayloadOffset();
+
+    void loadsFixtures_data();
+    void loadsFixtures();
+    void iconAndDescriptions_data();
+    void iconAndDescriptions();
+    void neverRunsOrChangesThePackage();
+    void failuresStillFinish_data();
+    void failuresStillFinish();
+    void refusesOtherFiles();
+    void secondLoadStartsClean();
+};
+
+namespace {
+
+bool loadAndWait(AppImage &package, const QString &path)
+{
+    QSignalSpy finished(&package, &AppImage::loadFinish);
+    package.load(path);
+    // Every load ends with exactly one announcement.
+    return finished.wait(60000) && finished.count() == 1 && !finished.wait(50);
+}
+
+QStringList fileNames(const QList<MimeInfo> &list)
+{
+    QStringList names;
+    for (const MimeInfo &info : list)
+        names << QFileInfo(info.path).fileName() + QLatin1Char('=') + info.icon;
+    return names;
+}
+
+} // namespace
+
+void TestLoad::recordStartsEmpty()
+{
+    AppImage package;
+    QVERIFY(package.path().isEmpty());
+    QVERIFY(package.name().isEmpty());
+    QVERIFY(package.categories().isEmpty());
+    QVERIFY(package.icon().source.isEmpty());
+    QVERIFY(package.icon().pixmap.isNull());
+    QVERIFY(package.m_mimeList.isEmpty());
+}
+
+void TestLoad::setIconReplacesAllFields()
+{
+    AppImage package;
+    QPixmap picture(4, 4);
+    picture.fill(Qt::red);
+    package.setIcon(AppIcon{picture, QStringLiteral("gimp"), AppIcon::Theme});
+    package.setIcon(AppIcon{QPixmap(), QStringLiteral("/x/icon.png"), AppIcon::File});
+    QCOMPARE(package.icon().source, QStringLiteral("/x/icon.png"));
+    QCOMPARE(package.icon().type, qint32(AppIcon::File));
+    QVERIFY(package.icon().pixmap.isNull());
+    package.setCategories(QString());
+    QCOMPARE(package.categories(), QString());
+}
+
+void TestLoad::elfPayloadOffset_data()
+{
+    QTest::addColumn<QByteArray>("header");
+    QTest::addColumn<qint64>("offset");
+
+    QByteArray le64(64, '\0');
+    le64.replace(0, 7, QByteArray("\x7f" "ELF\x02\x01\x01", 7));
+    le64[0x28] = char(0x00); le64[0x29] = char(0x10); // e_shoff 0x1000
+    le64[0x3A] = 64;                                   // e_shentsize
+    le64[0x3C] = 3;                                    // e_shnum
+    QTest::newRow("64-bit little-endian") << le64 << qint64(0x1000 + 64 * 3);
+
+    QByteArray be64(64, '\0');
+    be64.replace(0, 7, QByteArray("\x7f" "ELF\x02\x02\x01", 7));
+    be64[0x2E] = char(0x20); // e_shoff 0x2000 (big-endian, low bytes at the end)
+    be64[0x2F] = char(0x00);
+    be64[0x3B] = 64;
+    be64[0x3D] = 2;
+    QTest::newRow("64-bit big-endian") << be64 << qint64(0x2000 + 128);
+
+    QByteArray le32(52, '\0');
+    le32.replace(0, 7, QByteArray("\x7f" "ELF\x01\x01\x01", 7));
+    le32[0x20] = char(0x00); le32[0x21] = char(0x04); // 0x400
+    le32[0x2E] = 40;
+    le32[0x30] = 5;
+    QTest::newRow("32-bit little-endian") << le32 << qint64(0x400 + 200);
+
+    QByteArray huge(64, '\xff');
+    huge.replace(0, 7, QByteArray("\x7f" "ELF\x02\x01\x01", 7));
+    QTest::newRow("offset beyond any file") << huge << qint64(-1);
+    QTest::newRow("not ELF") << QByteArray(64, 'x') << qint64(-1);
+    QTest::newRow("too short") << le64.left(40) << qint64(-1);
+    QByteArray badClass = le64;
+    badClass[4] = 7;
+    QTest::newRow("unknown class") << badClass << qint64(-1);
+}
+
+void TestLoad::elfPayloadOffset()
+{
+    QFETCH(QByteArray, header);
+    QFETCH(qint64, offset);
+    QCOMPARE(Core::elfPayloadOffset(header), offset);
+}
+
+void TestLoad::loadsFixtures_data()
+{
+    QTest::addColumn<QString>("fixtureName");
+    QTest::addColumn<QString>("iconName");
+    QTest::addColumn<QStringList>("descriptions");
+    QTest::newRow("ELF, SVG sorts after PNG") << "basic.AppImage" << "zz-app.svg"
+                                               << QStringList{"x-orvexa-demo.xml=text-x-generic"};
+    QTest::newRow("ISO is mounted") << "basic-iso.AppImage" << "app.png" << QStringList{"x-orvexa-iso.xml=unknown"};
+}
+
+void TestLoad::loadsFixtures()
+{
+    QFETCH(QString, fixtureName);
+    QFETCH(QString, iconName);
+    QFETCH(QStringList, descriptions);
+
+    Sandbox box;
+    QVERIFY(Core::init());
+    AppImage package;
+    LogCapture log;
+    const QString path = fixture(fixtureName);
+    QVERIFY(loadAndWait(package, path));
+    QCOMPARE(package.path(), path);
+    QCOMPARE(package.loadError(), QString());
+    QCOMPARE(package.Type(), fixtureName.contains(QLatin1String("iso")) ? Core::IsoAppImageFile : Core::AppImageFile);
+    QCOMPARE(package.icon().source, Core::appRootDir().path() + QLatin1Char('/') + iconName);
+    QVERIFY(!package.icon().pixmap.isNull());
+    QCOMPARE(fileNames(package.m_mimeList), descriptions);
+    QVERIFY(log.contains(QStringLiteral("tmpPath:")));
+    QVERIFY(log.contains(QStringLiteral("appRootPath:")));
+    Core::clearTmp(true);
+    QVERIFY(!QFileInfo::exists(Core::appRootDir().path()));
+}
+
+void TestLoad::iconAndDescriptions_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("iconName"); // empty: no icon found
+    QTest::addColumn<QStringList>("descriptions");
+
+    const QString share = QStringLiteral("usr/share/mime/packages/");
+    QTest::newRow("last PNG wins") << "elf" << QStringList{"--png", "b.png", "--svg", "a.svg"} << "b.png"
+                                   << QStringList();
+    QTest::newRow("icon only in a subfolder or hidden")
+        << "elf" << QStringList{"--png", "sub/icon.png", "--png", ".hidden.png", "--file", "readme.txt", "x"} << ""
+        << QStringList();
+    QTest::newRow("PNG under an SVG name is a PNG") << "elf" << QStringList{"--png", "icon.svg"} << "icon.svg"
+                                                    << QStringList();
+    QTest::newRow("descriptions accepted in listing order, icon defaulted")
+        << "elf"
+        << QStringList{"--mime", share + "b.xml", "application/x-b", "*.b", "b-icon",
+                       "--mime", "usr/share/a/deep/a.xml", "text/x-a", "*.a", "-"}
+        << "" << QStringList{"a.xml=unknown", "b.xml=b-icon"};
+    QTest::newRow("incomplete and foreign XML dropped")
+        << "elf"
+        << QStringList{"--file", "usr/share/nocomment.xml",
+                       "<?xml version=\"1.0\"?><mime-info><mime-type type=\"a/b\"><glob pattern=\"*.b\"/></mime-type></mime-info>",
+                       "--file", "usr/share/noglob.xml",
+                       "<?xml version=\"1.0\"?><mime-info><mime-type type=\"a/b\"><comment>c</comment></mime-type></mime-info>",
+                       "--file", "usr/share/notype.xml",
+                       "<?xml version=\"1.0\"?><mime-info><mime-type><comment>c</comment><glob pattern=\"*.b\"/></mime-type></mime-info>",
+                       "--file", "usr/share/emptyclass.xml",
+                       "<?xml version=\"1.0\"?><mime-info><mime-type type=\"/b\"><comment>c</comment><glob pattern=\"*.b\"/></mime-type>"
+                       "</mime-info>",
+                       "--file", "usr/share/other.xml", "<?xml version=\"1.0\"?><config><comment>c</comment></config>",
+                       "--mime", "usr/lib/outside-share.xml", "a/b", "*.b"}
+        << "" << QStringList();
+    QTest::newRow("ISO kind") << "iso" << QStringList{"--svg", "logo.svg", "--mime", share + "i.xml", "a/i", "*.i"}
+                              << "logo.svg" << QStringList{"i.xml=unknown"};
+}
+
+void TestLoad::iconAndDescriptions()
+{
+    QFETCH(QString, kind);
+    QFETCH(QStringList, options);
+    QFETCH(QString, iconName);
+    QFETCH(QStringList, descriptions);
+
+    Sandbox box;
+    QVERIFY(Core::init());
+    const QString path = box.root() + QStringLiteral("/pkg.AppImage");
+    QString error;
+    QVERIFY2(makePackage(path, kind, options, &error), qPrintable(error));
+
+    AppImage package;
+    QVERIFY(loadAndWait(package, path));
+    QCOMPARE(package.loadError(), QString());
+    if (iconName.isEmpty()) {
+        QVERIFY(package.icon().source.isEmpty());
+        QVERIFY(package.icon().pixmap.isNull());
+    } else {
+        QCOMPARE(package.icon().source, Core::appRootDir().path() + QLatin1Char('/') + iconName);
+        QVERIFY(!package.icon().pixmap.isNull());
+        if (iconName.endsWith(QLatin1String(".svg")) && Core::getFileType(package.icon().source) == Core::SvgFile)
+            QCOMPARE(package.icon().pixmap.size(), QSize(128, 128));
+    }
+    QCOMPARE(fileNames(package.m_mimeList), descriptions);
+    Core::clearTmp(true);
+}
+
+void TestLoad::neverRunsOrChangesThePackage()
+{
+    Sandbox box;
+    QVERIFY(Core::init());
+    const QString path = box.root() + QStringLiteral("/plain.AppImage");
+    QVERIFY(QFile::copy(fixture(QStringLiteral("basic.AppImage")), path));
+    QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
+    const QByteArray before = readFile(path);
+
+    AppImage package;
+    QVERIFY(loadAndWait(package, path));
+    QCOMPARE(package.loadError(), QString());
+    QCOMPARE(package.m_mimeList.size(), 1);
+    QCOMPARE(QFileInfo(path).permissions() & QFile::ExeOwner, QFile::Permissions());
+    QCOMPARE(readFile(path), before);
+    Core::clearTmp(true);
+}
+
+void TestLoad::failuresStillFinish_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QByteArray>("path"); // PATH for the extraction; empty keeps it
+
+    QTest::newRow("truncated payload") << "elf" << QStringList{"--png", "a.png", "--random", "b.bin", "200000", "--cut-payload"}
+                                       << QByteArray();
+    QTest::newRow("payload is not squashfs") << "elf" << QStringList{"--payload", "@text"} << QByteArray();
+    QTest::newRow("no payload at all") << "elf" << QStringList{"--payload", "@empty"} << QByteArray();
+    QTest::newRow("unsquashfs missing") << "elf" << QStringList{"--png", "a.png"} << QByteArray("/nonexistent");
+    QTest::newRow("fuseiso missing") << "iso" << QStringList{"--png", "a.png"} << QByteArray("/nonexistent");
+    QTest::newRow("broken ISO volume") << "iso" << QStringList{"--png", "a.png", "--truncate", "33000"}
+                                       << QByteArray();
+}
+
+void TestLoad::failuresStillFinish()
+{
+    QFETCH(QString, kind);
+    QFETCH(QStringList, options);
+    QFETCH(QByteArray, path);
+
+    Sandbox box;
+    QVERIFY(Core::init());
+    const QString text = box.root() + QStringLiteral("/text");
+    QVERIFY(writeFile(text, QByteArray(4096, 'x')));
+    QVERIFY(writeFile(box.root() + QStringLiteral("/empty"), QByteArray()));
+    options.replaceInStrings(QStringLiteral("@text"), text);
+    options.replaceInStrings(QStringLiteral("@empty"), box.root() + QStringLiteral("/empty"));
+    const QString package_ = box.root() + QStringLiteral("/broken.AppImage");
+    QString error;
+    QVERIFY2(makePackage(package_, kind, options, &error), qPrintable(error));
+    QVERIFY(Core::getFileType(package_) != Core::OtherFile);
+
+    const QByteArray savedPath = qgetenv("PATH");
+    if (!path.isEmpty())
+        qputenv("PATH", path);
+    AppImage package;
+    const bool finished = loadAndWait(package, package_);
+    qputenv("PATH", savedPath);
+    QVERIFY(finished);
+    QVERIFY(!package.loadError().isEmpty());
+    QVERIFY(!package.loadRefused());
+    QCOMPARE(package.path(), package_);
+    QVERIFY(package.m_mimeList.isEmpty());
+    Core::clearTmp(true);
+}
+
+void TestLoad::refusesOtherFiles()
+{
+    Sandbox box;
+    QVERIFY(Core::init());
+    const QString path = box.root() + QStringLiteral("/notes.AppImage");
+    QVERIFY(writeFile(path, "just text"));
+    AppImage package;
+    QVERIFY(loadAndWait(package, path));
+    QVERIFY(package.loadRefused());
+    QVERIFY(!package.loadError().isEmpty());
+    QVERIFY(package.path().isEmpty());
+}
+
+void TestLoad::secondLoadStartsClean()
+{
+    Sandbox box;
+    QVERIFY(Core::init());
+    const QString bare = box.root() + QStringLiteral("/bare.AppImage");
+    QVERIFY(makePackage(bare, QStringLiteral("elf"), {QStringLiteral("--file"), QStringLiteral("only.txt"),
+                                                      QStringLiteral("x")}));
+
+    AppImage package;
+    QVERIFY(loadAndWait(package, fixture(QStringLiteral("basic.AppImage"))));
+    QCOMPARE(package.m_mimeList.size(), 1);
+    QVERIFY(!package.icon().source.isEmpty());
+
+    QVERIFY(loadAndWait(package, bare));
+    QCOMPARE(package.path(), bare);
+    QVERIFY(package.m_mimeList.isEmpty());
+    QVERIFY(package.icon().source.isEmpty());
+    QVERIFY(package.icon().pixmap.isNull());
+    QCOMPARE(QDir(Core::appRootDir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"only.txt"});
+
+    // From the ISO kind back to the ELF kind: the mount is released first.
+    QVERIFY(loadAndWait(package, fixture(QStringLiteral("basic-iso.AppImage"))));
+    QCOMPARE(package.m_mimeList.size(), 1);
+    QVERIFY(loadAndWait(package, bare));
+    QCOMPARE(QDir(Core::appRootDir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"only.txt"});
+    Core::clearTmp(true);
+}
+
+QTEST_MAIN(TestLoad)
+#include "tst_load.moc"
