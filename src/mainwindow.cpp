@@ -1,0 +1,160 @@
+#include "mainwindow.h"
+
+#include "appimage.h"
+#include "core.h"
+#include "installpage.h"
+#include "openfilepage.h"
+#include "openiconpage.h"
+#include "regfiletypepage.h"
+#include "regfileview.h"
+#include "setbaseinfopage.h"
+#include "steplist.h"
+
+#include <DGuiApplicationHelper>
+#include <DWidgetUtil>
+
+#include <QDesktopServices>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QMenu>
+#include <QStackedWidget>
+#include <QUrl>
+#include <QVBoxLayout>
+
+DGUI_USE_NAMESPACE
+DWIDGET_USE_NAMESPACE
+
+namespace {
+
+void openWithDesktop(const QUrl &url)
+{
+    QDesktopServices::openUrl(url);
+}
+
+std::function<void(const QUrl &)> &urlOpener()
+{
+    static std::function<void(const QUrl &)> opener = openWithDesktop;
+    return opener;
+}
+
+} // namespace
+
+MainWindow::MainWindow(QWidget *parent) : DBlurEffectWidget(parent)
+{
+    m_titlebar = new DTitlebar;
+    m_pageStack = new QStackedWidget;
+    m_pageStack->setObjectName(QStringLiteral("pageStack"));
+    auto *spacer = new QLabel;
+
+    auto *mainLayout = new QHBoxLayout;
+    auto *leftColumn = new QVBoxLayout;
+    auto *rightColumn = new QVBoxLayout;
+    leftColumn->addWidget(spacer);
+    rightColumn->addWidget(m_titlebar);
+    rightColumn->addWidget(m_pageStack);
+    mainLayout->addLayout(leftColumn);
+    mainLayout->addLayout(rightColumn);
+    setLayout(mainLayout);
+    mainLayout->setContentsMargins(0, 0, 0, 0);
+    leftColumn->setContentsMargins(0, 0, 0, 0);
+    rightColumn->setContentsMargins(0, 0, 0, 0);
+    rightColumn->setSpacing(0);
+
+    spacer->setFixedSize(200, 83);
+    setFixedSize(800, 590);
+
+    updateStyle();
+    moveToCenter(this);
+
+    m_stepList = new StepList(this);
+    leftColumn->addWidget(m_stepList);
+
+    setMaskAlpha(200);
+
+    m_openFilePage = new OpenFilePage(this);
+    m_openIconPage = new OpenIconPage(this);
+    m_setBaseInfoPage = new SetBaseInfoPage(this);
+    m_regFileTypePage = new RegFileTypePage(this);
+    m_installPage = new InstallPage(this);
+    m_pageStack->addWidget(m_openFilePage);
+    m_pageStack->addWidget(m_openIconPage);
+    m_pageStack->addWidget(m_setBaseInfoPage);
+    m_pageStack->addWidget(m_regFileTypePage);
+    m_pageStack->addWidget(m_installPage);
+    m_pageStack->setCurrentWidget(m_openFilePage);
+
+    // The path is not needed: the package has been loaded into AppImage::file by now.
+    connect(m_openFilePage, &OpenFilePage::next, this, [this] {
+        const QString iconFile = AppImage::file->icon().source;
+        if (!iconFile.isEmpty())
+            m_openIconPage->openIconFile(iconFile);
+        m_stepList->setNowStep(2);
+        m_pageStack->setCurrentWidget(m_openIconPage);
+    });
+    connect(m_openIconPage, &OpenIconPage::next, this, [this](const AppIcon &icon) {
+        m_stepList->setNowStep(3);
+        m_pageStack->setCurrentWidget(m_setBaseInfoPage);
+        AppImage::file->setIcon(icon);
+    });
+    connect(m_setBaseInfoPage, &SetBaseInfoPage::next, this, [this](const BaseInfo &info) {
+        m_stepList->setNowStep(4);
+        m_pageStack->setCurrentWidget(m_regFileTypePage);
+        RegFileView *view = m_regFileTypePage->view();
+        view->clearItems();
+        for (const MimeInfo &mime : qAsConst(AppImage::file->m_mimeList)) {
+            const QPixmap icon = QIcon::fromTheme(mime.icon).pixmap(100, 100, QIcon::Normal, QIcon::Off);
+            view->addItem(icon, mime.comment, mime.pattern);
+        }
+        AppImage::file->setName(info.name);
+        AppImage::file->setCategories(info.categories);
+    });
+    connect(m_regFileTypePage, &RegFileTypePage::next, this, [this] {
+        m_stepList->setNowStep(5);
+        m_pageStack->setCurrentWidget(m_installPage);
+        const bool installed = AppImage::file->install();
+        m_installPage->closeButton()->setEnabled(true);
+        if (installed)
+            m_installPage->setTitle(QStringLiteral("安装完成"),
+                                    QStringLiteral("您现在可以关闭窗口并从启动器打开安装的软件。"));
+        else
+            m_installPage->setTitle(QStringLiteral("安装失败"), AppImage::file->lastError());
+    });
+
+    // Owned by the window so that the menus go with it.
+    auto *menu = new QMenu(this);
+    m_titlebar->setMenu(menu);
+    QMenu *folderMenu = menu->addMenu(tr("打开文件夹"));
+    QAction *programAction = folderMenu->addAction(tr("程序文件夹"));
+    QAction *homeAction = folderMenu->addAction(tr("主目录文件夹"));
+    QAction *shortcutAction = folderMenu->addAction(tr("快捷方式文件夹"));
+
+    const QString dataHome = Core::dataHome().path();
+    const QString programFolder = dataHome + QStringLiteral("/appimages");
+    const QString homeFolder = dataHome + QStringLiteral("/appimages/homes");
+    const QString shortcutFolder = dataHome + QStringLiteral("/applications");
+    const auto openFolder = [](const QString &folder) { urlOpener()(QUrl(folder, QUrl::TolerantMode)); };
+    connect(programAction, &QAction::triggered, this,
+            [openFolder, programFolder] { openFolder(programFolder); });
+    connect(homeAction, &QAction::triggered, this, [openFolder, homeFolder] { openFolder(homeFolder); });
+    connect(shortcutAction, &QAction::triggered, this,
+            [openFolder, shortcutFolder] { openFolder(shortcutFolder); });
+}
+
+void MainWindow::updateStyle()
+{
+    // Nothing is applied now: the page stack keeps no style sheet of its own until the theme first changes.
+    connect(DGuiApplicationHelper::instance(), &DGuiApplicationHelper::themeTypeChanged, this,
+            [this](DGuiApplicationHelper::ColorType type) {
+                m_pageStack->setStyleSheet(QString());
+                if (type == DGuiApplicationHelper::DarkType)
+                    m_pageStack->setStyleSheet(QStringLiteral(".QStackedWidget{background-color:#282828}"));
+                else
+                    m_pageStack->setStyleSheet(QStringLiteral(".QStackedWidget{background-color:#FFFFFF}"));
+            });
+}
+
+void MainWindow::setUrlOpener(std::function<void(const QUrl &)> opener)
+{
+    urlOpener() = opener ? std::move(opener) : openWithDesktop;
+}

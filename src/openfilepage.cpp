@@ -1,0 +1,194 @@
+#include "openfilepage.h"
+
+#include "appimage.h"
+#include "core.h"
+
+#include <QDragEnterEvent>
+#include <QDragLeaveEvent>
+#include <QDropEvent>
+#include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+DWIDGET_USE_NAMESPACE
+
+namespace {
+
+const char kRestingStyle[] = "QWidget{border:2px dashed rgba(130,130,130,.4);}QLabel{border:0;}";
+
+QString restingStyle()
+{
+    return QString::fromLatin1(kRestingStyle);
+}
+
+} // namespace
+
+OpenFilePage::OpenFilePage(QWidget *parent) : Page(parent)
+{
+    m_spinner = new DSpinner;
+    m_spinner->setObjectName(QStringLiteral("spinner"));
+
+    setTitle(tr("请您打开软件包"), tr("拖动软件包到此或者使用文件选择对话框打开。"));
+
+    m_packageIconLabel = new QLabel;
+    m_packageIconLabel->setObjectName(QStringLiteral("packageIconLabel"));
+    m_packageIconLabel->setPixmap(QIcon::fromTheme(QStringLiteral("application-x-executable"))
+                                      .pixmap(128, 128, QIcon::Normal, QIcon::Off));
+    m_isoIconLabel = new QLabel;
+    m_isoIconLabel->setObjectName(QStringLiteral("isoIconLabel"));
+    m_isoIconLabel->setPixmap(QIcon::fromTheme(QStringLiteral("application-x-iso9660-appimage"))
+                                  .pixmap(128, 128, QIcon::Normal, QIcon::Off));
+
+    m_dropArea = new QWidget;
+    m_dropArea->setObjectName(QStringLiteral("dropArea"));
+    auto *dropLayout = new QHBoxLayout(m_dropArea);
+    dropLayout->addWidget(m_packageIconLabel);
+    dropLayout->addWidget(m_isoIconLabel);
+    dropLayout->setSpacing(100);
+    dropLayout->setAlignment(Qt::AlignCenter);
+    m_dropArea->setStyleSheet(restingStyle());
+    m_dropArea->setFixedHeight(230);
+
+    m_pathLabel = new QLabel;
+    m_pathLabel->setObjectName(QStringLiteral("pathLabel"));
+    m_pathLabel->setWordWrap(true);
+    m_pathLabel->setFont(Core::font(Core::TextFont));
+    m_pathLabel->setMaximumHeight(100);
+
+    // Tells why a file could not be taken; empty while all is well.
+    m_messageLabel = new QLabel;
+    m_messageLabel->setObjectName(QStringLiteral("messageLabel"));
+    m_messageLabel->setWordWrap(true);
+    m_messageLabel->setFont(Core::font(Core::TextFont));
+
+    m_nextButton = new DSuggestButton(tr("下一步"));
+    m_nextButton->setObjectName(QStringLiteral("nextButton"));
+    m_openButton = new QPushButton(tr("打开文件"));
+    m_openButton->setObjectName(QStringLiteral("openButton"));
+    m_nextButton->setFixedSize(145, 40);
+    m_openButton->setFixedSize(145, 40);
+    m_nextButton->setEnabled(false);
+
+    auto *buttonRow = new QHBoxLayout;
+    buttonRow->addStretch();
+    buttonRow->addWidget(m_spinner);
+    buttonRow->addWidget(m_openButton);
+    buttonRow->addWidget(m_nextButton);
+    buttonRow->setSpacing(20);
+    m_spinner->hide();
+    m_spinner->setFixedSize(40, 40);
+
+    auto *content = new QWidget;
+    auto *contentLayout = new QVBoxLayout(content);
+    contentLayout->addWidget(m_dropArea);
+    contentLayout->addSpacing(20);
+    contentLayout->addWidget(m_pathLabel);
+    contentLayout->addWidget(m_messageLabel);
+    contentLayout->addStretch();
+    contentLayout->addLayout(buttonRow);
+    setPageWidget(content);
+
+    setAcceptDrops(true);
+
+    connect(m_nextButton, &QPushButton::clicked, this, [this] {
+        if (Core::isExist(m_path))
+            emit next(m_path);
+        else
+            m_nextButton->setEnabled(false);
+    });
+    connect(m_openButton, &QPushButton::clicked, this, [this] {
+        const QString path = Core::openFile(tr("打开软件包"), tr("软件包(*.appimage)"));
+        if (!path.isEmpty())
+            open(path);
+    });
+    // The page is the receiver, so the worker's completion is handled on the GUI thread.
+    connect(AppImage::file, &AppImage::loadFinish, this, &OpenFilePage::onLoadFinished);
+}
+
+void OpenFilePage::open(const QString &path)
+{
+    // Loading would never report back for a file of another kind, leaving the page locked.
+    const Core::FileType kind = Core::getFileType(path);
+    if (kind != Core::AppImageFile && kind != Core::IsoAppImageFile) {
+        m_messageLabel->setText(tr("该文件不是 AppImage 软件包，请选择其他文件。"));
+        return;
+    }
+
+    m_messageLabel->clear();
+    m_path = path;
+    m_pathLabel->setText(tr("文件路径：") + path);
+    AppImage::file->load(path);
+    m_nextButton->setEnabled(false);
+    m_openButton->setEnabled(false);
+    setAcceptDrops(false);
+    m_spinner->start();
+    m_spinner->show();
+}
+
+void OpenFilePage::onLoadFinished()
+{
+    const QString error = AppImage::file->loadError();
+    if (!error.isEmpty())
+        m_messageLabel->setText(error);
+    m_nextButton->setEnabled(!AppImage::file->loadRefused());
+    m_openButton->setEnabled(true);
+    setAcceptDrops(true);
+    m_spinner->stop();
+    m_spinner->hide();
+}
+
+void OpenFilePage::setHover(QLabel *label)
+{
+    m_packageIconLabel->setGraphicsEffect(nullptr);
+    m_isoIconLabel->setGraphicsEffect(nullptr);
+    if (!label) {
+        m_dropArea->setStyleSheet(restingStyle());
+        return;
+    }
+
+    m_dropArea->setStyleSheet(QStringLiteral("QWidget{border:2px dashed ") +
+                              Core::highlightColor(255).name() + QStringLiteral(";}QLabel{border:0;}"));
+    auto *shadow = new QGraphicsDropShadowEffect(this);
+    shadow->setOffset(0, 5);
+    QColor color = Core::pixmapMainColor(label->pixmap(Qt::ReturnByValue), 1.8f);
+    color.setAlpha(255);
+    shadow->setColor(color);
+    shadow->setBlurRadius(100);
+    label->setGraphicsEffect(shadow);
+}
+
+void OpenFilePage::dragEnterEvent(QDragEnterEvent *event)
+{
+    switch (Core::getFileType(dragPath(event->mimeData()))) {
+    case Core::AppImageFile:
+        setHover(m_packageIconLabel);
+        event->acceptProposedAction();
+        break;
+    case Core::IsoAppImageFile:
+        setHover(m_isoIconLabel);
+        event->acceptProposedAction();
+        break;
+    default:
+        setHover(nullptr);
+        event->ignore();
+        break;
+    }
+}
+
+void OpenFilePage::dragLeaveEvent(QDragLeaveEvent *event)
+{
+    Q_UNUSED(event)
+    m_dropArea->setStyleSheet(restingStyle());
+    setHover(nullptr);
+}
+
+void OpenFilePage::dropEvent(QDropEvent *event)
+{
+    m_dropArea->setStyleSheet(restingStyle());
+    setHover(nullptr);
+    event->acceptProposedAction();
+    open(dragPath(event->mimeData()));
+}

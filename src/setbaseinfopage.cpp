@@ -1,0 +1,76 @@
+#include "setbaseinfopage.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+DWIDGET_USE_NAMESPACE
+
+SetBaseInfoPage::SetBaseInfoPage(QWidget *parent) : Page(parent)
+{
+    setTitle(tr("设置基本信息"), tr("请输入程序的名称并选择其所属类别。"));
+
+    auto *content = new QWidget;
+    auto *layout = new QVBoxLayout(content);
+    setPageWidget(content);
+
+    auto *nameLabel = new QLabel(tr("软件名称："));
+    auto *categoryLabel = new QLabel(tr("软件类别："));
+    m_nextButton = new DSuggestButton(tr("下一步"));
+    m_nextButton->setObjectName(QStringLiteral("nextButton"));
+    m_nameEdit = new QLineEdit;
+    m_nameEdit->setObjectName(QStringLiteral("nameEdit"));
+    m_categoryBox = new QComboBox;
+    m_categoryBox->setObjectName(QStringLiteral("categoryBox"));
+    m_categoryBox->setMinimumWidth(180);
+
+    auto *formRow = new QHBoxLayout;
+    formRow->addWidget(nameLabel);
+    formRow->addWidget(m_nameEdit);
+    formRow->addSpacing(20);
+    formRow->addWidget(categoryLabel);
+    formRow->addWidget(m_categoryBox);
+
+    auto *buttonRow = new QHBoxLayout;
+    buttonRow->addStretch();
+    buttonRow->addWidget(m_nextButton);
+    m_nextButton->setFixedSize(145, 40);
+
+    layout->addLayout(formRow);
+    layout->addStretch();
+    layout->addLayout(buttonRow);
+
+    // Keys are Desktop Entry categories; "其他应用" deliberately has none.
+    const struct
+    {
+        QString text;
+        QString key;
+    } categories[] = {
+        {tr("网络应用"), QStringLiteral("Network")},
+        {tr("社交沟通"), QStringLiteral("Chat")},
+        {tr("音乐欣赏"), QStringLiteral("Audio")},
+        {tr("视频播放"), QStringLiteral("AudioVideo")},
+        {tr("图形图像"), QStringLiteral("Graphics")},
+        {tr("游戏娱乐"), QStringLiteral("Game")},
+        {tr("办公学习"), QStringLiteral("Office")},
+        {tr("阅读翻译"), QStringLiteral("Translation")},
+        {tr("编程开发"), QStringLiteral("Development")},
+        {tr("系统管理"), QStringLiteral("System")},
+        {tr("其他应用"), QString()},
+    };
+    for (const auto &category : categories)
+        m_categoryBox->addItem(category.text, category.key);
+    m_categoryBox->setCurrentText(tr("其他应用"));
+
+    m_nextButton->setEnabled(false);
+    connect(m_nameEdit, &QLineEdit::textChanged, this,
+            [this](const QString &text) { m_nextButton->setEnabled(!text.isEmpty()); });
+    connect(m_nextButton, &QPushButton::clicked, this, [this] {
+        BaseInfo info;
+        info.name = m_nameEdit->text();
+        info.categories = m_categoryBox->itemData(m_categoryBox->currentIndex(), Qt::UserRole).toString();
+        emit next(info);
+    });
+}

@@ -1,0 +1,65 @@
+#include "steplist.h"
+
+#include "core.h"
+
+#include <DGuiApplicationHelper>
+
+#include <QGraphicsDropShadowEffect>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+DGUI_USE_NAMESPACE
+
+StepList::StepList(QWidget *parent) : QWidget(parent), m_nowStep(1)
+{
+    const QString texts[StepCount] = {tr("打开软件包"), tr("选择图标文件"), tr("设置基本信息"),
+                                      tr("注册文件类型"), tr("完成")};
+    for (int i = 0; i < StepCount; ++i) {
+        m_steps[i] = new QPushButton(texts[i], this);
+        m_steps[i]->setObjectName(QStringLiteral("step%1").arg(i + 1));
+    }
+
+    auto *layout = new QVBoxLayout;
+    layout->addSpacing(20);
+    for (QPushButton *button : m_steps)
+        layout->addWidget(button);
+    layout->addStretch();
+    setLayout(layout);
+
+    updateStyle();
+
+    connect(DGuiApplicationHelper::instance(), &DGuiApplicationHelper::themeTypeChanged, this,
+            &StepList::updateStyle);
+}
+
+void StepList::setNowStep(int step)
+{
+    m_nowStep = step;
+    for (QPushButton *button : m_steps) {
+        button->setStyleSheet(QString());
+        button->setGraphicsEffect(nullptr);
+    }
+    if (step < 1 || step > StepCount)
+        return;
+
+    auto *shadow = new QGraphicsDropShadowEffect(this);
+    shadow->setOffset(2, 2);
+    QColor shadowColor = Core::highlightColor(255);
+    shadowColor.setAlpha(100);
+    shadow->setColor(shadowColor);
+    shadow->setBlurRadius(10);
+
+    const QString style = QStringLiteral("background-color:") + Core::highlightColor(255).name() +
+                          QStringLiteral(";color:#ffffff;");
+    m_steps[step - 1]->setStyleSheet(style);
+    m_steps[step - 1]->setGraphicsEffect(shadow);
+}
+
+void StepList::updateStyle()
+{
+    setStyleSheet(QStringLiteral(".QPushButton{background:rgba(0,0,0,0);border:none;border-radius:10px;"
+                                 "text-align: left;padding-left:30px}"));
+    for (QPushButton *button : m_steps)
+        button->setFixedHeight(42);
+    setNowStep(m_nowStep);
+}
