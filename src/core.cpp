@@ -84,14 +84,37 @@ QList<QByteArray> lsNames(const QByteArray &dir)
 
 using DirKey = std::pair<dev_t, ino_t>;
 
-bool statKey(const QByteArray &path, DirKey *key, bool *isDir)
+bool statKey(const QByteArray &path, DirKey *key, bool *isDir, bool *isFile = nullptr)
 {
     struct stat info;
     if (stat(path.constData(), &info) != 0)
         return false;
     *key = {info.st_dev, info.st_ino};
     *isDir = S_ISDIR(info.st_mode);
+    if (isFile)
+        *isFile = S_ISREG(info.st_mode);
     return true;
+}
+
+// Whether the content could be an XML document: '<' first, after an optional byte-order mark and
+// blanks. Reading a few bytes is far cheaper than the MIME database, which decides the rest.
+bool mayBeXml(const QByteArray &path)
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    char head[64];
+    const ssize_t size = ::read(fd, head, sizeof head);
+    ::close(fd);
+    if (size <= 0)
+        return false;
+    const QByteArray bytes(head, static_cast<int>(size));
+    if (bytes.startsWith("\xfe\xff") || bytes.startsWith("\xff\xfe"))
+        return true; // UTF-16: leave it to the database
+    int i = bytes.startsWith("\xef\xbb\xbf") ? 3 : 0;
+    while (i < bytes.size() && (bytes[i] == ' ' || bytes[i] == '\t' || bytes[i] == '\n' || bytes[i] == '\r'))
+        ++i;
+    return i < bytes.size() && bytes[i] == '<';
 }
 
 void lsDirInto(const QString &dir, Core::FileType filter, bool recursive, std::set<DirKey> &visited,
@@ -107,12 +130,16 @@ void lsDirInto(const QString &dir, Core::FileType filter, bool recursive, std::s
             result.append(entry);
             continue;
         }
+        const QByteArray nativeEntry = QFile::encodeName(entry);
         DirKey key{};
         bool isDir = false;
-        statKey(QFile::encodeName(entry), &key, &isDir);
+        bool isFile = false;
+        statKey(nativeEntry, &key, &isDir, &isFile);
         Core::FileType kind = Core::OtherFile;
         if (isDir)
             kind = Core::Directory;
+        else if (filter == Core::XmlFile)
+            kind = isFile && mayBeXml(nativeEntry) ? Core::getFileType(entry) : Core::OtherFile;
         else if (filter != Core::OtherFile && filter != Core::Directory)
             kind = Core::getFileType(entry);
         if (filter == Core::OtherFile || kind == filter)

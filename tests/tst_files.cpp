@@ -27,6 +27,7 @@ private slots:
     void lsDirMatchesLs_data();
     void lsDirMatchesLs();
     void lsDirCutsLinkCycles();
+    void xmlSelectionMatchesClassification();
 };
 
 void TestFiles::fileType_data()
@@ -200,6 +201,49 @@ void TestFiles::lsDirCutsLinkCycles()
     QVERIFY(all.contains(root + QStringLiteral("/a/up")));
     QVERIFY(all.contains(root + QStringLiteral("/self")));
     QCOMPARE(all.size(), 5);
+}
+
+void TestFiles::xmlSelectionMatchesClassification()
+{
+    // The XML listing skips the MIME database for files that cannot start an XML document;
+    // on a varied corpus it must select exactly what classifying every file selects.
+    Sandbox box;
+    const QString root = box.root() + QStringLiteral("/corpus");
+    const QList<QPair<QString, QByteArray>> corpus{
+        {"decl.xml", "<?xml version=\"1.0\"?>\n<a/>"},
+        {"decl-no-ext", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><root><x/></root>"},
+        {"bom.xml", "\xef\xbb\xbf<?xml version=\"1.0\"?><a/>"},
+        {"blank-first.xml", "  \n<?xml version=\"1.0\"?><a/>"},
+        {"no-decl.xml", "<a><b/></a>"},
+        {"utf16.xml", QByteArray("\xff\xfe<\0?\0x\0m\0l\0 \0?\0>\0<\0a\0/\0>\0", 28)},
+        {"svg.xml", "<?xml version=\"1.0\"?><svg xmlns=\"http://www.w3.org/2000/svg\"/>"},
+        {"xhtml", "<?xml version=\"1.0\"?><html xmlns=\"http://www.w3.org/1999/xhtml\"><body/></html>"},
+        {"mime.xml", "<?xml version=\"1.0\"?><mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\"/>"},
+        {"html.xml", "<!DOCTYPE html><html><body>x</body></html>"},
+        {"comment.xml", "<!-- c --><?xml version=\"1.0\"?><a/>"},
+        {"doctype.xml", "<?xml version=\"1.0\"?><!DOCTYPE a [<!ENTITY e \"x\">]><a>&e;</a>"},
+        {"text.xml", "just text"},
+        {"empty.xml", ""},
+        {"binary.xml", QByteArray("\x00\x01\x02<?xml", 8)},
+        {"gzip.xml", QByteArray("\x1f\x8b\x08\x00", 4)},
+        {"rss.xml", "<?xml version=\"1.0\"?><rss version=\"2.0\"><channel/></rss>"},
+        {"upper.XML", "<?XML version=\"1.0\"?><a/>"},
+    };
+    for (const auto &file : corpus)
+        QVERIFY(writeFile(root + QLatin1Char('/') + file.first, file.second));
+    QVERIFY(writePng(root + QStringLiteral("/image.xml"), Qt::red));
+    QVERIFY(QFile::link(root + QStringLiteral("/decl.xml"), root + QStringLiteral("/link.xml")));
+    QCOMPARE(mkfifo(QFile::encodeName(root + QStringLiteral("/fifo.xml")).constData(), 0600), 0);
+    QVERIFY(QDir().mkpath(root + QStringLiteral("/folder.xml")));
+
+    QStringList classified;
+    for (const QString &entry : Core::lsDir(root, Core::OtherFile, Core::NotRecursive)) {
+        if (Core::getFileType(entry) == Core::XmlFile)
+            classified << entry;
+    }
+    QVERIFY(classified.contains(root + QStringLiteral("/decl.xml")));
+    QVERIFY(classified.contains(root + QStringLiteral("/mime.xml")));
+    QCOMPARE(Core::lsDir(root, Core::XmlFile, Core::NotRecursive), classified);
 }
 
 QTEST_MAIN(TestFiles)

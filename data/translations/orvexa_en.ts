@@ -1,0 +1,313 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en">
+<context>
+    <name>AppImage</name>
+    <message>
+        <location filename="../../src/appimage.cpp" line="73"/>
+        <location filename="../../src/appimage.cpp" line="98"/>
+        <location filename="../../src/appimage.cpp" line="104"/>
+        <source>无法读取软件包的内容，未找到图标和文件类型。</source>
+        <translation>the contents could not be read; no icon or file types were found</translation>
+    </message>
+    <message>
+        <location filename="../../src/appimage.cpp" line="85"/>
+        <source>该文件不是 AppImage 软件包。</source>
+        <translation>This file is not an AppImage package.</translation>
+    </message>
+    <message>
+        <location filename="../../src/appimage.cpp" line="214"/>
+        <source>软件名称“%1”不能用作快捷方式的文件名，请换一个名称。</source>
+        <translation>The name “%1” cannot be used as the file name of a launcher entry; please choose another name.</translation>
+    </message>
+    <message>
+        <location filename="../../src/appimage.cpp" line="220"/>
+        <source>无法打开软件包 %1。</source>
+        <translation>The package %1 cannot be opened.</translation>
+    </message>
+    <message>
+        <location filename="../../src/appimage.cpp" line="227"/>
+        <source>无法将软件包复制到 %1：可能已经安装了同名的软件包，或者磁盘空间不足。</source>
+        <translation>The package could not be copied to %1: a package of the same name may be installed already, or the disk is full.</translation>
+    </message>
+    <message>
+        <location filename="../../src/appimage.cpp" line="235"/>
+        <source>无法为软件包 %1 添加执行权限。</source>
+        <translation>The package %1 cannot be made executable.</translation>
+    </message>
+    <message>
+        <location filename="../../src/appimage.cpp" line="260"/>
+        <source>无法写入快捷方式 %1。</source>
+        <translation>The launcher entry %1 cannot be written.</translation>
+    </message>
+</context>
+<context>
+    <name>InstallPage</name>
+    <message>
+        <location filename="../../src/installpage.cpp" line="26"/>
+        <source>正在安装</source>
+        <translation>Installing</translation>
+    </message>
+    <message>
+        <location filename="../../src/installpage.cpp" line="26"/>
+        <source>本界面显示安装情况，安装成功后退出即可。</source>
+        <translation>This page shows how the installation went; close it once it has succeeded.</translation>
+    </message>
+</context>
+<context>
+    <name>MainWindow</name>
+    <message>
+        <location filename="../../src/mainwindow.cpp" line="127"/>
+        <source>打开文件夹</source>
+        <translation>Open folder</translation>
+    </message>
+    <message>
+        <location filename="../../src/mainwindow.cpp" line="128"/>
+        <source>程序文件夹</source>
+        <translation>Programs folder</translation>
+    </message>
+    <message>
+        <location filename="../../src/mainwindow.cpp" line="129"/>
+        <source>主目录文件夹</source>
+        <translation>Home folders</translation>
+    </message>
+    <message>
+        <location filename="../../src/mainwindow.cpp" line="130"/>
+        <source>快捷方式文件夹</source>
+        <translation>Launcher entries folder</translation>
+    </message>
+</context>
+<context>
+    <name>OpenFilePage</name>
+    <message>
+        <location filename="../../src/openfilepage.cpp" line="34"/>
+        <source>请您打开软件包</source>
+        <translation>Open a package</translation>
+    </message>
+    <message>
+        <location filename="../../src/openfilepage.cpp" line="34"/>
+        <source>拖动软件包到此或者使用文件选择对话框打开。</source>
+        <translation>Drag a package here or open it with the file dialog.</translation>
+    </message>
+    <message>
+        <location filename="../../src/openfilepage.cpp" line="67"/>
+        <source>下一步</source>
+        <translation>Next</translation>
+    </message>
+    <message>
+        <location filename="../../src/openfilepage.cpp" line="69"/>
+        <source>打开文件</source>
+        <translation>Open file</translation>
+    </message>
+    <message>
+        <location filename="../../src/openfilepage.cpp" line="103"/>
+        <source>打开软件包</source>
+        <translation>Open package</translation>
+    </message>
+    <message>
+        <location filename="../../src/openfilepage.cpp" line="103"/>
+        <source>软件包(*.appimage)</source>
+        <translation>Packages (*.appimage)</translation>
+    </message>
+    <message>
+        <location filename="../../src/openfilepage.cpp" line="116"/>
+        <source>该文件不是 AppImage 软件包，请选择其他文件。</source>
+        <translation>This file is not an AppImage package; please choose another file.</translation>
+    </message>
+    <message>
+        <location filename="../../src/openfilepage.cpp" line="122"/>
+        <source>文件路径：</source>
+        <translation>File path: </translation>
+    </message>
+</context>
+<context>
+    <name>OpenIconPage</name>
+    <message>
+        <location filename="../../src/openiconpage.cpp" line="38"/>
+        <source>请您选择程序图标</source>
+        <translation>Choose the program's icon</translation>
+    </message>
+    <message>
+        <location filename="../../src/openiconpage.cpp" line="38"/>
+        <source>您可以指定图片或者通过主题选择图标。</source>
+        <translation>Pick a picture, or choose an icon of the theme.</translation>
+    </message>
+    <message>
+        <location filename="../../src/openiconpage.cpp" line="40"/>
+        <source>文件</source>
+        <translation>File</translation>
+    </message>
+    <message>
+        <location filename="../../src/openiconpage.cpp" line="42"/>
+        <source>主题</source>
+        <translation>Theme</translation>
+    </message>
+    <message>
+        <location filename="../../src/openiconpage.cpp" line="50"/>
+        <source>来源：</source>
+        <translation>Source:</translation>
+    </message>
+    <message>
+        <location filename="../../src/openiconpage.cpp" line="56"/>
+        <source>下一步</source>
+        <translation>Next</translation>
+    </message>
+    <message>
+        <location filename="../../src/openiconpage.cpp" line="58"/>
+        <location filename="../../src/openiconpage.cpp" line="82"/>
+        <source>打开图标</source>
+        <translation>Open icon</translation>
+    </message>
+    <message>
+        <location filename="../../src/openiconpage.cpp" line="82"/>
+        <source>图标文件(*.png *.svg)</source>
+        <translation>Icon files (*.png *.svg)</translation>
+    </message>
+    <message>
+        <location filename="../../src/openiconpage.cpp" line="110"/>
+        <location filename="../../src/openiconpage.cpp" line="240"/>
+        <source>请将图标文件拖动到此</source>
+        <translation>Drag an icon file here</translation>
+    </message>
+    <message>
+        <location filename="../../src/openiconpage.cpp" line="138"/>
+        <source>图标名称：</source>
+        <translation>Icon name:</translation>
+    </message>
+    <message>
+        <location filename="../../src/openiconpage.cpp" line="199"/>
+        <source>图标路径：</source>
+        <translation>Icon path: </translation>
+    </message>
+</context>
+<context>
+    <name>RegFileTypePage</name>
+    <message>
+        <location filename="../../src/regfiletypepage.cpp" line="12"/>
+        <source>注册文件类型</source>
+        <translation>File types</translation>
+    </message>
+    <message>
+        <location filename="../../src/regfiletypepage.cpp" line="13"/>
+        <source>注册该软件配套使用的文件类型，如办公套件应注册*.ppt、*.doc等文件类型。</source>
+        <translation>Register the file types that this program works with; an office suite, for example, registers *.ppt, *.doc and the like.</translation>
+    </message>
+    <message>
+        <location filename="../../src/regfiletypepage.cpp" line="23"/>
+        <source>安装</source>
+        <translation>Install</translation>
+    </message>
+</context>
+<context>
+    <name>SetBaseInfoPage</name>
+    <message>
+        <location filename="../../src/setbaseinfopage.cpp" line="13"/>
+        <source>设置基本信息</source>
+        <translation>Basic information</translation>
+    </message>
+    <message>
+        <location filename="../../src/setbaseinfopage.cpp" line="13"/>
+        <source>请输入程序的名称并选择其所属类别。</source>
+        <translation>Enter the program's name and choose its category.</translation>
+    </message>
+    <message>
+        <location filename="../../src/setbaseinfopage.cpp" line="19"/>
+        <source>软件名称：</source>
+        <translation>Name:</translation>
+    </message>
+    <message>
+        <location filename="../../src/setbaseinfopage.cpp" line="20"/>
+        <source>软件类别：</source>
+        <translation>Category:</translation>
+    </message>
+    <message>
+        <location filename="../../src/setbaseinfopage.cpp" line="21"/>
+        <source>下一步</source>
+        <translation>Next</translation>
+    </message>
+    <message>
+        <location filename="../../src/setbaseinfopage.cpp" line="51"/>
+        <source>网络应用</source>
+        <translation>Internet</translation>
+    </message>
+    <message>
+        <location filename="../../src/setbaseinfopage.cpp" line="52"/>
+        <source>社交沟通</source>
+        <translation>Chat</translation>
+    </message>
+    <message>
+        <location filename="../../src/setbaseinfopage.cpp" line="53"/>
+        <source>音乐欣赏</source>
+        <translation>Music</translation>
+    </message>
+    <message>
+        <location filename="../../src/setbaseinfopage.cpp" line="54"/>
+        <source>视频播放</source>
+        <translation>Video</translation>
+    </message>
+    <message>
+        <location filename="../../src/setbaseinfopage.cpp" line="55"/>
+        <source>图形图像</source>
+        <translation>Graphics</translation>
+    </message>
+    <message>
+        <location filename="../../src/setbaseinfopage.cpp" line="56"/>
+        <source>游戏娱乐</source>
+        <translation>Games</translation>
+    </message>
+    <message>
+        <location filename="../../src/setbaseinfopage.cpp" line="57"/>
+        <source>办公学习</source>
+        <translation>Office</translation>
+    </message>
+    <message>
+        <location filename="../../src/setbaseinfopage.cpp" line="58"/>
+        <source>阅读翻译</source>
+        <translation>Reading and translation</translation>
+    </message>
+    <message>
+        <location filename="../../src/setbaseinfopage.cpp" line="59"/>
+        <source>编程开发</source>
+        <translation>Development</translation>
+    </message>
+    <message>
+        <location filename="../../src/setbaseinfopage.cpp" line="60"/>
+        <source>系统管理</source>
+        <translation>System</translation>
+    </message>
+    <message>
+        <location filename="../../src/setbaseinfopage.cpp" line="61"/>
+        <location filename="../../src/setbaseinfopage.cpp" line="65"/>
+        <source>其他应用</source>
+        <translation>Other</translation>
+    </message>
+</context>
+<context>
+    <name>StepList</name>
+    <message>
+        <location filename="../../src/steplist.cpp" line="15"/>
+        <source>打开软件包</source>
+        <translation>Open package</translation>
+    </message>
+    <message>
+        <location filename="../../src/steplist.cpp" line="15"/>
+        <source>选择图标文件</source>
+        <translation>Choose icon</translation>
+    </message>
+    <message>
+        <location filename="../../src/steplist.cpp" line="15"/>
+        <source>设置基本信息</source>
+        <translation>Basic information</translation>
+    </message>
+    <message>
+        <location filename="../../src/steplist.cpp" line="16"/>
+        <source>注册文件类型</source>
+        <translation>File types</translation>
+    </message>
+    <message>
+        <location filename="../../src/steplist.cpp" line="16"/>
+        <source>完成</source>
+        <translation>Done</translation>
+    </message>
+</context>
+</TS>

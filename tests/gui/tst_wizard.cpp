@@ -1,0 +1,171 @@
+// The whole wizard, driven through its real buttons with a real package: from the
+// file dialog to the installed program, and an installation that fails.
+#include "appimage.h"
+#include "core.h"
+#include "installpage.h"
+#include "mainwindow.h"
+#include "openfilepage.h"
+#include "openiconpage.h"
+#include "regfiletypepage.h"
+#include "regfileview.h"
+#include "setbaseinfopage.h"
+#include "steplist.h"
+#include "testsupport.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStackedWidget>
+#include <QtTest>
+
+using namespace TestSupport;
+
+class TestWizard : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void installsThroughAllSteps_data();
+    void installsThroughAllSteps();
+    void failedInstallationIsShown();
+
+private:
+    QString m_chosenFile;
+};
+
+namespace {
+
+template <typename T>
+T *child(QWidget *parent, const char *name)
+{
+    return parent->findChild<T *>(QString::fromLatin1(name));
+}
+
+QString labelText(QWidget *page, const char *name)
+{
+    return child<QLabel>(page, name)->text();
+}
+
+// Walks the wizard from the first page to the install page; returns false at the first step that fails.
+bool walk(MainWindow &window, const QString &name, int category)
+{
+    auto *stack = child<QStackedWidget>(&window, "pageStack");
+    auto *openFile = window.findChild<OpenFilePage *>();
+    auto *openIcon = window.findChild<OpenIconPage *>();
+    auto *baseInfo = window.findChild<SetBaseInfoPage *>();
+    auto *fileTypes = window.findChild<RegFileTypePage *>();
+
+    QTest::mouseClick(child<QAbstractButton>(openFile, "openButton"), Qt::LeftButton);
+    auto *next = child<QAbstractButton>(openFile, "nextButton");
+    if (!QTest::qWaitFor([next] { return next->isEnabled(); }, 60000))
+        return false;
+    QTest::mouseClick(next, Qt::LeftButton);
+    if (stack->currentWidget() != openIcon)
+        return false;
+
+    QTest::mouseClick(child<QAbstractButton>(openIcon, "nextButton"), Qt::LeftButton);
+    if (stack->currentWidget() != baseInfo)
+        return false;
+
+    QTest::keyClicks(child<QLineEdit>(baseInfo, "nameEdit"), name);
+    child<QComboBox>(baseInfo, "categoryBox")->setCurrentIndex(category);
+    QTest::mouseClick(child<QAbstractButton>(baseInfo, "nextButton"), Qt::LeftButton);
+    if (stack->currentWidget() != fileTypes)
+        return false;
+
+    QTest::mouseClick(child<QAbstractButton>(fileTypes, "installButton"), Qt::LeftButton);
+    return stack->currentWidget() == window.findChild<InstallPage *>();
+}
+
+} // namespace
+
+void TestWizard::init()
+{
+    Core::setOpenFileHandler([this](const QString &, const QString &) { return m_chosenFile; });
+}
+
+void TestWizard::cleanup()
+{
+    Core::setOpenFileHandler(nullptr);
+    delete AppImage::file;
+    AppImage::file = nullptr;
+    Core::clearTmp(true);
+}
+
+void TestWizard::installsThroughAllSteps_data()
+{
+    QTest::addColumn<QString>("fixtureName");
+    QTest::addColumn<QString>("iconName");
+    QTest::addColumn<QString>("mimeFile");
+    QTest::newRow("ELF package") << "basic.AppImage" << "zz-app.svg" << "application/x-orvexa-demo.xml";
+    QTest::newRow("ISO package") << "basic-iso.AppImage" << "app.png" << "application/x-orvexa-iso.xml";
+}
+
+void TestWizard::installsThroughAllSteps()
+{
+    QFETCH(QString, fixtureName);
+    QFETCH(QString, iconName);
+    QFETCH(QString, mimeFile);
+
+    Sandbox box;
+    QVERIFY(Core::init());
+    m_chosenFile = box.root() + QStringLiteral("/Demo (1).AppImage");
+    QVERIFY(QFile::copy(fixture(fixtureName), m_chosenFile));
+    AppImage::file = new AppImage;
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    QVERIFY(walk(window, QStringLiteral("Demo App"), 5));
+
+    auto *installPage = window.findChild<InstallPage *>();
+    QCOMPARE(labelText(installPage, "titleLabel"), QStringLiteral("安装完成"));
+    QCOMPARE(labelText(installPage, "descriptionLabel"), QStringLiteral("您现在可以关闭窗口并从启动器打开安装的软件。"));
+    QVERIFY(installPage->closeButton()->isEnabled());
+    QCOMPARE(window.findChild<StepList *>()->nowStep(), 5);
+
+    const QString data = box.dataHome();
+    const QString packages = data + QStringLiteral("/appimages");
+    const QString installed = packages + QStringLiteral("/Demo (1).AppImage");
+    QVERIFY(QFileInfo(installed).isExecutable());
+    QVERIFY(QFileInfo(packages + QStringLiteral("/homes/Demo (1).AppImage_home")).isDir());
+    QVERIFY(QFileInfo(packages + QStringLiteral("/icons/") + iconName).isFile());
+    QVERIFY(QFileInfo(data + QStringLiteral("/mime/") + mimeFile).isFile());
+
+    const QString entry = data + QStringLiteral("/applications/Demo App.desktop");
+    QCOMPARE(Core::readDesktopEntryValue(entry, QStringLiteral("Name")), QStringLiteral("Demo App"));
+    QCOMPARE(Core::readDesktopEntryValue(entry, QStringLiteral("Categories")), QStringLiteral("Game"));
+    QCOMPARE(Core::readDesktopEntryValue(entry, QStringLiteral("Icon")), packages + QStringLiteral("/icons/") + iconName);
+    QCOMPARE(Core::splitExec(Core::readDesktopEntryValue(entry, QStringLiteral("Exec"))),
+             (QStringList{"python3", packages + "/runapp.py", installed, packages + "/homes/Demo (1).AppImage_home"}));
+}
+
+void TestWizard::failedInstallationIsShown()
+{
+    Sandbox box;
+    QVERIFY(Core::init());
+    m_chosenFile = box.root() + QStringLiteral("/Twice.AppImage");
+    QVERIFY(QFile::copy(fixture(QStringLiteral("basic.AppImage")), m_chosenFile));
+    // A package of the same file name is installed already.
+    const QString earlier = box.dataHome() + QStringLiteral("/appimages/Twice.AppImage");
+    QVERIFY(writeFile(earlier, "earlier install"));
+    AppImage::file = new AppImage;
+    MainWindow window;
+    window.show();
+
+    QVERIFY(walk(window, QStringLiteral("Twice"), 10));
+
+    auto *installPage = window.findChild<InstallPage *>();
+    QCOMPARE(labelText(installPage, "titleLabel"), QStringLiteral("安装失败"));
+    QCOMPARE(labelText(installPage, "descriptionLabel"), AppImage::file->lastError());
+    QVERIFY(labelText(installPage, "descriptionLabel").contains(earlier));
+    QVERIFY(installPage->closeButton()->isEnabled());
+    QCOMPARE(readFile(earlier), QByteArray("earlier install"));
+    QVERIFY(!QFileInfo::exists(box.dataHome() + QStringLiteral("/applications/Twice.desktop")));
+}
+
+QTEST_MAIN(TestWizard)
+#include "tst_wizard.moc"
