@@ -1,0 +1,137 @@
+// Renders every page of the real wizard window, in the light and the dark theme, into PNG files:
+//   screenshots <output folder>
+// Run it in a display with the Deepin platform theme (scripts/screenshots.sh does that under Xvfb).
+#include "appimage.h"
+#include "core.h"
+#include "installpage.h"
+#include "mainwindow.h"
+#include "openfilepage.h"
+#include "openiconpage.h"
+#include "regfiletypepage.h"
+#include "setbaseinfopage.h"
+#include "testsupport.h"
+
+#include <DApplication>
+#include <DGuiApplicationHelper>
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QScreen>
+#include <QStackedWidget>
+#include <QTextStream>
+#include <QTimer>
+
+DGUI_USE_NAMESPACE
+DWIDGET_USE_NAMESPACE
+
+namespace {
+
+void settle(int ms = 300)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+bool waitFor(const std::function<bool()> &condition, int ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition() && timer.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return condition();
+}
+
+template <typename T>
+T *child(QWidget *parent, const char *name)
+{
+    return parent->findChild<T *>(QString::fromLatin1(name));
+}
+
+bool shoot(QWidget &window, const QString &file)
+{
+    settle();
+    QPixmap picture = window.screen()->grabWindow(window.winId());
+    if (picture.isNull() || picture.size().isEmpty())
+        picture = window.grab();
+    QTextStream(stdout) << file << '\n';
+    return picture.save(file);
+}
+
+bool walkAndShoot(const QString &outDir, const QString &themeName, const QString &package)
+{
+    MainWindow window;
+    window.show();
+    settle(800);
+    auto *openFile = window.findChild<OpenFilePage *>();
+    auto *openIcon = window.findChild<OpenIconPage *>();
+    auto *baseInfo = window.findChild<SetBaseInfoPage *>();
+    auto *fileTypes = window.findChild<RegFileTypePage *>();
+
+    bool ok = shoot(window, outDir + QStringLiteral("/openfile-empty-%1.png").arg(themeName));
+    Core::setOpenFileHandler([package](const QString &, const QString &) { return package; });
+    child<QAbstractButton>(openFile, "openButton")->click();
+    auto *next = child<QAbstractButton>(openFile, "nextButton");
+    ok = waitFor([next] { return next->isEnabled(); }, 60000) && ok;
+    ok = shoot(window, outDir + QStringLiteral("/openfile-%1.png").arg(themeName)) && ok;
+    next->click();
+    ok = shoot(window, outDir + QStringLiteral("/icon-%1.png").arg(themeName)) && ok;
+    child<QAbstractButton>(openIcon, "nextButton")->click();
+    child<QLineEdit>(baseInfo, "nameEdit")->setText(QStringLiteral("演示程序"));
+    child<QComboBox>(baseInfo, "categoryBox")->setCurrentIndex(8);
+    ok = shoot(window, outDir + QStringLiteral("/baseinfo-%1.png").arg(themeName)) && ok;
+    child<QAbstractButton>(baseInfo, "nextButton")->click();
+    ok = shoot(window, outDir + QStringLiteral("/filetypes-%1.png").arg(themeName)) && ok;
+    child<QAbstractButton>(fileTypes, "installButton")->click();
+    ok = shoot(window, outDir + QStringLiteral("/install-%1.png").arg(themeName)) && ok;
+    return ok;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    DApplication app(argc, argv);
+    app.setApplicationName(QStringLiteral("orvexa"));
+    if (argc < 2) {
+        QTextStream(stderr) << "usage: screenshots <output folder>\n";
+        return 2;
+    }
+    const QString outDir = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
+    QDir().mkpath(outDir);
+
+    bool ok = true;
+    const QList<QPair<QString, DGuiApplicationHelper::ColorType>> themes{
+        {QStringLiteral("light"), DGuiApplicationHelper::LightType},
+        {QStringLiteral("dark"), DGuiApplicationHelper::DarkType}};
+    for (const auto &theme : themes) {
+        // Each run installs into a data home of its own.
+        TestSupport::Sandbox box;
+        if (!Core::init())
+            return 1;
+        const QString package = box.root() + QStringLiteral("/Demo.AppImage");
+        QString error;
+        if (!TestSupport::makePackage(package, QStringLiteral("elf"),
+                                      {QStringLiteral("--png"), QStringLiteral("icon.png:3a7bd5:128x128"),
+                                       QStringLiteral("--mime"), QStringLiteral("usr/share/mime/packages/demo.xml"),
+                                       QStringLiteral("application/x-demo-document"), QStringLiteral("*.demo"),
+                                       QStringLiteral("text-x-generic"),
+                                       QStringLiteral("--mime"), QStringLiteral("usr/share/mime/packages/demo2.xml"),
+                                       QStringLiteral("application/x-demo-project"), QStringLiteral("*.demoproj")},
+                                      &error)) {
+            QTextStream(stderr) << error;
+            return 1;
+        }
+        AppImage::file = new AppImage;
+        DGuiApplicationHelper::instance()->setPaletteType(theme.second);
+        ok = walkAndShoot(outDir, theme.first, package) && ok;
+        delete AppImage::file;
+        AppImage::file = nullptr;
+        Core::clearTmp(true);
+    }
+    return ok ? 0 : 1;
+}
