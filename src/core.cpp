@@ -212,8 +212,7 @@ void Core::setOpenFileHandler(std::function<QString(const QString &, const QStri
 bool Core::isUOSDevMode()
 {
     QFile flag(devModeFlag());
-    flag.open(QIODevice::ReadOnly);
-    const QString text = QString::fromUtf8(flag.readAll());
+    const QString text = flag.open(QIODevice::ReadOnly) ? QString::fromUtf8(flag.readAll()) : QString();
     if (communityQuery()())
         return true;
     return text.startsWith(QLatin1Char('1'));
