@@ -5,8 +5,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
-#include <QSaveFile>
+#include <QTemporaryFile>
 #include <QtConcurrent>
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 AppImage *AppImage::file = nullptr;
 
@@ -21,6 +27,75 @@ bool insideTree(const QString &canonicalRoot, const QString &path)
         return false;
     const QString canonical = QFileInfo(path).canonicalFilePath();
     return canonical.startsWith(canonicalRoot + QLatin1Char('/'));
+}
+
+// Writes aside and renames, so a failed write never leaves a damaged entry behind. Unlike
+// QSaveFile there is no fsync: on ext4 that would also force the just-copied package to disk.
+bool writeReplacing(const QString &path, const QByteArray &content)
+{
+    const QFileInfo target(path);
+    QTemporaryFile aside(target.path() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".XXXXXX"));
+    if (!aside.open() || aside.write(content) != content.size() || !aside.flush())
+        return false;
+    aside.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    if (::rename(QFile::encodeName(aside.fileName()).constData(), QFile::encodeName(path).constData()) != 0)
+        return false;
+    aside.setAutoRemove(false);
+    return true;
+}
+
+// Copies a file without ever replacing one: the target must not exist. The kernel copies the
+// data (as cp does); a target left half-written, for instance on a full disk, is removed again.
+bool copyNew(const QString &source, const QString &target)
+{
+    const int in = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return false;
+    struct stat info;
+    if (::fstat(in, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(in);
+        return false;
+    }
+    const QByteArray nativeTarget = QFile::encodeName(target);
+    const int out = ::open(nativeTarget.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, info.st_mode & 0777);
+    if (out < 0) {
+        ::close(in);
+        return false;
+    }
+    bool ok = true;
+    bool kernelCopy = true;
+    for (;;) {
+        ssize_t done = -1;
+        if (kernelCopy) {
+            done = ::copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0);
+            if (done < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
+                kernelCopy = false;
+                continue;
+            }
+        } else {
+            char buffer[1 << 16];
+            done = ::read(in, buffer, sizeof buffer);
+            for (ssize_t written = 0; done > 0 && written < done;) {
+                const ssize_t step = ::write(out, buffer + written, static_cast<size_t>(done - written));
+                if (step < 0) {
+                    done = -1;
+                    break;
+                }
+                written += step;
+            }
+        }
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done <= 0) {
+            ok = done == 0;
+            break;
+        }
+    }
+    ok = ::close(out) == 0 && ok;
+    ::close(in);
+    if (!ok)
+        ::unlink(nativeTarget.constData());
+    return ok;
 }
 
 } // namespace
@@ -222,7 +297,7 @@ bool AppImage::install()
 
     const QString fileName = QFileInfo(m_path).fileName();
     const QString installed = packageDir + QLatin1Char('/') + fileName;
-    if (QFileInfo::exists(installed) || QFileInfo(installed).isSymLink() || !QFile::copy(m_path, installed)) {
+    if (!copyNew(m_path, installed)) {
         qDebug() << "INSTALL-ERROR:复制软件包" << installed;
         return fail(tr("无法将软件包复制到 %1：可能已经安装了同名的软件包，或者磁盘空间不足。").arg(installed));
     }
@@ -245,7 +320,7 @@ bool AppImage::install()
     QString iconValue = chosen.source;
     if (chosen.type == AppIcon::File) {
         iconValue = iconDir + QLatin1Char('/') + QFileInfo(chosen.source).fileName();
-        if (!QFile::copy(chosen.source, iconValue))
+        if (!copyNew(chosen.source, iconValue))
             qDebug() << "INSTALL-WARRING:复制图标文件";
     }
 
@@ -253,11 +328,10 @@ bool AppImage::install()
     QDir().mkpath(home);
     qDebug() << "----Desktop----\n" << text << "-------------\n";
 
-    // Written aside and renamed, so a failed write never leaves a damaged entry behind.
-    QSaveFile entry(entryDir + QLatin1Char('/') + entryName + QStringLiteral(".desktop"));
-    if (!entry.open(QIODevice::WriteOnly) || entry.write(text.toUtf8()) < 0 || !entry.commit()) {
+    const QString entryPath = entryDir + QLatin1Char('/') + entryName + QStringLiteral(".desktop");
+    if (!writeReplacing(entryPath, text.toUtf8())) {
         qDebug() << "INSTALL-ERROR:写入快捷方式";
-        return fail(tr("无法写入快捷方式 %1。").arg(entry.fileName()));
+        return fail(tr("无法写入快捷方式 %1。").arg(entryPath));
     }
 
     bool registered = false;
@@ -270,7 +344,7 @@ bool AppImage::install()
         const QString descriptionName = QFileInfo(info.path).fileName();
         const QString target = mimeDir + QLatin1Char('/') + mediaClass + QLatin1Char('/') + descriptionName;
         QDir().mkpath(mimeDir + QLatin1Char('/') + mediaClass);
-        QFile::copy(info.path, target);
+        copyNew(info.path, target);
         qDebug() << "INSTALL-OUT:" << target;
 
         // The MIME database only learns of descriptions in packages/, ending in .xml.
@@ -278,11 +352,15 @@ bool AppImage::install()
         if (!packageName.endsWith(QLatin1String(".xml")))
             packageName += QStringLiteral(".xml");
         QDir().mkpath(mimeDir + QStringLiteral("/packages"));
-        QFile::copy(info.path, mimeDir + QStringLiteral("/packages/") + packageName);
+        copyNew(info.path, mimeDir + QStringLiteral("/packages/") + packageName);
         registered = true;
     }
     if (registered) {
         QProcess update;
+        // The cache can always be rebuilt; syncing every file of it to disk only makes the user wait.
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("PKGSYSTEM_ENABLE_FSYNC"), QStringLiteral("0"));
+        update.setProcessEnvironment(environment);
         update.start(QStringLiteral("update-mime-database"), {mimeDir});
         const bool done = update.waitForFinished(kShortCommandTimeout);
         if (!done || update.exitStatus() != QProcess::NormalExit || update.exitCode() != 0) {

@@ -69,6 +69,9 @@ signals:
     void loadFinish();
 
 private:
+    // The benchmark times the scan on its own.
+    friend class LoadBench;
+
     void onExtractionFinished(QProcess *process, const QString &path, const QString &error);
     void startScan(const QString &path, const QString &error);
     void scan(const QString &path, const QString &error);

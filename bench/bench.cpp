@@ -1,0 +1,395 @@
+// Benchmarks of loading, scanning, installing and starting, each measured several times
+// in one run and compared with a baseline run side by side:
+//   orvexa_bench [--runs N] [--results FILE] [--only load|scan|install|startup|iso]
+// Inputs are generated under the build tree on the first run.
+#include "appimage.h"
+#include "core.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTextStream>
+#include <QThread>
+#include <QTimer>
+
+#include <algorithm>
+#include <fcntl.h>
+#include <functional>
+#include <unistd.h>
+
+// Reaches the loading worker, so that the scan can be timed without the extraction.
+class LoadBench
+{
+public:
+    static void scan(AppImage &package, const QString &path) { package.scan(path, QString()); }
+};
+
+namespace {
+
+QTextStream out(stdout);
+
+struct Figure
+{
+    QString line;
+    bool ok;
+};
+
+double median(QVector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const int n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+double seconds(const QElapsedTimer &timer)
+{
+    return timer.nsecsElapsed() / 1e9;
+}
+
+bool runQuiet(const QString &program, const QStringList &arguments,
+              const QProcessEnvironment &environment = {})
+{
+    QProcess process;
+    if (!environment.isEmpty())
+        process.setProcessEnvironment(environment);
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    process.start(program, arguments);
+    return process.waitForFinished(600000) && process.exitStatus() == QProcess::NormalExit &&
+           process.exitCode() == 0;
+}
+
+double timeCommand(const QString &program, const QStringList &arguments,
+                   const QProcessEnvironment &environment = {})
+{
+    QElapsedTimer timer;
+    timer.start();
+    if (!runQuiet(program, arguments, environment))
+        out << "  (baseline command failed: " << program << ")\n";
+    return seconds(timer);
+}
+
+qint64 statusField(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> lines = status.readAll().split('\n');
+    for (const QByteArray &line : lines) {
+        if (line.startsWith(field))
+            return line.mid(int(qstrlen(field))).trimmed().split(' ').first().toLongLong();
+    }
+    return -1;
+}
+
+void resetPeakMemory()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
+Figure ratioFigure(const QString &name, double ours, const QString &baseName, double base, double target)
+{
+    const double ratio = ours / base;
+    const bool ok = ratio <= target;
+    return {QStringLiteral("%1: %2 s vs %3 %4 s, ratio %5 (target <= %6) %7")
+                .arg(name)
+                .arg(ours, 0, 'f', 3)
+                .arg(baseName)
+                .arg(base, 0, 'f', 3)
+                .arg(ratio, 0, 'f', 2)
+                .arg(target)
+                .arg(ok ? QStringLiteral("ok") : QStringLiteral("MISSED")),
+            ok};
+}
+
+struct LoadRun
+{
+    double seconds = 0;
+    double worstLateMs = 0;
+    qint64 peakKb = 0;
+};
+
+LoadRun timedLoad(const QString &package)
+{
+    Core::clearTmp(true);
+    AppImage record;
+    LoadRun result;
+    QEventLoop loop;
+    QObject::connect(&record, &AppImage::loadFinish, &loop, &QEventLoop::quit);
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    ticker.setInterval(10);
+    QElapsedTimer sinceTick;
+    QObject::connect(&ticker, &QTimer::timeout, &loop, [&] {
+        result.worstLateMs = std::max(result.worstLateMs, sinceTick.nsecsElapsed() / 1e6 - 10.0);
+        sinceTick.restart();
+    });
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, &loop, &QEventLoop::quit);
+    guard.start(600000);
+
+    resetPeakMemory();
+    QElapsedTimer timer;
+    timer.start();
+    sinceTick.start();
+    ticker.start();
+    record.load(package);
+    loop.exec();
+    result.seconds = seconds(timer);
+    ticker.stop();
+    result.peakKb = statusField("VmHWM:");
+    return result;
+}
+
+// Clears what an earlier install() of the package left, so the next one starts from the same state.
+void clearInstall(const QString &dataHome, const QString &fileName, const QString &name)
+{
+    QFile::remove(dataHome + QStringLiteral("/appimages/") + fileName);
+    QFile::remove(dataHome + QStringLiteral("/applications/") + name + QStringLiteral(".desktop"));
+    QDir(dataHome + QStringLiteral("/appimages/homes")).removeRecursively();
+    QDir(dataHome + QStringLiteral("/mime")).removeRecursively();
+    QDir(dataHome + QStringLiteral("/appimages/icons")).removeRecursively();
+}
+
+void writeFile(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(content);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    int runs = 5;
+    QString only; // one figure's name: measure just that one (for profiling)
+    QString resultsFile = QStringLiteral(ORVEXA_SOURCE_DIR "/bench/RESULTS.md");
+    const QStringList args = app.arguments();
+    for (int i = 1; i + 1 < args.size(); ++i) {
+        if (args[i] == QLatin1String("--runs"))
+            runs = std::max(1, args[i + 1].toInt());
+        else if (args[i] == QLatin1String("--results"))
+            resultsFile = args[i + 1];
+        else if (args[i] == QLatin1String("--only"))
+            only = args[i + 1];
+    }
+
+    const QString base = QStringLiteral(ORVEXA_BENCH_DIR);
+    const QString inputs = base + QStringLiteral("/inputs");
+    out << "Preparing inputs in " << inputs << " ...\n";
+    out.flush();
+    if (!runQuiet(QStringLiteral("python3"),
+                  {QStringLiteral(ORVEXA_SOURCE_DIR "/bench/make-inputs.py"), inputs,
+                   QStringLiteral("--tool"), QStringLiteral(ORVEXA_FIXTURE_TOOL), QStringLiteral("--stub"),
+                   QStringLiteral(ORVEXA_FIXTURE_STUB)})) {
+        out << "could not generate the inputs\n";
+        return 2;
+    }
+    const QString large = inputs + QStringLiteral("/large.AppImage");
+    const QString iso = inputs + QStringLiteral("/iso.AppImage");
+
+    const QString work = base + QStringLiteral("/work");
+    QDir(work).removeRecursively();
+    const QString dataHome = work + QStringLiteral("/data");
+    const QString tmp = work + QStringLiteral("/tmp");
+    QDir().mkpath(dataHome);
+    QDir().mkpath(tmp);
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome));
+    qputenv("TMPDIR", QFile::encodeName(tmp));
+    qputenv("HOME", QFile::encodeName(work));
+
+    // The program's debug log goes where it would go in use: away from the terminal.
+    const int sink = ::open("/dev/null", O_WRONLY);
+    const int savedStderr = ::dup(2);
+    ::dup2(sink, 2);
+
+    if (!Core::init()) {
+        ::dup2(savedStderr, 2);
+        out << "Core::init failed\n";
+        return 2;
+    }
+    const qint64 offset = AppImage::payloadOffset(large);
+    QList<Figure> figures;
+
+    const auto wanted = [&only](const char *name) { return only.isEmpty() || only == QLatin1String(name); };
+    QVector<double> ours, baseline, stalls, peaks;
+
+    // load, gui_stall and rss: one load of the large package, against a bare unsquashfs.
+    if (wanted("load") || wanted("scan") || wanted("install")) {
+        const QString fresh = work + QStringLiteral("/unsquashfs-out");
+        const int loads = wanted("load") ? runs : 1; // the scan needs one extracted tree
+        for (int i = 0; i < loads; ++i) {
+            QDir(fresh).removeRecursively();
+            baseline << timeCommand(QStringLiteral("unsquashfs"),
+                                    {QStringLiteral("-q"), QStringLiteral("-n"), QStringLiteral("-d"), fresh,
+                                     QStringLiteral("-o"), QString::number(offset), large});
+            const LoadRun run = timedLoad(large);
+            ours << run.seconds;
+            stalls << run.worstLateMs;
+            peaks << run.peakKb / 1024.0;
+        }
+        QDir(fresh).removeRecursively();
+        if (wanted("load")) {
+            figures << ratioFigure(QStringLiteral("load"), median(ours), QStringLiteral("unsquashfs"),
+                                   median(baseline), 1.3);
+            const double stall = median(stalls);
+            figures << Figure{
+                QStringLiteral("gui_stall: %1 ms worst timer lateness during a load (target < 50 ms) %2")
+                    .arg(stall, 0, 'f', 1)
+                    .arg(stall < 50 ? QStringLiteral("ok") : QStringLiteral("MISSED")),
+                stall < 50};
+            const double peak = *std::max_element(peaks.begin(), peaks.end());
+            figures << Figure{
+                QStringLiteral("rss: %1 MB peak resident memory during a load (target < 150 MB) %2")
+                    .arg(peak, 0, 'f', 1)
+                    .arg(peak < 150 ? QStringLiteral("ok") : QStringLiteral("MISSED")),
+                peak < 150};
+        }
+    }
+
+    // scan: the worker alone on the extracted tree, against find.
+    if (wanted("scan")) {
+        ours.clear();
+        baseline.clear();
+        const QString share = Core::appRootDir().path() + QStringLiteral("/usr/share");
+        for (int i = 0; i < runs; ++i) {
+            baseline << timeCommand(QStringLiteral("find"),
+                                    {share, QStringLiteral("-type"), QStringLiteral("f")});
+            AppImage record;
+            QElapsedTimer timer;
+            timer.start();
+            LoadBench::scan(record, large);
+            ours << seconds(timer);
+            QCoreApplication::processEvents();
+            if (record.m_mimeList.size() != 400)
+                out << "  (scan found " << record.m_mimeList.size() << " descriptions, expected 400)\n";
+        }
+        figures << ratioFigure(QStringLiteral("scan"), median(ours), QStringLiteral("find"), median(baseline),
+                               3.0);
+    }
+
+    // install: the loaded large package, against cp of the same file.
+    ours.clear();
+    baseline.clear();
+    if (wanted("install")) {
+        AppImage record;
+        QEventLoop loop;
+        QObject::connect(&record, &AppImage::loadFinish, &loop, &QEventLoop::quit);
+        record.load(large);
+        loop.exec();
+        record.setName(QStringLiteral("Large"));
+        record.setIcon(AppIcon{QPixmap(), QStringLiteral("x"), AppIcon::Theme});
+        const QString copy = work + QStringLiteral("/cp-copy");
+        for (int i = 0; i < runs; ++i) {
+            QFile::remove(copy);
+            baseline << timeCommand(QStringLiteral("cp"), {large, copy});
+            clearInstall(dataHome, QStringLiteral("large.AppImage"), QStringLiteral("Large"));
+            QElapsedTimer timer;
+            timer.start();
+            if (!record.install())
+                out << "  (install failed: " << record.lastError() << ")\n";
+            ours << seconds(timer);
+        }
+        QFile::remove(copy);
+        clearInstall(dataHome, QStringLiteral("large.AppImage"), QStringLiteral("Large"));
+        figures << ratioFigure(QStringLiteral("install"), median(ours), QStringLiteral("cp"),
+                               median(baseline), 1.3);
+    }
+
+    // startup: a crowded temporary folder and data home.
+    ours.clear();
+    baseline.clear();
+    if (wanted("startup")) {
+        const QString crowdedTmp = work + QStringLiteral("/crowded-tmp");
+        QDir().mkpath(crowdedTmp);
+        for (int i = 0; i < 10000; ++i)
+            writeFile(crowdedTmp + QStringLiteral("/entry-%1").arg(i), QByteArray());
+        const QString packages = dataHome + QStringLiteral("/appimages");
+        const QString entries = dataHome + QStringLiteral("/applications");
+        QDir().mkpath(packages);
+        QDir().mkpath(entries);
+        for (int i = 0; i < 100; ++i) {
+            const QString package = packages + QStringLiteral("/pkg-%1.AppImage").arg(i);
+            QFile::copy(QStringLiteral(ORVEXA_FIXTURE_DIR "/basic.AppImage"), package);
+            writeFile(entries + QStringLiteral("/pkg-%1.desktop").arg(i),
+                      Core::mkDesktop(QStringLiteral("P%1").arg(i), QStringLiteral("x"),
+                                      QStringLiteral("python3 ") + packages + QStringLiteral("/runapp.py ") +
+                                          package + QLatin1Char(' ') + packages +
+                                          QStringLiteral("/homes/x_home"),
+                                      QStringLiteral("Game"))
+                          .toUtf8());
+        }
+        for (int i = 0; i < 200; ++i)
+            writeFile(entries + QStringLiteral("/other-%1.desktop").arg(i),
+                      "[Desktop Entry]\nType=Application\nName=Other\nExec=/usr/bin/true --x\n");
+        qputenv("TMPDIR", QFile::encodeName(crowdedTmp));
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        const QStringList shell{
+            QStringLiteral("-c"),
+            QStringLiteral("ls -f \"$TMPDIR\" >/dev/null; cat \"$XDG_DATA_HOME\"/applications/*.desktop "
+                           ">/dev/null")};
+        for (int i = 0; i < runs * 2 + 1; ++i) {
+            baseline << timeCommand(QStringLiteral("sh"), shell, environment);
+            QElapsedTimer timer;
+            timer.start();
+            const bool started = Core::init();
+            ours << seconds(timer);
+            if (!started)
+                out << "  (Core::init failed)\n";
+            QDir(Core::tmpDir()).removeRecursively();
+        }
+        if (QDir(packages).entryList(QDir::Files).size() != 100)
+            out << "  (startup removed installed packages)\n";
+        qputenv("TMPDIR", QFile::encodeName(tmp));
+        figures << ratioFigure(QStringLiteral("startup"), median(ours), QStringLiteral("sh"),
+                               median(baseline), 3.0);
+    }
+
+    // The ISO kind: reported only.
+    QVector<double> isoLoads{0};
+    if (wanted("iso")) {
+        isoLoads.clear();
+        for (int i = 0; i < runs; ++i)
+            isoLoads << timedLoad(iso).seconds;
+    }
+    Core::clearTmp(true);
+    const QString isoLine =
+        QStringLiteral("iso_load: %1 s for 5,000 files (reported only)").arg(median(isoLoads), 0, 'f', 3);
+
+    ::dup2(savedStderr, 2);
+    int passed = 0;
+    for (const Figure &figure : qAsConst(figures)) {
+        out << figure.line << '\n';
+        passed += figure.ok ? 1 : 0;
+    }
+    out << isoLine << '\n';
+    const QString summary = QStringLiteral("%1 passed, %2 failed").arg(passed).arg(figures.size() - passed);
+    out << summary << '\n';
+
+    QFile results(resultsFile);
+    if (only.isEmpty() && results.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        QTextStream text(&results);
+        text << "# Benchmark results\n\n"
+             << "Measured by `make bench` (bench/bench.cpp): medians of " << runs
+             << " runs per figure, each against its baseline in the same run.\n\n"
+             << "Machine: " << QThread::idealThreadCount() << " cores, "
+             << QString::number(sysconf(_SC_PHYS_PAGES) * (sysconf(_SC_PAGE_SIZE) / 1024) / 1024 / 1024.0,
+                                'f', 1)
+             << " GiB memory.\n\n```\n";
+        for (const Figure &figure : qAsConst(figures))
+            text << figure.line << '\n';
+        text << isoLine << '\n' << summary << "\n```\n";
+    }
+    QDir(work).removeRecursively();
+    return passed == figures.size() ? 0 : 1;
+}
