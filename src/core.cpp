@@ -15,9 +15,13 @@
 #include <QSet>
 #include <QSvgRenderer>
 #include <QXmlStreamReader>
+#include <QtConcurrent>
 #include <QtEndian>
 
 #include <algorithm>
+#include <deque>
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <dirent.h>
@@ -26,6 +30,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 DCORE_USE_NAMESPACE
 DGUI_USE_NAMESPACE
@@ -35,6 +40,7 @@ QDir Core::m_tmpDir;
 namespace {
 
 const int kShortCommandTimeout = 30000;
+const int kMaxStartAttempts = 100;
 const char kDefaultDevModeFlag[] = "/var/lib/deepin/developer-mode/enabled";
 
 QString &devModeFlag()
@@ -62,22 +68,28 @@ void runShort(const QString &program, const QStringList &arguments)
     process.waitForFinished(kShortCommandTimeout);
 }
 
+struct DirName
+{
+    QByteArray name;
+    unsigned char type; // d_type: DT_REG, DT_DIR, DT_LNK, DT_UNKNOWN, ...
+};
+
 // The names of `dir` in the order and selection of `ls` without options:
 // no names beginning with a dot, sorted by strcoll under the current locale.
-QList<QByteArray> lsNames(const QByteArray &dir)
+std::vector<DirName> lsNames(const QByteArray &dir)
 {
-    QList<QByteArray> names;
+    std::vector<DirName> names;
     DIR *handle = opendir(dir.constData());
     if (!handle)
         return names;
     while (const dirent *entry = readdir(handle)) {
         if (entry->d_name[0] != '.')
-            names.append(QByteArray(entry->d_name));
+            names.push_back({QByteArray(entry->d_name), entry->d_type});
     }
     closedir(handle);
-    std::sort(names.begin(), names.end(), [](const QByteArray &a, const QByteArray &b) {
-        const int order = strcoll(a.constData(), b.constData());
-        return order != 0 ? order < 0 : std::strcmp(a.constData(), b.constData()) < 0;
+    std::sort(names.begin(), names.end(), [](const DirName &a, const DirName &b) {
+        const int order = strcoll(a.name.constData(), b.name.constData());
+        return order != 0 ? order < 0 : std::strcmp(a.name.constData(), b.name.constData()) < 0;
     });
     return names;
 }
@@ -96,57 +108,171 @@ bool statKey(const QByteArray &path, DirKey *key, bool *isDir, bool *isFile = nu
     return true;
 }
 
+// The MIME database looks at no more than this many bytes.
+const int kMagicBytes = 16384;
+
 // Whether the content could be an XML document: '<' first, after an optional byte-order mark and
-// blanks. Reading a few bytes is far cheaper than the MIME database, which decides the rest.
-bool mayBeXml(const QByteArray &path)
+// blanks. Only such files need the MIME database, which is far slower than this look.
+bool mayBeXml(const QByteArray &head)
 {
-    const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    char head[64];
-    const ssize_t size = ::read(fd, head, sizeof head);
-    ::close(fd);
-    if (size <= 0)
-        return false;
-    const QByteArray bytes(head, static_cast<int>(size));
-    if (bytes.startsWith("\xfe\xff") || bytes.startsWith("\xff\xfe"))
+    if (head.startsWith("\xfe\xff") || head.startsWith("\xff\xfe"))
         return true; // UTF-16: leave it to the database
-    int i = bytes.startsWith("\xef\xbb\xbf") ? 3 : 0;
-    while (i < bytes.size() && (bytes[i] == ' ' || bytes[i] == '\t' || bytes[i] == '\n' || bytes[i] == '\r'))
+    int i = head.startsWith("\xef\xbb\xbf") ? 3 : 0;
+    while (i < head.size() && (head[i] == ' ' || head[i] == '\t' || head[i] == '\n' || head[i] == '\r'))
         ++i;
-    return i < bytes.size() && bytes[i] == '<';
+    return i < head.size() && head[i] == '<';
 }
 
-void lsDirInto(const QString &dir, Core::FileType filter, bool recursive, std::set<DirKey> &visited,
-               QStringList &result)
+QByteArray readHead(const QByteArray &path)
 {
-    const bool needKind = filter != Core::OtherFile || recursive;
-    for (const QByteArray &rawName : lsNames(QFile::encodeName(dir))) {
-        const QString name = QFile::decodeName(rawName);
+    QByteArray head;
+    const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return head;
+    head.resize(kMagicBytes);
+    int size = 0;
+    while (size < kMagicBytes) {
+        const ssize_t step = ::read(fd, head.data() + size, static_cast<size_t>(kMagicBytes - size));
+        if (step < 0 && errno == EINTR)
+            continue;
+        if (step <= 0)
+            break;
+        size += static_cast<int>(step);
+    }
+    ::close(fd);
+    head.resize(size);
+    return head;
+}
+
+Core::FileType kindOfType(const QString &name)
+{
+    static const struct {
+        const char *name;
+        Core::FileType type;
+    } table[] = {
+        {"application/vnd.appimage", Core::AppImageFile}, {"application/x-iso9660-appimage", Core::IsoAppImageFile},
+        {"image/svg+xml", Core::SvgFile},                 {"image/png", Core::PngFile},
+        {"application/xml", Core::XmlFile},               {"inode/directory", Core::Directory},
+    };
+    for (const auto &row : table) {
+        if (name == QLatin1String(row.name))
+            return row.type;
+    }
+    return Core::OtherFile;
+}
+
+// A link may lead anywhere, the host's own folders included: the walk follows one only while its
+// target stays inside the folder that is being listed.
+bool staysInside(const QByteArray &path, const QByteArray &top)
+{
+    char *resolved = realpath(path.constData(), nullptr);
+    if (!resolved)
+        return false;
+    const QByteArray target(resolved);
+    free(resolved);
+    return top == "/" || target == top || target.startsWith(top + '/');
+}
+
+// Whether Qt's debug stream would print the text in quotes unchanged.
+bool isPlainAscii(const QString &text)
+{
+    for (const QChar c : text) {
+        const ushort u = c.unicode();
+        if (u < 0x20 || u >= 0x7f || u == '"' || u == '\\')
+            return false;
+    }
+    return true;
+}
+
+// The listing's log line, one per entry. The usual quoting looks at every character through
+// Unicode tables; for plain names the same line is put together directly.
+void logEntry(const QString &dir, bool dirIsPlain, const QString &name)
+{
+    if (dirIsPlain && isPlainAscii(name))
+        qDebug().noquote() << QLatin1String("dir \"") + dir + QLatin1String("\" filename \"") + name + QLatin1Char('"');
+    else
         qDebug() << "dir" << dir << "filename" << name;
-        QString entry = dir + QLatin1Char('/') + name;
-        entry.replace(QLatin1String("//"), QLatin1String("/"));
-        if (!needKind) {
-            result.append(entry);
+}
+
+struct Entry
+{
+    QString path;
+    QByteArray native;
+    bool isDir;
+    bool isFile;
+    bool selected;
+};
+
+// Whether a file is of the kind `filter`, read from its content.
+bool hasKind(const Entry &entry, Core::FileType filter)
+{
+    if (filter != Core::XmlFile)
+        return Core::getFileType(entry.path) == filter;
+    if (!entry.isFile)
+        return false;
+    const QByteArray head = readHead(entry.native);
+    return mayBeXml(head) && kindOfType(QMimeDatabase().mimeTypeForData(head).name()) == Core::XmlFile;
+}
+
+struct Walk
+{
+    Core::FileType filter;
+    bool recursive;
+    bool needKind;
+    QByteArray top;
+    std::set<DirKey> visited;
+    std::deque<Entry> entries; // a deque: classifying tasks hold on to its elements while it grows
+    QList<QFuture<void>> classifying;
+};
+
+// Lists in `ls` order, each folder's entries right after the folder. Kinds come from the
+// directory itself where it knows them, otherwise from stat. Reading contents is what costs, so the
+// files of each folder are classified on the pool while the walk goes on.
+void walk(const QString &dir, const QByteArray &nativeDir, Walk &state)
+{
+    const bool classify = state.filter != Core::OtherFile && state.filter != Core::Directory;
+    const bool dirIsPlain = isPlainAscii(dir);
+    std::vector<Entry *> files;
+    for (const DirName &raw : lsNames(nativeDir)) {
+        const QString name = QFile::decodeName(raw.name);
+        logEntry(dir, dirIsPlain, name);
+        QString path = dir + QLatin1Char('/') + name;
+        path.replace(QLatin1String("//"), QLatin1String("/"));
+        if (!state.needKind) {
+            state.entries.push_back({path, QByteArray(), false, false, true});
             continue;
         }
-        const QByteArray nativeEntry = QFile::encodeName(entry);
-        DirKey key{};
+        QByteArray native = nativeDir + '/' + raw.name;
         bool isDir = false;
-        bool isFile = false;
-        statKey(nativeEntry, &key, &isDir, &isFile);
-        Core::FileType kind = Core::OtherFile;
-        if (isDir)
-            kind = Core::Directory;
-        else if (filter == Core::XmlFile)
-            kind = isFile && mayBeXml(nativeEntry) ? Core::getFileType(entry) : Core::OtherFile;
-        else if (filter != Core::OtherFile && filter != Core::Directory)
-            kind = Core::getFileType(entry);
-        if (filter == Core::OtherFile || kind == filter)
-            result.append(entry);
+        bool isFile = raw.type == DT_REG;
+        DirKey key{};
+        if (raw.type == DT_DIR || raw.type == DT_LNK || raw.type == DT_UNKNOWN)
+            statKey(native, &key, &isDir, &isFile);
+        const bool selected = state.filter == Core::OtherFile || (state.filter == Core::Directory && isDir);
+        state.entries.push_back({path, native, isDir, isFile, selected});
+        Entry &entry = state.entries.back();
+        if (classify && !isDir)
+            files.push_back(&entry);
+        const bool isLink = raw.type == DT_LNK || raw.type == DT_UNKNOWN;
         // A link back to a folder already listed would make the walk endless.
-        if (recursive && isDir && visited.insert(key).second)
-            lsDirInto(entry, filter, recursive, visited, result);
+        if (state.recursive && isDir && (!isLink || staysInside(native, state.top)) && state.visited.insert(key).second) {
+            if (!files.empty()) {
+                const Core::FileType filter = state.filter;
+                state.classifying << QtConcurrent::run([files, filter] {
+                    for (Entry *file : files)
+                        file->selected = hasKind(*file, filter);
+                });
+                files.clear();
+            }
+            walk(path, native, state);
+        }
+    }
+    if (!files.empty()) {
+        const Core::FileType filter = state.filter;
+        state.classifying << QtConcurrent::run([files, filter] {
+            for (Entry *file : files)
+                file->selected = hasKind(*file, filter);
+        });
     }
 }
 
@@ -232,10 +358,17 @@ bool Core::init()
     int n = 1;
     while (n <= entries.size() && entries.contains(temp + QStringLiteral("/Orvexa_") + QString::number(n)))
         ++n;
-    const QString name = QStringLiteral("Orvexa_") + QString::number(n);
-    if (!QDir(temp).mkdir(name)) {
-        qDebug() << "ERROR:临时文件及创建失败";
-        return false;
+    // Only the user may enter: the package unpacked there may hold device nodes and set-user-ID files.
+    // A run started at the same moment may take the number first; then the next free one is taken.
+    QString name;
+    for (int attempt = 0;; ++attempt, ++n) {
+        name = QStringLiteral("Orvexa_") + QString::number(n);
+        if (::mkdir(QFile::encodeName(temp + QLatin1Char('/') + name).constData(), 0700) == 0)
+            break;
+        if (errno != EEXIST || attempt == kMaxStartAttempts) {
+            qDebug() << "ERROR:临时文件及创建失败";
+            return false;
+        }
     }
 
     const QString appimages = dataHome().path() + QStringLiteral("/appimages");
@@ -351,32 +484,30 @@ void Core::autoRemoveApp()
 
 Core::FileType Core::getFileType(const QString &path)
 {
-    static const struct {
-        const char *name;
-        FileType type;
-    } table[] = {
-        {"application/vnd.appimage", AppImageFile}, {"application/x-iso9660-appimage", IsoAppImageFile},
-        {"image/svg+xml", SvgFile},                 {"image/png", PngFile},
-        {"application/xml", XmlFile},               {"inode/directory", Directory},
-    };
     QMimeDatabase db;
-    const QString name = db.mimeTypeForFile(path, QMimeDatabase::MatchContent).name();
-    for (const auto &row : table) {
-        if (name == QLatin1String(row.name))
-            return row.type;
-    }
-    return OtherFile;
+    return kindOfType(db.mimeTypeForFile(path, QMimeDatabase::MatchContent).name());
 }
 
 QStringList Core::lsDir(const QString &dir, FileType filter, LsDirOption option)
 {
-    QStringList result;
-    std::set<DirKey> visited;
+    Walk state{filter, option == Recursive, filter != OtherFile || option == Recursive, QByteArray(), {}, {}, {}};
     DirKey key{};
     bool isDir = false;
-    if (statKey(QFile::encodeName(dir), &key, &isDir) && isDir)
-        visited.insert(key);
-    lsDirInto(dir, filter, option == Recursive, visited, result);
+    const QByteArray nativeDir = QFile::encodeName(dir);
+    if (statKey(nativeDir, &key, &isDir) && isDir)
+        state.visited.insert(key);
+    char *resolved = realpath(nativeDir.constData(), nullptr);
+    state.top = resolved ? QByteArray(resolved) : nativeDir;
+    free(resolved);
+
+    walk(dir, nativeDir, state);
+    for (QFuture<void> &task : state.classifying)
+        task.waitForFinished();
+    QStringList result;
+    for (const Entry &entry : state.entries) {
+        if (entry.selected)
+            result.append(entry.path);
+    }
     return result;
 }
 
@@ -419,6 +550,9 @@ QString Core::escapeDesktopValue(const QString &value)
             out.append(c);
         }
     }
+    // Readers drop blanks right after the "="; only an escaped one survives.
+    if (out.startsWith(QLatin1Char(' ')))
+        out.replace(0, 1, QStringLiteral("\\s"));
     return out;
 }
 

@@ -28,6 +28,8 @@ private slots:
     void lsDirMatchesLs();
     void lsDirCutsLinkCycles();
     void xmlSelectionMatchesClassification();
+    void logsEveryEntry_data();
+    void logsEveryEntry();
 };
 
 void TestFiles::fileType_data()
@@ -244,6 +246,33 @@ void TestFiles::xmlSelectionMatchesClassification()
     QVERIFY(classified.contains(root + QStringLiteral("/decl.xml")));
     QVERIFY(classified.contains(root + QStringLiteral("/mime.xml")));
     QCOMPARE(Core::lsDir(root, Core::XmlFile, Core::NotRecursive), classified);
+}
+
+void TestFiles::logsEveryEntry_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("plain") << "plain" << "file.txt";
+    QTest::newRow("blank") << "plain" << "a b";
+    QTest::newRow("quote and backslash") << "plain" << "say \"hi\" \\";
+    QTest::newRow("non-ASCII name") << "plain" << "编辑器";
+    QTest::newRow("non-ASCII folder") << "文件夹" << "x";
+    QTest::newRow("tab") << "plain" << "a\tb";
+}
+
+void TestFiles::logsEveryEntry()
+{
+    QFETCH(QString, folder);
+    QFETCH(QString, name);
+    Sandbox box;
+    const QString dir = box.root() + QLatin1Char('/') + folder;
+    QVERIFY(writeFile(dir + QLatin1Char('/') + name, "x"));
+    LogCapture log;
+    QCOMPARE(Core::lsDir(dir, Core::OtherFile, Core::NotRecursive).size(), 1);
+    // Exactly as Qt's debug stream quotes the values.
+    QString expected;
+    QDebug(&expected) << "dir" << dir << "filename" << name;
+    QCOMPARE(log.lines(), QStringList{expected.trimmed()});
 }
 
 QTEST_MAIN(TestFiles)
