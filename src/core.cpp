@@ -311,6 +311,19 @@ QString unescapeDesktopValue(const QString &value)
     return out;
 }
 
+// Starting fusermount costs more than a look at the folder: only a folder on another device than
+// its parent, or one that cannot be looked at (a FUSE server that went away), can be a mount.
+bool mayBeMountPoint(const QByteArray &path)
+{
+    struct stat folder;
+    if (stat(path.constData(), &folder) != 0)
+        return errno != ENOENT;
+    struct stat parent;
+    if (stat((path + "/..").constData(), &parent) != 0)
+        return true;
+    return folder.st_dev != parent.st_dev;
+}
+
 } // namespace
 
 Core::Core(QObject *parent) : QObject(parent) {}
@@ -412,7 +425,8 @@ void Core::clearTmp(bool current)
     const QString fusermount = QStringLiteral("fusermount");
     if (current) {
         const QString root = appRootDir().path();
-        runShort(fusermount, {QStringLiteral("-u"), root});
+        if (mayBeMountPoint(QFile::encodeName(root)))
+            runShort(fusermount, {QStringLiteral("-u"), root});
         QDir(root).removeRecursively();
         return;
     }
