@@ -1,5 +1,6 @@
 #include "appimage.h"
 
+#include <QBuffer>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -9,6 +10,7 @@
 #include <QtConcurrent>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -34,7 +36,8 @@ bool insideTree(const QString &canonicalRoot, const QString &path)
 bool writeReplacing(const QString &path, const QByteArray &content)
 {
     const QFileInfo target(path);
-    QTemporaryFile aside(target.path() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".XXXXXX"));
+    // A short name of its own: the target's name may already take all the bytes a name can have.
+    QTemporaryFile aside(target.path() + QStringLiteral("/.orvexa-XXXXXX"));
     if (!aside.open() || aside.write(content) != content.size() || !aside.flush())
         return false;
     aside.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
@@ -48,12 +51,14 @@ bool writeReplacing(const QString &path, const QByteArray &content)
 // data (as cp does); a target left half-written, for instance on a full disk, is removed again.
 bool copyNew(const QString &source, const QString &target)
 {
-    const int in = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking: a named pipe put where a file was must not stall the installation.
+    const int in = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (in < 0)
         return false;
     struct stat info;
     if (::fstat(in, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(in);
+        errno = EINVAL;
         return false;
     }
     const QByteArray nativeTarget = QFile::encodeName(target);
@@ -91,11 +96,64 @@ bool copyNew(const QString &source, const QString &target)
             break;
         }
     }
-    ok = ::close(out) == 0 && ok;
+    int error = ok ? 0 : errno;
+    if (::close(out) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
     ::close(in);
-    if (!ok)
+    if (!ok) {
         ::unlink(nativeTarget.constData());
+        errno = error;
+    }
     return ok;
+}
+
+// Writes a new file, never replacing one.
+bool writeNew(const QString &path, const QByteArray &content)
+{
+    const QByteArray nativePath = QFile::encodeName(path);
+    const int out = ::open(nativePath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (out < 0)
+        return false;
+    const bool ok = ::write(out, content.constData(), static_cast<size_t>(content.size())) == content.size();
+    if (::close(out) != 0 || !ok) {
+        ::unlink(nativePath.constData());
+        return false;
+    }
+    return true;
+}
+
+// A file name holds at most NAME_MAX bytes: a longer name is cut at a character boundary.
+QString fitFileName(QString name, const QString &suffix)
+{
+    while (!name.isEmpty() && QFile::encodeName(name + suffix).size() > NAME_MAX)
+        name.chop(name.size() >= 2 && name.at(name.size() - 1).isLowSurrogate() ? 2 : 1);
+    return name;
+}
+
+// The media class names a folder of the MIME database, beside the files that update-mime-database
+// writes there (globs2, mime.cache, ...): only the real top-level types and x- extensions may pass.
+bool isMediaClass(const QString &text)
+{
+    static const QStringList known{
+        QStringLiteral("application"), QStringLiteral("audio"), QStringLiteral("chemical"),
+        QStringLiteral("font"),        QStringLiteral("image"), QStringLiteral("inode"),
+        QStringLiteral("message"),     QStringLiteral("model"), QStringLiteral("multipart"),
+        QStringLiteral("text"),        QStringLiteral("video"),
+    };
+    if (known.contains(text))
+        return true;
+    if (!text.startsWith(QLatin1String("x-")) || text.size() < 3)
+        return false;
+    for (const QChar c : text) {
+        const bool allowed = (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+                             (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('-') ||
+                             c == QLatin1Char('+') || c == QLatin1Char('.');
+        if (!allowed)
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -157,7 +215,15 @@ void AppImage::load(const QString &path)
         arguments = QStringList{QStringLiteral("-p"), path, root};
     } else {
         m_loadRefused = true;
-        m_loadError = tr("该文件不是 AppImage 软件包。");
+        // Bytes of a file name that are no text in the locale reach us as replacement characters:
+        // such a path names no file, and only renaming the file helps.
+        if (QFileInfo::exists(path))
+            m_loadError = tr("该文件不是 AppImage 软件包。");
+        else if (path.contains(QChar::ReplacementCharacter))
+            m_loadError = tr("无法读取文件名“%1”：其中有系统无法识别的字符，请将文件改名后再打开。")
+                              .arg(QFileInfo(path).fileName());
+        else
+            m_loadError = tr("文件 %1 不存在。").arg(path);
         QMetaObject::invokeMethod(this, &AppImage::finishLoad, Qt::QueuedConnection);
         return;
     }
@@ -222,7 +288,10 @@ void AppImage::scan(const QString &path, const QString &error)
     }
 
     const QStringList descriptions =
-        Core::lsDir(root + QStringLiteral("/usr/share"), Core::XmlFile, Core::Recursive);
+        // usr/share may itself be a link to the host's folder: then the package brings no descriptions.
+        insideTree(canonicalRoot, root + QStringLiteral("/usr/share"))
+            ? Core::lsDir(root + QStringLiteral("/usr/share"), Core::XmlFile, Core::Recursive)
+            : QStringList();
     for (const QString &description : descriptions) {
         if (!insideTree(canonicalRoot, description))
             continue;
@@ -288,30 +357,52 @@ bool AppImage::install()
         qDebug() << "INSTALL-ERROR:写入快捷方式" << m_name;
         return fail(tr("软件名称“%1”不能用作快捷方式的文件名，请换一个名称。").arg(m_name));
     }
+    // The entry keeps the whole name in its Name line; only its file name is cut to what fits.
+    entryName = fitFileName(entryName, QStringLiteral(".desktop"));
 
+    // Only a plain file: opening a named pipe put in the package's place would block.
     QFile package(m_path);
-    if (!package.open(QIODevice::ReadOnly)) {
+    if (!QFileInfo(m_path).isFile() || !package.open(QIODevice::ReadOnly)) {
         qDebug() << "INSTALL-ERROR:打开软件包";
         return fail(tr("无法打开软件包 %1。").arg(m_path));
     }
 
     const QString fileName = QFileInfo(m_path).fileName();
     const QString installed = packageDir + QLatin1Char('/') + fileName;
-    if (!copyNew(m_path, installed)) {
-        qDebug() << "INSTALL-ERROR:复制软件包" << installed;
-        return fail(tr("无法将软件包复制到 %1：可能已经安装了同名的软件包，或者磁盘空间不足。").arg(installed));
+    const QString home = packageDir + QStringLiteral("/homes/") + fileName + QStringLiteral("_home");
+    // The home folder is named after the package file; decided before anything is copied.
+    if (QFile::encodeName(QFileInfo(home).fileName()).size() > NAME_MAX) {
+        qDebug() << "INSTALL-ERROR:创建私有主目录" << home;
+        return fail(tr("软件包的文件名太长，无法为它创建私有主目录，请将软件包改名后再安装。"));
     }
+    if (!copyNew(m_path, installed)) {
+        const int error = errno;
+        qDebug() << "INSTALL-ERROR:复制软件包" << installed;
+        if (QFileInfo::exists(installed) || QFileInfo(installed).isSymLink())
+            return fail(tr("无法将软件包复制到 %1：已经安装了同名的软件包。").arg(installed));
+        return fail(tr("无法将软件包复制到 %1：%2").arg(installed, qt_error_string(error)));
+    }
+
+    // From here on a failure takes back what this installation made: no half install stays behind.
+    QStringList madeFiles{installed};
+    QString madeHome;
+    const auto undo = [&madeFiles, &madeHome] {
+        for (const QString &made : qAsConst(madeFiles))
+            QFile::remove(made);
+        if (!madeHome.isEmpty())
+            QDir().rmdir(madeHome);
+    };
 
     QProcess chmod;
     chmod.start(QStringLiteral("chmod"), {QStringLiteral("+x"), installed});
     chmod.waitForFinished(kShortCommandTimeout);
     if (!chmod.readAllStandardError().isEmpty()) {
         qDebug() << "INSTALL-ERROR:为软件包添加执行权限";
+        undo();
         return fail(tr("无法为软件包 %1 添加执行权限。").arg(installed));
     }
     package.close();
 
-    const QString home = packageDir + QStringLiteral("/homes/") + fileName + QStringLiteral("_home");
     const QString exec = QStringLiteral("python3 ") + Core::quoteExecArg(packageDir + QStringLiteral("/runapp.py")) +
                          QLatin1Char(' ') + Core::quoteExecArg(installed) + QLatin1Char(' ') +
                          Core::quoteExecArg(home);
@@ -320,27 +411,53 @@ bool AppImage::install()
     QString iconValue = chosen.source;
     if (chosen.type == AppIcon::File) {
         iconValue = iconDir + QLatin1Char('/') + QFileInfo(chosen.source).fileName();
-        if (!copyNew(chosen.source, iconValue))
+        if (copyNew(chosen.source, iconValue)) {
+            madeFiles << iconValue;
+        } else {
             qDebug() << "INSTALL-WARRING:复制图标文件";
+            // The picked file may be gone since it was picked: the picture shown for it still serves,
+            // and without one a generic icon is better than a name that leads nowhere.
+            if (!QFileInfo::exists(iconValue)) {
+                QByteArray png;
+                QBuffer buffer(&png);
+                const QString saved = iconDir + QLatin1Char('/') +
+                                      QFileInfo(chosen.source).completeBaseName() + QStringLiteral(".png");
+                if (!chosen.pixmap.isNull() && buffer.open(QIODevice::WriteOnly) &&
+                    chosen.pixmap.save(&buffer, "PNG") && writeNew(saved, png)) {
+                    iconValue = saved;
+                    madeFiles << saved;
+                } else {
+                    iconValue = QStringLiteral("application-x-executable");
+                }
+            }
+        }
     }
 
     const QString text = Core::mkDesktop(m_name, iconValue, exec, m_categories);
-    QDir().mkpath(home);
+    const bool homeExisted = QFileInfo(home).isDir();
+    if (!QDir().mkpath(home)) {
+        qDebug() << "INSTALL-ERROR:创建私有主目录" << home;
+        undo();
+        return fail(tr("无法创建私有主目录 %1。").arg(home));
+    }
+    // A home folder from an earlier install holds the user's data: only a new, empty one is taken back.
+    if (!homeExisted)
+        madeHome = home;
     qDebug() << "----Desktop----\n" << text << "-------------\n";
 
     const QString entryPath = entryDir + QLatin1Char('/') + entryName + QStringLiteral(".desktop");
     if (!writeReplacing(entryPath, text.toUtf8())) {
         qDebug() << "INSTALL-ERROR:写入快捷方式";
+        undo();
         return fail(tr("无法写入快捷方式 %1。").arg(entryPath));
     }
 
     bool registered = false;
     for (const MimeInfo &info : qAsConst(m_mimeList)) {
-        if (info.type.isEmpty())
+        // A type is a media class and a subtype; anything else the database rejects or, worse, breaks on.
+        if (info.type.size() != 2 || info.type.at(1).isEmpty() || !isMediaClass(info.type.first()))
             continue;
         const QString mediaClass = info.type.first();
-        if (mediaClass.isEmpty() || mediaClass == QLatin1String(".") || mediaClass == QLatin1String(".."))
-            continue;
         const QString descriptionName = QFileInfo(info.path).fileName();
         const QString target = mimeDir + QLatin1Char('/') + mediaClass + QLatin1Char('/') + descriptionName;
         QDir().mkpath(mimeDir + QLatin1Char('/') + mediaClass);

@@ -83,5 +83,8 @@ RegFileView::RegFileView(QWidget *parent) : DSimpleListView(parent)
 
 void RegFileView::addItem(const QPixmap &icon, const QString &name, const QString &pattern)
 {
-    addItems(QList<DSimpleListItem *>{new RegFileItem(icon, name, pattern)});
+    auto *item = new RegFileItem(icon, name, pattern);
+    // The base class never deletes its rows; the view owns them.
+    item->setParent(this);
+    addItems(QList<DSimpleListItem *>{item});
 }

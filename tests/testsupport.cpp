@@ -8,6 +8,8 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#include <sys/stat.h>
+
 namespace TestSupport {
 
 namespace {
@@ -133,6 +135,43 @@ QByteArray readFile(const QString &path)
     if (!file.open(QIODevice::ReadOnly))
         return QByteArray();
     return file.readAll();
+}
+
+namespace {
+void snapshotInto(const QString &dir, const QStringList &skip, QStringList &out)
+{
+    const QStringList names = QDir(dir).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QString &name : names) {
+        const QString path = dir + QLatin1Char('/') + name;
+        if (skip.contains(path))
+            continue;
+        struct stat info;
+        if (lstat(QFile::encodeName(path).constData(), &info) != 0) {
+            out << path + QStringLiteral(" vanished");
+            continue;
+        }
+        // A folder changes with every entry made and removed in it; its entries tell what stayed.
+        if (S_ISDIR(info.st_mode)) {
+            out << QStringLiteral("%1 mode=%2").arg(path).arg(info.st_mode, 0, 8);
+            snapshotInto(path, skip, out);
+            continue;
+        }
+        out << QStringLiteral("%1 mode=%2 size=%3 mtime=%4.%5")
+                   .arg(path)
+                   .arg(info.st_mode, 0, 8)
+                   .arg(info.st_size)
+                   .arg(info.st_mtim.tv_sec)
+                   .arg(info.st_mtim.tv_nsec);
+    }
+}
+} // namespace
+
+QStringList treeSnapshot(const QString &root, const QStringList &skip)
+{
+    QStringList out;
+    snapshotInto(root, skip, out);
+    return out;
 }
 
 int run(const QString &program, const QStringList &arguments, QByteArray *output,

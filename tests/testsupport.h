@@ -44,6 +44,9 @@ bool makePackage(const QString &out, const QString &kind, const QStringList &opt
 bool writePng(const QString &path, const QColor &color, const QSize &size = QSize(32, 32));
 bool writeFile(const QString &path, const QByteArray &content);
 QByteArray readFile(const QString &path);
+// Every entry below `root` (links not followed) with its kind, and for all but folders its size and
+// modification time, leaving out the subtrees in `skip`: snapshots differ when anything was written there.
+QStringList treeSnapshot(const QString &root, const QStringList &skip = {});
 // Runs a program to its end; returns its exit code, -1 when it could not run.
 int run(const QString &program, const QStringList &arguments, QByteArray *output = nullptr,
         const QStringList &extraEnvironment = {}, int timeoutMs = 60000);

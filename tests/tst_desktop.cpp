@@ -71,6 +71,7 @@ void TestDesktop::valueEscapes_data()
     QTest::newRow("group injection") << "x\n[Other]" << "x\\n[Other]";
     QTest::newRow("tab and carriage return") << "a\tb\rc" << "a\\tb\\rc";
     QTest::newRow("backslash") << "C:\\x" << "C:\\\\x";
+    QTest::newRow("leading blank survives reading") << "  x " << "\\s x ";
 }
 
 void TestDesktop::valueEscapes()

@@ -217,7 +217,7 @@ void TestFiles::xmlSelectionMatchesClassification()
         {"bom.xml", "\xef\xbb\xbf<?xml version=\"1.0\"?><a/>"},
         {"blank-first.xml", "  \n<?xml version=\"1.0\"?><a/>"},
         {"no-decl.xml", "<a><b/></a>"},
-        {"utf16.xml", QByteArray("\xff\xfe<\0?\0x\0m\0l\0 \0?\0>\0<\0a\0/\0>\0", 28)},
+        {"utf16.xml", QByteArray("\xff\xfe<\0?\0x\0m\0l\0 \0?\0>\0<\0a\0/\0>\0", 26)},
         {"svg.xml", "<?xml version=\"1.0\"?><svg xmlns=\"http://www.w3.org/2000/svg\"/>"},
         {"xhtml", "<?xml version=\"1.0\"?><html xmlns=\"http://www.w3.org/1999/xhtml\"><body/></html>"},
         {"mime.xml", "<?xml version=\"1.0\"?><mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\"/>"},

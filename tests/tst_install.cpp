@@ -228,6 +228,13 @@ void TestInstall::entryFileName_data()
     QTest::newRow("slash replaced") << "a/b" << "a_b.desktop";
     QTest::newRow("climbing out stays inside") << "../../evil" << ".._.._evil.desktop";
     QTest::newRow("blank name is a name") << " " << " .desktop";
+    QTest::newRow("only blanks") << "   " << "   .desktop";
+    QTest::newRow("line break") << "a\nb" << "a\nb.desktop";
+    // A file name holds 255 bytes; the name itself stays whole in the entry.
+    QTest::newRow("1000 characters, file name cut") << QString(1000, QLatin1Char('n'))
+                                                     << QString(247, QLatin1Char('n')) + QStringLiteral(".desktop");
+    QTest::newRow("1000 wide characters, cut between characters")
+        << QString(1000, QChar(0x6C49)) << QString(82, QChar(0x6C49)) + QStringLiteral(".desktop");
     QTest::newRow("dot") << "." << "";
     QTest::newRow("two dots") << ".." << "";
     QTest::newRow("empty") << "" << "";
@@ -255,8 +262,11 @@ void TestInstall::entryFileName()
         QVERIFY(package.install());
         const QString entry = where.entries + QLatin1Char('/') + entryFile;
         QVERIFY2(QFileInfo(entry).isFile(), qPrintable(entry));
-        QVERIFY(readFile(entry).contains("\nName=" + name.toUtf8() + "\n"));
+        QVERIFY(readFile(entry).contains("\nName=" + Core::escapeDesktopValue(name).toUtf8() + "\n"));
         QCOMPARE(QDir(where.entries).entryList(QDir::Files | QDir::Hidden).size(), 1);
+        QByteArray output;
+        QCOMPARE(run(QStringLiteral("desktop-file-validate"), {entry}, &output), 0);
+        QVERIFY2(!output.contains("error"), output.constData());
     }
     for (const QString &outside : {box.root() + QStringLiteral("/evil.desktop"), box.dataHome() + QStringLiteral("/evil.desktop")})
         QVERIFY(!QFileInfo::exists(outside));
@@ -305,6 +315,9 @@ void TestInstall::launchesThroughRunapp_data()
     QTest::newRow("quotes") << "it's \"quoted\".AppImage";
     QTest::newRow("dollar, backtick, percent, backslash") << "$HOME `id` 100% a\\b.AppImage";
     QTest::newRow("non-ASCII and comma") << "编辑器,v2.AppImage";
+    QTest::newRow("semicolon and line break") << "a;b\nc.AppImage";
+    QTest::newRow("accented letters and tab") << "Größe\tcafé.AppImage";
+    QTest::newRow("250 bytes") << QString(241, QLatin1Char('x')) + QStringLiteral(".AppImage");
 }
 
 void TestInstall::launchesThroughRunapp()

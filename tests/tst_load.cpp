@@ -254,6 +254,13 @@ void TestLoad::failuresStillFinish_data()
     QTest::newRow("fuseiso missing") << "iso" << QStringList{"--png", "a.png"} << QByteArray("/nonexistent");
     QTest::newRow("broken ISO volume") << "iso" << QStringList{"--png", "a.png", "--truncate", "33000"}
                                        << QByteArray();
+    QTest::newRow("ISO volume descriptor garbled") << "iso" << QStringList{"--png", "a.png", "--garble", "32768", "2048"}
+                                                   << QByteArray();
+    QTest::newRow("only an ELF header") << "elf" << QStringList{"--png", "a.png", "--truncate", "64"} << QByteArray();
+    QTest::newRow("squashfs superblock garbled") << "elf" << QStringList{"--png", "a.png", "--garble-payload", "superblock"}
+                                                 << QByteArray();
+    QTest::newRow("squashfs inode table garbled") << "elf" << QStringList{"--png", "a.png", "--garble-payload", "inodes"}
+                                                  << QByteArray();
 }
 
 void TestLoad::failuresStillFinish()

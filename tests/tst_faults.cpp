@@ -1,0 +1,370 @@
+// Installation when the machine works against it: folders that cannot be written, a full disk,
+// files that go away in the middle, and two runs starting at the same moment.
+#include "appimage.h"
+#include "core.h"
+#include "testsupport.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QSignalSpy>
+#include <QStorageInfo>
+#include <QThread>
+#include <QtTest>
+
+#include <cstdio>
+#include <memory>
+#include <sys/stat.h>
+#include <vector>
+
+using namespace TestSupport;
+
+class TestFaults : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void unwritableFolders_data();
+    void unwritableFolders();
+    void diskFull_data();
+    void diskFull();
+    void laterFailureLeavesNoHalfInstall_data();
+    void laterFailureLeavesNoHalfInstall();
+    void iconGoneBeforeInstall_data();
+    void iconGoneBeforeInstall();
+    void twoRunsStartTogether();
+};
+
+namespace {
+
+const char kInitOnly[] = "--init-only";
+
+// A mount for one test; it goes away with the object, also when a check fails half-way.
+class Mount
+{
+public:
+    Mount(const QStringList &arguments, const QString &target) : m_target(target)
+    {
+        QByteArray output;
+        m_mounted = run(QStringLiteral("mount"), arguments, &output) == 0;
+        m_error = QString::fromLocal8Bit(output).trimmed();
+    }
+    ~Mount()
+    {
+        // A remount has nothing of its own to undo: unmounting what it changed undoes it.
+        if (m_mounted && !m_target.isEmpty() && run(QStringLiteral("umount"), {m_target}) != 0)
+            run(QStringLiteral("umount"), {QStringLiteral("-l"), m_target});
+    }
+    bool isMounted() const { return m_mounted; }
+    QString error() const { return m_error; }
+
+private:
+    QString m_target;
+    bool m_mounted = false;
+    QString m_error;
+};
+
+bool loadAndWait(AppImage &package, const QString &path)
+{
+    QSignalSpy finished(&package, &AppImage::loadFinish);
+    package.load(path);
+    return finished.wait(60000) && package.loadError().isEmpty();
+}
+
+// An installed program that no fault may touch: its package, entry and home folder.
+bool installEarlier(const Sandbox &box)
+{
+    const QString source = box.root() + QStringLiteral("/Earlier.AppImage");
+    if (!QFile::exists(source) && !QFile::copy(fixture(QStringLiteral("basic.AppImage")), source))
+        return false;
+    AppImage package;
+    if (!loadAndWait(package, source))
+        return false;
+    package.setName(QStringLiteral("Earlier"));
+    package.setIcon(AppIcon{QPixmap(), QStringLiteral("earlier"), AppIcon::Theme});
+    const bool installed = package.install();
+    Core::clearTmp(true);
+    return installed &&
+           writeFile(box.dataHome() + QStringLiteral("/appimages/homes/Earlier.AppImage_home/settings"),
+                     "kept");
+}
+
+QString downloaded(const Sandbox &box, const QString &fileName, const QStringList &options = {})
+{
+    const QString path = box.root() + QStringLiteral("/downloads/") + fileName;
+    QDir().mkpath(QFileInfo(path).path());
+    if (options.isEmpty())
+        return QFile::copy(fixture(QStringLiteral("basic.AppImage")), path) ? path : QString();
+    return makePackage(path, QStringLiteral("elf"), options) ? path : QString();
+}
+
+} // namespace
+
+void TestFaults::unwritableFolders_data()
+{
+    QTest::addColumn<QString>("readOnly"); // below the data home
+    QTest::newRow("package folder") << "appimages";
+    QTest::newRow("whole data home") << "";
+}
+
+void TestFaults::unwritableFolders()
+{
+    QFETCH(QString, readOnly);
+
+    Sandbox box;
+    QVERIFY(Core::init());
+    QVERIFY(installEarlier(box));
+    const QString source = downloaded(box, QStringLiteral("New.AppImage"));
+    AppImage package;
+    QVERIFY(loadAndWait(package, source));
+    package.setName(QStringLiteral("New"));
+    package.setIcon(AppIcon{QPixmap(), QStringLiteral("new"), AppIcon::Theme});
+
+    // Root writes anywhere; only a read-only mount stops it.
+    const QString target = readOnly.isEmpty() ? box.dataHome() : box.dataHome() + QLatin1Char('/') + readOnly;
+    Mount bind({QStringLiteral("--bind"), target, target}, target);
+    if (!bind.isMounted())
+        QSKIP(qPrintable(QStringLiteral("cannot bind-mount: ") + bind.error()));
+    Mount readOnlyMount({QStringLiteral("-o"), QStringLiteral("remount,bind,ro"), target}, QString());
+    QVERIFY2(readOnlyMount.isMounted(), qPrintable(readOnlyMount.error()));
+    const QStringList before = treeSnapshot(box.dataHome());
+
+    LogCapture log;
+    QVERIFY(!package.install());
+    QVERIFY(!package.lastError().isEmpty());
+    QVERIFY(log.contains(QStringLiteral("INSTALL-ERROR")));
+    QCOMPARE(treeSnapshot(box.dataHome()), before);
+    Core::clearTmp(true);
+}
+
+void TestFaults::diskFull_data()
+{
+    QTest::addColumn<int>("spareBytes"); // free space left for the installation, -1: the whole tmpfs
+    QTest::newRow("during the package copy") << -1;
+    QTest::newRow("room for the package only") << 0;
+}
+
+void TestFaults::diskFull()
+{
+    QFETCH(int, spareBytes);
+
+    Sandbox box;
+    QVERIFY(Core::init());
+    const QString source =
+        downloaded(box, QStringLiteral("Big.AppImage"),
+                   {QStringLiteral("--random"), QStringLiteral("payload.bin"),
+                    spareBytes < 0 ? QStringLiteral("3000000") : QStringLiteral("100000")});
+    QVERIFY(!source.isEmpty());
+    AppImage package;
+    QVERIFY(loadAndWait(package, source));
+    package.setName(QStringLiteral("Big"));
+    package.setIcon(AppIcon{QPixmap(), QStringLiteral("big"), AppIcon::Theme});
+
+    Mount small({QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                 QStringLiteral("size=2m"), QStringLiteral("tmpfs"), box.dataHome()},
+                box.dataHome());
+    if (!small.isMounted())
+        QSKIP(qPrintable(QStringLiteral("cannot mount a tmpfs: ") + small.error()));
+    QVERIFY(installEarlier(box));
+    if (spareBytes >= 0) {
+        // Leave exactly the pages that the package copy needs, nothing for the entry after it.
+        const qint64 pages = (QFileInfo(source).size() + 4095) / 4096 * 4096 + spareBytes;
+        const qint64 fill = QStorageInfo(box.dataHome()).bytesAvailable() - pages;
+        QVERIFY(fill > 0);
+        QVERIFY(writeFile(box.dataHome() + QStringLiteral("/filler"), QByteArray(int(fill), '\0')));
+    }
+    const QStringList before = treeSnapshot(box.dataHome());
+
+    QVERIFY(!package.install());
+    QVERIFY(!package.lastError().isEmpty());
+    QCOMPARE(treeSnapshot(box.dataHome()), before);
+    Core::clearTmp(true);
+}
+
+void TestFaults::laterFailureLeavesNoHalfInstall_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("fileName");
+    QTest::newRow("entry folder is a file") << "entries-file"
+                                            << "Half.AppImage";
+    QTest::newRow("entry folder is read-only") << "entries-read-only"
+                                               << "Half.AppImage";
+    QTest::newRow("home folder name taken by a file") << "home-file"
+                                                      << "Half.AppImage";
+    QTest::newRow("home folder name too long")
+        << "" << QString(252 - 9, QLatin1Char('h')) + QStringLiteral(".AppImage");
+    QTest::newRow("package replaced by a named pipe") << "package-pipe"
+                                                      << "Half.AppImage";
+}
+
+void TestFaults::laterFailureLeavesNoHalfInstall()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, fileName);
+
+    Sandbox box;
+    QVERIFY(Core::init());
+    QVERIFY(installEarlier(box));
+    const QString source = downloaded(box, fileName);
+    AppImage package;
+    QVERIFY(loadAndWait(package, source));
+    package.setName(QStringLiteral("Half"));
+    const QString iconFile = box.root() + QStringLiteral("/half-icon.png");
+    QVERIFY(writePng(iconFile, Qt::blue));
+    package.setIcon(AppIcon{QPixmap(), iconFile, AppIcon::File});
+
+    const QString entries = box.dataHome() + QStringLiteral("/applications");
+    std::unique_ptr<Mount> bind, readOnly;
+    if (fault == QLatin1String("entries-file")) {
+        QVERIFY(QDir(entries).removeRecursively());
+        QVERIFY(writeFile(entries, "not a folder"));
+    } else if (fault == QLatin1String("entries-read-only")) {
+        bind.reset(new Mount({QStringLiteral("--bind"), entries, entries}, entries));
+        if (!bind->isMounted())
+            QSKIP(qPrintable(QStringLiteral("cannot bind-mount: ") + bind->error()));
+        readOnly.reset(
+            new Mount({QStringLiteral("-o"), QStringLiteral("remount,bind,ro"), entries}, QString()));
+        QVERIFY2(readOnly->isMounted(), qPrintable(readOnly->error()));
+    } else if (fault == QLatin1String("home-file")) {
+        QVERIFY(writeFile(box.dataHome() + QStringLiteral("/appimages/homes/") + fileName +
+                              QStringLiteral("_home"),
+                          "a file"));
+    } else if (fault == QLatin1String("package-pipe")) {
+        QVERIFY(QFile::remove(source));
+        QCOMPARE(mkfifo(QFile::encodeName(source).constData(), 0600), 0);
+    }
+    const QStringList before = treeSnapshot(box.dataHome());
+
+    QVERIFY(!package.install());
+    QVERIFY(!package.lastError().isEmpty());
+    // What the failed installation made is gone again; what was there before is untouched.
+    QCOMPARE(treeSnapshot(box.dataHome()), before);
+    Core::clearTmp(true);
+}
+
+void TestFaults::iconGoneBeforeInstall_data()
+{
+    QTest::addColumn<bool>("pipe");        // a named pipe takes the file's place
+    QTest::addColumn<bool>("withPicture"); // the icon page still holds the picture it showed
+    QTest::newRow("deleted, picture kept from choosing") << false << true;
+    QTest::newRow("deleted, no picture") << false << false;
+    QTest::newRow("replaced by a named pipe") << true << true;
+}
+
+void TestFaults::iconGoneBeforeInstall()
+{
+    QFETCH(bool, pipe);
+    QFETCH(bool, withPicture);
+
+    Sandbox box;
+    QVERIFY(Core::init());
+    AppImage package;
+    QVERIFY(loadAndWait(package, downloaded(box, QStringLiteral("Gone.AppImage"))));
+    const QString iconFile = box.root() + QStringLiteral("/picked/gone.svg");
+    QVERIFY(writeFile(iconFile, "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"8\" height=\"8\">"
+                                "<rect width=\"8\" height=\"8\" fill=\"#00ff00\"/></svg>"));
+    QPixmap picture;
+    if (withPicture)
+        picture = Core::loadSvg(iconFile, 64, 64);
+    package.setIcon(AppIcon{picture, iconFile, AppIcon::File});
+    package.setName(QStringLiteral("Gone"));
+    QVERIFY(QFile::remove(iconFile));
+    if (pipe)
+        QCOMPARE(mkfifo(QFile::encodeName(iconFile).constData(), 0600), 0);
+
+    LogCapture log;
+    QVERIFY(package.install());
+    QVERIFY(log.contains(QStringLiteral("INSTALL-WARRING:复制图标文件")));
+    const QString entry = box.dataHome() + QStringLiteral("/applications/Gone.desktop");
+    const QString icon = Core::readDesktopEntryValue(entry, QStringLiteral("Icon"));
+    // The entry names a picture that exists, or a theme icon; never a file that is not there.
+    if (icon.contains(QLatin1Char('/'))) {
+        QVERIFY2(!QImage(icon).isNull(), qPrintable(icon));
+        QCOMPARE(QImage(icon).pixelColor(32, 32), QColor(Qt::green));
+    }
+    QCOMPARE(icon.contains(QLatin1Char('/')), withPicture);
+    QVERIFY(!icon.isEmpty());
+    QByteArray output;
+    QCOMPARE(run(QStringLiteral("desktop-file-validate"), {entry}, &output), 0);
+    QVERIFY2(!output.contains("error"), output.constData());
+    Core::clearTmp(true);
+}
+
+void TestFaults::twoRunsStartTogether()
+{
+    const int runs = 6;
+    for (int round = 0; round < 5; ++round) {
+        Sandbox box;
+        const QString gate = box.root() + QStringLiteral("/gate");
+        QVERIFY(QDir().mkpath(gate));
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("ORVEXA_TEST_GATE"), gate);
+
+        std::vector<std::unique_ptr<QProcess>> processes;
+        for (int i = 0; i < runs; ++i) {
+            processes.emplace_back(new QProcess);
+            processes.back()->setProcessEnvironment(environment);
+            processes.back()->start(QCoreApplication::applicationFilePath(),
+                                    {QString::fromLatin1(kInitOnly)});
+            QVERIFY(processes.back()->waitForStarted());
+        }
+        // All of them wait at the gate; opening it lets them prepare their working area at once.
+        QTRY_COMPARE_WITH_TIMEOUT(QDir(gate).entryList(QDir::Files).size(), runs, 30000);
+        QVERIFY(writeFile(gate + QStringLiteral("/open"), "go"));
+
+        QStringList folders;
+        for (const auto &process : processes) {
+            QVERIFY(process->waitForFinished(30000));
+            const QString output = QString::fromUtf8(process->readAllStandardOutput()).trimmed();
+            // A run that cannot get a folder of its own must end cleanly and say so.
+            QVERIFY2(process->exitStatus() == QProcess::NormalExit, qPrintable(output));
+            QVERIFY2(process->exitCode() == 0,
+                     qPrintable(QStringLiteral("round %1: %2").arg(round).arg(output)));
+            QVERIFY(output.startsWith(box.tmp() + QStringLiteral("/Orvexa_")));
+            QVERIFY(QFileInfo(output).isDir());
+            folders << output;
+        }
+        folders.removeDuplicates();
+        QCOMPARE(folders.size(), runs);
+    }
+}
+
+namespace {
+
+// The child side of twoRunsStartTogether: wait at the gate, prepare the working area, print it.
+int initOnly(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QString gate = qEnvironmentVariable("ORVEXA_TEST_GATE");
+    writeFile(gate + QLatin1Char('/') + QString::number(QCoreApplication::applicationPid()), "ready");
+    for (int i = 0; i < 30000 && !QFile::exists(gate + QStringLiteral("/open")); ++i)
+        QThread::usleep(1000);
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &message) {
+        fprintf(stderr, "%s\n", qPrintable(message));
+    });
+    if (!Core::init()) {
+        printf("init failed\n");
+        return 1;
+    }
+    printf("%s\n", qPrintable(Core::tmpDir().path()));
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc > 1 && qstrcmp(argv[1], kInitOnly) == 0)
+        return initOnly(argc, argv);
+    QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    TestFaults test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_faults.moc"

@@ -1,0 +1,527 @@
+// Packages from anywhere: hostile file names, trees and descriptions must neither crash nor hang
+// the program, nor make it write outside the data home and its working directory.
+#include "appimage.h"
+#include "core.h"
+#include "testsupport.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace TestSupport;
+
+class TestHostile : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void refusedFiles_data();
+    void refusedFiles();
+    void undecodableFileName();
+    void undecodableInstalledPackageIsKept();
+    void isoPackageNames_data();
+    void isoPackageNames();
+
+    void extractedTree_data();
+    void extractedTree();
+    void extractedTreeIsPrivate();
+
+    void mediaClasses_data();
+    void mediaClasses();
+    void readerLimits_data();
+    void readerLimits();
+    void hugeDescriptionInPackage();
+};
+
+namespace {
+
+const int kLoadTimeout = 60000;
+
+bool loadAndWait(AppImage &package, const QString &path)
+{
+    QSignalSpy finished(&package, &AppImage::loadFinish);
+    package.load(path);
+    return finished.wait(kLoadTimeout) && finished.count() == 1 && !finished.wait(50);
+}
+
+// What a test may see change: the data home and the run's working directory.
+QStringList outside(const Sandbox &box)
+{
+    return treeSnapshot(box.root(),
+                        {box.dataHome(), Core::tmpDir().path(), box.root() + QStringLiteral("/probe")});
+}
+
+QStringList filesBelow(const QString &dir)
+{
+    QStringList names;
+    QDirIterator it(dir, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        names << it.next().mid(dir.size() + 1);
+    names.sort();
+    return names;
+}
+
+QStringList descriptionNames(const QList<MimeInfo> &list)
+{
+    QStringList names;
+    for (const MimeInfo &info : list)
+        names << QFileInfo(info.path).fileName();
+    return names;
+}
+
+QByteArray mimeDescription(const QByteArray &type, const QByteArray &glob)
+{
+    return "<?xml version=\"1.0\"?>\n<mime-info "
+           "xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">"
+           "<mime-type type=\"" +
+           type + "\"><comment>" + type + "</comment><glob pattern=\"" + glob +
+           "\"/></mime-type></mime-info>\n";
+}
+
+// The MIME type that the desktop's own tools give a file of that name, in the data home's database.
+QByteArray queryType(const Sandbox &box, const QString &fileName)
+{
+    const QString probe = box.root() + QStringLiteral("/probe/") + fileName;
+    if (!writeFile(probe, "data"))
+        return QByteArray();
+    QByteArray answer;
+    run(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("filetype"), probe}, &answer,
+        {QStringLiteral("XDG_DATA_HOME=") + box.dataHome(), QStringLiteral("XDG_CURRENT_DESKTOP=X-Generic")});
+    QFile::remove(probe);
+    return answer.trimmed();
+}
+
+} // namespace
+
+void TestHostile::refusedFiles_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("empty file") << "empty";
+    QTest::newRow("named pipe") << "fifo";
+    QTest::newRow("folder") << "folder";
+    QTest::newRow("dangling link") << "dangling";
+    QTest::newRow("missing file") << "missing";
+}
+
+void TestHostile::refusedFiles()
+{
+    QFETCH(QString, kind);
+
+    Sandbox box;
+    QVERIFY(Core::init());
+    const QString path = box.root() + QStringLiteral("/in/x.AppImage");
+    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+    if (kind == QLatin1String("empty"))
+        QVERIFY(writeFile(path, QByteArray()));
+    else if (kind == QLatin1String("fifo"))
+        QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    else if (kind == QLatin1String("folder"))
+        QVERIFY(QDir().mkpath(path));
+    else if (kind == QLatin1String("dangling"))
+        QVERIFY(QFile::link(box.root() + QStringLiteral("/nothing"), path));
+    const QStringList before = outside(box);
+
+    AppImage package;
+    QVERIFY(loadAndWait(package, path));
+    QVERIFY(package.loadRefused());
+    QVERIFY(!package.loadError().isEmpty());
+    QVERIFY(package.m_mimeList.isEmpty());
+    package.setName(QStringLiteral("X"));
+    QVERIFY(!package.install());
+    QVERIFY(!package.lastError().isEmpty());
+    QCOMPARE(filesBelow(box.dataHome() + QStringLiteral("/appimages")), QStringList());
+    QCOMPARE(filesBelow(box.dataHome() + QStringLiteral("/applications")), QStringList());
+    QCOMPARE(outside(box), before);
+}
+
+void TestHostile::undecodableFileName()
+{
+    Sandbox box;
+    QVERIFY(Core::init());
+    const QByteArray raw = QFile::encodeName(box.root()) + "/caf\xe9 \xff.AppImage";
+    // The sandbox cannot remove a name that Qt cannot spell.
+    struct Unlink
+    {
+        QByteArray path;
+        ~Unlink() { ::unlink(path.constData()); }
+    } cleanup{raw};
+    {
+        const QByteArray content = readFile(fixture(QStringLiteral("basic.AppImage")));
+        const int fd = ::open(raw.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        QVERIFY(fd >= 0);
+        const bool written = ::write(fd, content.constData(), size_t(content.size())) == content.size();
+        ::close(fd);
+        QVERIFY(written);
+    }
+    // This is what the file dialog and a drop hand over: the name as the locale decodes it.
+    const QString path = QFile::decodeName(raw);
+    if (QFile::encodeName(path) == raw)
+        QSKIP("this locale keeps every byte of a file name; nothing to refuse");
+
+    AppImage package;
+    QVERIFY(loadAndWait(package, path));
+    QVERIFY(package.loadRefused());
+    // The reason names the file, so the user knows which one to rename.
+    QVERIFY2(package.loadError().contains(QFileInfo(path).fileName()), qPrintable(package.loadError()));
+    package.setName(QStringLiteral("Cafe"));
+    QVERIFY(!package.install());
+    QVERIFY(!package.lastError().isEmpty());
+    QCOMPARE(filesBelow(box.dataHome() + QStringLiteral("/appimages")), QStringList());
+    QCOMPARE(filesBelow(box.dataHome() + QStringLiteral("/applications")), QStringList());
+}
+
+void TestHostile::isoPackageNames_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::newRow("comma, space, brackets") << "a,b (1).AppImage";
+    QTest::newRow("quotes, dollar, backtick, percent, backslash") << "it's \"q\" $x `y` 100% a\\b.AppImage";
+    QTest::newRow("semicolon and line break") << "a;b\nc.AppImage";
+    QTest::newRow("non-ASCII letters") << "Größe 编辑器.AppImage";
+    QTest::newRow("250 bytes") << QString(241, QLatin1Char('i')) + QStringLiteral(".AppImage");
+}
+
+void TestHostile::isoPackageNames()
+{
+    QFETCH(QString, fileName);
+
+    Sandbox box;
+    QVERIFY(Core::init());
+    const QString path = box.root() + QStringLiteral("/downloads/") + fileName;
+    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+    QVERIFY(QFile::copy(fixture(QStringLiteral("basic-iso.AppImage")), path));
+    const QStringList before = outside(box);
+
+    AppImage package;
+    QVERIFY(loadAndWait(package, path));
+    QCOMPARE(package.loadError(), QString());
+    QCOMPARE(descriptionNames(package.m_mimeList), QStringList{"x-orvexa-iso.xml"});
+    QVERIFY(!package.icon().pixmap.isNull());
+    package.setName(QStringLiteral("Iso"));
+    QVERIFY(package.install());
+
+    const QString packages = box.dataHome() + QStringLiteral("/appimages");
+    const QString entry = box.dataHome() + QStringLiteral("/applications/Iso.desktop");
+    const QStringList exec = Core::splitExec(Core::readDesktopEntryValue(entry, QStringLiteral("Exec")));
+    QCOMPARE(exec, (QStringList{"python3", packages + "/runapp.py", packages + '/' + fileName,
+                                packages + "/homes/" + fileName + "_home"}));
+    QByteArray output;
+    QCOMPARE(run(QStringLiteral("desktop-file-validate"), {entry}, &output), 0);
+    QVERIFY2(!output.contains("error"), output.constData());
+    QVERIFY(QFileInfo(packages + "/homes/" + fileName + "_home").isDir());
+    QCOMPARE(outside(box), before);
+    Core::clearTmp(true);
+}
+
+void TestHostile::undecodableInstalledPackageIsKept()
+{
+    Sandbox box;
+    const QString packages = box.dataHome() + QStringLiteral("/appimages");
+    QVERIFY(QDir().mkpath(packages));
+    QVERIFY(writeFile(box.dataHome() + QStringLiteral("/applications/other.desktop"),
+                      "[Desktop Entry]\nExec=true\n"));
+    // Put there by hand or by another tool: Qt cannot spell its name, so nothing can say it is orphaned.
+    const QByteArray raw = QFile::encodeName(packages) + "/old\xff.AppImage";
+    struct Unlink
+    {
+        QByteArray path;
+        ~Unlink() { ::unlink(path.constData()); }
+    } cleanup{raw};
+    const QByteArray content = readFile(fixture(QStringLiteral("basic.AppImage")));
+    const int fd = ::open(raw.constData(), O_WRONLY | O_CREAT | O_EXCL, 0755);
+    QVERIFY(fd >= 0);
+    const bool written = ::write(fd, content.constData(), size_t(content.size())) == content.size();
+    ::close(fd);
+    QVERIFY(written);
+
+    QVERIFY(Core::init());
+    struct stat info;
+    QCOMPARE(::stat(raw.constData(), &info), 0);
+    QCOMPARE(qint64(info.st_size), qint64(content.size()));
+}
+
+void TestHostile::extractedTree_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("icon");             // expected icon below the root, empty for none
+    QTest::addColumn<QStringList>("descriptions"); // accepted description files
+    QTest::addColumn<QString>("mustNotList");      // a link below the root whose inside must not be listed
+
+    const QString packages = QStringLiteral("usr/share/mime/packages/");
+    const QStringList good{"--mime", packages + "good.xml", "application/x-orvexa-good", "*.good"};
+    QTest::newRow("link cycles below usr/share")
+        << (QStringList{"--symlink", "usr/share/mime/up", "..", "--symlink", "usr/share/self", ".",
+                        "--symlink", "usr/share/mime/packages/root", "/"} +
+            good)
+        << "" << QStringList{"good.xml"} << "usr/share/mime/packages/root";
+    QTest::newRow("icon links to a file outside the tree, absolute")
+        << QStringList{"--symlink", "icon.png", "@outside/secret.png"} << "" << QStringList() << "";
+    QTest::newRow("icon links to a file outside the tree, relative")
+        << QStringList{"--symlink", "icon.png", "../../../outside/secret.png"} << "" << QStringList() << "";
+    QTest::newRow("link within the tree is followed")
+        << QStringList{"--png", "real/icon.png", "--symlink", "icon.png", "real/icon.png"} << "icon.png"
+        << QStringList() << "";
+    QTest::newRow("broken and looping icon links")
+        << QStringList{"--symlink", "a.png",     "missing.png", "--symlink", "b.png",
+                       "c.png",     "--symlink", "c.png",       "b.png"}
+        << "" << QStringList() << "";
+    QTest::newRow("description links to the host's database")
+        << (QStringList{"--symlink", packages + "host.xml", "/usr/share/mime/packages/freedesktop.org.xml"} +
+            good)
+        << "" << QStringList{"good.xml"} << "";
+    QTest::newRow("named pipes as icon and description")
+        << (QStringList{"--fifo", "icon.png", "--fifo", packages + "pipe.xml", "--fifo",
+                        "usr/share/pipe.svg"} +
+            good)
+        << "" << QStringList{"good.xml"} << "";
+    QTest::newRow("devices as icon and description")
+        << (QStringList{"--chardev", "icon.png", "1", "5", "--chardev", packages + "zero.xml", "1", "5"} +
+            good)
+        << "" << QStringList{"good.xml"} << "";
+    QTest::newRow("link below usr/share to the host's /usr/share")
+        << (QStringList{"--symlink", "usr/share/host", "/usr/share"} + good) << "" << QStringList{"good.xml"}
+        << "usr/share/host";
+    QTest::newRow("usr/share itself is the host's")
+        << QStringList{"--symlink", "usr/share", "/usr/share"} << "" << QStringList() << "usr/share";
+    QTest::newRow("relative link climbing to the host")
+        << (QStringList{"--symlink", "usr/share/up", "../../../../../../../../../../usr/share"} + good) << ""
+        << QStringList{"good.xml"} << "usr/share/up";
+    QTest::newRow("deep nesting") << (QStringList{"--deep", "usr/share/deep", "1500"} + good) << ""
+                                  << QStringList{"good.xml"} << "";
+}
+
+void TestHostile::extractedTree()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QString, icon);
+    QFETCH(QStringList, descriptions);
+    QFETCH(QString, mustNotList);
+
+    Sandbox box;
+    QVERIFY(Core::init());
+    QVERIFY(writePng(box.root() + QStringLiteral("/outside/secret.png"), Qt::black));
+    options.replaceInStrings(QStringLiteral("@outside"), box.root() + QStringLiteral("/outside"));
+    const QString path = box.root() + QStringLiteral("/tree.AppImage");
+    QString error;
+    QVERIFY2(makePackage(path, QStringLiteral("elf"), options, &error), qPrintable(error));
+    const QStringList before = outside(box);
+
+    AppImage package;
+    LogCapture log;
+    QVERIFY(loadAndWait(package, path));
+    QVERIFY(!package.loadRefused());
+    const QString root = Core::appRootDir().path();
+    QCOMPARE(package.icon().source, icon.isEmpty() ? QString() : root + QLatin1Char('/') + icon);
+    QCOMPARE(package.icon().pixmap.isNull(), icon.isEmpty());
+    QCOMPARE(descriptionNames(package.m_mimeList), descriptions);
+    if (!mustNotList.isEmpty()) {
+        // The scan may name the link, but must not walk through it into the host's files.
+        const QString inside = QStringLiteral("\"%1/%2").arg(root, mustNotList);
+        for (const QString &line : log.lines()) {
+            QVERIFY2(!line.contains(inside + QLatin1Char('/')) && !line.contains(inside + QLatin1Char('"')),
+                     qPrintable(line));
+        }
+    }
+
+    package.setName(QStringLiteral("Tree"));
+    if (!icon.isEmpty())
+        package.setIcon(AppIcon{package.icon().pixmap, package.icon().source, AppIcon::File});
+    QVERIFY(package.install());
+    // Only what the scan accepted is registered; nothing reached through a link comes along.
+    QCOMPARE(filesBelow(box.dataHome() + QStringLiteral("/mime/packages")), descriptions);
+    QCOMPARE(outside(box), before);
+    Core::clearTmp(true);
+}
+
+void TestHostile::extractedTreeIsPrivate()
+{
+    if (geteuid() != 0)
+        QSKIP("only root extracts device nodes");
+    Sandbox box;
+    // Open to everybody on the way in, as the system's temporary folder is.
+    QCOMPARE(chmod(QFile::encodeName(box.root()).constData(), 0755), 0);
+    QCOMPARE(chmod(QFile::encodeName(box.tmp()).constData(), 01777), 0);
+    QVERIFY(Core::init());
+    const QString path = box.root() + QStringLiteral("/dev.AppImage");
+    QVERIFY(makePackage(path, QStringLiteral("elf"),
+                        {QStringLiteral("--chardev"), QStringLiteral("disk"), QStringLiteral("1"),
+                         QStringLiteral("3"), QStringLiteral("--file"), QStringLiteral("notes.txt"),
+                         QStringLiteral("private")}));
+    AppImage package;
+    QVERIFY(loadAndWait(package, path));
+    const QString node = Core::appRootDir().path() + QStringLiteral("/disk");
+    QVERIFY(QFileInfo(Core::appRootDir().path() + QStringLiteral("/notes.txt")).isFile());
+    // A package may carry device nodes and set-user-ID files; nobody else may reach what it unpacked.
+    QByteArray output;
+    const int code =
+        run(QStringLiteral("setpriv"),
+            {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+             QStringLiteral("--clear-groups"), QStringLiteral("test"), QStringLiteral("-e"), node},
+            &output);
+    QVERIFY2(code == 1, output.constData());
+    Core::clearTmp(true);
+}
+
+void TestHostile::mediaClasses_data()
+{
+    QTest::addColumn<QByteArray>("type");
+    QTest::newRow("dot") << QByteArray("./x-evil");
+    QTest::newRow("two dots") << QByteArray("../x-evil");
+    QTest::newRow("empty") << QByteArray("/x-evil");
+    QTest::newRow("no slash") << QByteArray("x-evil");
+    QTest::newRow("database file globs2") << QByteArray("globs2/x-evil");
+    QTest::newRow("database file mime.cache") << QByteArray("mime.cache/x-evil");
+    QTest::newRow("database temporary file") << QByteArray("magic.new/x-evil");
+    QTest::newRow("database folder packages") << QByteArray("packages/x-evil");
+    QTest::newRow("database file XMLnamespaces") << QByteArray("XMLnamespaces/x-evil");
+}
+
+void TestHostile::mediaClasses()
+{
+    QFETCH(QByteArray, type);
+
+    Sandbox box;
+    QVERIFY(Core::init());
+    // An earlier install whose file type must keep working.
+    const QString earlier = box.root() + QStringLiteral("/Earlier.AppImage");
+    QVERIFY(makePackage(earlier, QStringLiteral("elf"),
+                        {QStringLiteral("--mime"), QStringLiteral("usr/share/mime/packages/earlier.xml"),
+                         QStringLiteral("application/x-orvexa-earlier"), QStringLiteral("*.orvexaearlier")}));
+    {
+        AppImage package;
+        QVERIFY(loadAndWait(package, earlier));
+        package.setName(QStringLiteral("Earlier"));
+        QVERIFY(package.install());
+    }
+    QCOMPARE(queryType(box, QStringLiteral("x.orvexaearlier")), QByteArray("application/x-orvexa-earlier"));
+
+    const QString path = box.root() + QStringLiteral("/Evil.AppImage");
+    QVERIFY(makePackage(path, QStringLiteral("elf"),
+                        {QStringLiteral("--file"), QStringLiteral("usr/share/mime/packages/a-evil.xml"),
+                         QString::fromUtf8(mimeDescription(type, "*.orvexaevil")), QStringLiteral("--file"),
+                         QStringLiteral("usr/share/mime/packages/b-later.xml"),
+                         QString::fromUtf8(mimeDescription("application/x-orvexa-later", "*.orvexalater"))}));
+    const QStringList before = outside(box);
+    AppImage package;
+    QVERIFY(loadAndWait(package, path));
+    package.setName(QStringLiteral("Evil"));
+    LogCapture log;
+    QVERIFY(package.install());
+
+    QVERIFY2(!log.contains(QStringLiteral("INSTALL-WARRING")),
+             qPrintable(log.lines().join(QLatin1Char('\n'))));
+    QCOMPARE(queryType(box, QStringLiteral("x.orvexaearlier")), QByteArray("application/x-orvexa-earlier"));
+    QCOMPARE(queryType(box, QStringLiteral("x.orvexalater")), QByteArray("application/x-orvexa-later"));
+    // The hostile description went nowhere, and nothing outside the MIME folder changed.
+    for (const QString &name : filesBelow(box.dataHome()))
+        QVERIFY2(!name.contains(QLatin1String("a-evil")), qPrintable(name));
+    QCOMPARE(outside(box), before);
+    Core::clearTmp(true);
+}
+
+void TestHostile::readerLimits_data()
+{
+    QTest::addColumn<QByteArray>("xml");
+    QTest::addColumn<QString>("comment");
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QStringList>("type");
+
+    const QByteArray head("<?xml version=\"1.0\"?>\n<mime-info xmlns=\"http://www.freedesktop.org/standards/"
+                          "shared-mime-info\"><mime-type type=\"application/x-big\"><comment>Big</comment>");
+    const QByteArray tail("</mime-type></mime-info>\n");
+
+    QByteArray many = head;
+    for (int i = 0; i < 200000; ++i)
+        many += "<glob pattern=\"*.g" + QByteArray::number(i) + "\"/>";
+    QTest::newRow("200000 elements") << many + tail << "Big"
+                                     << "*.g199999" << QStringList{"application", "x-big"};
+
+    const int depth = 200000;
+    QTest::newRow("200000 levels of nesting")
+        << head + QByteArray("<x>").repeated(depth) + "<glob pattern=\"*.deep\"/>" +
+               QByteArray("</x>").repeated(depth) + tail
+        << "Big"
+        << "*.deep" << QStringList{"application", "x-big"};
+
+    QByteArray laughs("<?xml version=\"1.0\"?>\n<!DOCTYPE mime-info [\n<!ENTITY l0 \"lol\">\n");
+    for (int i = 1; i < 10; ++i) {
+        laughs += "<!ENTITY l" + QByteArray::number(i) + " \"";
+        for (int j = 0; j < 10; ++j)
+            laughs += "&l" + QByteArray::number(i - 1) + ';';
+        laughs += "\">\n";
+    }
+    laughs += "]>\n<mime-info><mime-type type=\"application/x-lol\"><glob pattern=\"*.lol\"/>"
+              "<comment>&l9;</comment></mime-type></mime-info>\n";
+    QTest::newRow("billion laughs") << laughs << ""
+                                    << "*.lol" << QStringList{"application", "x-lol"};
+
+    QTest::newRow("external entity is not read")
+        << QByteArray(
+               "<?xml version=\"1.0\"?>\n<!DOCTYPE mime-info [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>\n"
+               "<mime-info><mime-type type=\"a/b\"><glob pattern=\"*.b\"/><comment>&x;</comment>"
+               "</mime-type></mime-info>\n")
+        << ""
+        << "*.b" << QStringList{"a", "b"};
+
+    QByteArray bigComments = head;
+    const QByteArray filler(1000, 'w');
+    while (bigComments.size() < 50 * 1024 * 1024)
+        bigComments += "<comment xml:lang=\"x\">" + filler + "</comment>";
+    bigComments += "<comment>Last</comment><glob pattern=\"*.fifty\"/>";
+    QTest::newRow("50 MB") << bigComments + tail << "Last"
+                           << "*.fifty" << QStringList{"application", "x-big"};
+}
+
+void TestHostile::readerLimits()
+{
+    QFETCH(QByteArray, xml);
+    QFETCH(QString, comment);
+    QFETCH(QString, pattern);
+    QFETCH(QStringList, type);
+
+    Sandbox box;
+    const QString path = box.root() + QStringLiteral("/d.xml");
+    QVERIFY(writeFile(path, xml));
+    xml.clear();
+    const MimeInfo info = Core::loadMineInfo(path);
+    QCOMPARE(info.comment, comment);
+    QCOMPARE(info.pattern, pattern);
+    QCOMPARE(info.type, type);
+    QCOMPARE(info.path, path);
+}
+
+void TestHostile::hugeDescriptionInPackage()
+{
+    Sandbox box;
+    QVERIFY(Core::init());
+    QByteArray big("<?xml version=\"1.0\"?>\n<mime-info xmlns=\"http://www.freedesktop.org/standards/"
+                   "shared-mime-info\"><mime-type type=\"application/x-orvexa-huge\">");
+    const QByteArray filler(1000, 'w');
+    while (big.size() < 50 * 1024 * 1024)
+        big += "<comment xml:lang=\"x\">" + filler + "</comment>";
+    big += "<comment>Huge</comment><glob pattern=\"*.orvexahuge\"/></mime-type></mime-info>\n";
+    const QString content = box.root() + QStringLiteral("/content");
+    QVERIFY(writeFile(content + QStringLiteral("/usr/share/mime/packages/huge.xml"), big));
+    big.clear();
+    const QString path = box.root() + QStringLiteral("/Huge.AppImage");
+    QVERIFY(makePackage(path, QStringLiteral("elf"), {QStringLiteral("--content"), content}));
+
+    AppImage package;
+    QVERIFY(loadAndWait(package, path));
+    QCOMPARE(package.loadError(), QString());
+    package.setName(QStringLiteral("Huge"));
+    LogCapture log;
+    QVERIFY(package.install());
+    QVERIFY(QFileInfo(box.dataHome() + QStringLiteral("/applications/Huge.desktop")).isFile());
+    QVERIFY2(!log.contains(QStringLiteral("INSTALL-ERROR")), qPrintable(log.lines().join(QLatin1Char('\n'))));
+    Core::clearTmp(true);
+}
+
+QTEST_MAIN(TestHostile)
+#include "tst_hostile.moc"
