@@ -1,27 +1,36 @@
 # Two commands do everything on a fresh Debian 12 machine:
 #   make run    installs what is missing, builds and starts the wizard
-#   make test   installs what is missing, builds and runs the whole test suite
+#   make test   installs what is missing, builds and runs the whole test suite,
+#               once as shipped and once under AddressSanitizer and UBSan
 BUILD_DIR ?= build
-SANITIZE ?= OFF
+SANITIZE_DIR ?= build-sanitize
 JOBS ?= $(shell nproc)
+SANITIZE_ENV = ASAN_OPTIONS=fast_unwind_on_malloc=0 \
+	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
+	UBSAN_OPTIONS=print_stacktrace=1
 
-.PHONY: run test deps build bench format sanitize-test
+.PHONY: run test deps build build-sanitize sanitize-test bench format
 
 deps:
 	bash scripts/deps.sh
 
 build: deps
-	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVEXA_SANITIZE=$(SANITIZE)
+	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(BUILD_DIR) -j$(JOBS)
+
+build-sanitize: deps
+	cmake -S . -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=Debug -DORVEXA_SANITIZE=ON
+	cmake --build $(SANITIZE_DIR) -j$(JOBS)
 
 run: build
 	bash scripts/run.sh $(BUILD_DIR)/bin/orvexa
 
-test: build
+test: build build-sanitize
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j$(JOBS)
+	$(SANITIZE_ENV) ctest --test-dir $(SANITIZE_DIR) --output-on-failure -j$(JOBS)
 
-sanitize-test:
-	$(MAKE) test BUILD_DIR=build-sanitize SANITIZE=ON
+sanitize-test: build-sanitize
+	$(SANITIZE_ENV) ctest --test-dir $(SANITIZE_DIR) --output-on-failure -j$(JOBS)
 
 bench: build
 	cmake --build $(BUILD_DIR) -j$(JOBS) --target orvexa_bench
