@@ -11,10 +11,12 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QProcess>
 #include <QTextStream>
 #include <QThread>
 #include <QTimer>
+#include <QtConcurrent>
 
 #include <algorithm>
 #include <fcntl.h>
@@ -25,7 +27,15 @@
 class LoadBench
 {
 public:
-    static void scan(AppImage &package, const QString &path) { package.scan(path, QString()); }
+    // On the global pool, as the loading worker runs: the listing shares the pool with it.
+    static void scan(AppImage &package, const QString &path)
+    {
+        QFutureWatcher<void> watcher;
+        QEventLoop loop;
+        QObject::connect(&watcher, &QFutureWatcher<void>::finished, &loop, &QEventLoop::quit);
+        watcher.setFuture(QtConcurrent::run([&package, path] { package.scan(path, QString()); }));
+        loop.exec();
+    }
 };
 
 namespace {

@@ -19,13 +19,13 @@
 #include <QtEndian>
 
 #include <algorithm>
-#include <deque>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <limits>
+#include <deque>
 #include <dirent.h>
 #include <fcntl.h>
+#include <limits>
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -123,7 +123,9 @@ bool mayBeXml(const QByteArray &head)
     return i < head.size() && head[i] == '<';
 }
 
-QByteArray readHead(const QByteArray &path)
+// The first bytes of a file, as many as the MIME database would look at; empty when it cannot be read.
+// Most files are no XML: for them a few bytes are enough to tell.
+QByteArray readHeadIfXml(const QByteArray &path)
 {
     QByteArray head;
     const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -131,28 +133,38 @@ QByteArray readHead(const QByteArray &path)
         return head;
     head.resize(kMagicBytes);
     int size = 0;
-    while (size < kMagicBytes) {
-        const ssize_t step = ::read(fd, head.data() + size, static_cast<size_t>(kMagicBytes - size));
+    int wanted = 64;
+    while (size < wanted) {
+        const ssize_t step = ::read(fd, head.data() + size, static_cast<size_t>(wanted - size));
         if (step < 0 && errno == EINTR)
             continue;
         if (step <= 0)
             break;
         size += static_cast<int>(step);
+        if (size == 64 && wanted == 64) {
+            if (!mayBeXml(QByteArray::fromRawData(head.constData(), size)))
+                break;
+            wanted = kMagicBytes;
+        }
     }
     ::close(fd);
     head.resize(size);
-    return head;
+    return mayBeXml(head) ? head : QByteArray();
 }
 
 Core::FileType kindOfType(const QString &name)
 {
-    static const struct {
+    static const struct
+    {
         const char *name;
         Core::FileType type;
     } table[] = {
-        {"application/vnd.appimage", Core::AppImageFile}, {"application/x-iso9660-appimage", Core::IsoAppImageFile},
-        {"image/svg+xml", Core::SvgFile},                 {"image/png", Core::PngFile},
-        {"application/xml", Core::XmlFile},               {"inode/directory", Core::Directory},
+        {"application/vnd.appimage", Core::AppImageFile},
+        {"application/x-iso9660-appimage", Core::IsoAppImageFile},
+        {"image/svg+xml", Core::SvgFile},
+        {"image/png", Core::PngFile},
+        {"application/xml", Core::XmlFile},
+        {"inode/directory", Core::Directory},
     };
     for (const auto &row : table) {
         if (name == QLatin1String(row.name))
@@ -184,15 +196,41 @@ bool isPlainAscii(const QString &text)
     return true;
 }
 
-// The listing's log line, one per entry. The usual quoting looks at every character through
-// Unicode tables; for plain names the same line is put together directly.
-void logEntry(const QString &dir, bool dirIsPlain, const QString &name)
+// The listing's log lines, one per entry, in Qt's debug formatting. Handing each line to the
+// message handler on its own costs more than the walk itself, so a folder's lines go out together;
+// the usual quoting looks at every character through Unicode tables, so plain names are put
+// together directly.
+class EntryLog
 {
-    if (dirIsPlain && isPlainAscii(name))
-        qDebug().noquote() << QLatin1String("dir \"") + dir + QLatin1String("\" filename \"") + name + QLatin1Char('"');
-    else
-        qDebug() << "dir" << dir << "filename" << name;
-}
+public:
+    explicit EntryLog(const QString &dir) : m_dir(dir), m_dirIsPlain(isPlainAscii(dir)) {}
+    ~EntryLog() { flush(); }
+
+    void add(const QString &name)
+    {
+        if (!m_lines.isEmpty())
+            m_lines += QLatin1Char('\n');
+        if (m_dirIsPlain && isPlainAscii(name)) {
+            m_lines +=
+                QLatin1String("dir \"") + m_dir + QLatin1String("\" filename \"") + name + QLatin1Char('"');
+        } else {
+            QString line;
+            QDebug(&line) << "dir" << m_dir << "filename" << name;
+            m_lines += line.trimmed();
+        }
+    }
+    void flush()
+    {
+        if (!m_lines.isEmpty())
+            qDebug().noquote() << m_lines;
+        m_lines.clear();
+    }
+
+private:
+    QString m_dir;
+    bool m_dirIsPlain;
+    QString m_lines;
+};
 
 struct Entry
 {
@@ -210,8 +248,8 @@ bool hasKind(const Entry &entry, Core::FileType filter)
         return Core::getFileType(entry.path) == filter;
     if (!entry.isFile)
         return false;
-    const QByteArray head = readHead(entry.native);
-    return mayBeXml(head) && kindOfType(QMimeDatabase().mimeTypeForData(head).name()) == Core::XmlFile;
+    const QByteArray head = readHeadIfXml(entry.native);
+    return !head.isEmpty() && kindOfType(QMimeDatabase().mimeTypeForData(head).name()) == Core::XmlFile;
 }
 
 struct Walk
@@ -222,20 +260,36 @@ struct Walk
     QByteArray top;
     std::set<DirKey> visited;
     std::deque<Entry> entries; // a deque: classifying tasks hold on to its elements while it grows
+    std::vector<Entry *> pending;
     QList<QFuture<void>> classifying;
 };
 
+// Files per classifying task: enough that handing them over costs little.
+const size_t kClassifyBatch = 512;
+
+// Hands the files gathered so far to the pool, to be classified while the walk goes on.
+void classifyLater(Walk &state)
+{
+    if (state.pending.empty())
+        return;
+    const Core::FileType filter = state.filter;
+    state.classifying << QtConcurrent::run([files = std::move(state.pending), filter] {
+        for (Entry *file : files)
+            file->selected = hasKind(*file, filter);
+    });
+    state.pending.clear();
+}
+
 // Lists in `ls` order, each folder's entries right after the folder. Kinds come from the
-// directory itself where it knows them, otherwise from stat. Reading contents is what costs, so the
-// files of each folder are classified on the pool while the walk goes on.
+// directory itself where it knows them, otherwise from stat. Reading contents is what costs, so
+// files are classified on the pool, in batches, while the walk goes on.
 void walk(const QString &dir, const QByteArray &nativeDir, Walk &state)
 {
     const bool classify = state.filter != Core::OtherFile && state.filter != Core::Directory;
-    const bool dirIsPlain = isPlainAscii(dir);
-    std::vector<Entry *> files;
+    EntryLog log(dir);
     for (const DirName &raw : lsNames(nativeDir)) {
         const QString name = QFile::decodeName(raw.name);
-        logEntry(dir, dirIsPlain, name);
+        log.add(name);
         QString path = dir + QLatin1Char('/') + name;
         path.replace(QLatin1String("//"), QLatin1String("/"));
         if (!state.needKind) {
@@ -250,29 +304,18 @@ void walk(const QString &dir, const QByteArray &nativeDir, Walk &state)
             statKey(native, &key, &isDir, &isFile);
         const bool selected = state.filter == Core::OtherFile || (state.filter == Core::Directory && isDir);
         state.entries.push_back({path, native, isDir, isFile, selected});
-        Entry &entry = state.entries.back();
-        if (classify && !isDir)
-            files.push_back(&entry);
+        if (classify && !isDir) {
+            state.pending.push_back(&state.entries.back());
+            if (state.pending.size() >= kClassifyBatch)
+                classifyLater(state);
+        }
         const bool isLink = raw.type == DT_LNK || raw.type == DT_UNKNOWN;
         // A link back to a folder already listed would make the walk endless.
-        if (state.recursive && isDir && (!isLink || staysInside(native, state.top)) && state.visited.insert(key).second) {
-            if (!files.empty()) {
-                const Core::FileType filter = state.filter;
-                state.classifying << QtConcurrent::run([files, filter] {
-                    for (Entry *file : files)
-                        file->selected = hasKind(*file, filter);
-                });
-                files.clear();
-            }
+        if (state.recursive && isDir && (!isLink || staysInside(native, state.top)) &&
+            state.visited.insert(key).second) {
+            log.flush(); // the folder's own lines come before those of its contents
             walk(path, native, state);
         }
-    }
-    if (!files.empty()) {
-        const Core::FileType filter = state.filter;
-        state.classifying << QtConcurrent::run([files, filter] {
-            for (Entry *file : files)
-                file->selected = hasKind(*file, filter);
-        });
     }
 }
 
@@ -432,13 +475,14 @@ void Core::clearTmp(bool current)
     }
     const QString temp = QDir::tempPath();
     for (int n = 1;; ++n) {
-        const QString root = temp + QStringLiteral("/Orvexa_") + QString::number(n) + QStringLiteral("/squashfs-root");
+        const QString root =
+            temp + QStringLiteral("/Orvexa_") + QString::number(n) + QStringLiteral("/squashfs-root");
         runShort(fusermount, {QStringLiteral("-u"), root});
         if (!isExist(root))
             break;
     }
-    const QStringList runs = QDir(temp).entryList({QStringLiteral("Orvexa_*")},
-                                                  QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    const QStringList runs = QDir(temp).entryList(
+        {QStringLiteral("Orvexa_*")}, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QString &run : runs) {
         const QString path = temp + QLatin1Char('/') + run;
         const QFileInfo info(path);
@@ -480,7 +524,8 @@ void Core::autoRemoveApp()
                 if (!entryPath.endsWith(QLatin1String(".desktop")))
                     continue;
                 bool ok = QFileInfo(entryPath).isFile();
-                const QString exec = ok ? readDesktopEntryValue(entryPath, QStringLiteral("Exec"), &ok) : QString();
+                const QString exec =
+                    ok ? readDesktopEntryValue(entryPath, QStringLiteral("Exec"), &ok) : QString();
                 // An entry we cannot read may name any package: delete nothing this time.
                 if (!ok)
                     return;
@@ -504,7 +549,9 @@ Core::FileType Core::getFileType(const QString &path)
 
 QStringList Core::lsDir(const QString &dir, FileType filter, LsDirOption option)
 {
-    Walk state{filter, option == Recursive, filter != OtherFile || option == Recursive, QByteArray(), {}, {}, {}};
+    Walk state{
+        filter, option == Recursive, filter != OtherFile || option == Recursive, QByteArray(), {}, {}, {},
+        {}};
     DirKey key{};
     bool isDir = false;
     const QByteArray nativeDir = QFile::encodeName(dir);
@@ -515,6 +562,7 @@ QStringList Core::lsDir(const QString &dir, FileType filter, LsDirOption option)
     free(resolved);
 
     walk(dir, nativeDir, state);
+    classifyLater(state);
     for (QFuture<void> &task : state.classifying)
         task.waitForFinished();
     QStringList result;
@@ -570,7 +618,8 @@ QString Core::escapeDesktopValue(const QString &value)
     return out;
 }
 
-QString Core::mkDesktop(const QString &name, const QString &icon, const QString &exec, const QString &categories)
+QString Core::mkDesktop(const QString &name, const QString &icon, const QString &exec,
+                        const QString &categories)
 {
     QString text;
     text += QLatin1String("[Desktop Entry]\n");
@@ -585,8 +634,8 @@ QString Core::mkDesktop(const QString &name, const QString &icon, const QString 
 
 QString Core::mkDesktop(const QString &name, const QString &icon, const QString &exec, Categories category)
 {
-    static const char *const texts[] = {"Other",       "Chat",   "Audio",       "AudioVideo",
-                                        "Graphics",    "Game",   "Office",      "Translation",
+    static const char *const texts[] = {"Other",       "Chat",   "Audio",  "AudioVideo",
+                                        "Graphics",    "Game",   "Office", "Translation",
                                         "Development", "System", "Network"};
     const int index = static_cast<int>(category);
     const QString text = index >= 0 && index <= Network ? QLatin1String(texts[index]) : QString();
