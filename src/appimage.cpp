@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QSet>
 #include <QTemporaryFile>
 #include <QtConcurrent>
 
@@ -156,6 +157,19 @@ bool isMediaClass(const QString &text)
     return true;
 }
 
+// The tree of an earlier load can hold tens of thousands of files. It is moved aside at once and
+// deleted on the pool, so that the window does not freeze; a mount is released first.
+void discardTree()
+{
+    static int generation = 0;
+    const QString root = Core::appRootDir().path();
+    const QString aside = Core::tmpDir().path() + QStringLiteral("/.squashfs-root-old-") + QString::number(++generation);
+    // A mount point cannot be renamed: that one is unmounted and removed by clearTmp.
+    if (::rename(QFile::encodeName(root).constData(), QFile::encodeName(aside).constData()) == 0)
+        QtConcurrent::run([aside] { QDir(aside).removeRecursively(); });
+    Core::clearTmp(true);
+}
+
 } // namespace
 
 AppImage::AppImage(QObject *parent) : QObject(parent)
@@ -186,7 +200,7 @@ void AppImage::load(const QString &path)
         m_process->deleteLater();
         m_process = nullptr;
     }
-    Core::clearTmp(true);
+    discardTree();
     m_mimeList.clear();
     m_icon = AppIcon();
     m_foundIcon = QImage();
@@ -393,10 +407,12 @@ bool AppImage::install()
             QDir().rmdir(madeHome);
     };
 
-    QProcess chmod;
-    chmod.start(QStringLiteral("chmod"), {QStringLiteral("+x"), installed});
-    chmod.waitForFinished(kShortCommandTimeout);
-    if (!chmod.readAllStandardError().isEmpty()) {
+    // As `chmod +x` would, without starting a process for it: execute permission wherever the copy
+    // may be read.
+    struct stat copied;
+    const QByteArray nativeInstalled = QFile::encodeName(installed);
+    if (::stat(nativeInstalled.constData(), &copied) != 0 ||
+        ::chmod(nativeInstalled.constData(), (copied.st_mode & 07777) | ((copied.st_mode & 0444) >> 2)) != 0) {
         qDebug() << "INSTALL-ERROR:为软件包添加执行权限";
         undo();
         return fail(tr("无法为软件包 %1 添加执行权限。").arg(installed));
@@ -453,6 +469,11 @@ bool AppImage::install()
     }
 
     bool registered = false;
+    QSet<QString> folders;
+    const auto makeFolder = [&folders](const QString &folder) {
+        if (!folders.contains(folder) && QDir().mkpath(folder))
+            folders.insert(folder);
+    };
     for (const MimeInfo &info : qAsConst(m_mimeList)) {
         // A type is a media class and a subtype; anything else the database rejects or, worse, breaks on.
         if (info.type.size() != 2 || info.type.at(1).isEmpty() || !isMediaClass(info.type.first()))
@@ -460,7 +481,7 @@ bool AppImage::install()
         const QString mediaClass = info.type.first();
         const QString descriptionName = QFileInfo(info.path).fileName();
         const QString target = mimeDir + QLatin1Char('/') + mediaClass + QLatin1Char('/') + descriptionName;
-        QDir().mkpath(mimeDir + QLatin1Char('/') + mediaClass);
+        makeFolder(mimeDir + QLatin1Char('/') + mediaClass);
         copyNew(info.path, target);
         qDebug() << "INSTALL-OUT:" << target;
 
@@ -468,7 +489,7 @@ bool AppImage::install()
         QString packageName = descriptionName;
         if (!packageName.endsWith(QLatin1String(".xml")))
             packageName += QStringLiteral(".xml");
-        QDir().mkpath(mimeDir + QStringLiteral("/packages"));
+        makeFolder(mimeDir + QStringLiteral("/packages"));
         copyNew(info.path, mimeDir + QStringLiteral("/packages/") + packageName);
         registered = true;
     }

@@ -333,6 +333,9 @@ void TestLoad::secondLoadStartsClean()
     QCOMPARE(package.m_mimeList.size(), 1);
     QVERIFY(loadAndWait(package, bare));
     QCOMPARE(QDir(Core::appRootDir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"only.txt"});
+    // Earlier trees are deleted in the background, and they do go.
+    QTRY_COMPARE(Core::tmpDir().entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{"squashfs-root"});
     Core::clearTmp(true);
 }
 
