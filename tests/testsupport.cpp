@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QIcon>
 #include <QImage>
 #include <QMutex>
 #include <QProcess>
@@ -118,6 +119,19 @@ bool writePng(const QString &path, const QColor &color, const QSize &size)
     image.fill(color);
     QDir().mkpath(QFileInfo(path).path());
     return image.save(path, "PNG");
+}
+
+bool writeIconTheme(const QString &root, const QMap<QString, QColor> &icons)
+{
+    const QString theme = root + QStringLiteral("/orvexa-test");
+    bool ok = writeFile(theme + QStringLiteral("/index.theme"),
+                        "[Icon Theme]\nName=orvexa-test\nDirectories=128/apps\n\n[128/apps]\nSize=128\n");
+    for (auto it = icons.cbegin(); it != icons.cend(); ++it)
+        ok = ok && writePng(theme + QStringLiteral("/128/apps/") + it.key() + QStringLiteral(".png"), it.value(),
+                            QSize(128, 128));
+    QIcon::setThemeSearchPaths({root});
+    QIcon::setThemeName(QStringLiteral("orvexa-test"));
+    return ok;
 }
 
 bool writeFile(const QString &path, const QByteArray &content)

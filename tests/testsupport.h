@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QColor>
+#include <QMap>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -42,6 +43,8 @@ QString fixture(const QString &fileName);
 // Builds a package with the fixture tool; `options` are its content options.
 bool makePackage(const QString &out, const QString &kind, const QStringList &options, QString *error = nullptr);
 bool writePng(const QString &path, const QColor &color, const QSize &size = QSize(32, 32));
+// Makes a small icon theme of 128 x 128 pictures, one per name, below `root` and makes it current.
+bool writeIconTheme(const QString &root, const QMap<QString, QColor> &icons);
 bool writeFile(const QString &path, const QByteArray &content);
 QByteArray readFile(const QString &path);
 // Every entry below `root` (links not followed) with its kind, and for all but folders its size and

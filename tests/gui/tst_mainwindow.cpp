@@ -27,19 +27,6 @@ using namespace TestSupport;
 
 namespace {
 
-bool writeIconTheme(const QString &root, const QStringList &names)
-{
-    const QString theme = root + QStringLiteral("/orvexa-test");
-    bool ok = writeFile(theme + QStringLiteral("/index.theme"),
-                        "[Icon Theme]\nName=orvexa-test\nDirectories=128/apps\n\n[128/apps]\nSize=128\n");
-    for (const QString &name : names)
-        ok = ok && writePng(theme + QStringLiteral("/128/apps/") + name + QStringLiteral(".png"),
-                            Qt::darkCyan, QSize(128, 128));
-    QIcon::setThemeSearchPaths({root});
-    QIcon::setThemeName(QStringLiteral("orvexa-test"));
-    return ok;
-}
-
 QByteArray fakePackage()
 {
     QByteArray bytes("\x7f"
@@ -152,7 +139,8 @@ void TestMainWindow::initTestCase()
     QVERIFY(m_sandbox->isValid());
     QVERIFY(Core::init());
     QVERIFY(writeIconTheme(m_sandbox->root() + QStringLiteral("/icons"),
-                           {QStringLiteral("application-x-executable"), QStringLiteral("text-x-orvexa")}));
+                           {{QStringLiteral("application-x-executable"), Qt::darkCyan},
+                            {QStringLiteral("text-x-orvexa"), Qt::darkCyan}}));
     MainWindow::setUrlOpener([this](const QUrl &url) { m_opened << url; });
 }
 

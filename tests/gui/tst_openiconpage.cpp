@@ -21,19 +21,6 @@ namespace {
 const QColor kFallbackColour(90, 90, 90);
 const QColor kKnownColour(0, 160, 0);
 
-bool writeIconTheme(const QString &root, const QMap<QString, QColor> &icons)
-{
-    const QString theme = root + QStringLiteral("/orvexa-test");
-    bool ok = writeFile(theme + QStringLiteral("/index.theme"),
-                        "[Icon Theme]\nName=orvexa-test\nDirectories=128/apps\n\n[128/apps]\nSize=128\n");
-    for (auto it = icons.cbegin(); it != icons.cend(); ++it)
-        ok = ok && writePng(theme + QStringLiteral("/128/apps/") + it.key() + QStringLiteral(".png"),
-                            it.value(), QSize(128, 128));
-    QIcon::setThemeSearchPaths({root});
-    QIcon::setThemeName(QStringLiteral("orvexa-test"));
-    return ok;
-}
-
 // Left half red, right half blue, so that stretching and cropping can be told apart.
 bool writeSplitPng(const QString &path, const QSize &size)
 {
