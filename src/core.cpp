@@ -72,6 +72,7 @@ struct DirName
 {
     QByteArray name;
     unsigned char type; // d_type: DT_REG, DT_DIR, DT_LNK, DT_UNKNOWN, ...
+    ino_t inode;
 };
 
 // The names of `dir` in the order and selection of `ls` without options:
@@ -84,7 +85,7 @@ std::vector<DirName> lsNames(const QByteArray &dir)
         return names;
     while (const dirent *entry = readdir(handle)) {
         if (entry->d_name[0] != '.')
-            names.push_back({QByteArray(entry->d_name), entry->d_type});
+            names.push_back({QByteArray(entry->d_name), entry->d_type, entry->d_ino});
     }
     closedir(handle);
     std::sort(names.begin(), names.end(), [](const DirName &a, const DirName &b) {
@@ -283,7 +284,7 @@ void classifyLater(Walk &state)
 // Lists in `ls` order, each folder's entries right after the folder. Kinds come from the
 // directory itself where it knows them, otherwise from stat. Reading contents is what costs, so
 // files are classified on the pool, in batches, while the walk goes on.
-void walk(const QString &dir, const QByteArray &nativeDir, Walk &state)
+void walk(const QString &dir, const QByteArray &nativeDir, dev_t device, Walk &state)
 {
     const bool classify = state.filter != Core::OtherFile && state.filter != Core::Directory;
     EntryLog log(dir);
@@ -300,8 +301,13 @@ void walk(const QString &dir, const QByteArray &nativeDir, Walk &state)
         bool isDir = false;
         bool isFile = raw.type == DT_REG;
         DirKey key{};
-        if (raw.type == DT_DIR || raw.type == DT_LNK || raw.type == DT_UNKNOWN)
+        if (raw.type == DT_DIR) {
+            // A real folder of the tree: its device is its parent's, its inode the directory's own.
+            isDir = true;
+            key = {device, raw.inode};
+        } else if (raw.type == DT_LNK || raw.type == DT_UNKNOWN) {
             statKey(native, &key, &isDir, &isFile);
+        }
         const bool selected = state.filter == Core::OtherFile || (state.filter == Core::Directory && isDir);
         state.entries.push_back({path, native, isDir, isFile, selected});
         if (classify && !isDir) {
@@ -314,7 +320,7 @@ void walk(const QString &dir, const QByteArray &nativeDir, Walk &state)
         if (state.recursive && isDir && (!isLink || staysInside(native, state.top)) &&
             state.visited.insert(key).second) {
             log.flush(); // the folder's own lines come before those of its contents
-            walk(path, native, state);
+            walk(path, native, key.first, state);
         }
     }
 }
@@ -561,7 +567,7 @@ QStringList Core::lsDir(const QString &dir, FileType filter, LsDirOption option)
     state.top = resolved ? QByteArray(resolved) : nativeDir;
     free(resolved);
 
-    walk(dir, nativeDir, state);
+    walk(dir, nativeDir, key.first, state);
     classifyLater(state);
     for (QFuture<void> &task : state.classifying)
         task.waitForFinished();
