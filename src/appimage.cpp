@@ -63,7 +63,8 @@ bool copyNew(const QString &source, const QString &target)
         return false;
     }
     const QByteArray nativeTarget = QFile::encodeName(target);
-    const int out = ::open(nativeTarget.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, info.st_mode & 0777);
+    const int out =
+        ::open(nativeTarget.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, info.st_mode & 0777);
     if (out < 0) {
         ::close(in);
         return false;
@@ -163,7 +164,8 @@ void discardTree()
 {
     static int generation = 0;
     const QString root = Core::appRootDir().path();
-    const QString aside = Core::tmpDir().path() + QStringLiteral("/.squashfs-root-old-") + QString::number(++generation);
+    const QString aside =
+        Core::tmpDir().path() + QStringLiteral("/.squashfs-root-old-") + QString::number(++generation);
     // A mount point cannot be renamed: that one is unmounted and removed by clearTmp.
     if (::rename(QFile::encodeName(root).constData(), QFile::encodeName(aside).constData()) == 0)
         QtConcurrent::run([aside] { QDir(aside).removeRecursively(); });
@@ -221,23 +223,20 @@ void AppImage::load(const QString &path)
             return;
         }
         program = QStringLiteral("unsquashfs");
-        arguments = QStringList{QStringLiteral("-q"), QStringLiteral("-n"),  QStringLiteral("-d"), root,
-                                QStringLiteral("-o"), QString::number(offset), path};
+        arguments = QStringList{QStringLiteral("-q"),
+                                QStringLiteral("-n"),
+                                QStringLiteral("-d"),
+                                root,
+                                QStringLiteral("-o"),
+                                QString::number(offset),
+                                path};
     } else if (kind == Core::IsoAppImageFile) {
         Core::tmpDir().mkdir(QStringLiteral("squashfs-root"));
         program = QStringLiteral("fuseiso");
         arguments = QStringList{QStringLiteral("-p"), path, root};
     } else {
         m_loadRefused = true;
-        // Bytes of a file name that are no text in the locale reach us as replacement characters:
-        // such a path names no file, and only renaming the file helps.
-        if (QFileInfo::exists(path))
-            m_loadError = tr("该文件不是 AppImage 软件包。");
-        else if (path.contains(QChar::ReplacementCharacter))
-            m_loadError = tr("无法读取文件名“%1”：其中有系统无法识别的字符，请将文件改名后再打开。")
-                              .arg(QFileInfo(path).fileName());
-        else
-            m_loadError = tr("文件 %1 不存在。").arg(path);
+        m_loadError = refusalReason(path);
         QMetaObject::invokeMethod(this, &AppImage::finishLoad, Qt::QueuedConnection);
         return;
     }
@@ -263,6 +262,18 @@ void AppImage::load(const QString &path)
         qDebug() << program << arguments << ":" << process->readAll();
     else
         qDebug() << "out:" << process->readAll();
+}
+
+QString AppImage::refusalReason(const QString &path)
+{
+    // Bytes of a file name that are no text in the locale reach us as replacement characters:
+    // such a path names no file, and only renaming the file helps.
+    if (QFileInfo::exists(path))
+        return tr("该文件不是 AppImage 软件包。");
+    if (path.contains(QChar::ReplacementCharacter))
+        return tr("无法读取文件名“%1”：其中有系统无法识别的字符，请将文件改名后再打开。")
+            .arg(QFileInfo(path).fileName());
+    return tr("文件 %1 不存在。").arg(path);
 }
 
 void AppImage::onExtractionFinished(QProcess *process, const QString &path, const QString &error)
@@ -310,8 +321,8 @@ void AppImage::scan(const QString &path, const QString &error)
         if (!insideTree(canonicalRoot, description))
             continue;
         MimeInfo info = Core::loadMineInfo(description);
-        if (info.comment.isEmpty() || info.pattern.isEmpty() || info.type.isEmpty() || info.type.first().isEmpty() ||
-            info.path.isEmpty())
+        if (info.comment.isEmpty() || info.pattern.isEmpty() || info.type.isEmpty() ||
+            info.type.first().isEmpty() || info.path.isEmpty())
             continue;
         if (info.icon.isEmpty())
             info.icon = QStringLiteral("unknown");
@@ -412,16 +423,17 @@ bool AppImage::install()
     struct stat copied;
     const QByteArray nativeInstalled = QFile::encodeName(installed);
     if (::stat(nativeInstalled.constData(), &copied) != 0 ||
-        ::chmod(nativeInstalled.constData(), (copied.st_mode & 07777) | ((copied.st_mode & 0444) >> 2)) != 0) {
+        ::chmod(nativeInstalled.constData(), (copied.st_mode & 07777) | ((copied.st_mode & 0444) >> 2)) !=
+            0) {
         qDebug() << "INSTALL-ERROR:为软件包添加执行权限";
         undo();
         return fail(tr("无法为软件包 %1 添加执行权限。").arg(installed));
     }
     package.close();
 
-    const QString exec = QStringLiteral("python3 ") + Core::quoteExecArg(packageDir + QStringLiteral("/runapp.py")) +
-                         QLatin1Char(' ') + Core::quoteExecArg(installed) + QLatin1Char(' ') +
-                         Core::quoteExecArg(home);
+    const QString exec = QStringLiteral("python3 ") +
+                         Core::quoteExecArg(packageDir + QStringLiteral("/runapp.py")) + QLatin1Char(' ') +
+                         Core::quoteExecArg(installed) + QLatin1Char(' ') + Core::quoteExecArg(home);
 
     const AppIcon chosen = m_icon;
     QString iconValue = chosen.source;

@@ -58,6 +58,8 @@ public:
     // Why the last install() returned false.
     QString lastError() const;
 
+    // Why a file that is neither kind of AppImage cannot be loaded, for the user.
+    static QString refusalReason(const QString &path);
     // Start of the squashfs payload of an ELF AppImage, or -1 when there is none.
     static qint64 payloadOffset(const QString &path);
 

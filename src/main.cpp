@@ -18,10 +18,11 @@ int main(int argc, char *argv[])
     if (!Core::isUOSDevMode()) {
         DDialog dialog;
         dialog.setTitle(QStringLiteral("开发者模式未打开"));
-        dialog.setMessage(QStringLiteral(
-            "检测到您当前并未打开开发者模式，由于UOS的安全机制影响，系统不允许运行未经签名的软件，因此，您将不能正常使用"
-            "大部分AppImage格式的软件，这也将导致我们的安装失效。如果您需要打开开发者模式，可以通过控制中心->通用->开发者模"
-            "式中打开。"));
+        dialog.setMessage(QStringLiteral("检测到您当前并未打开开发者模式，由于UOS的安全机制影响，系统不允许运"
+                                         "行未经签名的软件，因此，您将不能正常使用"
+                                         "大部分AppImage格式的软件，这也将导致我们的安装失效。如果您需要打开"
+                                         "开发者模式，可以通过控制中心->通用->开发者模"
+                                         "式中打开。"));
         dialog.addButton(QStringLiteral("知道了"), true, DDialog::ButtonRecommend);
         dialog.exec();
         return 0;

@@ -113,7 +113,7 @@ void OpenFilePage::open(const QString &path)
     // Loading would never report back for a file of another kind, leaving the page locked.
     const Core::FileType kind = Core::getFileType(path);
     if (kind != Core::AppImageFile && kind != Core::IsoAppImageFile) {
-        m_messageLabel->setText(tr("该文件不是 AppImage 软件包，请选择其他文件。"));
+        m_messageLabel->setText(AppImage::refusalReason(path));
         return;
     }
 

@@ -127,8 +127,8 @@ bool writeIconTheme(const QString &root, const QMap<QString, QColor> &icons)
     bool ok = writeFile(theme + QStringLiteral("/index.theme"),
                         "[Icon Theme]\nName=orvexa-test\nDirectories=128/apps\n\n[128/apps]\nSize=128\n");
     for (auto it = icons.cbegin(); it != icons.cend(); ++it)
-        ok = ok && writePng(theme + QStringLiteral("/128/apps/") + it.key() + QStringLiteral(".png"), it.value(),
-                            QSize(128, 128));
+        ok = ok && writePng(theme + QStringLiteral("/128/apps/") + it.key() + QStringLiteral(".png"),
+                            it.value(), QSize(128, 128));
     QIcon::setThemeSearchPaths({root});
     QIcon::setThemeName(QStringLiteral("orvexa-test"));
     return ok;

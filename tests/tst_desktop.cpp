@@ -37,7 +37,8 @@ void TestDesktop::mkDesktopText()
              QStringLiteral("[Desktop Entry]\nEncoding=UTF-8\nType=Application\nName=Foo\nIcon=foo\n"
                             "Categories=Game\nExec=foo --run\n"));
     QCOMPARE(Core::mkDesktop(QString(), QString(), QString(), QString()),
-             QStringLiteral("[Desktop Entry]\nEncoding=UTF-8\nType=Application\nName=\nIcon=\nCategories=\nExec=\n"));
+             QStringLiteral(
+                 "[Desktop Entry]\nEncoding=UTF-8\nType=Application\nName=\nIcon=\nCategories=\nExec=\n"));
 }
 
 void TestDesktop::mkDesktopCategory_data()
@@ -66,12 +67,18 @@ void TestDesktop::valueEscapes_data()
 {
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("written");
-    QTest::newRow("plain stays byte for byte") << "Foo Bar;é" << "Foo Bar;é";
-    QTest::newRow("line break cannot add a key") << "Foo\nExec=evil" << "Foo\\nExec=evil";
-    QTest::newRow("group injection") << "x\n[Other]" << "x\\n[Other]";
-    QTest::newRow("tab and carriage return") << "a\tb\rc" << "a\\tb\\rc";
-    QTest::newRow("backslash") << "C:\\x" << "C:\\\\x";
-    QTest::newRow("leading blank survives reading") << "  x " << "\\s x ";
+    QTest::newRow("plain stays byte for byte") << "Foo Bar;é"
+                                               << "Foo Bar;é";
+    QTest::newRow("line break cannot add a key") << "Foo\nExec=evil"
+                                                 << "Foo\\nExec=evil";
+    QTest::newRow("group injection") << "x\n[Other]"
+                                     << "x\\n[Other]";
+    QTest::newRow("tab and carriage return") << "a\tb\rc"
+                                             << "a\\tb\\rc";
+    QTest::newRow("backslash") << "C:\\x"
+                               << "C:\\\\x";
+    QTest::newRow("leading blank survives reading") << "  x "
+                                                    << "\\s x ";
 }
 
 void TestDesktop::valueEscapes()
@@ -96,16 +103,26 @@ void TestDesktop::quoteExecArg_data()
     QTest::addColumn<QString>("quoted");
     QTest::newRow("plain path unchanged") << "/home/u/.local/share/appimages/Foo-1.0.AppImage"
                                           << "/home/u/.local/share/appimages/Foo-1.0.AppImage";
-    QTest::newRow("non-ASCII and comma unchanged") << "/a/编辑,器" << "/a/编辑,器";
-    QTest::newRow("space") << "/a/Foo (1).AppImage" << "\"/a/Foo (1).AppImage\"";
-    QTest::newRow("double quote") << "a\"b" << "\"a\\\"b\"";
-    QTest::newRow("single quote") << "it's" << "\"it's\"";
-    QTest::newRow("dollar and backtick") << "$x`y`" << "\"\\$x\\`y\\`\"";
-    QTest::newRow("backslash") << "a\\b" << "\"a\\\\b\"";
-    QTest::newRow("percent outside quotes") << "100%" << "100%%";
-    QTest::newRow("percent inside quotes") << "a %f" << "\"a %%f\"";
-    QTest::newRow("semicolon") << "a;b" << "\"a;b\"";
-    QTest::newRow("empty") << "" << "\"\"";
+    QTest::newRow("non-ASCII and comma unchanged") << "/a/编辑,器"
+                                                   << "/a/编辑,器";
+    QTest::newRow("space") << "/a/Foo (1).AppImage"
+                           << "\"/a/Foo (1).AppImage\"";
+    QTest::newRow("double quote") << "a\"b"
+                                  << "\"a\\\"b\"";
+    QTest::newRow("single quote") << "it's"
+                                  << "\"it's\"";
+    QTest::newRow("dollar and backtick") << "$x`y`"
+                                         << "\"\\$x\\`y\\`\"";
+    QTest::newRow("backslash") << "a\\b"
+                               << "\"a\\\\b\"";
+    QTest::newRow("percent outside quotes") << "100%"
+                                            << "100%%";
+    QTest::newRow("percent inside quotes") << "a %f"
+                                           << "\"a %%f\"";
+    QTest::newRow("semicolon") << "a;b"
+                               << "\"a;b\"";
+    QTest::newRow("empty") << ""
+                           << "\"\"";
 }
 
 void TestDesktop::quoteExecArg()
@@ -171,8 +188,9 @@ void TestDesktop::readBack()
 void TestDesktop::readMissingFile()
 {
     bool ok = true;
-    QCOMPARE(Core::readDesktopEntryValue(QStringLiteral("/nonexistent/x.desktop"), QStringLiteral("Exec"), &ok),
-             QString());
+    QCOMPARE(
+        Core::readDesktopEntryValue(QStringLiteral("/nonexistent/x.desktop"), QStringLiteral("Exec"), &ok),
+        QString());
     QVERIFY(!ok);
 }
 
@@ -180,11 +198,16 @@ void TestDesktop::validatorAcceptsEntries_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("package");
-    QTest::newRow("plain") << "Foo" << "/a/appimages/Foo.AppImage";
-    QTest::newRow("space and brackets") << "Foo (1)" << "/a/appimages/Foo (1).AppImage";
-    QTest::newRow("quotes and dollar") << "It's \"$x\"" << "/a/appimages/It's \"$x\".AppImage";
-    QTest::newRow("backslash and percent") << "a\\b%c" << "/a/appimages/a\\b%c.AppImage";
-    QTest::newRow("line break") << "two\nlines" << "/a/appimages/two\nlines.AppImage";
+    QTest::newRow("plain") << "Foo"
+                           << "/a/appimages/Foo.AppImage";
+    QTest::newRow("space and brackets") << "Foo (1)"
+                                        << "/a/appimages/Foo (1).AppImage";
+    QTest::newRow("quotes and dollar") << "It's \"$x\""
+                                       << "/a/appimages/It's \"$x\".AppImage";
+    QTest::newRow("backslash and percent") << "a\\b%c"
+                                           << "/a/appimages/a\\b%c.AppImage";
+    QTest::newRow("line break") << "two\nlines"
+                                << "/a/appimages/two\nlines.AppImage";
 }
 
 void TestDesktop::validatorAcceptsEntries()
@@ -192,11 +215,13 @@ void TestDesktop::validatorAcceptsEntries()
     QFETCH(QString, name);
     QFETCH(QString, package);
     Sandbox box;
-    const QString exec = QStringLiteral("python3 ") + Core::quoteExecArg(QStringLiteral("/a/appimages/runapp.py")) +
-                         QLatin1Char(' ') + Core::quoteExecArg(package) + QLatin1Char(' ') +
+    const QString exec = QStringLiteral("python3 ") +
+                         Core::quoteExecArg(QStringLiteral("/a/appimages/runapp.py")) + QLatin1Char(' ') +
+                         Core::quoteExecArg(package) + QLatin1Char(' ') +
                          Core::quoteExecArg(package + QStringLiteral("_home"));
     const QString path = box.root() + QStringLiteral("/x.desktop");
-    QVERIFY(writeFile(path, Core::mkDesktop(name, QStringLiteral("foo"), exec, QStringLiteral("Game")).toUtf8()));
+    QVERIFY(
+        writeFile(path, Core::mkDesktop(name, QStringLiteral("foo"), exec, QStringLiteral("Game")).toUtf8()));
     QByteArray output;
     QCOMPARE(run(QStringLiteral("desktop-file-validate"), {path}, &output), 0);
     QVERIFY2(!output.contains("error"), output.constData());

@@ -38,15 +38,17 @@ void TestFiles::fileType_data()
     QTest::addColumn<QByteArray>("content"); // "@fixture" copies a fixture, "@png" writes a PNG
     QTest::addColumn<int>("expected");
 
-    QTest::newRow("ELF AppImage") << "pkg.AppImage" << QByteArray("@basic.AppImage") << int(Core::AppImageFile);
-    QTest::newRow("ELF AppImage without extension") << "pkg" << QByteArray("@basic.AppImage")
-                                                    << int(Core::AppImageFile);
+    QTest::newRow("ELF AppImage") << "pkg.AppImage" << QByteArray("@basic.AppImage")
+                                  << int(Core::AppImageFile);
+    QTest::newRow("ELF AppImage without extension")
+        << "pkg" << QByteArray("@basic.AppImage") << int(Core::AppImageFile);
     QTest::newRow("ISO AppImage") << "iso.AppImage" << QByteArray("@basic-iso.AppImage")
                                   << int(Core::IsoAppImageFile);
-    QTest::newRow("ISO AppImage named .png") << "iso.png" << QByteArray("@basic-iso.AppImage")
-                                             << int(Core::IsoAppImageFile);
+    QTest::newRow("ISO AppImage named .png")
+        << "iso.png" << QByteArray("@basic-iso.AppImage") << int(Core::IsoAppImageFile);
     QTest::newRow("PNG named .svg") << "icon.svg" << QByteArray("@png") << int(Core::PngFile);
-    QTest::newRow("SVG") << "icon" << QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\"/>") << int(Core::SvgFile);
+    QTest::newRow("SVG") << "icon" << QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\"/>")
+                         << int(Core::SvgFile);
     QTest::newRow("XML") << "a.txt" << QByteArray("<?xml version=\"1.0\"?>\n<a/>") << int(Core::XmlFile);
     QTest::newRow("MIME description is plain XML")
         << "m.xml"
@@ -57,7 +59,10 @@ void TestFiles::fileType_data()
         << "x.txt" << QByteArray("<?xml version=\"1.0\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"/>")
         << int(Core::OtherFile);
     QTest::newRow("text named .AppImage") << "fake.AppImage" << QByteArray("hello") << int(Core::OtherFile);
-    QTest::newRow("plain ELF") << "elf" << QByteArray("\x7f" "ELF\x02\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00", 16)
+    QTest::newRow("plain ELF") << "elf"
+                               << QByteArray("\x7f"
+                                             "ELF\x02\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00",
+                                             16)
                                << int(Core::OtherFile);
     QTest::newRow("missing") << "missing" << QByteArray("@missing") << int(Core::OtherFile);
     QTest::newRow("directory") << "dir" << QByteArray("@dir") << int(Core::Directory);
@@ -111,11 +116,15 @@ void TestFiles::lsDirSelection_data()
         << "" << int(Core::OtherFile) << int(Core::Recursive)
         << QStringList{"a.xml", "b", "b/c", "b/c/deep.xml", "b/mid.xml", "z.png"};
     QTest::newRow("recursive XML from every depth, no folders")
-        << "" << int(Core::XmlFile) << int(Core::Recursive) << QStringList{"a.xml", "b/c/deep.xml", "b/mid.xml"};
-    QTest::newRow("one level XML") << "" << int(Core::XmlFile) << int(Core::NotRecursive) << QStringList{"a.xml"};
-    QTest::newRow("folders only") << "" << int(Core::Directory) << int(Core::Recursive) << QStringList{"b", "b/c"};
+        << "" << int(Core::XmlFile) << int(Core::Recursive)
+        << QStringList{"a.xml", "b/c/deep.xml", "b/mid.xml"};
+    QTest::newRow("one level XML") << "" << int(Core::XmlFile) << int(Core::NotRecursive)
+                                   << QStringList{"a.xml"};
+    QTest::newRow("folders only") << "" << int(Core::Directory) << int(Core::Recursive)
+                                  << QStringList{"b", "b/c"};
     QTest::newRow("PNG") << "" << int(Core::PngFile) << int(Core::Recursive) << QStringList{"z.png"};
-    QTest::newRow("missing folder") << "/missing" << int(Core::OtherFile) << int(Core::Recursive) << QStringList();
+    QTest::newRow("missing folder") << "/missing" << int(Core::OtherFile) << int(Core::Recursive)
+                                    << QStringList();
 }
 
 void TestFiles::lsDirSelection()
@@ -156,15 +165,16 @@ void TestFiles::lsDirMatchesLs()
 
     const QByteArray previous = setlocale(LC_ALL, nullptr);
     if (!setlocale(LC_ALL, locale.constData()))
-        QFAIL(qPrintable(QStringLiteral("locale %1 is not generated on this machine").arg(QString::fromLatin1(locale))));
+        QFAIL(qPrintable(
+            QStringLiteral("locale %1 is not generated on this machine").arg(QString::fromLatin1(locale))));
 
     Sandbox box;
     const QString root = box.root() + QStringLiteral("/awkward");
     const QStringList names{
-        "apple",  "Apple",   "APPLE",   "_under", "-dash",  "a-b",      "a_b",     "a.b",     "ab",
-        "a b",    "10",      "9",       "010",    "1.10",   "1.9",      "Zeta",    "zeta",    "é",
-        "e",      "f",       "中文",    "汉字",   "拼音a",  "ä",        "z~",      "z!",      "(paren)",
-        "[sq]",   "#hash",   "~tilde",  "数字1",  "数字10", "Ωmega",    "ωmega",   "a,b",     "x'y",
+        "apple", "Apple", "APPLE",  "_under", "-dash",  "a-b",   "a_b",   "a.b",  "ab",
+        "a b",   "10",    "9",      "010",    "1.10",   "1.9",   "Zeta",  "zeta", "é",
+        "e",     "f",     "中文",   "汉字",   "拼音a",  "ä",     "z~",    "z!",   "(paren)",
+        "[sq]",  "#hash", "~tilde", "数字1",  "数字10", "Ωmega", "ωmega", "a,b",  "x'y",
     };
     for (const QString &name : names)
         QVERIFY(writeFile(root + QLatin1Char('/') + name, "x"));
@@ -175,7 +185,8 @@ void TestFiles::lsDirMatchesLs()
 
     for (const QString &dir : {root, root + QStringLiteral("/Sub dir")}) {
         QByteArray output;
-        QCOMPARE(run(QStringLiteral("ls"), {dir}, &output, {QStringLiteral("LC_ALL=") + QString::fromLatin1(locale)}),
+        QCOMPARE(run(QStringLiteral("ls"), {dir}, &output,
+                     {QStringLiteral("LC_ALL=") + QString::fromLatin1(locale)}),
                  0);
         QStringList expected;
         const QStringList lines = QString::fromUtf8(output).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
@@ -220,7 +231,8 @@ void TestFiles::xmlSelectionMatchesClassification()
         {"utf16.xml", QByteArray("\xff\xfe<\0?\0x\0m\0l\0 \0?\0>\0<\0a\0/\0>\0", 26)},
         {"svg.xml", "<?xml version=\"1.0\"?><svg xmlns=\"http://www.w3.org/2000/svg\"/>"},
         {"xhtml", "<?xml version=\"1.0\"?><html xmlns=\"http://www.w3.org/1999/xhtml\"><body/></html>"},
-        {"mime.xml", "<?xml version=\"1.0\"?><mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\"/>"},
+        {"mime.xml", "<?xml version=\"1.0\"?><mime-info "
+                     "xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\"/>"},
         {"html.xml", "<!DOCTYPE html><html><body>x</body></html>"},
         {"comment.xml", "<!-- c --><?xml version=\"1.0\"?><a/>"},
         {"doctype.xml", "<?xml version=\"1.0\"?><!DOCTYPE a [<!ENTITY e \"x\">]><a>&e;</a>"},
@@ -252,12 +264,18 @@ void TestFiles::logsEveryEntry_data()
 {
     QTest::addColumn<QString>("folder");
     QTest::addColumn<QString>("name");
-    QTest::newRow("plain") << "plain" << "file.txt";
-    QTest::newRow("blank") << "plain" << "a b";
-    QTest::newRow("quote and backslash") << "plain" << "say \"hi\" \\";
-    QTest::newRow("non-ASCII name") << "plain" << "编辑器";
-    QTest::newRow("non-ASCII folder") << "文件夹" << "x";
-    QTest::newRow("tab") << "plain" << "a\tb";
+    QTest::newRow("plain") << "plain"
+                           << "file.txt";
+    QTest::newRow("blank") << "plain"
+                           << "a b";
+    QTest::newRow("quote and backslash") << "plain"
+                                         << "say \"hi\" \\";
+    QTest::newRow("non-ASCII name") << "plain"
+                                    << "编辑器";
+    QTest::newRow("non-ASCII folder") << "文件夹"
+                                      << "x";
+    QTest::newRow("tab") << "plain"
+                         << "a\tb";
 }
 
 void TestFiles::logsEveryEntry()

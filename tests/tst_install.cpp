@@ -39,8 +39,7 @@ struct Installation
         : data(box.dataHome()), packages(data + QStringLiteral("/appimages")),
           icons(packages + QStringLiteral("/icons")), entries(data + QStringLiteral("/applications")),
           mime(data + QStringLiteral("/mime"))
-    {
-    }
+    {}
 };
 
 bool load(AppImage &package, const QString &path)
@@ -50,7 +49,8 @@ bool load(AppImage &package, const QString &path)
     return finished.wait(60000) && package.loadError().isEmpty();
 }
 
-QString copyFixture(const Sandbox &box, const QString &fileName, const QString &fixtureName = QStringLiteral("basic.AppImage"))
+QString copyFixture(const Sandbox &box, const QString &fileName,
+                    const QString &fixtureName = QStringLiteral("basic.AppImage"))
 {
     const QString path = box.root() + QStringLiteral("/downloads/") + fileName;
     QDir().mkpath(QFileInfo(path).path());
@@ -60,8 +60,10 @@ QString copyFixture(const Sandbox &box, const QString &fileName, const QString &
 QString expectedExec(const Installation &where, const QString &fileName)
 {
     return QStringLiteral("python3 ") + Core::quoteExecArg(where.packages + QStringLiteral("/runapp.py")) +
-           QLatin1Char(' ') + Core::quoteExecArg(where.packages + QLatin1Char('/') + fileName) + QLatin1Char(' ') +
-           Core::quoteExecArg(where.packages + QStringLiteral("/homes/") + fileName + QStringLiteral("_home"));
+           QLatin1Char(' ') + Core::quoteExecArg(where.packages + QLatin1Char('/') + fileName) +
+           QLatin1Char(' ') +
+           Core::quoteExecArg(where.packages + QStringLiteral("/homes/") + fileName +
+                              QStringLiteral("_home"));
 }
 
 } // namespace
@@ -89,8 +91,9 @@ void TestInstall::installsLayout()
     QVERIFY(QFileInfo(installed).isExecutable());
     QVERIFY(QFileInfo(where.icons + QStringLiteral("/my icon.png")).isFile());
     QVERIFY(QFileInfo(where.packages + QStringLiteral("/homes/Demo.AppImage_home")).isDir());
-    const QString plainExec = QStringLiteral("python3 %1/runapp.py %1/Demo.AppImage %1/homes/Demo.AppImage_home")
-                                  .arg(where.packages);
+    const QString plainExec =
+        QStringLiteral("python3 %1/runapp.py %1/Demo.AppImage %1/homes/Demo.AppImage_home")
+            .arg(where.packages);
     QCOMPARE(expectedExec(where, QStringLiteral("Demo.AppImage")), plainExec);
     QCOMPARE(QString::fromUtf8(readFile(where.entries + QStringLiteral("/Demo.desktop"))),
              QStringLiteral("[Desktop Entry]\nEncoding=UTF-8\nType=Application\nName=Demo\nIcon=%1\n"
@@ -103,7 +106,9 @@ void TestInstall::installsLayout()
     QVERIFY(!log.contains(QStringLiteral("INSTALL-WARRING")));
 
     QByteArray output;
-    QCOMPARE(run(QStringLiteral("desktop-file-validate"), {where.entries + QStringLiteral("/Demo.desktop")}, &output), 0);
+    QCOMPARE(run(QStringLiteral("desktop-file-validate"), {where.entries + QStringLiteral("/Demo.desktop")},
+                 &output),
+             0);
     QVERIFY2(!output.contains("error"), output.constData());
 
     // The next start keeps what an entry names.
@@ -118,7 +123,8 @@ void TestInstall::themeIcon()
     QVERIFY(Core::init());
     const Installation where(box);
     AppImage package;
-    QVERIFY(load(package, copyFixture(box, QStringLiteral("T.AppImage"), QStringLiteral("basic-iso.AppImage"))));
+    QVERIFY(
+        load(package, copyFixture(box, QStringLiteral("T.AppImage"), QStringLiteral("basic-iso.AppImage"))));
     package.setIcon(AppIcon{QPixmap(), QStringLiteral("accessories-calculator"), AppIcon::Theme});
     package.setName(QStringLiteral("T"));
     QVERIFY(package.install());
@@ -172,10 +178,14 @@ void TestInstall::failures_data()
 {
     QTest::addColumn<QString>("fault");
     QTest::addColumn<QString>("logLine");
-    QTest::newRow("package already installed") << "installed" << "INSTALL-ERROR:复制软件包";
-    QTest::newRow("package gone since loading") << "gone" << "INSTALL-ERROR:打开软件包";
-    QTest::newRow("entry folder is a file") << "entries-file" << "INSTALL-ERROR:写入快捷方式";
-    QTest::newRow("never loaded") << "unloaded" << "INSTALL-ERROR:打开软件包";
+    QTest::newRow("package already installed") << "installed"
+                                               << "INSTALL-ERROR:复制软件包";
+    QTest::newRow("package gone since loading") << "gone"
+                                                << "INSTALL-ERROR:打开软件包";
+    QTest::newRow("entry folder is a file") << "entries-file"
+                                            << "INSTALL-ERROR:写入快捷方式";
+    QTest::newRow("never loaded") << "unloaded"
+                                  << "INSTALL-ERROR:打开软件包";
 }
 
 void TestInstall::failures()
@@ -212,7 +222,8 @@ void TestInstall::failures()
         QVERIFY(log.lines().contains(QStringLiteral("INSTALL-ERROR:复制软件包 \"%1\"").arg(installed)));
         QCOMPARE(readFile(installed), QByteArray("earlier install"));
         QCOMPARE(readFile(where.entries + QStringLiteral("/F.desktop")), QByteArray("earlier entry"));
-        QCOMPARE(readFile(where.packages + QStringLiteral("/homes/F.AppImage_home/settings")), QByteArray("kept"));
+        QCOMPARE(readFile(where.packages + QStringLiteral("/homes/F.AppImage_home/settings")),
+                 QByteArray("kept"));
     }
     if (fault == QLatin1String("entries-file")) {
         QVERIFY(log.contains(QStringLiteral("INSTALL-WARRING:创建安装所需文件夹")));
@@ -225,19 +236,27 @@ void TestInstall::entryFileName_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("entryFile"); // empty: refused
-    QTest::newRow("slash replaced") << "a/b" << "a_b.desktop";
-    QTest::newRow("climbing out stays inside") << "../../evil" << ".._.._evil.desktop";
-    QTest::newRow("blank name is a name") << " " << " .desktop";
-    QTest::newRow("only blanks") << "   " << "   .desktop";
-    QTest::newRow("line break") << "a\nb" << "a\nb.desktop";
+    QTest::newRow("slash replaced") << "a/b"
+                                    << "a_b.desktop";
+    QTest::newRow("climbing out stays inside") << "../../evil"
+                                               << ".._.._evil.desktop";
+    QTest::newRow("blank name is a name") << " "
+                                          << " .desktop";
+    QTest::newRow("only blanks") << "   "
+                                 << "   .desktop";
+    QTest::newRow("line break") << "a\nb"
+                                << "a\nb.desktop";
     // A file name holds 255 bytes; the name itself stays whole in the entry.
-    QTest::newRow("1000 characters, file name cut") << QString(1000, QLatin1Char('n'))
-                                                     << QString(247, QLatin1Char('n')) + QStringLiteral(".desktop");
+    QTest::newRow("1000 characters, file name cut")
+        << QString(1000, QLatin1Char('n')) << QString(247, QLatin1Char('n')) + QStringLiteral(".desktop");
     QTest::newRow("1000 wide characters, cut between characters")
         << QString(1000, QChar(0x6C49)) << QString(82, QChar(0x6C49)) + QStringLiteral(".desktop");
-    QTest::newRow("dot") << "." << "";
-    QTest::newRow("two dots") << ".." << "";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("dot") << "."
+                         << "";
+    QTest::newRow("two dots") << ".."
+                              << "";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 void TestInstall::entryFileName()
@@ -268,7 +287,8 @@ void TestInstall::entryFileName()
         QCOMPARE(run(QStringLiteral("desktop-file-validate"), {entry}, &output), 0);
         QVERIFY2(!output.contains("error"), output.constData());
     }
-    for (const QString &outside : {box.root() + QStringLiteral("/evil.desktop"), box.dataHome() + QStringLiteral("/evil.desktop")})
+    for (const QString &outside :
+         {box.root() + QStringLiteral("/evil.desktop"), box.dataHome() + QStringLiteral("/evil.desktop")})
         QVERIFY(!QFileInfo::exists(outside));
     Core::clearTmp(true);
 }
@@ -282,8 +302,8 @@ void TestInstall::registersFileTypes()
     QVERIFY(makePackage(source, QStringLiteral("elf"),
                         {QStringLiteral("--mime"), QStringLiteral("usr/share/mime/packages/foo"),
                          QStringLiteral("application/x-orvexa-foo"), QStringLiteral("*.foo"),
-                         QStringLiteral("--mime"), QStringLiteral("usr/share/evil.xml"), QStringLiteral("../x"),
-                         QStringLiteral("*.evil")}));
+                         QStringLiteral("--mime"), QStringLiteral("usr/share/evil.xml"),
+                         QStringLiteral("../x"), QStringLiteral("*.evil")}));
     AppImage package;
     QVERIFY(load(package, source));
     QCOMPARE(package.m_mimeList.size(), 2);
@@ -300,9 +320,10 @@ void TestInstall::registersFileTypes()
     const QString probe = box.root() + QStringLiteral("/x.foo");
     QVERIFY(writeFile(probe, "data"));
     QByteArray answer;
-    QCOMPARE(run(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("filetype"), probe}, &answer,
-                 {QStringLiteral("XDG_DATA_HOME=") + where.data, QStringLiteral("XDG_CURRENT_DESKTOP=X-Generic")}),
-             0);
+    QCOMPARE(
+        run(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("filetype"), probe}, &answer,
+            {QStringLiteral("XDG_DATA_HOME=") + where.data, QStringLiteral("XDG_CURRENT_DESKTOP=X-Generic")}),
+        0);
     QCOMPARE(answer.trimmed(), QByteArray("application/x-orvexa-foo"));
     Core::clearTmp(true);
 }
@@ -328,7 +349,8 @@ void TestInstall::launchesThroughRunapp()
     QVERIFY(Core::init());
     const Installation where(box);
     QFile::remove(where.packages + QStringLiteral("/runapp.py"));
-    QVERIFY(QFile::copy(QStringLiteral(ORVEXA_SOURCE_DIR "/data/runapp.py"), where.packages + QStringLiteral("/runapp.py")));
+    QVERIFY(QFile::copy(QStringLiteral(ORVEXA_SOURCE_DIR "/data/runapp.py"),
+                        where.packages + QStringLiteral("/runapp.py")));
     AppImage package;
     QVERIFY(load(package, copyFixture(box, fileName)));
     package.setIcon(AppIcon{QPixmap(), QStringLiteral("x"), AppIcon::Theme});

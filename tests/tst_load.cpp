@@ -83,14 +83,21 @@ void TestLoad::elfPayloadOffset_data()
     QTest::addColumn<qint64>("offset");
 
     QByteArray le64(64, '\0');
-    le64.replace(0, 7, QByteArray("\x7f" "ELF\x02\x01\x01", 7));
-    le64[0x28] = char(0x00); le64[0x29] = char(0x10); // e_shoff 0x1000
-    le64[0x3A] = 64;                                   // e_shentsize
-    le64[0x3C] = 3;                                    // e_shnum
+    le64.replace(0, 7,
+                 QByteArray("\x7f"
+                            "ELF\x02\x01\x01",
+                            7));
+    le64[0x28] = char(0x00);
+    le64[0x29] = char(0x10); // e_shoff 0x1000
+    le64[0x3A] = 64;         // e_shentsize
+    le64[0x3C] = 3;          // e_shnum
     QTest::newRow("64-bit little-endian") << le64 << qint64(0x1000 + 64 * 3);
 
     QByteArray be64(64, '\0');
-    be64.replace(0, 7, QByteArray("\x7f" "ELF\x02\x02\x01", 7));
+    be64.replace(0, 7,
+                 QByteArray("\x7f"
+                            "ELF\x02\x02\x01",
+                            7));
     be64[0x2E] = char(0x20); // e_shoff 0x2000 (big-endian, low bytes at the end)
     be64[0x2F] = char(0x00);
     be64[0x3B] = 64;
@@ -98,14 +105,21 @@ void TestLoad::elfPayloadOffset_data()
     QTest::newRow("64-bit big-endian") << be64 << qint64(0x2000 + 128);
 
     QByteArray le32(52, '\0');
-    le32.replace(0, 7, QByteArray("\x7f" "ELF\x01\x01\x01", 7));
-    le32[0x20] = char(0x00); le32[0x21] = char(0x04); // 0x400
+    le32.replace(0, 7,
+                 QByteArray("\x7f"
+                            "ELF\x01\x01\x01",
+                            7));
+    le32[0x20] = char(0x00);
+    le32[0x21] = char(0x04); // 0x400
     le32[0x2E] = 40;
     le32[0x30] = 5;
     QTest::newRow("32-bit little-endian") << le32 << qint64(0x400 + 200);
 
     QByteArray huge(64, '\xff');
-    huge.replace(0, 7, QByteArray("\x7f" "ELF\x02\x01\x01", 7));
+    huge.replace(0, 7,
+                 QByteArray("\x7f"
+                            "ELF\x02\x01\x01",
+                            7));
     QTest::newRow("offset beyond any file") << huge << qint64(-1);
     QTest::newRow("not ELF") << QByteArray(64, 'x') << qint64(-1);
     QTest::newRow("too short") << le64.left(40) << qint64(-1);
@@ -126,9 +140,11 @@ void TestLoad::loadsFixtures_data()
     QTest::addColumn<QString>("fixtureName");
     QTest::addColumn<QString>("iconName");
     QTest::addColumn<QStringList>("descriptions");
-    QTest::newRow("ELF, SVG sorts after PNG") << "basic.AppImage" << "zz-app.svg"
-                                               << QStringList{"x-orvexa-demo.xml=text-x-generic"};
-    QTest::newRow("ISO is mounted") << "basic-iso.AppImage" << "app.png" << QStringList{"x-orvexa-iso.xml=unknown"};
+    QTest::newRow("ELF, SVG sorts after PNG")
+        << "basic.AppImage"
+        << "zz-app.svg" << QStringList{"x-orvexa-demo.xml=text-x-generic"};
+    QTest::newRow("ISO is mounted") << "basic-iso.AppImage"
+                                    << "app.png" << QStringList{"x-orvexa-iso.xml=unknown"};
 }
 
 void TestLoad::loadsFixtures()
@@ -145,7 +161,8 @@ void TestLoad::loadsFixtures()
     QVERIFY(loadAndWait(package, path));
     QCOMPARE(package.path(), path);
     QCOMPARE(package.loadError(), QString());
-    QCOMPARE(package.Type(), fixtureName.contains(QLatin1String("iso")) ? Core::IsoAppImageFile : Core::AppImageFile);
+    QCOMPARE(package.Type(),
+             fixtureName.contains(QLatin1String("iso")) ? Core::IsoAppImageFile : Core::AppImageFile);
     QCOMPARE(package.icon().source, Core::appRootDir().path() + QLatin1Char('/') + iconName);
     QVERIFY(!package.icon().pixmap.isNull());
     QCOMPARE(fileNames(package.m_mimeList), descriptions);
@@ -166,30 +183,43 @@ void TestLoad::iconAndDescriptions_data()
     QTest::newRow("last PNG wins") << "elf" << QStringList{"--png", "b.png", "--svg", "a.svg"} << "b.png"
                                    << QStringList();
     QTest::newRow("icon only in a subfolder or hidden")
-        << "elf" << QStringList{"--png", "sub/icon.png", "--png", ".hidden.png", "--file", "readme.txt", "x"} << ""
-        << QStringList();
-    QTest::newRow("PNG under an SVG name is a PNG") << "elf" << QStringList{"--png", "icon.svg"} << "icon.svg"
-                                                    << QStringList();
+        << "elf" << QStringList{"--png", "sub/icon.png", "--png", ".hidden.png", "--file", "readme.txt", "x"}
+        << "" << QStringList();
+    QTest::newRow("PNG under an SVG name is a PNG")
+        << "elf" << QStringList{"--png", "icon.svg"} << "icon.svg" << QStringList();
     QTest::newRow("descriptions accepted in listing order, icon defaulted")
-        << "elf"
-        << QStringList{"--mime", share + "b.xml", "application/x-b", "*.b", "b-icon",
-                       "--mime", "usr/share/a/deep/a.xml", "text/x-a", "*.a", "-"}
+        << "elf" << QStringList{"--mime", share + "b.xml",          "application/x-b", "*.b", "b-icon",
+                                "--mime", "usr/share/a/deep/a.xml", "text/x-a",        "*.a", "-"}
         << "" << QStringList{"a.xml=unknown", "b.xml=b-icon"};
     QTest::newRow("incomplete and foreign XML dropped")
         << "elf"
-        << QStringList{"--file", "usr/share/nocomment.xml",
-                       "<?xml version=\"1.0\"?><mime-info><mime-type type=\"a/b\"><glob pattern=\"*.b\"/></mime-type></mime-info>",
-                       "--file", "usr/share/noglob.xml",
-                       "<?xml version=\"1.0\"?><mime-info><mime-type type=\"a/b\"><comment>c</comment></mime-type></mime-info>",
-                       "--file", "usr/share/notype.xml",
-                       "<?xml version=\"1.0\"?><mime-info><mime-type><comment>c</comment><glob pattern=\"*.b\"/></mime-type></mime-info>",
-                       "--file", "usr/share/emptyclass.xml",
-                       "<?xml version=\"1.0\"?><mime-info><mime-type type=\"/b\"><comment>c</comment><glob pattern=\"*.b\"/></mime-type>"
+        << QStringList{"--file",
+                       "usr/share/nocomment.xml",
+                       "<?xml version=\"1.0\"?><mime-info><mime-type type=\"a/b\"><glob "
+                       "pattern=\"*.b\"/></mime-type></mime-info>",
+                       "--file",
+                       "usr/share/noglob.xml",
+                       "<?xml version=\"1.0\"?><mime-info><mime-type "
+                       "type=\"a/b\"><comment>c</comment></mime-type></mime-info>",
+                       "--file",
+                       "usr/share/notype.xml",
+                       "<?xml version=\"1.0\"?><mime-info><mime-type><comment>c</comment><glob "
+                       "pattern=\"*.b\"/></mime-type></mime-info>",
+                       "--file",
+                       "usr/share/emptyclass.xml",
+                       "<?xml version=\"1.0\"?><mime-info><mime-type type=\"/b\"><comment>c</comment><glob "
+                       "pattern=\"*.b\"/></mime-type>"
                        "</mime-info>",
-                       "--file", "usr/share/other.xml", "<?xml version=\"1.0\"?><config><comment>c</comment></config>",
-                       "--mime", "usr/lib/outside-share.xml", "a/b", "*.b"}
+                       "--file",
+                       "usr/share/other.xml",
+                       "<?xml version=\"1.0\"?><config><comment>c</comment></config>",
+                       "--mime",
+                       "usr/lib/outside-share.xml",
+                       "a/b",
+                       "*.b"}
         << "" << QStringList();
-    QTest::newRow("ISO kind") << "iso" << QStringList{"--svg", "logo.svg", "--mime", share + "i.xml", "a/i", "*.i"}
+    QTest::newRow("ISO kind") << "iso"
+                              << QStringList{"--svg", "logo.svg", "--mime", share + "i.xml", "a/i", "*.i"}
                               << "logo.svg" << QStringList{"i.xml=unknown"};
 }
 
@@ -215,7 +245,8 @@ void TestLoad::iconAndDescriptions()
     } else {
         QCOMPARE(package.icon().source, Core::appRootDir().path() + QLatin1Char('/') + iconName);
         QVERIFY(!package.icon().pixmap.isNull());
-        if (iconName.endsWith(QLatin1String(".svg")) && Core::getFileType(package.icon().source) == Core::SvgFile)
+        if (iconName.endsWith(QLatin1String(".svg")) &&
+            Core::getFileType(package.icon().source) == Core::SvgFile)
             QCOMPARE(package.icon().pixmap.size(), QSize(128, 128));
     }
     QCOMPARE(fileNames(package.m_mimeList), descriptions);
@@ -246,21 +277,24 @@ void TestLoad::failuresStillFinish_data()
     QTest::addColumn<QStringList>("options");
     QTest::addColumn<QByteArray>("path"); // PATH for the extraction; empty keeps it
 
-    QTest::newRow("truncated payload") << "elf" << QStringList{"--png", "a.png", "--random", "b.bin", "200000", "--cut-payload"}
-                                       << QByteArray();
+    QTest::newRow("truncated payload")
+        << "elf" << QStringList{"--png", "a.png", "--random", "b.bin", "200000", "--cut-payload"}
+        << QByteArray();
     QTest::newRow("payload is not squashfs") << "elf" << QStringList{"--payload", "@text"} << QByteArray();
     QTest::newRow("no payload at all") << "elf" << QStringList{"--payload", "@empty"} << QByteArray();
-    QTest::newRow("unsquashfs missing") << "elf" << QStringList{"--png", "a.png"} << QByteArray("/nonexistent");
+    QTest::newRow("unsquashfs missing")
+        << "elf" << QStringList{"--png", "a.png"} << QByteArray("/nonexistent");
     QTest::newRow("fuseiso missing") << "iso" << QStringList{"--png", "a.png"} << QByteArray("/nonexistent");
-    QTest::newRow("broken ISO volume") << "iso" << QStringList{"--png", "a.png", "--truncate", "33000"}
-                                       << QByteArray();
-    QTest::newRow("ISO volume descriptor garbled") << "iso" << QStringList{"--png", "a.png", "--garble", "32768", "2048"}
-                                                   << QByteArray();
-    QTest::newRow("only an ELF header") << "elf" << QStringList{"--png", "a.png", "--truncate", "64"} << QByteArray();
-    QTest::newRow("squashfs superblock garbled") << "elf" << QStringList{"--png", "a.png", "--garble-payload", "superblock"}
-                                                 << QByteArray();
-    QTest::newRow("squashfs inode table garbled") << "elf" << QStringList{"--png", "a.png", "--garble-payload", "inodes"}
-                                                  << QByteArray();
+    QTest::newRow("broken ISO volume")
+        << "iso" << QStringList{"--png", "a.png", "--truncate", "33000"} << QByteArray();
+    QTest::newRow("ISO volume descriptor garbled")
+        << "iso" << QStringList{"--png", "a.png", "--garble", "32768", "2048"} << QByteArray();
+    QTest::newRow("only an ELF header")
+        << "elf" << QStringList{"--png", "a.png", "--truncate", "64"} << QByteArray();
+    QTest::newRow("squashfs superblock garbled")
+        << "elf" << QStringList{"--png", "a.png", "--garble-payload", "superblock"} << QByteArray();
+    QTest::newRow("squashfs inode table garbled")
+        << "elf" << QStringList{"--png", "a.png", "--garble-payload", "inodes"} << QByteArray();
 }
 
 void TestLoad::failuresStillFinish()
@@ -313,8 +347,8 @@ void TestLoad::secondLoadStartsClean()
     Sandbox box;
     QVERIFY(Core::init());
     const QString bare = box.root() + QStringLiteral("/bare.AppImage");
-    QVERIFY(makePackage(bare, QStringLiteral("elf"), {QStringLiteral("--file"), QStringLiteral("only.txt"),
-                                                      QStringLiteral("x")}));
+    QVERIFY(makePackage(bare, QStringLiteral("elf"),
+                        {QStringLiteral("--file"), QStringLiteral("only.txt"), QStringLiteral("x")}));
 
     AppImage package;
     QVERIFY(loadAndWait(package, fixture(QStringLiteral("basic.AppImage"))));
@@ -326,13 +360,15 @@ void TestLoad::secondLoadStartsClean()
     QVERIFY(package.m_mimeList.isEmpty());
     QVERIFY(package.icon().source.isEmpty());
     QVERIFY(package.icon().pixmap.isNull());
-    QCOMPARE(QDir(Core::appRootDir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"only.txt"});
+    QCOMPARE(QDir(Core::appRootDir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             QStringList{"only.txt"});
 
     // From the ISO kind back to the ELF kind: the mount is released first.
     QVERIFY(loadAndWait(package, fixture(QStringLiteral("basic-iso.AppImage"))));
     QCOMPARE(package.m_mimeList.size(), 1);
     QVERIFY(loadAndWait(package, bare));
-    QCOMPARE(QDir(Core::appRootDir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"only.txt"});
+    QCOMPARE(QDir(Core::appRootDir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             QStringList{"only.txt"});
     // Earlier trees are deleted in the background, and they do go.
     QTRY_COMPARE(Core::tmpDir().entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList{"squashfs-root"});

@@ -64,9 +64,10 @@ void TestLook::mainColor_data()
     QTest::newRow("fractions cut off") << QColor(10, 3, 7) << QSize(10, 10) << 1.8f << QColor(18, 5, 12, 255);
     QTest::newRow("transparent black") << QColor(0, 0, 0, 0) << QSize(10, 10) << 1.8f << QColor(0, 0, 0, 255);
     QTest::newRow("1 x 1") << QColor(10, 20, 30) << QSize(1, 1) << 1.0f << QColor(10, 20, 30, 255);
-    QTest::newRow("bright picture clamps at 255") << QColor(200, 150, 100) << QSize(10, 10) << 1.8f
-                                                  << QColor(255, 255, 180, 255);
-    QTest::newRow("empty picture gives grey") << QColor() << QSize(0, 0) << 1.8f << QColor(128, 128, 128, 255);
+    QTest::newRow("bright picture clamps at 255")
+        << QColor(200, 150, 100) << QSize(10, 10) << 1.8f << QColor(255, 255, 180, 255);
+    QTest::newRow("empty picture gives grey")
+        << QColor() << QSize(0, 0) << 1.8f << QColor(128, 128, 128, 255);
 }
 
 void TestLook::mainColor()
@@ -102,8 +103,9 @@ void TestLook::loadSvgStretches()
 {
     Sandbox box;
     const QString path = box.root() + QStringLiteral("/square.svg");
-    QVERIFY(writeFile(path, "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\" viewBox=\"0 0 10 10\">"
-                            "<rect width=\"10\" height=\"5\" fill=\"#ff0000\"/></svg>"));
+    QVERIFY(writeFile(
+        path, "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\" viewBox=\"0 0 10 10\">"
+              "<rect width=\"10\" height=\"5\" fill=\"#ff0000\"/></svg>"));
     const QPixmap pixmap = Core::loadSvg(path, 128, 64);
     QCOMPARE(pixmap.size(), QSize(128, 64));
     const QImage image = pixmap.toImage();

@@ -31,43 +31,61 @@ void TestMime::read_data()
     const QByteArray tail("</mime-info>\n");
 
     QTest::newRow("complete package file")
-        << head + "<mime-type type=\"application/x-foo\"><comment>Foo file</comment>"
-                  "<icon name=\"foo-icon\"/><glob pattern=\"*.foo\"/></mime-type>" + tail
-        << "Foo file" << "*.foo" << QStringList{"application", "x-foo"} << "foo-icon" << true << "";
+        << head +
+               "<mime-type type=\"application/x-foo\"><comment>Foo file</comment>"
+               "<icon name=\"foo-icon\"/><glob pattern=\"*.foo\"/></mime-type>" +
+               tail
+        << "Foo file"
+        << "*.foo" << QStringList{"application", "x-foo"} << "foo-icon" << true << "";
     QTest::newRow("last comment wins, whatever its language")
-        << head + "<mime-type type=\"a/b\"><comment>Foo</comment><comment xml:lang=\"de\">Foo-Datei</comment>"
-                  "<glob pattern=\"*.b\"/></mime-type>" + tail
-        << "Foo-Datei" << "*.b" << QStringList{"a", "b"} << "" << true << "";
+        << head +
+               "<mime-type type=\"a/b\"><comment>Foo</comment><comment xml:lang=\"de\">Foo-Datei</comment>"
+               "<glob pattern=\"*.b\"/></mime-type>" +
+               tail
+        << "Foo-Datei"
+        << "*.b" << QStringList{"a", "b"} << "" << true << "";
     QTest::newRow("type without slash")
         << head + "<mime-type type=\"plain\"><comment>c</comment><glob pattern=\"*.p\"/></mime-type>" + tail
-        << "c" << "*.p" << QStringList{"plain"} << "" << true << "";
+        << "c"
+        << "*.p" << QStringList{"plain"} << "" << true << "";
     QTest::newRow("generic icon after icon wins")
-        << head + "<mime-type type=\"a/b\"><icon name=\"one\"/><generic-icon name=\"two\"/></mime-type>" + tail
-        << "" << "" << QStringList{"a", "b"} << "two" << true << "";
+        << head + "<mime-type type=\"a/b\"><icon name=\"one\"/><generic-icon name=\"two\"/></mime-type>" +
+               tail
+        << ""
+        << "" << QStringList{"a", "b"} << "two" << true << "";
     QTest::newRow("icon after generic icon wins")
-        << head + "<mime-type type=\"a/b\"><generic-icon name=\"two\"/><icon name=\"one\"/></mime-type>" + tail
-        << "" << "" << QStringList{"a", "b"} << "one" << true << "";
+        << head + "<mime-type type=\"a/b\"><generic-icon name=\"two\"/><icon name=\"one\"/></mime-type>" +
+               tail
+        << ""
+        << "" << QStringList{"a", "b"} << "one" << true << "";
     QTest::newRow("second type, last glob of the whole file")
-        << head + "<mime-type type=\"a/first\"><glob pattern=\"*.1\"/><glob pattern=\"*.2\"/></mime-type>"
-                  "<mime-type type=\"a/second\"><comment>S</comment></mime-type>" + tail
-        << "S" << "*.2" << QStringList{"a", "second"} << "" << true << "";
+        << head +
+               "<mime-type type=\"a/first\"><glob pattern=\"*.1\"/><glob pattern=\"*.2\"/></mime-type>"
+               "<mime-type type=\"a/second\"><comment>S</comment></mime-type>" +
+               tail
+        << "S"
+        << "*.2" << QStringList{"a", "second"} << "" << true << "";
     QTest::newRow("single-type root")
         << QByteArray("<mime-type type=\"text/x-y\"><comment>Y</comment><glob pattern=\"*.y\"/></mime-type>")
-        << "Y" << "*.y" << QStringList{"text", "x-y"} << "" << true << "";
-    QTest::newRow("empty parts of the type kept")
-        << head + "<mime-type type=\"/x/\"/>" + tail << "" << "" << QStringList{"", "x", ""} << "" << true << "";
+        << "Y"
+        << "*.y" << QStringList{"text", "x-y"} << "" << true << "";
+    QTest::newRow("empty parts of the type kept") << head + "<mime-type type=\"/x/\"/>" + tail << ""
+                                                  << "" << QStringList{"", "x", ""} << "" << true << "";
     QTest::newRow("XML error half-way keeps what was read")
-        << head + "<mime-type type=\"a/b\"><comment>C</comment><glob pattern=\"*.b\"></oops>" + tail
-        << "C" << "*.b" << QStringList{"a", "b"} << "" << true << "";
+        << head + "<mime-type type=\"a/b\"><comment>C</comment><glob pattern=\"*.b\"></oops>" + tail << "C"
+        << "*.b" << QStringList{"a", "b"} << "" << true << "";
     QTest::newRow("comment with a child element stops reading")
-        << head + "<mime-type type=\"a/b\"><comment>C<b>x</b></comment><glob pattern=\"*.b\"/></mime-type>" + tail
-        << "C" << "" << QStringList{"a", "b"} << "" << true << "";
+        << head + "<mime-type type=\"a/b\"><comment>C<b>x</b></comment><glob pattern=\"*.b\"/></mime-type>" +
+               tail
+        << "C"
+        << "" << QStringList{"a", "b"} << "" << true << "";
     QTest::newRow("other XML document")
-        << QByteArray("<?xml version=\"1.0\"?><svg xmlns=\"http://www.w3.org/2000/svg\"/>") << "" << ""
-        << QStringList() << "" << false << "\"svg:Not\"";
-    QTest::newRow("empty file") << QByteArray() << "" << "" << QStringList() << "" << false << "\":Not\"";
-    QTest::newRow("only a declaration") << QByteArray("<?xml version=\"1.0\"?>") << "" << "" << QStringList()
-                                        << "" << false << "\":Not\"";
+        << QByteArray("<?xml version=\"1.0\"?><svg xmlns=\"http://www.w3.org/2000/svg\"/>") << ""
+        << "" << QStringList() << "" << false << "\"svg:Not\"";
+    QTest::newRow("empty file") << QByteArray() << ""
+                                << "" << QStringList() << "" << false << "\":Not\"";
+    QTest::newRow("only a declaration") << QByteArray("<?xml version=\"1.0\"?>") << ""
+                                        << "" << QStringList() << "" << false << "\":Not\"";
 }
 
 void TestMime::read()

@@ -52,13 +52,16 @@ void TestRunapp::startsPackage()
     } else {
         // The same script, with no FUSE library to be found.
         arguments << QStringLiteral("-c")
-                  << QStringLiteral("import sys, ctypes.util, runpy; ctypes.util.find_library = lambda name: None; "
-                                    "sys.argv = sys.argv[1:]; runpy.run_path(sys.argv[0], run_name='__main__')")
+                  << QStringLiteral(
+                         "import sys, ctypes.util, runpy; ctypes.util.find_library = lambda name: None; "
+                         "sys.argv = sys.argv[1:]; runpy.run_path(sys.argv[0], run_name='__main__')")
                   << kScript;
     }
     arguments << package << home << extraArgs;
     QByteArray output;
-    QCOMPARE(run(QStringLiteral("python3"), arguments, &output, {QStringLiteral("ORVEXA_FIXTURE_LOG=") + logFile}), 0);
+    QCOMPARE(
+        run(QStringLiteral("python3"), arguments, &output, {QStringLiteral("ORVEXA_FIXTURE_LOG=") + logFile}),
+        0);
 
     QVERIFY(QFileInfo(home).isDir());
     QVERIFY(QFileInfo(package).isExecutable());
@@ -76,7 +79,9 @@ void TestRunapp::missingPackage()
     Sandbox box;
     QByteArray output;
     const QString package = box.root() + QStringLiteral("/gone.AppImage");
-    QCOMPARE(run(QStringLiteral("python3"), {kScript, package, box.root() + QStringLiteral("/private-home")}, &output), 1);
+    QCOMPARE(run(QStringLiteral("python3"), {kScript, package, box.root() + QStringLiteral("/private-home")},
+                 &output),
+             1);
     QVERIFY2(output.contains("gone.AppImage"), output.constData());
     QVERIFY(!QFileInfo::exists(box.root() + QStringLiteral("/private-home")));
 }

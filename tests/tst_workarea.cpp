@@ -111,7 +111,8 @@ void TestWorkArea::env_data()
     const QString fallback = QDir::homePath() + QStringLiteral("/.local/share");
     QTest::newRow("data home unset") << "XDG_DATA_HOME" << QByteArray() << true << QStringList{fallback};
     QTest::newRow("data home empty") << "XDG_DATA_HOME" << QByteArray("") << false << QStringList{fallback};
-    QTest::newRow("data home list") << "XDG_DATA_HOME" << QByteArray("/a:/b") << false << QStringList{"/a", "/b"};
+    QTest::newRow("data home list") << "XDG_DATA_HOME" << QByteArray("/a:/b") << false
+                                    << QStringList{"/a", "/b"};
     QTest::newRow("empty part kept") << "ORVEXA_TEST_VAR" << QByteArray("a::b") << false
                                      << QStringList{"a", "", "b"};
     QTest::newRow("other variable unset") << "ORVEXA_TEST_VAR" << QByteArray() << true << QStringList{""};
@@ -241,10 +242,9 @@ void TestWorkArea::autoRemove_data()
     QTest::addColumn<QStringList>("expectedRemoved");
 
     const QString exec = QStringLiteral("python3 @/runapp.py @/%1 @/homes/%1_home");
-    QTest::newRow("unreferenced package goes")
-        << QStringList{"A.AppImage", "B.AppImage"} << QStringList()
-        << QStringList{"a.desktop=" + exec.arg("A.AppImage")} << QStringList{"A.AppImage"}
-        << QStringList{"B.AppImage"};
+    QTest::newRow("unreferenced package goes") << QStringList{"A.AppImage", "B.AppImage"} << QStringList()
+                                               << QStringList{"a.desktop=" + exec.arg("A.AppImage")}
+                                               << QStringList{"A.AppImage"} << QStringList{"B.AppImage"};
     QTest::newRow("any entry file name counts")
         << QStringList{"A.AppImage"} << QStringList() << QStringList{"zzz.desktop=" + exec.arg("A.AppImage")}
         << QStringList{"A.AppImage"} << QStringList();
@@ -295,7 +295,8 @@ void TestWorkArea::autoRemove()
         for (const QString &entry : entries) {
             const int link = entry.indexOf(QLatin1String("->"));
             if (link > 0) {
-                QVERIFY(QFile::link(entry.mid(link + 2), entryDir(box) + QLatin1Char('/') + entry.left(link)));
+                QVERIFY(
+                    QFile::link(entry.mid(link + 2), entryDir(box) + QLatin1Char('/') + entry.left(link)));
                 continue;
             }
             const int equals = entry.indexOf(QLatin1Char('='));
@@ -346,9 +347,10 @@ void TestWorkArea::autoRemoveKeepsQuotedPaths()
     QVERIFY(QFile::copy(fixture(QStringLiteral("basic.AppImage")), orphan));
 
     // Written exactly as installation writes it.
-    const QString exec = QStringLiteral("python3 ") + Core::quoteExecArg(packages + QStringLiteral("/runapp.py")) +
-                         QLatin1Char(' ') + Core::quoteExecArg(kept) + QLatin1Char(' ') +
-                         Core::quoteExecArg(packages + QStringLiteral("/homes/") + fileName + QStringLiteral("_home"));
+    const QString exec =
+        QStringLiteral("python3 ") + Core::quoteExecArg(packages + QStringLiteral("/runapp.py")) +
+        QLatin1Char(' ') + Core::quoteExecArg(kept) + QLatin1Char(' ') +
+        Core::quoteExecArg(packages + QStringLiteral("/homes/") + fileName + QStringLiteral("_home"));
     QVERIFY(writeFile(entryDir(box) + QStringLiteral("/x.desktop"),
                       Core::mkDesktop(QStringLiteral("X"), QStringLiteral("x"), exec, QString()).toUtf8()));
 

@@ -4,64 +4,64 @@
 <context>
     <name>AppImage</name>
     <message>
-        <location filename="../../src/appimage.cpp" line="206"/>
-        <location filename="../../src/appimage.cpp" line="239"/>
+        <location filename="../../src/appimage.cpp" line="220"/>
         <location filename="../../src/appimage.cpp" line="245"/>
+        <location filename="../../src/appimage.cpp" line="251"/>
         <source>无法读取软件包的内容，未找到图标和文件类型。</source>
         <translation>the contents could not be read; no icon or file types were found</translation>
     </message>
     <message>
-        <location filename="../../src/appimage.cpp" line="221"/>
+        <location filename="../../src/appimage.cpp" line="265"/>
         <source>该文件不是 AppImage 软件包。</source>
         <translation>This file is not an AppImage package.</translation>
     </message>
     <message>
-        <location filename="../../src/appimage.cpp" line="223"/>
+        <location filename="../../src/appimage.cpp" line="267"/>
         <source>无法读取文件名“%1”：其中有系统无法识别的字符，请将文件改名后再打开。</source>
         <translation>The file name “%1” holds characters that the system cannot read; rename the file and open it again.</translation>
     </message>
     <message>
-        <location filename="../../src/appimage.cpp" line="226"/>
+        <location filename="../../src/appimage.cpp" line="268"/>
         <source>文件 %1 不存在。</source>
         <translation>The file %1 does not exist.</translation>
     </message>
     <message>
-        <location filename="../../src/appimage.cpp" line="358"/>
+        <location filename="../../src/appimage.cpp" line="375"/>
         <source>软件名称“%1”不能用作快捷方式的文件名，请换一个名称。</source>
         <translation>The name “%1” cannot be used as the file name of a launcher entry; please choose another name.</translation>
     </message>
     <message>
-        <location filename="../../src/appimage.cpp" line="367"/>
+        <location filename="../../src/appimage.cpp" line="384"/>
         <source>无法打开软件包 %1。</source>
         <translation>The package %1 cannot be opened.</translation>
     </message>
     <message>
-        <location filename="../../src/appimage.cpp" line="376"/>
+        <location filename="../../src/appimage.cpp" line="393"/>
         <source>软件包的文件名太长，无法为它创建私有主目录，请将软件包改名后再安装。</source>
-        <translation>The package's file name is too long for its private home folder; rename the package and install it again.</translation>
+        <translation>The package&apos;s file name is too long for its private home folder; rename the package and install it again.</translation>
     </message>
     <message>
-        <location filename="../../src/appimage.cpp" line="382"/>
+        <location filename="../../src/appimage.cpp" line="399"/>
         <source>无法将软件包复制到 %1：已经安装了同名的软件包。</source>
         <translation>The package could not be copied to %1: a package of the same name is installed already.</translation>
     </message>
     <message>
-        <location filename="../../src/appimage.cpp" line="383"/>
+        <location filename="../../src/appimage.cpp" line="400"/>
         <source>无法将软件包复制到 %1：%2</source>
         <translation>The package could not be copied to %1: %2</translation>
     </message>
     <message>
-        <location filename="../../src/appimage.cpp" line="402"/>
+        <location filename="../../src/appimage.cpp" line="421"/>
         <source>无法为软件包 %1 添加执行权限。</source>
         <translation>The package %1 cannot be made executable.</translation>
     </message>
     <message>
-        <location filename="../../src/appimage.cpp" line="441"/>
+        <location filename="../../src/appimage.cpp" line="460"/>
         <source>无法创建私有主目录 %1。</source>
         <translation>The private home folder %1 cannot be created.</translation>
     </message>
     <message>
-        <location filename="../../src/appimage.cpp" line="452"/>
+        <location filename="../../src/appimage.cpp" line="471"/>
         <source>无法写入快捷方式 %1。</source>
         <translation>The launcher entry %1 cannot be written.</translation>
     </message>
@@ -133,11 +133,6 @@
         <location filename="../../src/openfilepage.cpp" line="103"/>
         <source>软件包(*.appimage)</source>
         <translation>Packages (*.appimage)</translation>
-    </message>
-    <message>
-        <location filename="../../src/openfilepage.cpp" line="116"/>
-        <source>该文件不是 AppImage 软件包，请选择其他文件。</source>
-        <translation>This file is not an AppImage package; please choose another file.</translation>
     </message>
     <message>
         <location filename="../../src/openfilepage.cpp" line="122"/>

@@ -301,20 +301,23 @@ void TestOpenFilePage::dialog_data()
 {
     QTest::addColumn<QString>("file");
     QTest::addColumn<bool>("loads");
-    QTest::addColumn<bool>("refused");
+    QTest::addColumn<QString>("message"); // "%1" stands for the file's path
 
-    QTest::newRow("cancelled") << QString() << false << false;
-    QTest::newRow("AppImage") << QStringLiteral("elf") << true << false;
-    QTest::newRow("text file typed in") << QStringLiteral("text") << false << true;
-    QTest::newRow("PNG typed in") << QStringLiteral("png") << false << true;
-    QTest::newRow("missing file typed in") << QStringLiteral("missing") << false << true;
+    QTest::newRow("cancelled") << QString() << false << QString();
+    QTest::newRow("AppImage") << QStringLiteral("elf") << true << QString();
+    QTest::newRow("text file typed in")
+        << QStringLiteral("text") << false << QStringLiteral("该文件不是 AppImage 软件包。");
+    QTest::newRow("PNG typed in") << QStringLiteral("png") << false
+                                  << QStringLiteral("该文件不是 AppImage 软件包。");
+    QTest::newRow("missing file typed in")
+        << QStringLiteral("missing") << false << QStringLiteral("文件 %1 不存在。");
 }
 
 void TestOpenFilePage::dialog()
 {
     QFETCH(QString, file);
     QFETCH(bool, loads);
-    QFETCH(bool, refused);
+    QFETCH(QString, message);
 
     const QMap<QString, QString> files{{QStringLiteral("elf"), m_elf},
                                        {QStringLiteral("png"), m_png},
@@ -337,7 +340,7 @@ void TestOpenFilePage::dialog()
     QCOMPARE(page.acceptDrops(), !loads);
     QVERIFY(!ui.next->isEnabled());
     QCOMPARE(ui.message->text(),
-             refused ? QStringLiteral("该文件不是 AppImage 软件包，请选择其他文件。") : QString());
+             message.contains(QLatin1String("%1")) ? message.arg(files.value(file)) : message);
     QCOMPARE(ui.path->text(), loads ? QStringLiteral("文件路径：") + m_elf : QString());
     if (loads) {
         waitForLoad(ui);

@@ -36,7 +36,8 @@ QString label(QWidget *page, const char *name)
 void TestTranslation::chineseLocaleStaysChinese()
 {
     // There is no Chinese catalogue: the texts are Chinese already.
-    QVERIFY(!static_cast<DApplication *>(QCoreApplication::instance())->loadTranslator({QLocale(QStringLiteral("zh_CN"))}));
+    QVERIFY(!static_cast<DApplication *>(QCoreApplication::instance())
+                 ->loadTranslator({QLocale(QStringLiteral("zh_CN"))}));
     AppImage package;
     AppImage::file = &package;
     OpenFilePage page;
@@ -46,13 +47,15 @@ void TestTranslation::chineseLocaleStaysChinese()
 
 void TestTranslation::englishLocaleReadsEnglish()
 {
-    QVERIFY(static_cast<DApplication *>(QCoreApplication::instance())->loadTranslator({QLocale(QStringLiteral("en_US"))}));
+    QVERIFY(static_cast<DApplication *>(QCoreApplication::instance())
+                ->loadTranslator({QLocale(QStringLiteral("en_US"))}));
     AppImage package;
     AppImage::file = &package;
 
     OpenFilePage openFile;
     QCOMPARE(label(&openFile, "titleLabel"), QStringLiteral("Open a package"));
-    QCOMPARE(openFile.findChild<QAbstractButton *>(QStringLiteral("nextButton"))->text(), QStringLiteral("Next"));
+    QCOMPARE(openFile.findChild<QAbstractButton *>(QStringLiteral("nextButton"))->text(),
+             QStringLiteral("Next"));
 
     SetBaseInfoPage baseInfo(nullptr);
     auto *categories = baseInfo.findChild<QComboBox *>(QStringLiteral("categoryBox"));

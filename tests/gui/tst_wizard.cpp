@@ -38,8 +38,7 @@ private:
 
 namespace {
 
-template <typename T>
-T *child(QWidget *parent, const char *name)
+template <typename T> T *child(QWidget *parent, const char *name)
 {
     return parent->findChild<T *>(QString::fromLatin1(name));
 }
@@ -100,8 +99,12 @@ void TestWizard::installsThroughAllSteps_data()
     QTest::addColumn<QString>("fixtureName");
     QTest::addColumn<QString>("iconName");
     QTest::addColumn<QString>("mimeFile");
-    QTest::newRow("ELF package") << "basic.AppImage" << "zz-app.svg" << "application/x-orvexa-demo.xml";
-    QTest::newRow("ISO package") << "basic-iso.AppImage" << "app.png" << "application/x-orvexa-iso.xml";
+    QTest::newRow("ELF package") << "basic.AppImage"
+                                 << "zz-app.svg"
+                                 << "application/x-orvexa-demo.xml";
+    QTest::newRow("ISO package") << "basic-iso.AppImage"
+                                 << "app.png"
+                                 << "application/x-orvexa-iso.xml";
 }
 
 void TestWizard::installsThroughAllSteps()
@@ -123,7 +126,8 @@ void TestWizard::installsThroughAllSteps()
 
     auto *installPage = window.findChild<InstallPage *>();
     QCOMPARE(labelText(installPage, "titleLabel"), QStringLiteral("安装完成"));
-    QCOMPARE(labelText(installPage, "descriptionLabel"), QStringLiteral("您现在可以关闭窗口并从启动器打开安装的软件。"));
+    QCOMPARE(labelText(installPage, "descriptionLabel"),
+             QStringLiteral("您现在可以关闭窗口并从启动器打开安装的软件。"));
     QVERIFY(installPage->closeButton()->isEnabled());
     QCOMPARE(window.findChild<StepList *>()->nowStep(), 5);
 
@@ -138,9 +142,11 @@ void TestWizard::installsThroughAllSteps()
     const QString entry = data + QStringLiteral("/applications/Demo App.desktop");
     QCOMPARE(Core::readDesktopEntryValue(entry, QStringLiteral("Name")), QStringLiteral("Demo App"));
     QCOMPARE(Core::readDesktopEntryValue(entry, QStringLiteral("Categories")), QStringLiteral("Game"));
-    QCOMPARE(Core::readDesktopEntryValue(entry, QStringLiteral("Icon")), packages + QStringLiteral("/icons/") + iconName);
+    QCOMPARE(Core::readDesktopEntryValue(entry, QStringLiteral("Icon")),
+             packages + QStringLiteral("/icons/") + iconName);
     QCOMPARE(Core::splitExec(Core::readDesktopEntryValue(entry, QStringLiteral("Exec"))),
-             (QStringList{"python3", packages + "/runapp.py", installed, packages + "/homes/Demo (1).AppImage_home"}));
+             (QStringList{"python3", packages + "/runapp.py", installed,
+                          packages + "/homes/Demo (1).AppImage_home"}));
 }
 
 void TestWizard::failedInstallationIsShown()
