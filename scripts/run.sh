@@ -13,12 +13,18 @@ shot=${ORVEXA_SCREENSHOT:-$PWD/orvexa-screenshot.png}
 xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
     "$0" >/tmp/orvexa-run.log 2>&1 &
     pid=$!
+    window=
     for _ in $(seq 1 50); do
         sleep 0.2
-        xwininfo -root -tree 2>/dev/null | grep -q "800x590" && break
+        window=$(xwininfo -root -tree 2>/dev/null | awk "/800x590/ {print \$1; exit}")
+        [ -n "$window" ] && break
     done
     sleep 1
-    import -window root -crop 800x590+112+89 +repage "$1"
+    if [ -n "$window" ]; then
+        import -window "$window" "$1"
+    else
+        import -window root "$1"
+    fi
     kill "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
 ' "$binary" "$shot"
