@@ -1,5 +1,7 @@
 #include "testsupport.h"
 
+#include "regfileview.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -141,6 +143,17 @@ bool writeFile(const QString &path, const QByteArray &content)
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
     return file.write(content) == content.size();
+}
+
+QList<RegFileItem *> fileTypeRows(RegFileView *view)
+{
+    view->selectAllItems();
+    QList<RegFileItem *> items;
+    const QList<Dtk::Widget::DSimpleListItem *> all = view->getSelections();
+    for (Dtk::Widget::DSimpleListItem *item : all)
+        items << qobject_cast<RegFileItem *>(item);
+    view->clearSelections();
+    return items;
 }
 
 QByteArray readFile(const QString &path)

@@ -8,6 +8,9 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+class RegFileItem;
+class RegFileView;
+
 namespace TestSupport {
 
 // A private world for one test: XDG_DATA_HOME, TMPDIR and HOME point into a
@@ -41,11 +44,14 @@ public:
 
 QString fixture(const QString &fileName);
 // Builds a package with the fixture tool; `options` are its content options.
-bool makePackage(const QString &out, const QString &kind, const QStringList &options, QString *error = nullptr);
+bool makePackage(const QString &out, const QString &kind, const QStringList &options,
+                 QString *error = nullptr);
 bool writePng(const QString &path, const QColor &color, const QSize &size = QSize(32, 32));
 // Makes a small icon theme of 128 x 128 pictures, one per name, below `root` and makes it current.
 bool writeIconTheme(const QString &root, const QMap<QString, QColor> &icons);
 bool writeFile(const QString &path, const QByteArray &content);
+// The rows of a file-type list, in order; the view's selection is left empty.
+QList<RegFileItem *> fileTypeRows(RegFileView *view);
 QByteArray readFile(const QString &path);
 // Every entry below `root` (links not followed) with its kind, and for all but folders its size and
 // modification time, leaving out the subtrees in `skip`: snapshots differ when anything was written there.

@@ -58,17 +58,7 @@ struct Wizard
     {
         return install->findChild<QLabel *>(QStringLiteral("descriptionLabel"))->text();
     }
-    QList<RegFileItem *> fileTypeRows() const
-    {
-        RegFileView *view = fileTypes->view();
-        view->selectAllItems();
-        QList<RegFileItem *> items;
-        const QList<DSimpleListItem *> all = view->getSelections();
-        for (DSimpleListItem *item : all)
-            items << qobject_cast<RegFileItem *>(item);
-        view->clearSelections();
-        return items;
-    }
+    QList<RegFileItem *> fileTypeRows() const { return TestSupport::fileTypeRows(fileTypes->view()); }
     QList<QAction *> folderActions() const
     {
         QMenu *menu = titlebar->menu();

@@ -1,6 +1,7 @@
 // The file-type page and its list: rows, their comparison and how they are painted in both themes.
 #include "regfiletypepage.h"
 #include "regfileview.h"
+#include "testsupport.h"
 
 #include <DGuiApplicationHelper>
 
@@ -11,21 +12,11 @@
 
 DGUI_USE_NAMESPACE
 DWIDGET_USE_NAMESPACE
+using TestSupport::fileTypeRows;
 
 namespace {
 
 const QColor kSentinel(0x12, 0x34, 0x56);
-
-QList<RegFileItem *> rows(RegFileView *view)
-{
-    view->selectAllItems();
-    QList<RegFileItem *> items;
-    const QList<DSimpleListItem *> all = view->getSelections();
-    for (DSimpleListItem *item : all)
-        items << qobject_cast<RegFileItem *>(item);
-    view->clearSelections();
-    return items;
-}
 
 QPixmap solid(const QColor &colour, int side = 10)
 {
@@ -109,7 +100,7 @@ void TestRegFileTypePage::pageAndSampleRow()
     QCOMPARE(install->size(), QSize(145, 40));
     QVERIFY(install->isEnabled());
 
-    const QList<RegFileItem *> items = rows(page.view());
+    const QList<RegFileItem *> items = fileTypeRows(page.view());
     QCOMPARE(items.size(), 1);
     QVERIFY(items.first());
     QCOMPARE(items.first()->info().name, QStringLiteral("Gimp file"));
@@ -133,13 +124,13 @@ void TestRegFileTypePage::addAndClear()
 {
     RegFileView view;
     view.clearItems();
-    QVERIFY(rows(&view).isEmpty());
+    QVERIFY(fileTypeRows(&view).isEmpty());
 
     const QPixmap icon = solid(Qt::green);
     view.addItem(icon, QStringLiteral("PNG image"), QStringLiteral("*.png"));
     view.addItem(QPixmap(), QStringLiteral("Krita document"), QString());
     view.addItem(icon, QStringLiteral("PNG image"), QStringLiteral("*.png"));
-    const QList<RegFileItem *> items = rows(&view);
+    const QList<RegFileItem *> items = fileTypeRows(&view);
     QCOMPARE(items.size(), 3);
     QCOMPARE(items.at(0)->info().name, QStringLiteral("PNG image"));
     QCOMPARE(items.at(0)->info().icon.cacheKey(), icon.cacheKey());
@@ -149,7 +140,7 @@ void TestRegFileTypePage::addAndClear()
     QVERIFY(items.at(0) != items.at(2));
 
     view.clearItems();
-    QVERIFY(rows(&view).isEmpty());
+    QVERIFY(fileTypeRows(&view).isEmpty());
 }
 
 void TestRegFileTypePage::sameAs_data()
@@ -333,7 +324,7 @@ void TestRegFileTypePage::renderedViewAlternates()
     for (int i = 0; i < 4; ++i)
         view.addItem(QPixmap(), QStringLiteral("Type %1").arg(i), QStringLiteral("*.t%1").arg(i));
     view.resize(400, 4 * 64);
-    const QList<RegFileItem *> items = rows(&view);
+    const QList<RegFileItem *> items = fileTypeRows(&view);
     view.addSelections({items.at(3)});
 
     QImage image(view.size(), QImage::Format_ARGB32);
