@@ -36,5 +36,11 @@ bench: build
 	cmake --build $(BUILD_DIR) -j$(JOBS) --target orvexa_bench
 	$(BUILD_DIR)/bench/orvexa_bench
 
+# Needs no configured build folder, so it works on a fresh clone; outside a git
+# checkout (an unpacked tarball) it formats whatever sources are there.
 format:
-	cmake --build $(BUILD_DIR) --target format
+	if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then \
+		git ls-files -z -- '*.cpp' '*.h' '*.c'; \
+	else \
+		find src tests bench fuzz \( -name '*.cpp' -o -name '*.h' -o -name '*.c' \) -print0 2>/dev/null; \
+	fi | xargs -0 -r clang-format -i

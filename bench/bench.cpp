@@ -4,6 +4,7 @@
 // Inputs are generated under the build tree on the first run.
 #include "appimage.h"
 #include "core.h"
+#include "packagescan.h"
 
 #include <QApplication>
 #include <QDir>
@@ -23,20 +24,20 @@
 #include <functional>
 #include <unistd.h>
 
-// Reaches the loading worker, so that the scan can be timed without the extraction.
-class LoadBench
+namespace {
+
+// On the global pool, as the loading worker runs it: the listing shares the pool with it.
+PackageScan scanOnPool(const QString &root)
 {
-public:
-    // On the global pool, as the loading worker runs: the listing shares the pool with it.
-    static void scan(AppImage &package, const QString &path)
-    {
-        QFutureWatcher<void> watcher;
-        QEventLoop loop;
-        QObject::connect(&watcher, &QFutureWatcher<void>::finished, &loop, &QEventLoop::quit);
-        watcher.setFuture(QtConcurrent::run([&package, path] { package.scan(path, QString()); }));
-        loop.exec();
-    }
-};
+    QFutureWatcher<PackageScan> watcher;
+    QEventLoop loop;
+    QObject::connect(&watcher, &QFutureWatcher<PackageScan>::finished, &loop, &QEventLoop::quit);
+    watcher.setFuture(QtConcurrent::run(scanPackage, root));
+    loop.exec();
+    return watcher.result();
+}
+
+} // namespace
 
 namespace {
 
@@ -275,14 +276,12 @@ int main(int argc, char *argv[])
         for (int i = 0; i < runs; ++i) {
             baseline << timeCommand(QStringLiteral("find"),
                                     {share, QStringLiteral("-type"), QStringLiteral("f")});
-            AppImage record;
             QElapsedTimer timer;
             timer.start();
-            LoadBench::scan(record, large);
+            const PackageScan found = scanOnPool(Core::appRootDir().path());
             ours << seconds(timer);
-            QCoreApplication::processEvents();
-            if (record.m_mimeList.size() != 400)
-                out << "  (scan found " << record.m_mimeList.size() << " descriptions, expected 400)\n";
+            if (found.mimeList.size() != 400)
+                out << "  (scan found " << found.mimeList.size() << " descriptions, expected 400)\n";
         }
         figures << ratioFigure(QStringLiteral("scan"), median(ours), QStringLiteral("find"), median(baseline),
                                3.0);

@@ -1,22 +1,13 @@
 // Desktop entries: whatever the name, icon, categories and command line arguments hold, the entry
 // has its seven lines, and reading it back gives every value and every argument unchanged.
-#include "core.h"
-
-#include <QCoreApplication>
-#include <QDir>
-#include <QFile>
+#include "desktopentry.h"
+#include "fuzzsupport.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
 namespace {
-QString &entryPath()
-{
-    static QString path;
-    return path;
-}
-
 void check(bool condition, const char *what, const QString &expected, const QString &actual)
 {
     if (condition)
@@ -29,11 +20,7 @@ void check(bool condition, const char *what, const QString &expected, const QStr
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
-    const QString shm = QStringLiteral("/dev/shm");
-    entryPath() = (QDir(shm).exists() ? shm : QDir::tempPath()) + QStringLiteral("/orvexa-fuzz-") +
-                  QString::number(QCoreApplication::applicationPid()) + QStringLiteral(".desktop");
-    std::atexit([] { QFile::remove(entryPath()); });
+    FuzzSupport::init(".desktop");
     return 0;
 }
 
@@ -53,27 +40,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     QStringList quoted;
     for (const QString &argument : arguments)
-        quoted << Core::quoteExecArg(argument);
+        quoted << DesktopEntry::quoteExecArg(argument);
     const QString exec = quoted.join(QLatin1Char(' '));
-    check(Core::splitExec(exec) == arguments, "arguments", arguments.join(QLatin1Char('|')),
-          Core::splitExec(exec).join(QLatin1Char('|')));
+    check(DesktopEntry::splitExec(exec) == arguments, "arguments", arguments.join(QLatin1Char('|')),
+          DesktopEntry::splitExec(exec).join(QLatin1Char('|')));
 
-    const QString text = Core::mkDesktop(name, icon, exec, categories);
+    const QString text = DesktopEntry::text(name, icon, exec, categories);
     check(text.count(QLatin1Char('\n')) == 7, "line count", QStringLiteral("7"), text);
 
-    QFile file(entryPath());
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        abort();
-    file.write(text.toUtf8());
-    file.close();
-    const auto value = [](const char *key) {
-        return Core::readDesktopEntryValue(entryPath(), QLatin1String(key));
-    };
+    const QString &path = FuzzSupport::writeScratch(text.toUtf8());
+    const auto value = [&path](const char *key) { return DesktopEntry::readValue(path, QLatin1String(key)); };
     check(value("Name") == name, "Name", name, value("Name"));
     check(value("Icon") == icon, "Icon", icon, value("Icon"));
     check(value("Categories") == categories, "Categories", categories, value("Categories"));
     check(value("Exec") == exec, "Exec", exec, value("Exec"));
-    check(Core::splitExec(value("Exec")) == arguments, "arguments read back",
-          arguments.join(QLatin1Char('|')), Core::splitExec(value("Exec")).join(QLatin1Char('|')));
+    check(DesktopEntry::splitExec(value("Exec")) == arguments, "arguments read back",
+          arguments.join(QLatin1Char('|')), DesktopEntry::splitExec(value("Exec")).join(QLatin1Char('|')));
     return 0;
 }

@@ -9,7 +9,7 @@ packages=(
     libdtkwidget-dev libdtkgui-dev libdtkcore-dev dde-qt5integration deepin-icon-theme fonts-noto-cjk
     shared-mime-info squashfs-tools fuseiso fuse xorriso
     desktop-file-utils libglib2.0-bin xdg-utils
-    xvfb xauth x11-utils imagemagick locales clang-format
+    xvfb xauth x11-utils xdotool imagemagick locales clang-format
 )
 
 as_root() {

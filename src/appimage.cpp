@@ -1,162 +1,28 @@
 #include "appimage.h"
 
+#include "desktopentry.h"
+#include "elfheader.h"
+#include "fileops.h"
+#include "packagescan.h"
+#include "shortcommand.h"
+
 #include <QBuffer>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
+#include <QFutureWatcher>
+#include <QScopeGuard>
 #include <QSet>
-#include <QTemporaryFile>
 #include <QtConcurrent>
 
 #include <cerrno>
 #include <climits>
 #include <cstdio>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 AppImage *AppImage::file = nullptr;
 
 namespace {
-
-const int kShortCommandTimeout = 30000;
-
-// Only files that really lie inside the extracted tree may be taken out of it.
-bool insideTree(const QString &canonicalRoot, const QString &path)
-{
-    if (canonicalRoot.isEmpty())
-        return false;
-    const QString canonical = QFileInfo(path).canonicalFilePath();
-    return canonical.startsWith(canonicalRoot + QLatin1Char('/'));
-}
-
-// Writes aside and renames, so a failed write never leaves a damaged entry behind. Unlike
-// QSaveFile there is no fsync: on ext4 that would also force the just-copied package to disk.
-bool writeReplacing(const QString &path, const QByteArray &content)
-{
-    const QFileInfo target(path);
-    // A short name of its own: the target's name may already take all the bytes a name can have.
-    QTemporaryFile aside(target.path() + QStringLiteral("/.orvexa-XXXXXX"));
-    if (!aside.open() || aside.write(content) != content.size() || !aside.flush())
-        return false;
-    aside.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
-    if (::rename(QFile::encodeName(aside.fileName()).constData(), QFile::encodeName(path).constData()) != 0)
-        return false;
-    aside.setAutoRemove(false);
-    return true;
-}
-
-// Copies a file without ever replacing one: the target must not exist. The kernel copies the
-// data (as cp does); a target left half-written, for instance on a full disk, is removed again.
-bool copyNew(const QString &source, const QString &target)
-{
-    // Non-blocking: a named pipe put where a file was must not stall the installation.
-    const int in = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (in < 0)
-        return false;
-    struct stat info;
-    if (::fstat(in, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(in);
-        errno = EINVAL;
-        return false;
-    }
-    const QByteArray nativeTarget = QFile::encodeName(target);
-    const int out =
-        ::open(nativeTarget.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, info.st_mode & 0777);
-    if (out < 0) {
-        ::close(in);
-        return false;
-    }
-    bool ok = true;
-    bool kernelCopy = true;
-    for (;;) {
-        ssize_t done = -1;
-        if (kernelCopy) {
-            done = ::copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0);
-            if (done < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
-                kernelCopy = false;
-                continue;
-            }
-        } else {
-            char buffer[1 << 16];
-            done = ::read(in, buffer, sizeof buffer);
-            for (ssize_t written = 0; done > 0 && written < done;) {
-                const ssize_t step = ::write(out, buffer + written, static_cast<size_t>(done - written));
-                if (step < 0) {
-                    done = -1;
-                    break;
-                }
-                written += step;
-            }
-        }
-        if (done < 0 && errno == EINTR)
-            continue;
-        if (done <= 0) {
-            ok = done == 0;
-            break;
-        }
-    }
-    int error = ok ? 0 : errno;
-    if (::close(out) != 0 && ok) {
-        ok = false;
-        error = errno;
-    }
-    ::close(in);
-    if (!ok) {
-        ::unlink(nativeTarget.constData());
-        errno = error;
-    }
-    return ok;
-}
-
-// Writes a new file, never replacing one.
-bool writeNew(const QString &path, const QByteArray &content)
-{
-    const QByteArray nativePath = QFile::encodeName(path);
-    const int out = ::open(nativePath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (out < 0)
-        return false;
-    const bool ok = ::write(out, content.constData(), static_cast<size_t>(content.size())) == content.size();
-    if (::close(out) != 0 || !ok) {
-        ::unlink(nativePath.constData());
-        return false;
-    }
-    return true;
-}
-
-// A file name holds at most NAME_MAX bytes: a longer name is cut at a character boundary.
-QString fitFileName(QString name, const QString &suffix)
-{
-    while (!name.isEmpty() && QFile::encodeName(name + suffix).size() > NAME_MAX)
-        name.chop(name.size() >= 2 && name.at(name.size() - 1).isLowSurrogate() ? 2 : 1);
-    return name;
-}
-
-// The media class names a folder of the MIME database, beside the files that update-mime-database
-// writes there (globs2, mime.cache, ...): only the real top-level types and x- extensions may pass.
-bool isMediaClass(const QString &text)
-{
-    static const QStringList known{
-        QStringLiteral("application"), QStringLiteral("audio"), QStringLiteral("chemical"),
-        QStringLiteral("font"),        QStringLiteral("image"), QStringLiteral("inode"),
-        QStringLiteral("message"),     QStringLiteral("model"), QStringLiteral("multipart"),
-        QStringLiteral("text"),        QStringLiteral("video"),
-    };
-    if (known.contains(text))
-        return true;
-    if (!text.startsWith(QLatin1String("x-")) || text.size() < 3)
-        return false;
-    for (const QChar c : text) {
-        const bool allowed = (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
-                             (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('-') ||
-                             c == QLatin1Char('+') || c == QLatin1Char('.');
-        if (!allowed)
-            return false;
-    }
-    return true;
-}
 
 // The tree of an earlier load can hold tens of thousands of files. It is moved aside at once and
 // deleted on the pool, so that the window does not freeze; a mount is released first.
@@ -172,6 +38,11 @@ void discardTree()
     Core::clearTmp(true);
 }
 
+QString unreadableContents()
+{
+    return AppImage::tr("无法读取软件包的内容，未找到图标和文件类型。");
+}
+
 } // namespace
 
 AppImage::AppImage(QObject *parent) : QObject(parent)
@@ -182,11 +53,18 @@ AppImage::AppImage(QObject *parent) : QObject(parent)
 
 AppImage::~AppImage()
 {
-    if (m_process) {
-        m_process->disconnect(this);
-        m_process->kill();
-        m_process->waitForFinished(kShortCommandTimeout);
-    }
+    stopLoading();
+}
+
+void AppImage::stopLoading()
+{
+    ++m_loadGeneration;
+    if (!m_process)
+        return;
+    m_process->disconnect(this);
+    ShortCommand::stop(*m_process);
+    m_process->deleteLater();
+    m_process = nullptr;
 }
 
 void AppImage::load(const QString &path)
@@ -194,24 +72,33 @@ void AppImage::load(const QString &path)
     qDebug() << "tmpPath:" << Core::tmpDir().path();
     qDebug() << "appRootPath:" << Core::appRootDir().path();
 
-    // Start clean: nothing of an earlier package may show up with this one.
-    if (m_process) {
-        m_process->disconnect(this);
-        m_process->kill();
-        m_process->waitForFinished(kShortCommandTimeout);
-        m_process->deleteLater();
-        m_process = nullptr;
+    m_loadError.clear();
+    m_loadRefused = false;
+    // Classified once, here: a file of neither kind is refused, and the package loaded before stays.
+    const Core::FileType kind = Core::getFileType(path);
+    if (kind != Core::AppImageFile && kind != Core::IsoAppImageFile) {
+        m_loadRefused = true;
+        m_loadError = refusalReason(path);
+        // Announced like every load, unless a newer load has begun by then.
+        const int generation = m_loadGeneration;
+        QMetaObject::invokeMethod(
+            this,
+            [this, generation] {
+                if (generation == m_loadGeneration)
+                    emit loadFinish();
+            },
+            Qt::QueuedConnection);
+        return;
     }
+
+    // Start clean: nothing of an earlier package may show up with this one.
+    stopLoading();
     discardTree();
     m_mimeList.clear();
     m_icon = AppIcon();
-    m_foundIcon = QImage();
     m_path.clear();
-    m_loadError.clear();
-    m_loadRefused = false;
 
     const QString root = Core::appRootDir().path();
-    const Core::FileType kind = Core::getFileType(path);
     QString program;
     QStringList arguments;
     if (kind == Core::AppImageFile) {
@@ -219,7 +106,7 @@ void AppImage::load(const QString &path)
         const qint64 offset = payloadOffset(path);
         if (offset < 0) {
             qDebug() << "no squashfs payload in" << path;
-            startScan(path, tr("无法读取软件包的内容，未找到图标和文件类型。"));
+            startScan(path, unreadableContents());
             return;
         }
         program = QStringLiteral("unsquashfs");
@@ -230,15 +117,10 @@ void AppImage::load(const QString &path)
                                 QStringLiteral("-o"),
                                 QString::number(offset),
                                 path};
-    } else if (kind == Core::IsoAppImageFile) {
+    } else {
         Core::tmpDir().mkdir(QStringLiteral("squashfs-root"));
         program = QStringLiteral("fuseiso");
         arguments = QStringList{QStringLiteral("-p"), path, root};
-    } else {
-        m_loadRefused = true;
-        m_loadError = refusalReason(path);
-        QMetaObject::invokeMethod(this, &AppImage::finishLoad, Qt::QueuedConnection);
-        return;
     }
 
     auto *process = new QProcess(this);
@@ -248,14 +130,13 @@ void AppImage::load(const QString &path)
                 const bool failed = status != QProcess::NormalExit || exitCode != 0;
                 if (failed)
                     qDebug() << "extraction failed:" << exitCode << process->readAllStandardError();
-                onExtractionFinished(process, path,
-                                     failed ? tr("无法读取软件包的内容，未找到图标和文件类型。") : QString());
+                onExtractionFinished(process, path, failed ? unreadableContents() : QString());
             });
     connect(process, &QProcess::errorOccurred, this, [this, process, path](QProcess::ProcessError error) {
         if (error != QProcess::FailedToStart)
             return;
         qDebug() << "extraction could not start:" << process->program() << process->errorString();
-        onExtractionFinished(process, path, tr("无法读取软件包的内容，未找到图标和文件类型。"));
+        onExtractionFinished(process, path, unreadableContents());
     });
     process->start(program, arguments, QIODevice::ReadWrite);
     if (kind == Core::AppImageFile)
@@ -287,70 +168,28 @@ void AppImage::onExtractionFinished(QProcess *process, const QString &path, cons
 
 void AppImage::startScan(const QString &path, const QString &error)
 {
-    QtConcurrent::run([this, path, error] { scan(path, error); });
-}
-
-void AppImage::scan(const QString &path, const QString &error)
-{
-    m_path = path;
-    const QString root = Core::appRootDir().path();
-    const QString canonicalRoot = QFileInfo(root).canonicalFilePath();
-
-    const QStringList top = Core::lsDir(root, Core::OtherFile, Core::NotRecursive);
-    for (const QString &entry : top) {
-        if (!insideTree(canonicalRoot, entry))
-            continue;
-        const Core::FileType kind = Core::getFileType(entry);
-        if (kind == Core::PngFile) {
-            QImageReader reader(entry);
-            reader.setDecideFormatFromContent(true);
-            m_icon.source = entry;
-            m_foundIcon = reader.read();
-        } else if (kind == Core::SvgFile) {
-            m_icon.source = entry;
-            m_foundIcon = Core::renderSvg(entry, 128, 128);
-        }
-    }
-
-    const QStringList descriptions =
-        // usr/share may itself be a link to the host's folder: then the package brings no descriptions.
-        insideTree(canonicalRoot, root + QStringLiteral("/usr/share"))
-            ? Core::lsDir(root + QStringLiteral("/usr/share"), Core::XmlFile, Core::Recursive)
-            : QStringList();
-    for (const QString &description : descriptions) {
-        if (!insideTree(canonicalRoot, description))
-            continue;
-        MimeInfo info = Core::loadMineInfo(description);
-        if (info.comment.isEmpty() || info.pattern.isEmpty() || info.type.isEmpty() ||
-            info.type.first().isEmpty() || info.path.isEmpty())
-            continue;
-        if (info.icon.isEmpty())
-            info.icon = QStringLiteral("unknown");
-        m_mimeList.append(info);
-    }
-
-    m_loadError = error;
-    // Pixmaps may only be made on the GUI thread, where this object lives.
-    QMetaObject::invokeMethod(this, &AppImage::finishLoad, Qt::QueuedConnection);
-}
-
-void AppImage::finishLoad()
-{
-    if (!m_icon.source.isEmpty())
-        m_icon.pixmap = QPixmap::fromImage(m_foundIcon);
-    m_foundIcon = QImage();
-    emit loadFinish();
+    const int generation = m_loadGeneration;
+    auto *watcher = new QFutureWatcher<PackageScan>(this);
+    // The watcher reports on the GUI thread, where pixmaps may be made and the pages read the record.
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, path, error, generation] {
+        watcher->deleteLater();
+        if (generation != m_loadGeneration)
+            return;
+        const PackageScan found = watcher->result();
+        m_path = path;
+        m_mimeList = found.mimeList;
+        m_icon.source = found.iconSource;
+        if (!found.iconSource.isEmpty())
+            m_icon.pixmap = QPixmap::fromImage(found.icon);
+        m_loadError = error;
+        emit loadFinish();
+    });
+    watcher->setFuture(QtConcurrent::run(scanPackage, Core::appRootDir().path()));
 }
 
 qint64 AppImage::payloadOffset(const QString &path)
 {
-    QFile package(path);
-    if (!package.open(QIODevice::ReadOnly))
-        return -1;
-    const qint64 offset = Core::elfPayloadOffset(package.read(64));
-    if (offset < 0 || !package.seek(offset) || package.read(4) != "hsqs")
-        return -1;
-    return offset;
+    return ElfHeader::squashfsOffset(path);
 }
 
 bool AppImage::fail(const QString &reason)
@@ -362,124 +201,147 @@ bool AppImage::fail(const QString &reason)
 bool AppImage::install()
 {
     m_lastError.clear();
-    const QString dataHome = Core::dataHome().path();
-    const bool foldersMade = QDir().mkpath(dataHome + QStringLiteral("/appimages/icons")) &&
-                             QDir().mkpath(dataHome + QStringLiteral("/appimages/homes")) &&
-                             QDir().mkpath(dataHome + QStringLiteral("/applications"));
+    const DataHome layout(Core::dataHome().path());
+    const bool foldersMade =
+        QDir().mkpath(layout.icons()) && QDir().mkpath(layout.homes()) && QDir().mkpath(layout.entries());
     if (!foldersMade)
         qDebug() << "INSTALL-WARRING:创建安装所需文件夹";
+    qDebug() << layout.root();
 
-    const QString packageDir = dataHome + QStringLiteral("/appimages");
-    const QString iconDir = dataHome + QStringLiteral("/appimages/icons");
-    const QString entryDir = dataHome + QStringLiteral("/applications");
-    const QString mimeDir = dataHome + QStringLiteral("/mime");
-    qDebug() << dataHome;
+    QString entryName;
+    const QString fileName = QFileInfo(m_path).fileName();
+    const QString installed = layout.packageCopy(fileName);
+    const QString home = layout.homeFolder(fileName);
+    if (!chooseEntryName(&entryName) || !checkPackage(home))
+        return false;
 
+    // From the copy on, a failure takes back what this installation made: no half install stays behind.
+    QStringList made;
+    QString madeHome;
+    auto rollback = qScopeGuard([&made, &madeHome] {
+        for (const QString &file : qAsConst(made))
+            QFile::remove(file);
+        if (!madeHome.isEmpty())
+            QDir().rmdir(madeHome);
+    });
+    if (!copyPackage(installed))
+        return false;
+    made << installed;
+
+    const QString exec = DesktopEntry::launcherExec(layout.launcherScript(), installed, home);
+    const QString iconValue = installIcon(layout, &made);
+    const QString text = Core::mkDesktop(m_name, iconValue, exec, m_categories);
+    if (!makeHome(home, &madeHome))
+        return false;
+    qDebug() << "----Desktop----\n" << text << "-------------\n";
+    if (!writeEntry(layout.entryFile(entryName), text))
+        return false;
+    rollback.dismiss();
+
+    registerFileTypes(layout);
+    return true;
+}
+
+bool AppImage::chooseEntryName(QString *entryName)
+{
     // The name may hold anything; the entry's file name must stay inside the entry folder.
-    QString entryName = m_name;
-    entryName.replace(QLatin1Char('/'), QLatin1Char('_'));
-    if (entryName.isEmpty() || entryName == QLatin1String(".") || entryName == QLatin1String("..")) {
+    QString name = m_name;
+    name.replace(QLatin1Char('/'), QLatin1Char('_'));
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")) {
         qDebug() << "INSTALL-ERROR:写入快捷方式" << m_name;
         return fail(tr("软件名称“%1”不能用作快捷方式的文件名，请换一个名称。").arg(m_name));
     }
     // The entry keeps the whole name in its Name line; only its file name is cut to what fits.
-    entryName = fitFileName(entryName, QStringLiteral(".desktop"));
+    *entryName = FileOps::fitFileName(name, QStringLiteral(".desktop"));
+    return true;
+}
 
+bool AppImage::checkPackage(const QString &home)
+{
     // Only a plain file: opening a named pipe put in the package's place would block.
     QFile package(m_path);
     if (!QFileInfo(m_path).isFile() || !package.open(QIODevice::ReadOnly)) {
         qDebug() << "INSTALL-ERROR:打开软件包";
         return fail(tr("无法打开软件包 %1。").arg(m_path));
     }
-
-    const QString fileName = QFileInfo(m_path).fileName();
-    const QString installed = packageDir + QLatin1Char('/') + fileName;
-    const QString home = packageDir + QStringLiteral("/homes/") + fileName + QStringLiteral("_home");
     // The home folder is named after the package file; decided before anything is copied.
     if (QFile::encodeName(QFileInfo(home).fileName()).size() > NAME_MAX) {
         qDebug() << "INSTALL-ERROR:创建私有主目录" << home;
         return fail(tr("软件包的文件名太长，无法为它创建私有主目录，请将软件包改名后再安装。"));
     }
-    if (!copyNew(m_path, installed)) {
+    return true;
+}
+
+bool AppImage::copyPackage(const QString &installed)
+{
+    if (!FileOps::copyNew(m_path, installed)) {
         const int error = errno;
         qDebug() << "INSTALL-ERROR:复制软件包" << installed;
         if (QFileInfo::exists(installed) || QFileInfo(installed).isSymLink())
             return fail(tr("无法将软件包复制到 %1：已经安装了同名的软件包。").arg(installed));
         return fail(tr("无法将软件包复制到 %1：%2").arg(installed, qt_error_string(error)));
     }
-
-    // From here on a failure takes back what this installation made: no half install stays behind.
-    QStringList madeFiles{installed};
-    QString madeHome;
-    const auto undo = [&madeFiles, &madeHome] {
-        for (const QString &made : qAsConst(madeFiles))
-            QFile::remove(made);
-        if (!madeHome.isEmpty())
-            QDir().rmdir(madeHome);
-    };
-
-    // As `chmod +x` would, without starting a process for it: execute permission wherever the copy
-    // may be read.
-    struct stat copied;
-    const QByteArray nativeInstalled = QFile::encodeName(installed);
-    if (::stat(nativeInstalled.constData(), &copied) != 0 ||
-        ::chmod(nativeInstalled.constData(), (copied.st_mode & 07777) | ((copied.st_mode & 0444) >> 2)) !=
-            0) {
+    if (!FileOps::makeExecutable(installed)) {
         qDebug() << "INSTALL-ERROR:为软件包添加执行权限";
-        undo();
+        QFile::remove(installed);
         return fail(tr("无法为软件包 %1 添加执行权限。").arg(installed));
     }
-    package.close();
+    return true;
+}
 
-    const QString exec = QStringLiteral("python3 ") +
-                         Core::quoteExecArg(packageDir + QStringLiteral("/runapp.py")) + QLatin1Char(' ') +
-                         Core::quoteExecArg(installed) + QLatin1Char(' ') + Core::quoteExecArg(home);
-
+QString AppImage::installIcon(const DataHome &layout, QStringList *made)
+{
     const AppIcon chosen = m_icon;
-    QString iconValue = chosen.source;
-    if (chosen.type == AppIcon::File) {
-        iconValue = iconDir + QLatin1Char('/') + QFileInfo(chosen.source).fileName();
-        if (copyNew(chosen.source, iconValue)) {
-            madeFiles << iconValue;
-        } else {
-            qDebug() << "INSTALL-WARRING:复制图标文件";
-            // The picked file may be gone since it was picked: the picture shown for it still serves,
-            // and without one a generic icon is better than a name that leads nowhere.
-            if (!QFileInfo::exists(iconValue)) {
-                QByteArray png;
-                QBuffer buffer(&png);
-                const QString saved = iconDir + QLatin1Char('/') +
-                                      QFileInfo(chosen.source).completeBaseName() + QStringLiteral(".png");
-                if (!chosen.pixmap.isNull() && buffer.open(QIODevice::WriteOnly) &&
-                    chosen.pixmap.save(&buffer, "PNG") && writeNew(saved, png)) {
-                    iconValue = saved;
-                    madeFiles << saved;
-                } else {
-                    iconValue = QStringLiteral("application-x-executable");
-                }
-            }
-        }
+    if (chosen.type != AppIcon::File)
+        return chosen.source;
+    const QString copy = layout.icons() + QLatin1Char('/') + QFileInfo(chosen.source).fileName();
+    if (FileOps::copyNew(chosen.source, copy)) {
+        *made << copy;
+        return copy;
     }
+    qDebug() << "INSTALL-WARRING:复制图标文件";
+    // An icon of that name from an earlier install serves as well.
+    if (QFileInfo::exists(copy))
+        return copy;
+    // The picked file may be gone since it was picked: the picture shown for it still serves,
+    // and without one a generic icon is better than a name that leads nowhere.
+    QByteArray png;
+    QBuffer buffer(&png);
+    const QString saved = layout.icons() + QLatin1Char('/') + QFileInfo(chosen.source).completeBaseName() +
+                          QStringLiteral(".png");
+    if (!chosen.pixmap.isNull() && buffer.open(QIODevice::WriteOnly) && chosen.pixmap.save(&buffer, "PNG") &&
+        FileOps::writeNew(saved, png)) {
+        *made << saved;
+        return saved;
+    }
+    return QStringLiteral("application-x-executable");
+}
 
-    const QString text = Core::mkDesktop(m_name, iconValue, exec, m_categories);
-    const bool homeExisted = QFileInfo(home).isDir();
+bool AppImage::makeHome(const QString &home, QString *madeHome)
+{
+    const bool existed = QFileInfo(home).isDir();
     if (!QDir().mkpath(home)) {
         qDebug() << "INSTALL-ERROR:创建私有主目录" << home;
-        undo();
         return fail(tr("无法创建私有主目录 %1。").arg(home));
     }
     // A home folder from an earlier install holds the user's data: only a new, empty one is taken back.
-    if (!homeExisted)
-        madeHome = home;
-    qDebug() << "----Desktop----\n" << text << "-------------\n";
+    if (!existed)
+        *madeHome = home;
+    return true;
+}
 
-    const QString entryPath = entryDir + QLatin1Char('/') + entryName + QStringLiteral(".desktop");
-    if (!writeReplacing(entryPath, text.toUtf8())) {
+bool AppImage::writeEntry(const QString &entryPath, const QString &text)
+{
+    if (!FileOps::writeReplacing(entryPath, text.toUtf8())) {
         qDebug() << "INSTALL-ERROR:写入快捷方式";
-        undo();
         return fail(tr("无法写入快捷方式 %1。").arg(entryPath));
     }
+    return true;
+}
 
+void AppImage::registerFileTypes(const DataHome &layout)
+{
+    const QString mimeDir = layout.mime();
     bool registered = false;
     QSet<QString> folders;
     const auto makeFolder = [&folders](const QString &folder) {
@@ -488,13 +350,13 @@ bool AppImage::install()
     };
     for (const MimeInfo &info : qAsConst(m_mimeList)) {
         // A type is a media class and a subtype; anything else the database rejects or, worse, breaks on.
-        if (info.type.size() != 2 || info.type.at(1).isEmpty() || !isMediaClass(info.type.first()))
+        if (!isRegistrableType(info.type))
             continue;
         const QString mediaClass = info.type.first();
         const QString descriptionName = QFileInfo(info.path).fileName();
         const QString target = mimeDir + QLatin1Char('/') + mediaClass + QLatin1Char('/') + descriptionName;
         makeFolder(mimeDir + QLatin1Char('/') + mediaClass);
-        copyNew(info.path, target);
+        FileOps::copyNew(info.path, target);
         qDebug() << "INSTALL-OUT:" << target;
 
         // The MIME database only learns of descriptions in packages/, ending in .xml.
@@ -502,26 +364,18 @@ bool AppImage::install()
         if (!packageName.endsWith(QLatin1String(".xml")))
             packageName += QStringLiteral(".xml");
         makeFolder(mimeDir + QStringLiteral("/packages"));
-        copyNew(info.path, mimeDir + QStringLiteral("/packages/") + packageName);
+        FileOps::copyNew(info.path, mimeDir + QStringLiteral("/packages/") + packageName);
         registered = true;
     }
-    if (registered) {
-        QProcess update;
-        // The cache can always be rebuilt; syncing every file of it to disk only makes the user wait.
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("PKGSYSTEM_ENABLE_FSYNC"), QStringLiteral("0"));
-        update.setProcessEnvironment(environment);
-        update.start(QStringLiteral("update-mime-database"), {mimeDir});
-        const bool done = update.waitForFinished(kShortCommandTimeout);
-        if (!done || update.exitStatus() != QProcess::NormalExit || update.exitCode() != 0) {
-            qDebug() << "INSTALL-WARRING:更新MIME数据库" << update.readAllStandardError();
-            if (update.state() != QProcess::NotRunning) {
-                update.kill();
-                update.waitForFinished();
-            }
-        }
-    }
-    return true;
+    if (!registered)
+        return;
+    // The cache can always be rebuilt; syncing every file of it to disk only makes the user wait.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PKGSYSTEM_ENABLE_FSYNC"), QStringLiteral("0"));
+    const ShortCommand::Result update =
+        ShortCommand::run(QStringLiteral("update-mime-database"), {mimeDir}, environment);
+    if (!update.ok)
+        qDebug() << "INSTALL-WARRING:更新MIME数据库" << update.standardError;
 }
 
 Core::FileType AppImage::Type() const

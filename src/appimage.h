@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core.h"
+#include "datahome.h"
 
-#include <QImage>
 #include <QList>
 #include <QMetaType>
 #include <QObject>
@@ -71,13 +71,18 @@ signals:
     void loadFinish();
 
 private:
-    // The benchmark times the scan on its own.
-    friend class LoadBench;
-
+    void stopLoading();
     void onExtractionFinished(QProcess *process, const QString &path, const QString &error);
     void startScan(const QString &path, const QString &error);
-    void scan(const QString &path, const QString &error);
-    void finishLoad();
+
+    // The steps of install(); each one that fails says why in m_lastError.
+    bool chooseEntryName(QString *entryName);
+    bool checkPackage(const QString &home);
+    bool copyPackage(const QString &installed);
+    QString installIcon(const DataHome &layout, QStringList *made);
+    bool makeHome(const QString &home, QString *madeHome);
+    bool writeEntry(const QString &entryPath, const QString &text);
+    void registerFileTypes(const DataHome &layout);
     bool fail(const QString &reason);
 
     QString m_path;
@@ -85,7 +90,8 @@ private:
     QString m_name;
     QString m_categories;
 
-    QImage m_foundIcon;
+    // Tells the result of a superseded load from the current one.
+    int m_loadGeneration = 0;
     QString m_loadError;
     bool m_loadRefused = false;
     QString m_lastError;

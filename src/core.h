@@ -9,17 +9,10 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
+#include "listing.h"
+#include "mimeinfo.h"
 
-// One file-type description condensed from a shared-mime-info XML file.
-struct MimeInfo
-{
-    QString comment;
-    QString pattern;
-    QStringList type;
-    QString icon;
-    QString path;
-};
+#include <functional>
 
 // Shared static services: working area, orphan removal, file classification,
 // desktop entries, MIME descriptions and the look helpers. Never instantiated.
@@ -28,13 +21,13 @@ class Core : public QObject
     Q_OBJECT
 public:
     enum FileType {
-        OtherFile = 0,
-        AppImageFile = 1,
-        IsoAppImageFile = 2,
-        SvgFile = 3,
-        PngFile = 4,
-        XmlFile = 5,
-        Directory = -1,
+        OtherFile = Listing::Other,
+        AppImageFile = Listing::AppImage,
+        IsoAppImageFile = Listing::IsoAppImage,
+        SvgFile = Listing::Svg,
+        PngFile = Listing::Png,
+        XmlFile = Listing::Xml,
+        Directory = Listing::Directory,
     };
     enum LsDirOption {
         NotRecursive = 1,

@@ -2,6 +2,7 @@
 
 #include "appimage.h"
 #include "core.h"
+#include "datahome.h"
 #include "installpage.h"
 #include "openfilepage.h"
 #include "openiconpage.h"
@@ -129,10 +130,10 @@ MainWindow::MainWindow(QWidget *parent) : DBlurEffectWidget(parent)
     QAction *homeAction = folderMenu->addAction(tr("主目录文件夹"));
     QAction *shortcutAction = folderMenu->addAction(tr("快捷方式文件夹"));
 
-    const QString dataHome = Core::dataHome().path();
-    const QString programFolder = dataHome + QStringLiteral("/appimages");
-    const QString homeFolder = dataHome + QStringLiteral("/appimages/homes");
-    const QString shortcutFolder = dataHome + QStringLiteral("/applications");
+    const DataHome layout(Core::dataHome().path());
+    const QString programFolder = layout.packages();
+    const QString homeFolder = layout.homes();
+    const QString shortcutFolder = layout.entries();
     const auto openFolder = [](const QString &folder) { urlOpener()(QUrl(folder, QUrl::TolerantMode)); };
     connect(programAction, &QAction::triggered, this,
             [openFolder, programFolder] { openFolder(programFolder); });

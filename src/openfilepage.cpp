@@ -110,17 +110,16 @@ OpenFilePage::OpenFilePage(QWidget *parent) : Page(parent)
 
 void OpenFilePage::open(const QString &path)
 {
-    // Loading would never report back for a file of another kind, leaving the page locked.
-    const Core::FileType kind = Core::getFileType(path);
-    if (kind != Core::AppImageFile && kind != Core::IsoAppImageFile) {
-        m_messageLabel->setText(AppImage::refusalReason(path));
+    AppImage::file->load(path);
+    // Loading refuses a file of neither kind at once; the package loaded before stays usable.
+    if (AppImage::file->loadRefused()) {
+        m_messageLabel->setText(AppImage::file->loadError());
         return;
     }
 
     m_messageLabel->clear();
     m_path = path;
     m_pathLabel->setText(tr("文件路径：") + path);
-    AppImage::file->load(path);
     m_nextButton->setEnabled(false);
     m_openButton->setEnabled(false);
     setAcceptDrops(false);
@@ -133,7 +132,10 @@ void OpenFilePage::onLoadFinished()
     const QString error = AppImage::file->loadError();
     if (!error.isEmpty())
         m_messageLabel->setText(error);
-    m_nextButton->setEnabled(!AppImage::file->loadRefused());
+    // A refusal never locked the page, and leaves "下一步" to the package loaded before.
+    if (AppImage::file->loadRefused())
+        return;
+    m_nextButton->setEnabled(true);
     m_openButton->setEnabled(true);
     setAcceptDrops(true);
     m_spinner->stop();

@@ -1,5 +1,6 @@
 #include "testsupport.h"
 
+#include "appimage.h"
 #include "regfileview.h"
 
 #include <QDir>
@@ -10,6 +11,7 @@
 #include <QMutex>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QSignalSpy>
 
 #include <sys/stat.h>
 
@@ -94,6 +96,16 @@ bool LogCapture::contains(const QString &text) const
             return true;
     }
     return false;
+}
+
+bool loadAndWait(AppImage &package, const QString &path, LoadExpect expect)
+{
+    QSignalSpy finished(&package, &AppImage::loadFinish);
+    package.load(path);
+    // Every load ends with exactly one announcement.
+    if (!finished.wait(60000) || finished.count() != 1 || finished.wait(50))
+        return false;
+    return expect == LoadExpect::Finished || package.loadError().isEmpty();
 }
 
 QString fixture(const QString &fileName)

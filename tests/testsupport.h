@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+class AppImage;
 class RegFileItem;
 class RegFileView;
 
@@ -41,6 +42,14 @@ public:
     QStringList lines() const;
     bool contains(const QString &text) const;
 };
+
+// What a test expects of a load besides its end.
+enum class LoadExpect {
+    Finished, // the load ended, whatever it found
+    Readable, // the load ended and read the package without an error
+};
+// Loads `path` and waits for the load's end: exactly one announcement, within a minute.
+bool loadAndWait(AppImage &package, const QString &path, LoadExpect expect = LoadExpect::Finished);
 
 QString fixture(const QString &fileName);
 // Builds a package with the fixture tool; `options` are its content options.

@@ -1,5 +1,6 @@
 // Desktop entry text, Exec quoting and reading entries back.
 #include "core.h"
+#include "desktopentry.h"
 #include "testsupport.h"
 
 #include <QtTest>
@@ -215,10 +216,8 @@ void TestDesktop::validatorAcceptsEntries()
     QFETCH(QString, name);
     QFETCH(QString, package);
     Sandbox box;
-    const QString exec = QStringLiteral("python3 ") +
-                         Core::quoteExecArg(QStringLiteral("/a/appimages/runapp.py")) + QLatin1Char(' ') +
-                         Core::quoteExecArg(package) + QLatin1Char(' ') +
-                         Core::quoteExecArg(package + QStringLiteral("_home"));
+    const QString exec = DesktopEntry::launcherExec(QStringLiteral("/a/appimages/runapp.py"), package,
+                                                    package + QStringLiteral("_home"));
     const QString path = box.root() + QStringLiteral("/x.desktop");
     QVERIFY(
         writeFile(path, Core::mkDesktop(name, QStringLiteral("foo"), exec, QStringLiteral("Game")).toUtf8()));

@@ -68,13 +68,6 @@ private:
     QString m_error;
 };
 
-bool loadAndWait(AppImage &package, const QString &path)
-{
-    QSignalSpy finished(&package, &AppImage::loadFinish);
-    package.load(path);
-    return finished.wait(60000) && package.loadError().isEmpty();
-}
-
 // An installed program that no fault may touch: its package, entry and home folder.
 bool installEarlier(const Sandbox &box)
 {
@@ -82,7 +75,7 @@ bool installEarlier(const Sandbox &box)
     if (!QFile::exists(source) && !QFile::copy(fixture(QStringLiteral("basic.AppImage")), source))
         return false;
     AppImage package;
-    if (!loadAndWait(package, source))
+    if (!loadAndWait(package, source, LoadExpect::Readable))
         return false;
     package.setName(QStringLiteral("Earlier"));
     package.setIcon(AppIcon{QPixmap(), QStringLiteral("earlier"), AppIcon::Theme});
@@ -120,7 +113,7 @@ void TestFaults::unwritableFolders()
     QVERIFY(installEarlier(box));
     const QString source = downloaded(box, QStringLiteral("New.AppImage"));
     AppImage package;
-    QVERIFY(loadAndWait(package, source));
+    QVERIFY(loadAndWait(package, source, LoadExpect::Readable));
     package.setName(QStringLiteral("New"));
     package.setIcon(AppIcon{QPixmap(), QStringLiteral("new"), AppIcon::Theme});
 
@@ -160,7 +153,7 @@ void TestFaults::diskFull()
                     spareBytes < 0 ? QStringLiteral("3000000") : QStringLiteral("100000")});
     QVERIFY(!source.isEmpty());
     AppImage package;
-    QVERIFY(loadAndWait(package, source));
+    QVERIFY(loadAndWait(package, source, LoadExpect::Readable));
     package.setName(QStringLiteral("Big"));
     package.setIcon(AppIcon{QPixmap(), QStringLiteral("big"), AppIcon::Theme});
 
@@ -211,7 +204,7 @@ void TestFaults::laterFailureLeavesNoHalfInstall()
     QVERIFY(installEarlier(box));
     const QString source = downloaded(box, fileName);
     AppImage package;
-    QVERIFY(loadAndWait(package, source));
+    QVERIFY(loadAndWait(package, source, LoadExpect::Readable));
     package.setName(QStringLiteral("Half"));
     const QString iconFile = box.root() + QStringLiteral("/half-icon.png");
     QVERIFY(writePng(iconFile, Qt::blue));
@@ -263,7 +256,7 @@ void TestFaults::iconGoneBeforeInstall()
     Sandbox box;
     QVERIFY(Core::init());
     AppImage package;
-    QVERIFY(loadAndWait(package, downloaded(box, QStringLiteral("Gone.AppImage"))));
+    QVERIFY(loadAndWait(package, downloaded(box, QStringLiteral("Gone.AppImage")), LoadExpect::Readable));
     const QString iconFile = box.root() + QStringLiteral("/picked/gone.svg");
     QVERIFY(writeFile(iconFile, "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"8\" height=\"8\">"
                                 "<rect width=\"8\" height=\"8\" fill=\"#00ff00\"/></svg>"));

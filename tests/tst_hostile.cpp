@@ -44,13 +44,6 @@ namespace {
 
 const int kLoadTimeout = 60000;
 
-bool loadAndWait(AppImage &package, const QString &path)
-{
-    QSignalSpy finished(&package, &AppImage::loadFinish);
-    package.load(path);
-    return finished.wait(kLoadTimeout) && finished.count() == 1 && !finished.wait(50);
-}
-
 // What a test may see change: the data home and the run's working directory.
 QStringList outside(const Sandbox &box)
 {

@@ -2,6 +2,7 @@
 // and checks with the desktop's own tools.
 #include "appimage.h"
 #include "core.h"
+#include "desktopentry.h"
 #include "testsupport.h"
 
 #include <QDir>
@@ -42,13 +43,6 @@ struct Installation
     {}
 };
 
-bool load(AppImage &package, const QString &path)
-{
-    QSignalSpy finished(&package, &AppImage::loadFinish);
-    package.load(path);
-    return finished.wait(60000) && package.loadError().isEmpty();
-}
-
 QString copyFixture(const Sandbox &box, const QString &fileName,
                     const QString &fixtureName = QStringLiteral("basic.AppImage"))
 {
@@ -59,11 +53,9 @@ QString copyFixture(const Sandbox &box, const QString &fileName,
 
 QString expectedExec(const Installation &where, const QString &fileName)
 {
-    return QStringLiteral("python3 ") + Core::quoteExecArg(where.packages + QStringLiteral("/runapp.py")) +
-           QLatin1Char(' ') + Core::quoteExecArg(where.packages + QLatin1Char('/') + fileName) +
-           QLatin1Char(' ') +
-           Core::quoteExecArg(where.packages + QStringLiteral("/homes/") + fileName +
-                              QStringLiteral("_home"));
+    return DesktopEntry::launcherExec(
+        where.packages + QStringLiteral("/runapp.py"), where.packages + QLatin1Char('/') + fileName,
+        where.packages + QStringLiteral("/homes/") + fileName + QStringLiteral("_home"));
 }
 
 } // namespace
@@ -75,7 +67,7 @@ void TestInstall::installsLayout()
     const Installation where(box);
     const QString source = copyFixture(box, QStringLiteral("Demo.AppImage"));
     AppImage package;
-    QVERIFY(load(package, source));
+    QVERIFY(loadAndWait(package, source, LoadExpect::Readable));
     const QString iconFile = box.root() + QStringLiteral("/my icon.png");
     QVERIFY(writePng(iconFile, Qt::green));
     package.setIcon(AppIcon{QPixmap(), iconFile, AppIcon::File});
@@ -123,8 +115,9 @@ void TestInstall::themeIcon()
     QVERIFY(Core::init());
     const Installation where(box);
     AppImage package;
-    QVERIFY(
-        load(package, copyFixture(box, QStringLiteral("T.AppImage"), QStringLiteral("basic-iso.AppImage"))));
+    QVERIFY(loadAndWait(package,
+                        copyFixture(box, QStringLiteral("T.AppImage"), QStringLiteral("basic-iso.AppImage")),
+                        LoadExpect::Readable));
     package.setIcon(AppIcon{QPixmap(), QStringLiteral("accessories-calculator"), AppIcon::Theme});
     package.setName(QStringLiteral("T"));
     QVERIFY(package.install());
@@ -141,7 +134,7 @@ void TestInstall::iconAlreadyThere()
     QVERIFY(Core::init());
     const Installation where(box);
     AppImage package;
-    QVERIFY(load(package, copyFixture(box, QStringLiteral("I.AppImage"))));
+    QVERIFY(loadAndWait(package, copyFixture(box, QStringLiteral("I.AppImage")), LoadExpect::Readable));
     const QString iconFile = box.root() + QStringLiteral("/icon.png");
     QVERIFY(writePng(iconFile, Qt::green));
     QVERIFY(writeFile(where.icons + QStringLiteral("/icon.png"), "older icon"));
@@ -164,7 +157,7 @@ void TestInstall::replacesEntryOfSameName()
     const Installation where(box);
     QVERIFY(writeFile(where.entries + QStringLiteral("/Same.desktop"), QByteArray(5000, '#')));
     AppImage package;
-    QVERIFY(load(package, copyFixture(box, QStringLiteral("S.AppImage"))));
+    QVERIFY(loadAndWait(package, copyFixture(box, QStringLiteral("S.AppImage")), LoadExpect::Readable));
     package.setIcon(AppIcon{QPixmap(), QStringLiteral("x"), AppIcon::Theme});
     package.setName(QStringLiteral("Same"));
     QVERIFY(package.install());
@@ -199,7 +192,7 @@ void TestInstall::failures()
     const QString source = copyFixture(box, QStringLiteral("F.AppImage"));
     AppImage package;
     if (fault != QLatin1String("unloaded"))
-        QVERIFY(load(package, source));
+        QVERIFY(loadAndWait(package, source, LoadExpect::Readable));
     package.setIcon(AppIcon{QPixmap(), QStringLiteral("x"), AppIcon::Theme});
     package.setName(QStringLiteral("F"));
 
@@ -268,7 +261,7 @@ void TestInstall::entryFileName()
     QVERIFY(Core::init());
     const Installation where(box);
     AppImage package;
-    QVERIFY(load(package, copyFixture(box, QStringLiteral("N.AppImage"))));
+    QVERIFY(loadAndWait(package, copyFixture(box, QStringLiteral("N.AppImage")), LoadExpect::Readable));
     package.setIcon(AppIcon{QPixmap(), QStringLiteral("x"), AppIcon::Theme});
     package.setName(name);
 
@@ -305,7 +298,7 @@ void TestInstall::registersFileTypes()
                          QStringLiteral("--mime"), QStringLiteral("usr/share/evil.xml"),
                          QStringLiteral("../x"), QStringLiteral("*.evil")}));
     AppImage package;
-    QVERIFY(load(package, source));
+    QVERIFY(loadAndWait(package, source, LoadExpect::Readable));
     QCOMPARE(package.m_mimeList.size(), 2);
     package.setIcon(AppIcon{QPixmap(), QStringLiteral("x"), AppIcon::Theme});
     package.setName(QStringLiteral("Foo"));
@@ -352,7 +345,7 @@ void TestInstall::launchesThroughRunapp()
     QVERIFY(QFile::copy(QStringLiteral(ORVEXA_SOURCE_DIR "/data/runapp.py"),
                         where.packages + QStringLiteral("/runapp.py")));
     AppImage package;
-    QVERIFY(load(package, copyFixture(box, fileName)));
+    QVERIFY(loadAndWait(package, copyFixture(box, fileName), LoadExpect::Readable));
     package.setIcon(AppIcon{QPixmap(), QStringLiteral("x"), AppIcon::Theme});
     package.setName(QStringLiteral("Launch"));
     QVERIFY(package.install());

@@ -34,14 +34,6 @@ private slots:
 
 namespace {
 
-bool loadAndWait(AppImage &package, const QString &path)
-{
-    QSignalSpy finished(&package, &AppImage::loadFinish);
-    package.load(path);
-    // Every load ends with exactly one announcement.
-    return finished.wait(60000) && finished.count() == 1 && !finished.wait(50);
-}
-
 QStringList fileNames(const QList<MimeInfo> &list)
 {
     QStringList names;

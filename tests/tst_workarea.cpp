@@ -1,6 +1,7 @@
 // Start-up: the developer-mode gate, the environment lookup, the working area
 // and the removal of installed packages that no desktop entry names any more.
 #include "core.h"
+#include "desktopentry.h"
 #include "testsupport.h"
 
 #include <QCoreApplication>
@@ -348,9 +349,8 @@ void TestWorkArea::autoRemoveKeepsQuotedPaths()
 
     // Written exactly as installation writes it.
     const QString exec =
-        QStringLiteral("python3 ") + Core::quoteExecArg(packages + QStringLiteral("/runapp.py")) +
-        QLatin1Char(' ') + Core::quoteExecArg(kept) + QLatin1Char(' ') +
-        Core::quoteExecArg(packages + QStringLiteral("/homes/") + fileName + QStringLiteral("_home"));
+        DesktopEntry::launcherExec(packages + QStringLiteral("/runapp.py"), kept,
+                                   packages + QStringLiteral("/homes/") + fileName + QStringLiteral("_home"));
     QVERIFY(writeFile(entryDir(box) + QStringLiteral("/x.desktop"),
                       Core::mkDesktop(QStringLiteral("X"), QStringLiteral("x"), exec, QString()).toUtf8()));
 

@@ -46,8 +46,7 @@ bool waitFor(const std::function<bool()> &condition, int ms)
     return condition();
 }
 
-template <typename T>
-T *child(QWidget *parent, const char *name)
+template <typename T> T *child(QWidget *parent, const char *name)
 {
     return parent->findChild<T *>(QString::fromLatin1(name));
 }
@@ -115,14 +114,15 @@ int main(int argc, char *argv[])
             return 1;
         const QString package = box.root() + QStringLiteral("/Demo.AppImage");
         QString error;
-        if (!TestSupport::makePackage(package, QStringLiteral("elf"),
-                                      {QStringLiteral("--png"), QStringLiteral("icon.png:3a7bd5:128x128"),
-                                       QStringLiteral("--mime"), QStringLiteral("usr/share/mime/packages/demo.xml"),
-                                       QStringLiteral("application/x-demo-document"), QStringLiteral("*.demo"),
-                                       QStringLiteral("text-x-generic"),
-                                       QStringLiteral("--mime"), QStringLiteral("usr/share/mime/packages/demo2.xml"),
-                                       QStringLiteral("application/x-demo-project"), QStringLiteral("*.demoproj")},
-                                      &error)) {
+        if (!TestSupport::makePackage(
+                package, QStringLiteral("elf"),
+                {QStringLiteral("--png"), QStringLiteral("icon.png:3a7bd5:128x128"), QStringLiteral("--mime"),
+                 QStringLiteral("usr/share/mime/packages/demo.xml"),
+                 QStringLiteral("application/x-demo-document"), QStringLiteral("*.demo"),
+                 QStringLiteral("text-x-generic"), QStringLiteral("--mime"),
+                 QStringLiteral("usr/share/mime/packages/demo2.xml"),
+                 QStringLiteral("application/x-demo-project"), QStringLiteral("*.demoproj")},
+                &error)) {
             QTextStream(stderr) << error;
             return 1;
         }

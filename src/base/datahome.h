@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+
+// Where installed programs live under the user's data home. Start-up, orphan removal,
+// installation and the window's folder menu all take their paths from here.
+class DataHome
+{
+public:
+    explicit DataHome(const QString &root) : m_root(root) {}
+
+    QString root() const { return m_root; }
+    // Package copies, with the launcher script beside them.
+    QString packages() const { return m_root + QStringLiteral("/appimages"); }
+    QString icons() const { return packages() + QStringLiteral("/icons"); }
+    QString homes() const { return packages() + QStringLiteral("/homes"); }
+    QString entries() const { return m_root + QStringLiteral("/applications"); }
+    QString mime() const { return m_root + QStringLiteral("/mime"); }
+    QString launcherScript() const { return packages() + QStringLiteral("/runapp.py"); }
+
+    // The copy of a package file and its private home folder, both named after the package file.
+    QString packageCopy(const QString &fileName) const { return packages() + QLatin1Char('/') + fileName; }
+    QString homeFolder(const QString &fileName) const
+    {
+        return homes() + QLatin1Char('/') + fileName + QStringLiteral("_home");
+    }
+    // The desktop entry file for an entry name (already fitted to a file name).
+    QString entryFile(const QString &entryName) const
+    {
+        return entries() + QLatin1Char('/') + entryName + QStringLiteral(".desktop");
+    }
+
+private:
+    QString m_root;
+};

@@ -1,0 +1,131 @@
+#include "fileops.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace FileOps {
+
+bool copyNew(const QString &source, const QString &target)
+{
+    // Non-blocking: a named pipe put where a file was must not stall the installation.
+    const int in = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (in < 0)
+        return false;
+    struct stat info;
+    if (::fstat(in, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(in);
+        errno = EINVAL;
+        return false;
+    }
+    const QByteArray nativeTarget = QFile::encodeName(target);
+    const int out =
+        ::open(nativeTarget.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, info.st_mode & 0777);
+    if (out < 0) {
+        ::close(in);
+        return false;
+    }
+    // The kernel copies the data, as cp does; a file system without that falls back to read and write.
+    bool ok = true;
+    bool kernelCopy = true;
+    for (;;) {
+        ssize_t done = -1;
+        if (kernelCopy) {
+            done = ::copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0);
+            if (done < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
+                kernelCopy = false;
+                continue;
+            }
+        } else {
+            char buffer[1 << 16];
+            done = ::read(in, buffer, sizeof buffer);
+            for (ssize_t written = 0; done > 0 && written < done;) {
+                const ssize_t step = ::write(out, buffer + written, static_cast<size_t>(done - written));
+                if (step < 0) {
+                    done = -1;
+                    break;
+                }
+                written += step;
+            }
+        }
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done <= 0) {
+            ok = done == 0;
+            break;
+        }
+    }
+    int error = ok ? 0 : errno;
+    if (::close(out) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
+    ::close(in);
+    if (!ok) {
+        ::unlink(nativeTarget.constData());
+        errno = error;
+    }
+    return ok;
+}
+
+bool writeNew(const QString &path, const QByteArray &content)
+{
+    const QByteArray nativePath = QFile::encodeName(path);
+    const int out = ::open(nativePath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (out < 0)
+        return false;
+    const bool ok = ::write(out, content.constData(), static_cast<size_t>(content.size())) == content.size();
+    if (::close(out) != 0 || !ok) {
+        ::unlink(nativePath.constData());
+        return false;
+    }
+    return true;
+}
+
+bool writeReplacing(const QString &path, const QByteArray &content)
+{
+    // Unlike QSaveFile there is no fsync: on ext4 that would also force a just-copied package to disk.
+    const QFileInfo target(path);
+    // A short name of its own: the target's name may already take all the bytes a name can have.
+    QTemporaryFile aside(target.path() + QStringLiteral("/.orvexa-XXXXXX"));
+    if (!aside.open() || aside.write(content) != content.size() || !aside.flush())
+        return false;
+    aside.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    if (::rename(QFile::encodeName(aside.fileName()).constData(), QFile::encodeName(path).constData()) != 0)
+        return false;
+    aside.setAutoRemove(false);
+    return true;
+}
+
+bool makeExecutable(const QString &path)
+{
+    // In-process: starting a chmod process cost more than the rest of a small install.
+    struct stat info;
+    const QByteArray native = QFile::encodeName(path);
+    return ::stat(native.constData(), &info) == 0 &&
+           ::chmod(native.constData(), (info.st_mode & 07777) | ((info.st_mode & 0444) >> 2)) == 0;
+}
+
+QString fitFileName(QString name, const QString &suffix)
+{
+    while (!name.isEmpty() && QFile::encodeName(name + suffix).size() > NAME_MAX)
+        name.chop(name.size() >= 2 && name.at(name.size() - 1).isLowSurrogate() ? 2 : 1);
+    return name;
+}
+
+bool isInside(const QString &canonicalRoot, const QString &path)
+{
+    if (canonicalRoot.isEmpty())
+        return false;
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    return canonical.startsWith(canonicalRoot + QLatin1Char('/'));
+}
+
+} // namespace FileOps

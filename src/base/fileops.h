@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// File operations of the installer that never leave a half-written or replaced file behind.
+namespace FileOps {
+
+// Copies a plain file without ever replacing one: the target must not exist. A target left
+// half-written, for instance on a full disk, is removed again; errno tells why on failure.
+bool copyNew(const QString &source, const QString &target);
+
+// Writes a new file with mode 0644, never replacing one.
+bool writeNew(const QString &path, const QByteArray &content);
+
+// Writes aside and renames over `path`, so that a failed write never leaves a damaged file.
+bool writeReplacing(const QString &path, const QByteArray &content);
+
+// Adds execute permission wherever the file may be read, as `chmod +x` would.
+bool makeExecutable(const QString &path);
+
+// `name` cut at a character boundary so that name + suffix fits in one file name (NAME_MAX bytes).
+QString fitFileName(QString name, const QString &suffix);
+
+// Whether `path`, links resolved, lies below the folder whose canonical path is `canonicalRoot`.
+bool isInside(const QString &canonicalRoot, const QString &path);
+
+} // namespace FileOps

@@ -1,0 +1,65 @@
+#include "mimeinfo.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QXmlStreamReader>
+
+MimeInfo readMimeInfo(const QString &path)
+{
+    MimeInfo info;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return info;
+    QXmlStreamReader reader(&file);
+    while (!reader.atEnd() && !reader.isStartElement())
+        reader.readNext();
+    const QString root = reader.isStartElement() ? reader.name().toString() : QString();
+    if (root != QLatin1String("mime-type") && root != QLatin1String("mime-info")) {
+        qDebug() << root + QStringLiteral(":Not");
+        return info;
+    }
+    while (!reader.atEnd()) {
+        if (reader.isStartElement()) {
+            const QStringRef name = reader.name();
+            const QXmlStreamAttributes attributes = reader.attributes();
+            if (name == QLatin1String("mime-type") && attributes.hasAttribute(QStringLiteral("type")))
+                info.type = attributes.value(QStringLiteral("type")).toString().split(QLatin1Char('/'));
+            if (name == QLatin1String("glob") && attributes.hasAttribute(QStringLiteral("pattern")))
+                info.pattern = attributes.value(QStringLiteral("pattern")).toString();
+            if (name == QLatin1String("icon") && attributes.hasAttribute(QStringLiteral("name")))
+                info.icon = attributes.value(QStringLiteral("name")).toString();
+            else if (name == QLatin1String("generic-icon") && attributes.hasAttribute(QStringLiteral("name")))
+                info.icon = attributes.value(QStringLiteral("name")).toString();
+            if (name == QLatin1String("comment"))
+                info.comment = reader.readElementText(QXmlStreamReader::ErrorOnUnexpectedElement);
+        }
+        reader.readNext();
+    }
+    info.path = path;
+    return info;
+}
+
+bool isRegistrableType(const QStringList &type)
+{
+    if (type.size() != 2 || type.at(1).isEmpty())
+        return false;
+    const QString &mediaClass = type.first();
+    static const QStringList known{
+        QStringLiteral("application"), QStringLiteral("audio"), QStringLiteral("chemical"),
+        QStringLiteral("font"),        QStringLiteral("image"), QStringLiteral("inode"),
+        QStringLiteral("message"),     QStringLiteral("model"), QStringLiteral("multipart"),
+        QStringLiteral("text"),        QStringLiteral("video"),
+    };
+    if (known.contains(mediaClass))
+        return true;
+    if (!mediaClass.startsWith(QLatin1String("x-")) || mediaClass.size() < 3)
+        return false;
+    for (const QChar c : mediaClass) {
+        const bool allowed = (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+                             (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('-') ||
+                             c == QLatin1Char('+') || c == QLatin1Char('.');
+        if (!allowed)
+            return false;
+    }
+    return true;
+}

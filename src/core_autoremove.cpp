@@ -1,0 +1,55 @@
+#include "core.h"
+#include "datahome.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+
+void Core::autoRemoveApp()
+{
+    const DataHome home(dataHome().path());
+    const QString packageDir = home.packages();
+    const QString entryDir = home.entries();
+    if (!QDir(packageDir).exists())
+        return;
+    const QStringList files = QDir(packageDir).entryList(QDir::Files, QDir::Name | QDir::IgnoreCase);
+    if (files.isEmpty())
+        return;
+
+    // Every entry is read once, on the first package that needs it.
+    bool entriesRead = false;
+    QSet<QString> referenced;
+    for (const QString &file : files) {
+        const QString package = packageDir + QLatin1Char('/') + file;
+        const FileType kind = getFileType(package);
+        if (kind != AppImageFile && kind != IsoAppImageFile)
+            continue;
+        if (!entriesRead) {
+            if (!QDir(entryDir).exists())
+                return;
+            // System entries too: a dangling link or a fifo named *.desktop is an entry we cannot read.
+            const QStringList entries = QDir(entryDir).entryList(QDir::Files | QDir::System);
+            if (entries.isEmpty())
+                return;
+            for (const QString &entry : entries) {
+                const QString entryPath = entryDir + QLatin1Char('/') + entry;
+                if (!entryPath.endsWith(QLatin1String(".desktop")))
+                    continue;
+                bool ok = QFileInfo(entryPath).isFile();
+                const QString exec =
+                    ok ? readDesktopEntryValue(entryPath, QStringLiteral("Exec"), &ok) : QString();
+                // An entry we cannot read may name any package: delete nothing this time.
+                if (!ok)
+                    return;
+                for (const QString &word : splitExec(exec))
+                    referenced.insert(word);
+            }
+            entriesRead = true;
+        }
+        if (!referenced.contains(package)) {
+            qDebug() << "Remove:" << package;
+            QFile::remove(package);
+        }
+    }
+}
