@@ -2,6 +2,7 @@
 
 #include "desktopentry.h"
 #include "elfheader.h"
+#include "extraction.h"
 #include "fileops.h"
 #include "packagescan.h"
 #include "shortcommand.h"
@@ -59,12 +60,9 @@ AppImage::~AppImage()
 void AppImage::stopLoading()
 {
     ++m_loadGeneration;
-    if (!m_process)
-        return;
-    m_process->disconnect(this);
-    ShortCommand::stop(*m_process);
-    m_process->deleteLater();
-    m_process = nullptr;
+    // Deleting the extraction stops its running step.
+    delete m_extraction;
+    m_extraction = nullptr;
 }
 
 void AppImage::load(const QString &path)
@@ -99,8 +97,6 @@ void AppImage::load(const QString &path)
     m_path.clear();
 
     const QString root = Core::appRootDir().path();
-    QString program;
-    QStringList arguments;
     if (kind == Core::AppImageFile) {
         // The package's own extractor is downloaded code: read the payload with unsquashfs instead.
         const qint64 offset = payloadOffset(path);
@@ -109,40 +105,20 @@ void AppImage::load(const QString &path)
             startScan(path, unreadableContents());
             return;
         }
-        program = QStringLiteral("unsquashfs");
-        arguments = QStringList{QStringLiteral("-q"),
-                                QStringLiteral("-n"),
-                                QStringLiteral("-d"),
-                                root,
-                                QStringLiteral("-o"),
-                                QString::number(offset),
-                                path};
+        m_extraction = Extraction::squashfs(path, offset, root, this);
     } else {
         Core::tmpDir().mkdir(QStringLiteral("squashfs-root"));
-        program = QStringLiteral("fuseiso");
-        arguments = QStringList{QStringLiteral("-p"), path, root};
+        m_extraction = Extraction::iso(path, root, this);
     }
-
-    auto *process = new QProcess(this);
-    m_process = process;
-    connect(process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this,
-            [this, process, path](int exitCode, QProcess::ExitStatus status) {
-                const bool failed = status != QProcess::NormalExit || exitCode != 0;
-                if (failed)
-                    qDebug() << "extraction failed:" << exitCode << process->readAllStandardError();
-                onExtractionFinished(process, path, failed ? unreadableContents() : QString());
-            });
-    connect(process, &QProcess::errorOccurred, this, [this, process, path](QProcess::ProcessError error) {
-        if (error != QProcess::FailedToStart)
+    Extraction *extraction = m_extraction;
+    connect(extraction, &Extraction::finished, this, [this, extraction, path](bool ok) {
+        if (extraction != m_extraction)
             return;
-        qDebug() << "extraction could not start:" << process->program() << process->errorString();
-        onExtractionFinished(process, path, unreadableContents());
+        m_extraction = nullptr;
+        extraction->deleteLater();
+        startScan(path, ok ? QString() : unreadableContents());
     });
-    process->start(program, arguments, QIODevice::ReadWrite);
-    if (kind == Core::AppImageFile)
-        qDebug() << program << arguments << ":" << process->readAll();
-    else
-        qDebug() << "out:" << process->readAll();
+    extraction->start();
 }
 
 QString AppImage::refusalReason(const QString &path)
@@ -155,15 +131,6 @@ QString AppImage::refusalReason(const QString &path)
         return tr("无法读取文件名“%1”：其中有系统无法识别的字符，请将文件改名后再打开。")
             .arg(QFileInfo(path).fileName());
     return tr("文件 %1 不存在。").arg(path);
-}
-
-void AppImage::onExtractionFinished(QProcess *process, const QString &path, const QString &error)
-{
-    if (process != m_process)
-        return;
-    m_process = nullptr;
-    process->deleteLater();
-    startScan(path, error);
 }
 
 void AppImage::startScan(const QString &path, const QString &error)

@@ -7,8 +7,9 @@
 #include <QMetaType>
 #include <QObject>
 #include <QPixmap>
-#include <QProcess>
 #include <QString>
+
+class Extraction;
 
 struct AppIcon
 {
@@ -72,7 +73,6 @@ signals:
 
 private:
     void stopLoading();
-    void onExtractionFinished(QProcess *process, const QString &path, const QString &error);
     void startScan(const QString &path, const QString &error);
 
     // The steps of install(); each one that fails says why in m_lastError.
@@ -95,5 +95,5 @@ private:
     QString m_loadError;
     bool m_loadRefused = false;
     QString m_lastError;
-    QProcess *m_process = nullptr;
+    Extraction *m_extraction = nullptr;
 };

@@ -32,6 +32,8 @@ private slots:
     void extractedTree_data();
     void extractedTree();
     void extractedTreeIsPrivate();
+    void craftedImageNames_data();
+    void craftedImageNames();
 
     void mediaClasses_data();
     void mediaClasses();
@@ -237,6 +239,60 @@ void TestHostile::undecodableInstalledPackageIsKept()
     struct stat info;
     QCOMPARE(::stat(raw.constData(), &info), 0);
     QCOMPARE(qint64(info.st_size), qint64(content.size()));
+}
+
+void TestHostile::craftedImageNames_data()
+{
+    QTest::addColumn<QStringList>("options"); // --rename gives names that no file system would accept
+    QTest::addColumn<bool>("readable");
+    QTest::addColumn<QString>("present"); // a file the extraction must bring, empty for none
+
+    const QString longName(255, QLatin1Char('n'));
+    QTest::newRow("folder named ..") << QStringList{"--file", "zz/evil.txt", "hi", "--rename", "zz", ".."}
+                                     << false << "";
+    QTest::newRow("name climbing out below usr/share")
+        << QStringList{"--file",   "usr/share/QQQQQQQQQQQQQQQQ", "x",
+                       "--rename", "QQQQQQQQQQQQQQQQ",           "../../../../evil"}
+        << false << "";
+    QTest::newRow("root name with a slash")
+        << QStringList{"--file", "QQQQQQQQ", "x", "--rename", "QQQQQQQQ", "../evil1"} << false << "";
+    QTest::newRow("link and folder of one name")
+        << QStringList{"--symlink", "escape",   "@outside", "--file", "escapf/evil.txt",
+                       "x",         "--rename", "escapf",   "escape"}
+        << false << "";
+    QTest::newRow("names of 255 bytes")
+        << QStringList{"--file", longName, "x", "--file", "usr/share/" + longName, "y"} << true
+        << "usr/share/" + longName;
+}
+
+void TestHostile::craftedImageNames()
+{
+    QFETCH(QStringList, options);
+    QFETCH(bool, readable);
+    QFETCH(QString, present);
+
+    Sandbox box;
+    QVERIFY(Core::init());
+    QVERIFY(QDir().mkpath(box.root() + QStringLiteral("/outside")));
+    options.replaceInStrings(QStringLiteral("@outside"), box.root() + QStringLiteral("/outside"));
+    const QString path = box.root() + QStringLiteral("/crafted.AppImage");
+    QString error;
+    QVERIFY2(makePackage(path, QStringLiteral("elf"), options, &error), qPrintable(error));
+    const QStringList before = outside(box);
+
+    AppImage package;
+    QVERIFY(loadAndWait(package, path));
+    QCOMPARE(package.loadError().isEmpty(), readable);
+    if (!present.isEmpty())
+        QVERIFY(QFileInfo(Core::appRootDir().path() + QLatin1Char('/') + present).isFile());
+    // Nothing beside the extraction root in the working folder, nothing anywhere else.
+    QCOMPARE(Core::tmpDir()
+                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
+                 .filter(QRegularExpression(QStringLiteral("^(?!squashfs-root$|\\.squashfs-root-old-)"))),
+             QStringList());
+    QCOMPARE(filesBelow(box.root() + QStringLiteral("/outside")), QStringList());
+    QCOMPARE(outside(box), before);
+    Core::clearTmp(true);
 }
 
 void TestHostile::extractedTree_data()

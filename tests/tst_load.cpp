@@ -1,9 +1,11 @@
 // Loading real packages of both kinds: extraction or mount, icon search, MIME scan.
 #include "appimage.h"
 #include "core.h"
+#include "packagescan.h"
 #include "testsupport.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
@@ -30,6 +32,8 @@ private slots:
     void failuresStillFinish();
     void refusesOtherFiles();
     void secondLoadStartsClean();
+    void readsOnlyWhatTheWizardUses_data();
+    void readsOnlyWhatTheWizardUses();
 };
 
 namespace {
@@ -40,6 +44,29 @@ QStringList fileNames(const QList<MimeInfo> &list)
     for (const MimeInfo &info : list)
         names << QFileInfo(info.path).fileName() + QLatin1Char('=') + info.icon;
     return names;
+}
+
+// Every entry below `root`, relative to it, links not followed.
+QStringList treeBelow(const QString &root)
+{
+    QStringList paths;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        paths << it.next().mid(root.size() + 1);
+    paths.sort();
+    return paths;
+}
+
+// A record as the wizard sees it, with paths relative to the tree it was found in.
+QStringList described(const PackageScan &scan, const QString &root)
+{
+    QStringList lines{QStringLiteral("icon ") + scan.iconSource.mid(root.size())};
+    for (const MimeInfo &info : scan.mimeList)
+        lines << QStringList{info.path.mid(root.size()), info.type.join(QLatin1Char('/')), info.pattern,
+                             info.comment, info.icon}
+                     .join(QLatin1Char('|'));
+    return lines;
 }
 
 } // namespace
@@ -364,6 +391,94 @@ void TestLoad::secondLoadStartsClean()
     // Earlier trees are deleted in the background, and they do go.
     QTRY_COMPARE(Core::tmpDir().entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList{"squashfs-root"});
+    Core::clearTmp(true);
+}
+
+void TestLoad::readsOnlyWhatTheWizardUses_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QStringList>("extracted");
+
+    // The shape of most real packages: programs and libraries beside a small usr/share.
+    const QStringList programs{"--random",
+                               "usr/lib/libbig.so",
+                               "3000000",
+                               "--random",
+                               "usr/bin/app",
+                               "500000",
+                               "--random",
+                               "AppRun",
+                               "2000",
+                               "--random",
+                               "electron-app",
+                               "5000000",
+                               "--file",
+                               "resources/app.asar",
+                               "x"};
+    const QStringList share{"--png",
+                            "usr/share/icons/hicolor/128x128/apps/app.png:30a030:128x128",
+                            "--mime",
+                            "usr/share/mime/packages/app.xml",
+                            "application/x-orvexa-sel",
+                            "*.sel",
+                            "--file",
+                            "usr/share/applications/app.desktop",
+                            "[Desktop Entry]\nName=App\n"};
+    const QStringList shareTree{"usr",
+                                "usr/share",
+                                "usr/share/applications",
+                                "usr/share/applications/app.desktop",
+                                "usr/share/icons",
+                                "usr/share/icons/hicolor",
+                                "usr/share/icons/hicolor/128x128",
+                                "usr/share/icons/hicolor/128x128/apps",
+                                "usr/share/icons/hicolor/128x128/apps/app.png",
+                                "usr/share/mime",
+                                "usr/share/mime/packages",
+                                "usr/share/mime/packages/app.xml"};
+    QTest::newRow("icon at the root") << programs + share +
+                                             QStringList{"--png", "app.png:c83232", "--symlink", ".DirIcon",
+                                                         "usr/share/icons/hicolor/128x128/apps/app.png"}
+                                      << QStringList{".DirIcon", "app.png"} + shareTree;
+    QTest::newRow("root link to an icon under usr/lib")
+        << programs + share +
+               QStringList{"--svg", "usr/lib/app/logo.svg", "--symlink", "logo.svg", "usr/lib/app/logo.svg"}
+        << QStringList{"logo.svg", "usr/lib", "usr/lib/app", "usr/lib/app/logo.svg"} + shareTree;
+    QTest::newRow("icon only under usr/share/icons") << programs + share << shareTree;
+}
+
+void TestLoad::readsOnlyWhatTheWizardUses()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QStringList, extracted);
+    extracted.sort();
+
+    Sandbox box;
+    QVERIFY(Core::init());
+    const QString path = box.root() + QStringLiteral("/real.AppImage");
+    QString error;
+    QVERIFY2(makePackage(path, QStringLiteral("elf"), options, &error), qPrintable(error));
+
+    // What the whole payload holds for the wizard, read from a full extraction.
+    const QString full = box.root() + QStringLiteral("/full");
+    QCOMPARE(run(QStringLiteral("unsquashfs"),
+                 {QStringLiteral("-q"), QStringLiteral("-n"), QStringLiteral("-d"), full,
+                  QStringLiteral("-o"), QString::number(AppImage::payloadOffset(path)), path}),
+             0);
+    const PackageScan whole = scanPackage(full);
+    QCOMPARE(whole.mimeList.size(), 1);
+
+    AppImage package;
+    QVERIFY(loadAndWait(package, path, LoadExpect::Readable));
+    const QString root = Core::appRootDir().path();
+    const PackageScan loaded{package.icon().source, QImage(), package.m_mimeList};
+    QCOMPARE(described(loaded, root), described(whole, full));
+    QCOMPARE(package.icon().pixmap.isNull(), whole.iconSource.isEmpty());
+    QCOMPARE(treeBelow(root), extracted);
+
+    package.setName(QStringLiteral("Real"));
+    QVERIFY(package.install());
+    QCOMPARE(readFile(box.dataHome() + QStringLiteral("/appimages/real.AppImage")), readFile(path));
     Core::clearTmp(true);
 }
 

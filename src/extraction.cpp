@@ -1,0 +1,107 @@
+#include "extraction.h"
+
+#include "shortcommand.h"
+#include "squashfsselection.h"
+
+#include <QDebug>
+#include <QProcess>
+
+namespace {
+
+// The listing names every path below this word, which is never created.
+const char kListingPrefix[] = "squashfs-root";
+
+} // namespace
+
+Extraction *Extraction::squashfs(const QString &package, qint64 offset, const QString &root, QObject *parent)
+{
+    return new Extraction(Kind::Squashfs, package, offset, root, parent);
+}
+
+Extraction *Extraction::iso(const QString &package, const QString &root, QObject *parent)
+{
+    return new Extraction(Kind::Iso, package, -1, root, parent);
+}
+
+Extraction::Extraction(Kind kind, const QString &package, qint64 offset, const QString &root, QObject *parent)
+    : QObject(parent), m_kind(kind), m_package(package), m_offset(offset), m_root(root)
+{}
+
+Extraction::~Extraction()
+{
+    if (m_process) {
+        m_process->disconnect(this);
+        ShortCommand::stop(*m_process);
+    }
+}
+
+void Extraction::start()
+{
+    if (m_kind == Kind::Iso) {
+        run({QStringLiteral("-p"), m_package, m_root}, &Extraction::onExtracted);
+        return;
+    }
+    // Listing reads only the image's tables: cheap, even for a package of hundreds of megabytes.
+    run({QStringLiteral("-lln"), QStringLiteral("-o"), QString::number(m_offset), QStringLiteral("-d"),
+         QLatin1String(kListingPrefix), m_package},
+        &Extraction::onListed);
+}
+
+void Extraction::run(const QStringList &arguments, void (Extraction::*next)(QProcess *))
+{
+    const QString program = m_kind == Kind::Iso ? QStringLiteral("fuseiso") : QStringLiteral("unsquashfs");
+    auto *process = new QProcess(this);
+    m_process = process;
+    connect(process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this,
+            [this, process, next](int exitCode, QProcess::ExitStatus status) {
+                if (status != QProcess::NormalExit || exitCode != 0) {
+                    fail(process, QStringLiteral("extraction failed:"));
+                    return;
+                }
+                m_process = nullptr;
+                process->deleteLater();
+                (this->*next)(process);
+            });
+    connect(process, &QProcess::errorOccurred, this, [this, process](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            fail(process, QStringLiteral("extraction could not start:"));
+    });
+    process->start(program, arguments, QIODevice::ReadWrite);
+    if (m_kind == Kind::Squashfs)
+        qDebug() << program << arguments << ":" << process->readAll();
+    else
+        qDebug() << "out:" << process->readAll();
+}
+
+void Extraction::onListed(QProcess *process)
+{
+    const QStringList paths = SquashfsSelection::neededPaths(
+        SquashfsSelection::parseListing(process->readAllStandardOutput(), QLatin1String(kListingPrefix)));
+    // Names are taken as they are: a package may well have "*" or "?" in a file name.
+    QStringList arguments{QStringLiteral("-q"),
+                          QStringLiteral("-n"),
+                          QStringLiteral("-no-wildcards"),
+                          QStringLiteral("-d"),
+                          m_root,
+                          QStringLiteral("-o"),
+                          QString::number(m_offset),
+                          m_package};
+    run(arguments + paths, &Extraction::onExtracted);
+}
+
+void Extraction::onExtracted(QProcess *)
+{
+    emit finished(true);
+}
+
+void Extraction::fail(QProcess *process, const QString &why)
+{
+    if (process != m_process)
+        return;
+    qDebug().noquote() << why << process->program() << process->errorString() << process->exitCode()
+                       << process->readAllStandardError();
+    m_process = nullptr;
+    process->disconnect(this);
+    process->deleteLater();
+    emit finished(false);
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+class QProcess;
+
+// Brings a package's contents to the extraction root without ever running the package: the ELF
+// kind's squashfs payload is listed, then only the paths loading needs are extracted with
+// unsquashfs; the ISO kind is mounted read-only with fuseiso. Reports once, through finished().
+class Extraction : public QObject
+{
+    Q_OBJECT
+public:
+    // An ELF package whose squashfs payload starts at `offset`.
+    static Extraction *squashfs(const QString &package, qint64 offset, const QString &root, QObject *parent);
+    // An ISO 9660 package, mounted at `root` (which must exist).
+    static Extraction *iso(const QString &package, const QString &root, QObject *parent);
+
+    // Stops a running step; finished() is not emitted after this.
+    ~Extraction() override;
+
+    void start();
+
+signals:
+    void finished(bool ok);
+
+private:
+    enum class Kind { Squashfs, Iso };
+    Extraction(Kind kind, const QString &package, qint64 offset, const QString &root, QObject *parent);
+
+    void run(const QStringList &arguments, void (Extraction::*next)(QProcess *));
+    void onListed(QProcess *process);
+    void onExtracted(QProcess *process);
+    void fail(QProcess *process, const QString &why);
+
+    Kind m_kind;
+    QString m_package;
+    qint64 m_offset;
+    QString m_root;
+    QProcess *m_process = nullptr;
+};
