@@ -84,6 +84,25 @@ double timeCommand(const QString &program, const QStringList &arguments,
     return seconds(timer);
 }
 
+struct Command
+{
+    QString program;
+    QStringList arguments;
+    QProcessEnvironment environment;
+};
+
+// A baseline of several commands, one after the other, timed as one.
+double timeCommands(const QList<Command> &commands)
+{
+    QElapsedTimer timer;
+    timer.start();
+    for (const Command &command : commands) {
+        if (!runQuiet(command.program, command.arguments, command.environment))
+            out << "  (baseline command failed: " << command.program << ")\n";
+    }
+    return seconds(timer);
+}
+
 qint64 statusField(const char *field)
 {
     QFile status(QStringLiteral("/proc/self/status"));
@@ -287,7 +306,8 @@ int main(int argc, char *argv[])
                                3.0);
     }
 
-    // install: the loaded large package, against cp of the same file.
+    // install: the loaded large package, against what any installation must do at least: copy the
+    // package and rebuild a MIME database from its 400 descriptions.
     ours.clear();
     baseline.clear();
     if (wanted("install")) {
@@ -299,9 +319,28 @@ int main(int argc, char *argv[])
         record.setName(QStringLiteral("Large"));
         record.setIcon(AppIcon{QPixmap(), QStringLiteral("x"), AppIcon::Theme});
         const QString copy = work + QStringLiteral("/cp-copy");
+        const QString mimeScratch = work + QStringLiteral("/mime-scratch");
+        // As the installer runs it.
+        QProcessEnvironment mimeEnvironment = QProcessEnvironment::systemEnvironment();
+        mimeEnvironment.insert(QStringLiteral("PKGSYSTEM_ENABLE_FSYNC"), QStringLiteral("0"));
         for (int i = 0; i < runs; ++i) {
             QFile::remove(copy);
-            baseline << timeCommand(QStringLiteral("cp"), {large, copy});
+            // The descriptions are in place beforehand, untimed; the database is built from nothing,
+            // as the installer's is after clearInstall.
+            QDir(mimeScratch).removeRecursively();
+            QDir().mkpath(mimeScratch + QStringLiteral("/packages"));
+            int placed = 0;
+            for (const MimeInfo &info : qAsConst(record.m_mimeList)) {
+                QString name = QFileInfo(info.path).fileName();
+                if (!name.endsWith(QLatin1String(".xml")))
+                    name += QStringLiteral(".xml");
+                placed += QFile::copy(info.path, mimeScratch + QStringLiteral("/packages/") + name) ? 1 : 0;
+            }
+            if (placed != 400)
+                out << "  (install baseline has " << placed << " descriptions, expected 400)\n";
+            baseline << timeCommands(
+                {{QStringLiteral("cp"), {large, copy}, {}},
+                 {QStringLiteral("update-mime-database"), {mimeScratch}, mimeEnvironment}});
             clearInstall(dataHome, QStringLiteral("large.AppImage"), QStringLiteral("Large"));
             QElapsedTimer timer;
             timer.start();
@@ -309,10 +348,13 @@ int main(int argc, char *argv[])
                 out << "  (install failed: " << record.lastError() << ")\n";
             ours << seconds(timer);
         }
+        if (!QFileInfo::exists(mimeScratch + QStringLiteral("/mime.cache")))
+            out << "  (update-mime-database wrote no mime.cache)\n";
         QFile::remove(copy);
+        QDir(mimeScratch).removeRecursively();
         clearInstall(dataHome, QStringLiteral("large.AppImage"), QStringLiteral("Large"));
-        figures << ratioFigure(QStringLiteral("install"), median(ours), QStringLiteral("cp"),
-                               median(baseline), 1.3);
+        figures << ratioFigure(QStringLiteral("install"), median(ours),
+                               QStringLiteral("cp + update-mime-database"), median(baseline), 1.3);
     }
 
     // startup: a crowded temporary folder and data home.
