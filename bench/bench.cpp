@@ -1,6 +1,6 @@
 // Benchmarks of loading, scanning, installing and starting, each measured several times
 // in one run and compared with a baseline run side by side:
-//   orvexa_bench [--runs N] [--results FILE] [--only load|scan|install|startup|iso]
+//   orvexa_bench [--runs N] [--results FILE] [--only load|scan|install|startup|iso|realistic|peer]
 // Inputs are generated under the build tree on the first run.
 #include "appimage.h"
 #include "core.h"
@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -23,6 +24,11 @@
 #include <fcntl.h>
 #include <functional>
 #include <unistd.h>
+
+#ifdef ORVEXA_HAVE_LIBAPPIMAGE
+#include <appimage/appimage.h>
+#include <appimage/utils/logging.h>
+#endif
 
 namespace {
 
@@ -47,6 +53,7 @@ struct Figure
 {
     QString line;
     bool ok;
+    bool counted = true; // false for a figure that could not be measured here
 };
 
 double median(QVector<double> values)
@@ -103,6 +110,32 @@ double timeCommands(const QList<Command> &commands)
     return seconds(timer);
 }
 
+// The entries at the top of a package's payload that are not folders (desktop entry, icon,
+// .DirIcon, AppRun): what loading needs from the root besides usr/share.
+QStringList rootFiles(const QString &package, qint64 offset)
+{
+    QProcess list;
+    list.setStandardErrorFile(QProcess::nullDevice());
+    list.start(QStringLiteral("unsquashfs"),
+               {QStringLiteral("-lls"), QStringLiteral("-o"), QString::number(offset), package});
+    if (!list.waitForFinished(600000) || list.exitCode() != 0)
+        return {};
+    QStringList names;
+    const QString prefix = QStringLiteral(" squashfs-root/");
+    const QStringList lines = QString::fromUtf8(list.readAllStandardOutput()).split(QLatin1Char('\n'));
+    for (const QString &line : lines) {
+        const int at = line.indexOf(prefix);
+        if (at < 0 || line.startsWith(QLatin1Char('d')))
+            continue;
+        QString name = line.mid(at + prefix.size());
+        if (line.startsWith(QLatin1Char('l')))
+            name = name.left(name.indexOf(QStringLiteral(" -> ")));
+        if (!name.contains(QLatin1Char('/')))
+            names << name;
+    }
+    return names;
+}
+
 qint64 statusField(const char *field)
 {
     QFile status(QStringLiteral("/proc/self/status"));
@@ -123,12 +156,14 @@ void resetPeakMemory()
         clear.write("5");
 }
 
-Figure ratioFigure(const QString &name, double ours, const QString &baseName, double base, double target)
+// oursName, when given, says what of ours was timed ("name: load X s vs ...").
+Figure ratioFigure(const QString &name, double ours, const QString &baseName, double base, double target,
+                   const QString &oursName = QString())
 {
     const double ratio = ours / base;
     const bool ok = ratio <= target;
-    return {QStringLiteral("%1: %2 s vs %3 %4 s, ratio %5 (target <= %6) %7")
-                .arg(name)
+    return {QStringLiteral("%1 %2 s vs %3 %4 s, ratio %5 (target <= %6) %7")
+                .arg(oursName.isEmpty() ? name + QLatin1Char(':') : name + QStringLiteral(": ") + oursName)
                 .arg(ours, 0, 'f', 3)
                 .arg(baseName)
                 .arg(base, 0, 'f', 3)
@@ -143,6 +178,8 @@ struct LoadRun
     double seconds = 0;
     double worstLateMs = 0;
     qint64 peakKb = 0;
+    int descriptions = 0;
+    bool icon = false;
 };
 
 LoadRun timedLoad(const QString &package)
@@ -175,8 +212,79 @@ LoadRun timedLoad(const QString &package)
     result.seconds = seconds(timer);
     ticker.stop();
     result.peakKb = statusField("VmHWM:");
+    result.descriptions = record.m_mimeList.size();
+    result.icon = !record.icon().source.isEmpty();
     return result;
 }
+
+#ifdef ORVEXA_HAVE_LIBAPPIMAGE
+struct PeerRun
+{
+    double seconds = 0;
+    int result = -1;
+    int entries = 0;
+    int icons = 0;
+    int descriptions = 0;
+    int thumbnails = 0;
+    QString complaint; // its last warning or error, if any
+};
+
+// libappimage logs every file it extracts to stdout, where the figures go; its warnings and errors
+// are kept for the report instead.
+QString peerComplaint;
+
+void quietPeerLog()
+{
+    appimage::utils::setLoggerCallback(
+        [](const appimage::utils::LogLevel &level, const std::string &message) {
+            if (level >= appimage::utils::LogLevel::WARNING)
+                peerComplaint = QString::fromStdString(message).trimmed();
+        });
+}
+
+int filesBelow(const QString &folder)
+{
+    int count = 0;
+    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        ++count;
+    }
+    return count;
+}
+
+// libappimage registers into an empty data home, and writes its thumbnails under HOME, so both
+// point into the scratch folder, which starts empty every time.
+PeerRun timedRegister(const QString &package, const QString &scratch)
+{
+    QDir(scratch).removeRecursively();
+    const QString dataHome = scratch + QStringLiteral("/data");
+    QDir().mkpath(dataHome);
+    const QByteArray savedDataHome = qgetenv("XDG_DATA_HOME");
+    const QByteArray savedHome = qgetenv("HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome));
+    qputenv("HOME", QFile::encodeName(scratch));
+    const QByteArray path = QFile::encodeName(package);
+
+    PeerRun run;
+    peerComplaint.clear();
+    QElapsedTimer timer;
+    timer.start();
+    run.result = appimage_register_in_system(path.constData(), false);
+    run.seconds = seconds(timer);
+    run.complaint = peerComplaint;
+
+    qputenv("XDG_DATA_HOME", savedDataHome);
+    qputenv("HOME", savedHome);
+    run.entries = QDir(dataHome + QStringLiteral("/applications"))
+                      .entryList({QStringLiteral("*.desktop")}, QDir::Files)
+                      .size();
+    run.icons = filesBelow(dataHome + QStringLiteral("/icons"));
+    run.descriptions = filesBelow(dataHome + QStringLiteral("/mime/packages"));
+    run.thumbnails = filesBelow(scratch + QStringLiteral("/.cache/thumbnails"));
+    return run;
+}
+#endif
 
 // Clears what an earlier install() of the package left, so the next one starts from the same state.
 void clearInstall(const QString &dataHome, const QString &fileName, const QString &name)
@@ -357,6 +465,90 @@ int main(int argc, char *argv[])
                                QStringLiteral("cp + update-mime-database"), median(baseline), 1.3);
     }
 
+    // load_realistic and peer: a package shaped like most real ones, its payload packed with zstd and
+    // with xz. Loading needs only usr/share and the files at the root, so unsquashfs of just those is
+    // the baseline; libappimage registering the same package in-process is the peer.
+    QList<Figure> realisticFigures;
+    QList<Figure> peerFigures;
+    if (wanted("realistic") || wanted("peer")) {
+        for (const QString &compression : {QStringLiteral("zstd"), QStringLiteral("xz")}) {
+            const QString package = inputs + QStringLiteral("/realistic-%1.AppImage").arg(compression);
+            const qint64 packageOffset = AppImage::payloadOffset(package);
+            QStringList needed = rootFiles(package, packageOffset);
+            if (needed.isEmpty())
+                out << "  (found no files at the root of " << package << ")\n";
+            needed.prepend(QStringLiteral("usr/share"));
+            QString peerSkipped;
+#ifdef ORVEXA_HAVE_LIBAPPIMAGE
+            quietPeerLog();
+            const int peerType = appimage_get_type(QFile::encodeName(package).constData(), false);
+            if (peerType != 2)
+                peerSkipped = QStringLiteral("libappimage takes it for type %1, not 2").arg(peerType);
+#else
+            peerSkipped = QStringLiteral("libappimage was not found when the benchmark was built");
+#endif
+            const bool measurePeer = wanted("peer") && peerSkipped.isEmpty();
+            const QString fresh = work + QStringLiteral("/unsquashfs-needed");
+            const QString peerScratch = work + QStringLiteral("/peer");
+            QVector<double> loads;
+            QVector<double> extracts;
+            QVector<double> registers;
+            for (int i = 0; i < runs; ++i) {
+                if (wanted("realistic")) {
+                    QDir(fresh).removeRecursively();
+                    const QStringList arguments{QStringLiteral("-q"),
+                                                QStringLiteral("-n"),
+                                                QStringLiteral("-d"),
+                                                fresh,
+                                                QStringLiteral("-o"),
+                                                QString::number(packageOffset),
+                                                package};
+                    extracts << timeCommand(QStringLiteral("unsquashfs"), arguments + needed);
+                    for (const QString &name : qAsConst(needed)) {
+                        const QFileInfo extracted(fresh + QLatin1Char('/') + name);
+                        if (!extracted.exists() && !extracted.isSymLink())
+                            out << "  (unsquashfs did not extract " << name << ")\n";
+                    }
+                }
+                const LoadRun run = timedLoad(package);
+                loads << run.seconds;
+                if (run.descriptions != 1 || !run.icon)
+                    out << "  (loading " << package << " found " << run.descriptions << " descriptions and "
+                        << (run.icon ? "an" : "no") << " icon, expected 1 and an icon)\n";
+#ifdef ORVEXA_HAVE_LIBAPPIMAGE
+                if (measurePeer) {
+                    const PeerRun peer = timedRegister(package, peerScratch);
+                    registers << peer.seconds;
+                    // Its result is 1 also when only the thumbnail failed, after the registration.
+                    if (peer.result != 0 || peer.entries != 1 || i == runs - 1)
+                        out << "  (libappimage on " << QFileInfo(package).fileName() << ": type " << peerType
+                            << ", register returned " << peer.result << "; desktop entries " << peer.entries
+                            << ", icons " << peer.icons << ", MIME descriptions " << peer.descriptions
+                            << ", thumbnails " << peer.thumbnails
+                            << (peer.complaint.isEmpty() ? QString()
+                                                         : QStringLiteral("; logged: ") + peer.complaint)
+                            << ")\n";
+                }
+#endif
+            }
+            QDir(fresh).removeRecursively();
+            QDir(peerScratch).removeRecursively();
+            if (wanted("realistic"))
+                realisticFigures << ratioFigure(
+                    QStringLiteral("load_realistic_") + compression, median(loads),
+                    QStringLiteral("unsquashfs of the needed paths"), median(extracts), 2.0);
+            if (measurePeer)
+                peerFigures << ratioFigure(QStringLiteral("peer_") + compression, median(loads),
+                                           QStringLiteral("libappimage register"), median(registers), 2.0,
+                                           QStringLiteral("load"));
+            else if (wanted("peer"))
+                peerFigures << Figure{QStringLiteral("peer_%1: skipped (%2)").arg(compression, peerSkipped),
+                                      false, false};
+        }
+        Core::clearTmp(true);
+    }
+    figures << realisticFigures << peerFigures;
+
     // startup: a crowded temporary folder and data home.
     ours.clear();
     baseline.clear();
@@ -419,12 +611,14 @@ int main(int argc, char *argv[])
 
     ::dup2(savedStderr, 2);
     int passed = 0;
+    int failed = 0;
     for (const Figure &figure : qAsConst(figures)) {
         out << figure.line << '\n';
-        passed += figure.ok ? 1 : 0;
+        if (figure.counted)
+            ++(figure.ok ? passed : failed);
     }
     out << isoLine << '\n';
-    const QString summary = QStringLiteral("%1 passed, %2 failed").arg(passed).arg(figures.size() - passed);
+    const QString summary = QStringLiteral("%1 passed, %2 failed").arg(passed).arg(failed);
     out << summary << '\n';
 
     QFile results(resultsFile);
@@ -442,5 +636,5 @@ int main(int argc, char *argv[])
         text << isoLine << '\n' << summary << "\n```\n";
     }
     QDir(work).removeRecursively();
-    return passed == figures.size() ? 0 : 1;
+    return failed == 0 ? 0 : 1;
 }
