@@ -21,8 +21,10 @@
 #include <QtConcurrent>
 
 #include <algorithm>
+#include <cstdio>
 #include <fcntl.h>
 #include <functional>
+#include <iostream>
 #include <unistd.h>
 
 #ifdef ORVEXA_HAVE_LIBAPPIMAGE
@@ -229,8 +231,8 @@ struct PeerRun
     QString complaint; // its last warning or error, if any
 };
 
-// libappimage logs every file it extracts to stdout, where the figures go; its warnings and errors
-// are kept for the report instead.
+// libappimage's warnings and errors are kept for the report; it also prints every file it extracts
+// to stdout, where the figures go, so that is silenced around the call.
 QString peerComplaint;
 
 void quietPeerLog()
@@ -268,10 +270,20 @@ PeerRun timedRegister(const QString &package, const QString &scratch)
 
     PeerRun run;
     peerComplaint.clear();
+    out.flush();
+    std::fflush(stdout);
+    const int sink = ::open("/dev/null", O_WRONLY);
+    const int savedStdout = ::dup(1);
+    ::dup2(sink, 1);
     QElapsedTimer timer;
     timer.start();
     run.result = appimage_register_in_system(path.constData(), false);
     run.seconds = seconds(timer);
+    std::cout.flush();
+    std::fflush(stdout);
+    ::dup2(savedStdout, 1);
+    ::close(savedStdout);
+    ::close(sink);
     run.complaint = peerComplaint;
 
     qputenv("XDG_DATA_HOME", savedDataHome);
