@@ -638,7 +638,10 @@ int main(int argc, char *argv[])
         QTextStream text(&results);
         text << "# Benchmark results\n\n"
              << "Measured by `make bench` (bench/bench.cpp): medians of " << runs
-             << " runs per figure, each against its baseline in the same run.\n\n"
+             << " runs per figure, each against its baseline in the same run. The realistic packages are "
+                "shaped like most real ones: over 150 MB of the system's own binaries under usr/lib and "
+                "usr/bin, and under usr/share only icons, a desktop entry and one MIME description; one is "
+                "packed with zstd, the other with xz.\n\n"
              << "Machine: " << QThread::idealThreadCount() << " cores, "
              << QString::number(sysconf(_SC_PHYS_PAGES) * (sysconf(_SC_PAGE_SIZE) / 1024) / 1024 / 1024.0,
                                 'f', 1)
