@@ -255,8 +255,9 @@ int filesBelow(const QString &folder)
     return count;
 }
 
-// libappimage registers into an empty data home, and writes its thumbnails under HOME, so both
-// point into the scratch folder, which starts empty every time.
+// libappimage registers into an empty data home, and writes its thumbnails under HOME (the version
+// in Debian 12 ignores XDG_CACHE_HOME; it is pointed there too for others), so all of them point
+// into the scratch folder, which starts empty every time.
 PeerRun timedRegister(const QString &package, const QString &scratch)
 {
     QDir(scratch).removeRecursively();
@@ -264,8 +265,11 @@ PeerRun timedRegister(const QString &package, const QString &scratch)
     QDir().mkpath(dataHome);
     const QByteArray savedDataHome = qgetenv("XDG_DATA_HOME");
     const QByteArray savedHome = qgetenv("HOME");
+    const bool hadCacheHome = qEnvironmentVariableIsSet("XDG_CACHE_HOME");
+    const QByteArray savedCacheHome = qgetenv("XDG_CACHE_HOME");
     qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome));
     qputenv("HOME", QFile::encodeName(scratch));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(scratch + QStringLiteral("/.cache")));
     const QByteArray path = QFile::encodeName(package);
 
     PeerRun run;
@@ -288,6 +292,10 @@ PeerRun timedRegister(const QString &package, const QString &scratch)
 
     qputenv("XDG_DATA_HOME", savedDataHome);
     qputenv("HOME", savedHome);
+    if (hadCacheHome)
+        qputenv("XDG_CACHE_HOME", savedCacheHome);
+    else
+        qunsetenv("XDG_CACHE_HOME");
     run.entries = QDir(dataHome + QStringLiteral("/applications"))
                       .entryList({QStringLiteral("*.desktop")}, QDir::Files)
                       .size();
