@@ -12,6 +12,11 @@ packages=(
     xvfb xauth x11-utils xdotool imagemagick locales clang-format
 )
 
+# The benchmark compares loading with libappimage registering the same package.
+if [ "${1:-}" = bench ]; then
+    packages+=(libappimage-dev)
+fi
+
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
 }
