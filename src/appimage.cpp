@@ -4,6 +4,7 @@
 #include "elfheader.h"
 #include "extraction.h"
 #include "fileops.h"
+#include "launchercategories.h"
 #include "packagescan.h"
 #include "shortcommand.h"
 
@@ -13,8 +14,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFutureWatcher>
+#include <QLocale>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSet>
+#include <QSysInfo>
 #include <QtConcurrent>
 
 #include <cerrno>
@@ -37,6 +41,80 @@ void discardTree()
     if (::rename(QFile::encodeName(root).constData(), QFile::encodeName(aside).constData()) == 0)
         QtConcurrent::run([aside] { QDir(aside).removeRecursively(); });
     Core::clearTmp(true);
+}
+
+// Locale suffixes as desktop entries write them; anything else could not be read back as one.
+bool isLocaleKey(const QString &locale)
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("^[a-z]{2,3}(_[A-Z]{2})?(\\.[A-Za-z0-9-]+)?(@[A-Za-z0-9]+)?$"));
+    return pattern.match(locale).hasMatch();
+}
+
+void appendTranslations(QString &text, const char *key, const QList<QPair<QString, QString>> &translations)
+{
+    for (const auto &pair : translations) {
+        if (isLocaleKey(pair.first) && !pair.second.isEmpty())
+            text += QLatin1String(key) + QLatin1Char('[') + pair.first + QStringLiteral("]=") +
+                    DesktopEntry::escapeValue(pair.second) + QLatin1Char('\n');
+    }
+}
+
+// The words after the launcher: plain arguments quoted, field codes left for the launcher to fill.
+QString execArguments(const QStringList &arguments)
+{
+    static const QStringList fieldCodes{QStringLiteral("%f"), QStringLiteral("%F"), QStringLiteral("%u"),
+                                        QStringLiteral("%U"), QStringLiteral("%i"), QStringLiteral("%c"),
+                                        QStringLiteral("%k")};
+    static const QStringList deprecated{QStringLiteral("%d"), QStringLiteral("%D"), QStringLiteral("%n"),
+                                        QStringLiteral("%N"), QStringLiteral("%v"), QStringLiteral("%m")};
+    QString text;
+    for (const QString &argument : arguments) {
+        if (deprecated.contains(argument))
+            continue;
+        text += QLatin1Char(' ') +
+                (fieldCodes.contains(argument) ? argument : DesktopEntry::quoteExecArg(argument));
+    }
+    return text;
+}
+
+// What the package's own entry adds to the installed one, after the lines every entry has.
+QString packageLines(const PackageInfo &info, bool keptName, const QStringList &mimeTypes,
+                     const QString &launcher)
+{
+    QString text;
+    const auto line = [&text](const char *key, const QString &value) {
+        if (!value.isEmpty())
+            text += QLatin1String(key) + QLatin1Char('=') + value + QLatin1Char('\n');
+    };
+    if (keptName)
+        appendTranslations(text, "Name", info.names);
+    line("Comment", DesktopEntry::escapeValue(info.comment));
+    if (!info.comment.isEmpty())
+        appendTranslations(text, "Comment", info.comments);
+    line("MimeType", DesktopEntry::joinList(mimeTypes));
+    line("StartupWMClass", DesktopEntry::escapeValue(info.startupWMClass));
+    line("Keywords", DesktopEntry::joinList(info.keywords));
+    line("X-AppImage-Version", DesktopEntry::escapeValue(info.version));
+    if (info.terminal)
+        line("Terminal", QStringLiteral("true"));
+
+    // Action groups are named by their ids: only ids a reader accepts are carried over.
+    static const QRegularExpression idPattern(QStringLiteral("^[A-Za-z0-9-]+$"));
+    QStringList ids;
+    QString groups;
+    for (const PackageAction &action : info.actions) {
+        if (!idPattern.match(action.id).hasMatch() || ids.contains(action.id))
+            continue;
+        ids << action.id;
+        groups += QStringLiteral("\n[Desktop Action ") + action.id + QStringLiteral("]\n");
+        groups += QStringLiteral("Name=") + DesktopEntry::escapeValue(action.name) + QLatin1Char('\n');
+        appendTranslations(groups, "Name", action.names);
+        groups += QStringLiteral("Exec=") +
+                  DesktopEntry::escapeValue(launcher + execArguments(action.arguments)) + QLatin1Char('\n');
+    }
+    line("Actions", DesktopEntry::joinList(ids));
+    return text + groups;
 }
 
 QString unreadableContents()
@@ -93,6 +171,8 @@ void AppImage::load(const QString &path)
     stopLoading();
     discardTree();
     m_mimeList.clear();
+    m_fileTypes.clear();
+    m_info = PackageInfo();
     m_icon = AppIcon();
     m_path.clear();
 
@@ -145,13 +225,18 @@ void AppImage::startScan(const QString &path, const QString &error)
         const PackageScan found = watcher->result();
         m_path = path;
         m_mimeList = found.mimeList;
+        m_fileTypes = found.fileTypes;
+        m_info = found.info;
+        QFile package(path);
+        if (package.open(QIODevice::ReadOnly) && Core::getFileType(path) == Core::AppImageFile)
+            m_info.machine = ElfHeader::machine(package.read(64));
         m_icon.source = found.iconSource;
         if (!found.iconSource.isEmpty())
             m_icon.pixmap = QPixmap::fromImage(found.icon);
         m_loadError = error;
         emit loadFinish();
     });
-    watcher->setFuture(QtConcurrent::run(scanPackage, Core::appRootDir().path()));
+    watcher->setFuture(QtConcurrent::run(scanPackage, Core::appRootDir().path(), QLocale().name()));
 }
 
 qint64 AppImage::payloadOffset(const QString &path)
@@ -195,9 +280,19 @@ bool AppImage::install()
         return false;
     made << installed;
 
-    const QString exec = DesktopEntry::launcherExec(layout.launcherScript(), installed, home);
+    const QString launcher = DesktopEntry::launcherExec(layout.launcherScript(), installed, home);
     const QString iconValue = installIcon(layout, &made);
-    const QString text = Core::mkDesktop(m_name, iconValue, exec, m_categories);
+    const QStringList mimeTypes = entryMimeTypes();
+    // Files opened with the program reach it as arguments through the launcher script.
+    QString fieldCode = m_info.fieldCode;
+    if (fieldCode.isEmpty() && !mimeTypes.isEmpty())
+        fieldCode = QStringLiteral("%F");
+    const QString exec = fieldCode.isEmpty() ? launcher : launcher + QLatin1Char(' ') + fieldCode;
+    const bool keptName =
+        !m_info.name.isEmpty() && (m_name == m_info.name || m_name == m_info.localizedName(QLocale().name()));
+    const QString text =
+        Core::mkDesktop(m_name, iconValue, exec, LauncherCategories::entryValue(m_categories)) +
+        packageLines(m_info, keptName, mimeTypes, launcher);
     if (!makeHome(home, &madeHome))
         return false;
     qDebug() << "----Desktop----\n" << text << "-------------\n";
@@ -206,7 +301,53 @@ bool AppImage::install()
     rollback.dismiss();
 
     registerFileTypes(layout);
+    installTypeIcons(layout);
+    // "Open with" learns of the program's types from the desktop database.
+    const ShortCommand::Result update =
+        ShortCommand::run(QStringLiteral("update-desktop-database"), {layout.entries()});
+    if (!update.ok)
+        qDebug() << "INSTALL-WARRING:更新桌面数据库" << update.standardError;
     return true;
+}
+
+QStringList AppImage::entryMimeTypes() const
+{
+    // The types of every description that is registered, then the ones the package's entry names.
+    static const QRegularExpression typePattern(QStringLiteral("^[A-Za-z0-9][\\w.+-]*/[\\w.+-]+$"));
+    QStringList types;
+    for (const MimeInfo &info : m_mimeList) {
+        if (!isRegistrableType(info.type))
+            continue;
+        for (const MimeTypeInfo &row : m_fileTypes) {
+            if (row.path == info.path && typePattern.match(row.type).hasMatch() && !types.contains(row.type))
+                types << row.type;
+        }
+    }
+    for (const QString &type : m_info.mimeTypes) {
+        if (typePattern.match(type).hasMatch() && !types.contains(type))
+            types << type;
+    }
+    return types;
+}
+
+void AppImage::installTypeIcons(const DataHome &layout)
+{
+    // Icons the package brings for its file types, beside the user's other icons; never replacing one.
+    const QString theme = Core::appRootDir().path() + QStringLiteral("/usr/share/icons/hicolor");
+    const QString canonicalRoot = QFileInfo(Core::appRootDir().path()).canonicalFilePath();
+    for (const QString &size : QDir(theme).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QString folder = theme + QLatin1Char('/') + size + QStringLiteral("/mimetypes");
+        const QStringList icons = QDir(folder).entryList(QDir::Files);
+        if (icons.isEmpty())
+            continue;
+        const QString target = layout.iconTheme() + QLatin1Char('/') + size + QStringLiteral("/mimetypes");
+        QDir().mkpath(target);
+        for (const QString &icon : icons) {
+            const QString source = folder + QLatin1Char('/') + icon;
+            if (FileOps::isInside(canonicalRoot, source))
+                FileOps::copyNew(source, target + QLatin1Char('/') + icon);
+        }
+    }
 }
 
 bool AppImage::chooseEntryName(QString *entryName)
@@ -393,6 +534,29 @@ QString AppImage::loadError() const
 bool AppImage::loadRefused() const
 {
     return m_loadRefused;
+}
+
+PackageInfo AppImage::packageInfo() const
+{
+    return m_info;
+}
+
+QList<MimeTypeInfo> AppImage::fileTypes() const
+{
+    return m_fileTypes;
+}
+
+QStringList AppImage::loadNotices() const
+{
+    QStringList notices;
+    if (!m_info.integrate || m_info.noDisplay)
+        notices << tr("该软件包声明它不希望被集成到启动器中，安装后它可能不会按预期显示。");
+    const QString packageArchitecture = ElfHeader::architecture(m_info.machine);
+    const QString ours = QSysInfo::currentCpuArchitecture();
+    if (m_info.machine != 0 && packageArchitecture != ours)
+        notices << tr("该软件包是为 %1 处理器构建的，本机是 %2，安装后可能无法运行。")
+                       .arg(packageArchitecture.isEmpty() ? tr("其他") : packageArchitecture, ours);
+    return notices;
 }
 
 QString AppImage::lastError() const

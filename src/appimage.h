@@ -2,6 +2,7 @@
 
 #include "core.h"
 #include "datahome.h"
+#include "packageinfo.h"
 
 #include <QList>
 #include <QMetaType>
@@ -56,6 +57,12 @@ public:
     QString loadError() const;
     // True when the last load refused the file outright (not an AppImage package).
     bool loadRefused() const;
+    // What the package says about itself, and one row per file type it describes.
+    PackageInfo packageInfo() const;
+    QList<MimeTypeInfo> fileTypes() const;
+    // Things the user should know before installing the loaded package; installing stays possible.
+    QStringList loadNotices() const;
+
     // Why the last install() returned false.
     QString lastError() const;
 
@@ -83,6 +90,8 @@ private:
     bool makeHome(const QString &home, QString *madeHome);
     bool writeEntry(const QString &entryPath, const QString &text);
     void registerFileTypes(const DataHome &layout);
+    void installTypeIcons(const DataHome &layout);
+    QStringList entryMimeTypes() const;
     bool fail(const QString &reason);
 
     QString m_path;
@@ -92,6 +101,8 @@ private:
 
     // Tells the result of a superseded load from the current one.
     int m_loadGeneration = 0;
+    PackageInfo m_info;
+    QList<MimeTypeInfo> m_fileTypes;
     QString m_loadError;
     bool m_loadRefused = false;
     QString m_lastError;

@@ -4,6 +4,7 @@
 #include "core.h"
 #include "datahome.h"
 #include "installpage.h"
+#include "launchercategories.h"
 #include "openfilepage.h"
 #include "openiconpage.h"
 #include "regfiletypepage.h"
@@ -15,9 +16,11 @@
 #include <DWidgetUtil>
 
 #include <QDesktopServices>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
+#include <QLocale>
 #include <QMenu>
 #include <QStackedWidget>
 #include <QUrl>
@@ -31,6 +34,34 @@ namespace {
 void openWithDesktop(const QUrl &url)
 {
     QDesktopServices::openUrl(url);
+}
+
+// The type's icon from the current theme, else the one the package brings for it.
+QPixmap typeIcon(const MimeTypeInfo &type)
+{
+    QIcon icon = QIcon::fromTheme(type.icon);
+    if (icon.isNull()) {
+        const QString theme = Core::appRootDir().path() + QStringLiteral("/usr/share/icons/hicolor");
+        for (const QString &candidate :
+             {QStringLiteral("/scalable/mimetypes/%1.svg"), QStringLiteral("/256x256/mimetypes/%1.png"),
+              QStringLiteral("/128x128/mimetypes/%1.png"), QStringLiteral("/64x64/mimetypes/%1.png"),
+              QStringLiteral("/48x48/mimetypes/%1.png")}) {
+            const QString file = theme + candidate.arg(type.icon);
+            if (QFileInfo(file).isFile() &&
+                QFileInfo(file).canonicalFilePath().startsWith(
+                    QFileInfo(Core::appRootDir().path()).canonicalFilePath() + QLatin1Char('/'))) {
+                icon = QIcon(file);
+                break;
+            }
+        }
+    }
+    if (icon.isNull())
+        icon = QIcon::fromTheme(QStringLiteral("unknown"));
+    const QPixmap pixmap = icon.pixmap(100, 100, QIcon::Normal, QIcon::Off);
+    // A package's own picture may be smaller than the rows show.
+    return pixmap.isNull() || pixmap.size() == QSize(100, 100)
+               ? pixmap
+               : pixmap.scaled(100, 100, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 }
 
 std::function<void(const QUrl &)> &urlOpener()
@@ -90,6 +121,10 @@ MainWindow::MainWindow(QWidget *parent) : DBlurEffectWidget(parent)
         const QString iconFile = AppImage::file->icon().source;
         if (!iconFile.isEmpty())
             m_openIconPage->openIconFile(iconFile);
+        // The package's own name and category are where the user starts; both can be changed.
+        const PackageInfo info = AppImage::file->packageInfo();
+        m_setBaseInfoPage->setDefaults(info.localizedName(QLocale().name()),
+                                       LauncherCategories::keyFor(info.categories));
         m_stepList->setNowStep(2);
         m_pageStack->setCurrentWidget(m_openIconPage);
     });
@@ -103,10 +138,9 @@ MainWindow::MainWindow(QWidget *parent) : DBlurEffectWidget(parent)
         m_pageStack->setCurrentWidget(m_regFileTypePage);
         RegFileView *view = m_regFileTypePage->view();
         view->clearItems();
-        for (const MimeInfo &mime : qAsConst(AppImage::file->m_mimeList)) {
-            const QPixmap icon = QIcon::fromTheme(mime.icon).pixmap(100, 100, QIcon::Normal, QIcon::Off);
-            view->addItem(icon, mime.comment, mime.pattern);
-        }
+        // One row per file type, in the user's language where the package has it.
+        for (const MimeTypeInfo &type : AppImage::file->fileTypes())
+            view->addItem(typeIcon(type), type.comment, type.patterns.join(QLatin1Char(' ')));
         AppImage::file->setName(info.name);
         AppImage::file->setCategories(info.categories);
     });

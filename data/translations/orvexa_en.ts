@@ -4,66 +4,79 @@
 <context>
     <name>AppImage</name>
     <message>
-        <location filename="../../src/appimage.cpp" line="220"/>
-        <location filename="../../src/appimage.cpp" line="245"/>
-        <location filename="../../src/appimage.cpp" line="251"/>
+        <location filename="../../src/appimage.cpp" line="120"/>
         <source>无法读取软件包的内容，未找到图标和文件类型。</source>
         <translation>the contents could not be read; no icon or file types were found</translation>
     </message>
     <message>
-        <location filename="../../src/appimage.cpp" line="265"/>
+        <location filename="../../src/appimage.cpp" line="207"/>
         <source>该文件不是 AppImage 软件包。</source>
         <translation>This file is not an AppImage package.</translation>
     </message>
     <message>
-        <location filename="../../src/appimage.cpp" line="267"/>
+        <location filename="../../src/appimage.cpp" line="209"/>
         <source>无法读取文件名“%1”：其中有系统无法识别的字符，请将文件改名后再打开。</source>
         <translation>The file name “%1” holds characters that the system cannot read; rename the file and open it again.</translation>
     </message>
     <message>
-        <location filename="../../src/appimage.cpp" line="268"/>
+        <location filename="../../src/appimage.cpp" line="211"/>
         <source>文件 %1 不存在。</source>
         <translation>The file %1 does not exist.</translation>
     </message>
     <message>
-        <location filename="../../src/appimage.cpp" line="375"/>
+        <location filename="../../src/appimage.cpp" line="358"/>
         <source>软件名称“%1”不能用作快捷方式的文件名，请换一个名称。</source>
         <translation>The name “%1” cannot be used as the file name of a launcher entry; please choose another name.</translation>
     </message>
     <message>
-        <location filename="../../src/appimage.cpp" line="384"/>
+        <location filename="../../src/appimage.cpp" line="371"/>
         <source>无法打开软件包 %1。</source>
         <translation>The package %1 cannot be opened.</translation>
     </message>
     <message>
-        <location filename="../../src/appimage.cpp" line="393"/>
+        <location filename="../../src/appimage.cpp" line="376"/>
         <source>软件包的文件名太长，无法为它创建私有主目录，请将软件包改名后再安装。</source>
         <translation>The package&apos;s file name is too long for its private home folder; rename the package and install it again.</translation>
     </message>
     <message>
-        <location filename="../../src/appimage.cpp" line="399"/>
+        <location filename="../../src/appimage.cpp" line="387"/>
         <source>无法将软件包复制到 %1：已经安装了同名的软件包。</source>
         <translation>The package could not be copied to %1: a package of the same name is installed already.</translation>
     </message>
     <message>
-        <location filename="../../src/appimage.cpp" line="400"/>
+        <location filename="../../src/appimage.cpp" line="388"/>
         <source>无法将软件包复制到 %1：%2</source>
         <translation>The package could not be copied to %1: %2</translation>
     </message>
     <message>
-        <location filename="../../src/appimage.cpp" line="421"/>
+        <location filename="../../src/appimage.cpp" line="393"/>
         <source>无法为软件包 %1 添加执行权限。</source>
         <translation>The package %1 cannot be made executable.</translation>
     </message>
     <message>
-        <location filename="../../src/appimage.cpp" line="460"/>
+        <location filename="../../src/appimage.cpp" line="431"/>
         <source>无法创建私有主目录 %1。</source>
         <translation>The private home folder %1 cannot be created.</translation>
     </message>
     <message>
-        <location filename="../../src/appimage.cpp" line="471"/>
+        <location filename="../../src/appimage.cpp" line="443"/>
         <source>无法写入快捷方式 %1。</source>
         <translation>The launcher entry %1 cannot be written.</translation>
+    </message>
+    <message>
+        <location filename="../../src/appimage.cpp" line="551"/>
+        <source>该软件包声明它不希望被集成到启动器中，安装后它可能不会按预期显示。</source>
+        <translation>The package asks not to be integrated into the launcher; once installed it may not show up as expected.</translation>
+    </message>
+    <message>
+        <location filename="../../src/appimage.cpp" line="555"/>
+        <source>该软件包是为 %1 处理器构建的，本机是 %2，安装后可能无法运行。</source>
+        <translation>The package was built for %1 processors and this computer is %2; it may not run once installed.</translation>
+    </message>
+    <message>
+        <location filename="../../src/appimage.cpp" line="556"/>
+        <source>其他</source>
+        <translation>another</translation>
     </message>
 </context>
 <context>
@@ -82,22 +95,22 @@
 <context>
     <name>MainWindow</name>
     <message>
-        <location filename="../../src/mainwindow.cpp" line="127"/>
+        <location filename="../../src/mainwindow.cpp" line="163"/>
         <source>打开文件夹</source>
         <translation>Open folder</translation>
     </message>
     <message>
-        <location filename="../../src/mainwindow.cpp" line="128"/>
+        <location filename="../../src/mainwindow.cpp" line="164"/>
         <source>程序文件夹</source>
         <translation>Programs folder</translation>
     </message>
     <message>
-        <location filename="../../src/mainwindow.cpp" line="129"/>
+        <location filename="../../src/mainwindow.cpp" line="165"/>
         <source>主目录文件夹</source>
         <translation>Home folders</translation>
     </message>
     <message>
-        <location filename="../../src/mainwindow.cpp" line="130"/>
+        <location filename="../../src/mainwindow.cpp" line="166"/>
         <source>快捷方式文件夹</source>
         <translation>Launcher entries folder</translation>
     </message>

@@ -16,6 +16,8 @@ public:
     QString homes() const { return packages() + QStringLiteral("/homes"); }
     QString entries() const { return m_root + QStringLiteral("/applications"); }
     QString mime() const { return m_root + QStringLiteral("/mime"); }
+    // The user's own hicolor icon theme, where file-type icons go.
+    QString iconTheme() const { return m_root + QStringLiteral("/icons/hicolor"); }
     QString launcherScript() const { return packages() + QStringLiteral("/runapp.py"); }
 
     // The copy of a package file and its private home folder, both named after the package file.

@@ -103,6 +103,7 @@ private slots:
     void nextChecksThePackageIsStillThere();
     void secondPackageReloads();
     void refusedLoadKeepsNextDisabled();
+    void noticeDoesNotStopInstalling();
 
 private:
     void waitForLoad(const Ui &ui);
@@ -423,6 +424,17 @@ void TestOpenFilePage::refusedLoadKeepsNextDisabled()
     QVERIFY(!ui.next->isEnabled());
     QVERIFY(ui.open->isEnabled());
     QVERIFY(page.acceptDrops());
+}
+
+void TestOpenFilePage::noticeDoesNotStopInstalling()
+{
+    OpenFilePage page;
+    Ui ui(page);
+    page.open(fixture(QStringLiteral("rich-i386.AppImage")));
+    waitForLoad(ui);
+    QVERIFY(AppImage::file->loadError().isEmpty());
+    QVERIFY2(ui.message->text().contains(QStringLiteral("i386")), qPrintable(ui.message->text()));
+    QVERIFY(ui.next->isEnabled());
 }
 
 QTEST_MAIN(TestOpenFilePage)
