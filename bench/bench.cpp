@@ -40,7 +40,7 @@ PackageScan scanOnPool(const QString &root)
     QFutureWatcher<PackageScan> watcher;
     QEventLoop loop;
     QObject::connect(&watcher, &QFutureWatcher<PackageScan>::finished, &loop, &QEventLoop::quit);
-    watcher.setFuture(QtConcurrent::run(scanPackage, root));
+    watcher.setFuture(QtConcurrent::run(scanPackage, root, QString()));
     loop.exec();
     return watcher.result();
 }

@@ -4,11 +4,14 @@
 #include "elfheader.h"
 #include "extraction.h"
 #include "fileops.h"
+#include "installedprograms.h"
 #include "launchercategories.h"
 #include "packagescan.h"
 #include "shortcommand.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
+#include <QDateTime>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -24,6 +27,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <unistd.h>
 
 AppImage *AppImage::file = nullptr;
 
@@ -253,6 +257,7 @@ bool AppImage::fail(const QString &reason)
 bool AppImage::install()
 {
     m_lastError.clear();
+    m_createdTypeFiles.clear();
     const DataHome layout(Core::dataHome().path());
     const bool foldersMade =
         QDir().mkpath(layout.icons()) && QDir().mkpath(layout.homes()) && QDir().mkpath(layout.entries());
@@ -263,22 +268,50 @@ bool AppImage::install()
     QString entryName;
     const QString fileName = QFileInfo(m_path).fileName();
     const QString installed = layout.packageCopy(fileName);
-    const QString home = layout.homeFolder(fileName);
+    QString home = layout.homeFolder(fileName);
     if (!chooseEntryName(&entryName) || !checkPackage(home))
         return false;
+    QString entryPath = layout.entryFile(entryName);
 
-    // From the copy on, a failure takes back what this installation made: no half install stays behind.
+    // Replacing an installed version keeps its home folder and its entry's file name, so that the
+    // user's data and the launcher's and dock's pins stay.
+    bool twinFound = false;
+    const InstalledProgram twin = installedTwin(&twinFound);
+    if (twinFound && !m_replace && twin.package != installed) {
+        qDebug() << "INSTALL-ERROR:已安装同名程序" << twin.entry;
+        return fail(tr("已经安装了名为“%1”的程序。").arg(twin.name));
+    }
+    const bool replacing = twinFound && m_replace;
+    if (replacing) {
+        home = twin.home;
+        entryPath = twin.entry;
+    }
+    const bool inPlace = replacing && twin.package == installed;
+
+    // From the copy on, a failure takes back what this installation made: no half install stays
+    // behind, and a replaced version stays as it was.
     QStringList made;
     QString madeHome;
-    auto rollback = qScopeGuard([&made, &madeHome] {
+    QString aside;
+    QString backup;
+    auto rollback = qScopeGuard([&] {
+        if (!backup.isEmpty())
+            ::rename(QFile::encodeName(backup).constData(), QFile::encodeName(installed).constData());
+        if (!aside.isEmpty())
+            QFile::remove(aside);
         for (const QString &file : qAsConst(made))
             QFile::remove(file);
         if (!madeHome.isEmpty())
             QDir().rmdir(madeHome);
     });
-    if (!copyPackage(installed))
-        return false;
-    made << installed;
+    if (inPlace) {
+        if (!copyPackageAside(layout, &aside))
+            return false;
+    } else {
+        if (!copyPackage(installed))
+            return false;
+        made << installed;
+    }
 
     const QString launcher = DesktopEntry::launcherExec(layout.launcherScript(), installed, home);
     const QString iconValue = installIcon(layout, &made);
@@ -295,19 +328,131 @@ bool AppImage::install()
         packageLines(m_info, keptName, mimeTypes, launcher);
     if (!makeHome(home, &madeHome))
         return false;
+    if (inPlace && !swapInPackage(layout, aside, installed, &backup))
+        return false;
+    aside.clear();
     qDebug() << "----Desktop----\n" << text << "-------------\n";
-    if (!writeEntry(layout.entryFile(entryName), text))
+    if (!writeEntry(entryPath, text))
         return false;
     rollback.dismiss();
+    if (!backup.isEmpty())
+        QFile::remove(backup);
 
-    registerFileTypes(layout);
-    installTypeIcons(layout);
+    InstallRecord record;
+    record.name = m_name;
+    record.entry = entryPath;
+    record.package = installed;
+    record.home = home;
+    record.mimeTypes = mimeTypes;
+    record.version = m_info.version;
+    record.originalFileName = fileName;
+    record.installedAt = QDateTime::currentDateTimeUtc();
+    // Files this install uses that the replaced version had made are this install's from now on.
+    QStringList used;
+    if (iconValue.startsWith(layout.icons() + QLatin1Char('/')))
+        used << iconValue;
+    const QStringList typeFiles = registerFileTypes(layout) + installTypeIcons(layout);
+    used << typeFiles;
+    QStringList owned;
+    if (twinFound && twin.hasRecord)
+        owned = twin.record.files + QStringList{twin.record.icon};
+    for (const QString &file : qAsConst(used)) {
+        if (made.contains(file) || owned.contains(file) || m_createdTypeFiles.contains(file)) {
+            if (file == iconValue)
+                record.icon = file;
+            else
+                record.files << file;
+        }
+    }
+    if (replacing)
+        retire(layout, twin, record);
+    if (!InstalledPrograms::writeRecord(layout, record))
+        qDebug() << "INSTALL-WARRING:写入安装记录" << layout.recordFile(fileName);
+
     // "Open with" learns of the program's types from the desktop database.
     const ShortCommand::Result update =
         ShortCommand::run(QStringLiteral("update-desktop-database"), {layout.entries()});
     if (!update.ok)
         qDebug() << "INSTALL-WARRING:更新桌面数据库" << update.standardError;
     return true;
+}
+
+void AppImage::setReplace(bool replace)
+{
+    m_replace = replace;
+}
+
+InstalledProgram AppImage::installedTwin(bool *found) const
+{
+    const DataHome layout(Core::dataHome().path());
+    QString name = m_name;
+    name.replace(QLatin1Char('/'), QLatin1Char('_'));
+    const QString entryPath = layout.entryFile(FileOps::fitFileName(name, QStringLiteral(".desktop")));
+    const QString installed = layout.packageCopy(QFileInfo(m_path).fileName());
+    for (const InstalledProgram &program : InstalledPrograms::list(layout, QLocale().name())) {
+        if (program.entry == entryPath || program.package == installed) {
+            *found = true;
+            return program;
+        }
+    }
+    *found = false;
+    return InstalledProgram();
+}
+
+bool AppImage::copyPackageAside(const DataHome &layout, QString *aside)
+{
+    // A short name of its own beside the copy it replaces: the rename over it cannot fail halfway.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString candidate = layout.packages() + QStringLiteral("/.orvexa-new-") +
+                                  QString::number(QCoreApplication::applicationPid()) + QLatin1Char('-') +
+                                  QString::number(attempt);
+        if (QFileInfo::exists(candidate))
+            continue;
+        if (!copyPackage(candidate))
+            return false;
+        *aside = candidate;
+        return true;
+    }
+    return fail(tr("无法将软件包复制到 %1。").arg(layout.packages()));
+}
+
+bool AppImage::swapInPackage(const DataHome &layout, const QString &aside, const QString &installed,
+                             QString *backup)
+{
+    // The old copy stays reachable under a second name until the new entry is written.
+    const QString old = layout.packages() + QStringLiteral("/.orvexa-old-") +
+                        QString::number(QCoreApplication::applicationPid());
+    QFile::remove(old);
+    if (::link(QFile::encodeName(installed).constData(), QFile::encodeName(old).constData()) != 0 ||
+        ::rename(QFile::encodeName(aside).constData(), QFile::encodeName(installed).constData()) != 0) {
+        const int error = errno;
+        QFile::remove(old);
+        qDebug() << "INSTALL-ERROR:复制软件包" << installed;
+        return fail(tr("无法将软件包复制到 %1：%2").arg(installed, qt_error_string(error)));
+    }
+    *backup = old;
+    return true;
+}
+
+void AppImage::retire(const DataHome &layout, const InstalledProgram &twin, const InstallRecord &record)
+{
+    // What only the replaced version used goes; never its home folder, which this install keeps.
+    if (twin.package != record.package && !QFile::remove(twin.package))
+        qDebug() << "INSTALL-WARRING:删除旧版本" << twin.package;
+    if (!twin.hasRecord)
+        return;
+    InstallRecord leftover = twin.record;
+    leftover.files.clear();
+    for (const QString &file : twin.record.files) {
+        if (!record.files.contains(file))
+            leftover.files << file;
+    }
+    if (leftover.icon == record.icon)
+        leftover.icon.clear();
+    for (const QString &failed : InstalledPrograms::removeMadeFiles(leftover))
+        qDebug() << "INSTALL-WARRING:删除旧版本" << failed;
+    if (twin.package != record.package)
+        QFile::remove(layout.recordFile(QFileInfo(twin.package).fileName()));
 }
 
 QStringList AppImage::entryMimeTypes() const
@@ -330,8 +475,9 @@ QStringList AppImage::entryMimeTypes() const
     return types;
 }
 
-void AppImage::installTypeIcons(const DataHome &layout)
+QStringList AppImage::installTypeIcons(const DataHome &layout)
 {
+    QStringList used;
     // Icons the package brings for its file types, beside the user's other icons; never replacing one.
     const QString theme = Core::appRootDir().path() + QStringLiteral("/usr/share/icons/hicolor");
     const QString canonicalRoot = QFileInfo(Core::appRootDir().path()).canonicalFilePath();
@@ -344,10 +490,15 @@ void AppImage::installTypeIcons(const DataHome &layout)
         QDir().mkpath(target);
         for (const QString &icon : icons) {
             const QString source = folder + QLatin1Char('/') + icon;
-            if (FileOps::isInside(canonicalRoot, source))
-                FileOps::copyNew(source, target + QLatin1Char('/') + icon);
+            if (!FileOps::isInside(canonicalRoot, source))
+                continue;
+            const QString copy = target + QLatin1Char('/') + icon;
+            if (FileOps::copyNew(source, copy))
+                m_createdTypeFiles << copy;
+            used << copy;
         }
     }
+    return used;
 }
 
 bool AppImage::chooseEntryName(QString *entryName)
@@ -447,8 +598,9 @@ bool AppImage::writeEntry(const QString &entryPath, const QString &text)
     return true;
 }
 
-void AppImage::registerFileTypes(const DataHome &layout)
+QStringList AppImage::registerFileTypes(const DataHome &layout)
 {
+    QStringList used;
     const QString mimeDir = layout.mime();
     bool registered = false;
     QSet<QString> folders;
@@ -464,7 +616,9 @@ void AppImage::registerFileTypes(const DataHome &layout)
         const QString descriptionName = QFileInfo(info.path).fileName();
         const QString target = mimeDir + QLatin1Char('/') + mediaClass + QLatin1Char('/') + descriptionName;
         makeFolder(mimeDir + QLatin1Char('/') + mediaClass);
-        FileOps::copyNew(info.path, target);
+        if (FileOps::copyNew(info.path, target))
+            m_createdTypeFiles << target;
+        used << target;
         qDebug() << "INSTALL-OUT:" << target;
 
         // The MIME database only learns of descriptions in packages/, ending in .xml.
@@ -472,11 +626,14 @@ void AppImage::registerFileTypes(const DataHome &layout)
         if (!packageName.endsWith(QLatin1String(".xml")))
             packageName += QStringLiteral(".xml");
         makeFolder(mimeDir + QStringLiteral("/packages"));
-        FileOps::copyNew(info.path, mimeDir + QStringLiteral("/packages/") + packageName);
+        const QString registeredCopy = mimeDir + QStringLiteral("/packages/") + packageName;
+        if (FileOps::copyNew(info.path, registeredCopy))
+            m_createdTypeFiles << registeredCopy;
+        used << registeredCopy;
         registered = true;
     }
     if (!registered)
-        return;
+        return used;
     // The cache can always be rebuilt; syncing every file of it to disk only makes the user wait.
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("PKGSYSTEM_ENABLE_FSYNC"), QStringLiteral("0"));
@@ -484,6 +641,7 @@ void AppImage::registerFileTypes(const DataHome &layout)
         ShortCommand::run(QStringLiteral("update-mime-database"), {mimeDir}, environment);
     if (!update.ok)
         qDebug() << "INSTALL-WARRING:更新MIME数据库" << update.standardError;
+    return used;
 }
 
 Core::FileType AppImage::Type() const

@@ -26,6 +26,12 @@ public:
     {
         return homes() + QLatin1Char('/') + fileName + QStringLiteral("_home");
     }
+    // What each installation made, one record per package copy.
+    QString records() const { return packages() + QStringLiteral("/records"); }
+    QString recordFile(const QString &packageFileName) const
+    {
+        return records() + QLatin1Char('/') + packageFileName + QStringLiteral(".json");
+    }
     // The desktop entry file for an entry name (already fitted to a file name).
     QString entryFile(const QString &entryName) const
     {
