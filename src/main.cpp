@@ -1,16 +1,24 @@
 #include "appimage.h"
+#include "commandline.h"
 #include "core.h"
 #include "mainwindow.h"
 
 #include <DApplication>
 #include <DDialog>
 
+#include <QFileInfo>
 #include <QLocale>
 
 DWIDGET_USE_NAMESPACE
 
 int main(int argc, char *argv[])
 {
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    if (CommandLine::wanted(arguments))
+        return CommandLine::run(argc, argv);
+
     DApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("orvexa"));
     app.loadTranslator(QList<QLocale>{QLocale::system()});
@@ -36,6 +44,9 @@ int main(int argc, char *argv[])
     {
         MainWindow window;
         window.show();
+        // Opened from the file manager ("orvexa FILE"): as if the file had been dropped.
+        if (app.arguments().size() > 1)
+            window.openPackage(QFileInfo(app.arguments().at(1)).absoluteFilePath());
         result = app.exec();
     }
     // The extracted tree can be large and often sits on a RAM disk; the working folder itself stays.

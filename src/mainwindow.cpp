@@ -3,6 +3,7 @@
 #include "appimage.h"
 #include "core.h"
 #include "datahome.h"
+#include "installedprogramsdialog.h"
 #include "installpage.h"
 #include "launchercategories.h"
 #include "openfilepage.h"
@@ -12,6 +13,7 @@
 #include "setbaseinfopage.h"
 #include "steplist.h"
 
+#include <DDialog>
 #include <DGuiApplicationHelper>
 #include <DWidgetUtil>
 
@@ -62,6 +64,22 @@ QPixmap typeIcon(const MimeTypeInfo &type)
     return pixmap.isNull() || pixmap.size() == QSize(100, 100)
                ? pixmap
                : pixmap.scaled(100, 100, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+}
+
+bool askReplace(const QString &name)
+{
+    DDialog dialog;
+    dialog.setTitle(MainWindow::tr("已经安装了“%1”").arg(name));
+    dialog.setMessage(MainWindow::tr("要用这个软件包替换已安装的版本吗？它的私有主目录和快捷方式会保留。"));
+    dialog.addButton(MainWindow::tr("取消"));
+    dialog.addButton(MainWindow::tr("替换"), true, DDialog::ButtonRecommend);
+    return dialog.exec() == 1;
+}
+
+std::function<bool(const QString &)> &replaceQuestion()
+{
+    static std::function<bool(const QString &)> question = askReplace;
+    return question;
 }
 
 std::function<void(const QUrl &)> &urlOpener()
@@ -145,11 +163,17 @@ MainWindow::MainWindow(QWidget *parent) : DBlurEffectWidget(parent)
         AppImage::file->setCategories(info.categories);
     });
     connect(m_regFileTypePage, &RegFileTypePage::next, this, [this] {
+        // An installed program of that name: replaced only when the user says so.
+        bool installed = false;
+        const InstalledProgram twin = AppImage::file->installedTwin(&installed);
+        if (installed && !replaceQuestion()(twin.name))
+            return;
+        AppImage::file->setReplace(installed);
         m_stepList->setNowStep(5);
         m_pageStack->setCurrentWidget(m_installPage);
-        const bool installed = AppImage::file->install();
+        const bool done = AppImage::file->install();
         m_installPage->closeButton()->setEnabled(true);
-        if (installed)
+        if (done)
             m_installPage->setTitle(QStringLiteral("安装完成"),
                                     QStringLiteral("您现在可以关闭窗口并从启动器打开安装的软件。"));
         else
@@ -160,6 +184,16 @@ MainWindow::MainWindow(QWidget *parent) : DBlurEffectWidget(parent)
     auto *menu = new QMenu(this);
     m_titlebar->setMenu(menu);
     QMenu *folderMenu = menu->addMenu(tr("打开文件夹"));
+    QAction *programsAction = menu->addAction(tr("已安装的程序"));
+    programsAction->setObjectName(QStringLiteral("installedProgramsAction"));
+    connect(programsAction, &QAction::triggered, this, [this] {
+        auto *dialog = findChild<InstalledProgramsDialog *>();
+        if (!dialog)
+            dialog = new InstalledProgramsDialog(this);
+        dialog->refresh();
+        dialog->show();
+        dialog->raise();
+    });
     QAction *programAction = folderMenu->addAction(tr("程序文件夹"));
     QAction *homeAction = folderMenu->addAction(tr("主目录文件夹"));
     QAction *shortcutAction = folderMenu->addAction(tr("快捷方式文件夹"));
@@ -187,6 +221,16 @@ void MainWindow::updateStyle()
                 else
                     m_pageStack->setStyleSheet(QStringLiteral(".QStackedWidget{background-color:#FFFFFF}"));
             });
+}
+
+void MainWindow::openPackage(const QString &path)
+{
+    m_openFilePage->open(path);
+}
+
+void MainWindow::setReplaceQuestion(std::function<bool(const QString &)> question)
+{
+    replaceQuestion() = question ? std::move(question) : askReplace;
 }
 
 void MainWindow::setUrlOpener(std::function<void(const QUrl &)> opener)

@@ -65,10 +65,14 @@ struct Wizard
     QList<RegFileItem *> fileTypeRows() const { return TestSupport::fileTypeRows(fileTypes->view()); }
     QList<QAction *> folderActions() const
     {
+        // The folder menu is the title-bar menu's one submenu.
         QMenu *menu = titlebar->menu();
-        if (!menu || menu->actions().size() != 1 || !menu->actions().first()->menu())
-            return {};
-        return menu->actions().first()->menu()->actions();
+        QList<QAction *> submenus;
+        for (QAction *action : menu ? menu->actions() : QList<QAction *>()) {
+            if (action->menu())
+                submenus << action;
+        }
+        return submenus.size() == 1 ? submenus.first()->menu()->actions() : QList<QAction *>();
     }
 
     QStackedWidget *stack;
@@ -227,8 +231,10 @@ void TestMainWindow::folderMenu()
     const QString expected = m_sandbox->dataHome() + suffix;
     MainWindow window;
     Wizard wizard(window);
-    QCOMPARE(wizard.titlebar->menu()->actions().size(), 1);
+    // The folder menu, then the list of installed programs.
+    QCOMPARE(wizard.titlebar->menu()->actions().size(), 2);
     QCOMPARE(wizard.titlebar->menu()->actions().first()->text(), QStringLiteral("打开文件夹"));
+    QCOMPARE(wizard.titlebar->menu()->actions().last()->text(), QStringLiteral("已安装的程序"));
     const QList<QAction *> actions = wizard.folderActions();
     QCOMPARE(actions.size(), 3);
     QCOMPARE(actions.at(action)->text(), text);
