@@ -26,10 +26,11 @@ namespace CommandLine {
 namespace {
 
 const QStringList kCommands{QStringLiteral("install"), QStringLiteral("list"), QStringLiteral("uninstall")};
-const QStringList kCategoryKeys{QStringLiteral("Network"),     QStringLiteral("Chat"),   QStringLiteral("Audio"),
-                                QStringLiteral("AudioVideo"),  QStringLiteral("Graphics"),
-                                QStringLiteral("Game"),        QStringLiteral("Office"), QStringLiteral("Translation"),
-                                QStringLiteral("Development"), QStringLiteral("System"), QStringLiteral("Other")};
+const QStringList kCategoryKeys{
+    QStringLiteral("Network"),    QStringLiteral("Chat"),        QStringLiteral("Audio"),
+    QStringLiteral("AudioVideo"), QStringLiteral("Graphics"),    QStringLiteral("Game"),
+    QStringLiteral("Office"),     QStringLiteral("Translation"), QStringLiteral("Development"),
+    QStringLiteral("System"),     QStringLiteral("Other")};
 
 enum Status { Success = 0, Failure = 1, Usage = 2 };
 
@@ -47,13 +48,14 @@ void say(FILE *stream, const QString &text)
 
 QString usage()
 {
-    return tr("用法：\n"
-              "  orvexa [文件]                      打开向导，可直接载入软件包\n"
-              "  orvexa install 文件 [--name 名称] [--category 类别] [--icon 图标文件或图标名] [--replace]\n"
-              "  orvexa list [--json]\n"
-              "  orvexa uninstall 名称 [--purge-home]\n"
-              "  orvexa --help | --version\n"
-              "类别：Network Chat Audio AudioVideo Graphics Game Office Translation Development System Other");
+    return tr(
+        "用法：\n"
+        "  orvexa [文件]                      打开向导，可直接载入软件包\n"
+        "  orvexa install 文件 [--name 名称] [--category 类别] [--icon 图标文件或图标名] [--replace]\n"
+        "  orvexa list [--json]\n"
+        "  orvexa uninstall 名称 [--purge-home]\n"
+        "  orvexa --help | --version\n"
+        "类别：Network Chat Audio AudioVideo Graphics Game Office Translation Development System Other");
 }
 
 int usageError(const QString &why)
@@ -74,9 +76,9 @@ void loadTranslations(QCoreApplication &app)
 {
     const QString name = QStringLiteral("orvexa_") + QLocale::system().name();
     const QString here = QCoreApplication::applicationDirPath();
-    for (const QString &folder : {here + QStringLiteral("/translations"),
-                                  here + QStringLiteral("/../../share/orvexa/translations"),
-                                  here + QStringLiteral("/../share/orvexa/translations")}) {
+    for (const QString &folder :
+         {here + QStringLiteral("/translations"), here + QStringLiteral("/../../share/orvexa/translations"),
+          here + QStringLiteral("/../share/orvexa/translations")}) {
         auto *translator = new QTranslator(&app);
         if (translator->load(name, folder)) {
             app.installTranslator(translator);
@@ -143,7 +145,8 @@ int install(const QStringList &arguments)
     if (programName.isEmpty())
         programName = QFileInfo(file).completeBaseName();
     package.setName(programName);
-    QString key = parser.isSet(category) ? parser.value(category) : LauncherCategories::keyFor(info.categories);
+    QString key =
+        parser.isSet(category) ? parser.value(category) : LauncherCategories::keyFor(info.categories);
     if (key == QLatin1String("Other"))
         key.clear();
     package.setCategories(key);
@@ -205,8 +208,9 @@ int list(const QStringList &arguments)
         return Success;
     }
     for (const InstalledProgram &program : programs) {
-        out << program.name << '\t' << (program.record.version.isEmpty() ? QStringLiteral("-") : program.record.version)
-            << '\t' << sizeText(InstalledPrograms::diskUsage(program.package)) << '\t'
+        out << program.name << '\t'
+            << (program.record.version.isEmpty() ? QStringLiteral("-") : program.record.version) << '\t'
+            << sizeText(InstalledPrograms::diskUsage(program.package)) << '\t'
             << sizeText(InstalledPrograms::diskUsage(program.home)) << '\t' << program.entry << '\n';
     }
     return Success;

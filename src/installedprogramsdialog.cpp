@@ -99,10 +99,12 @@ void InstalledProgramsDialog::refresh()
         name->setData(Qt::UserRole, program.entry);
         m_table->setItem(row, NameColumn, name);
         m_table->setItem(row, VersionColumn, new QTableWidgetItem(program.record.version));
-        m_table->setItem(row, PackageColumn,
-                         new QTableWidgetItem(QLocale().formattedDataSize(InstalledPrograms::diskUsage(program.package))));
-        m_table->setItem(row, HomeColumn,
-                         new QTableWidgetItem(QLocale().formattedDataSize(InstalledPrograms::diskUsage(program.home))));
+        m_table->setItem(
+            row, PackageColumn,
+            new QTableWidgetItem(QLocale().formattedDataSize(InstalledPrograms::diskUsage(program.package))));
+        m_table->setItem(
+            row, HomeColumn,
+            new QTableWidgetItem(QLocale().formattedDataSize(InstalledPrograms::diskUsage(program.home))));
 
         auto *buttons = new QWidget;
         auto *buttonRow = new QHBoxLayout(buttons);
@@ -146,7 +148,8 @@ void InstalledProgramsDialog::uninstall(int row)
         if (!removed)
             m_message->setText(tr("无法卸载“%1”：%2").arg(program.name, failed.join(QLatin1Char('\n'))));
         else if (!failed.isEmpty())
-            m_message->setText(tr("“%1”已卸载，但以下文件无法删除：%2").arg(program.name, failed.join(QLatin1Char('\n'))));
+            m_message->setText(
+                tr("“%1”已卸载，但以下文件无法删除：%2").arg(program.name, failed.join(QLatin1Char('\n'))));
         else
             m_message->setText(tr("已卸载“%1”。").arg(program.name));
         refresh();
@@ -166,5 +169,7 @@ void InstalledProgramsDialog::setFolderOpener(std::function<void(const QString &
     if (opener)
         folderOpener() = std::move(opener);
     else
-        folderOpener() = [](const QString &folder) { QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); };
+        folderOpener() = [](const QString &folder) {
+            QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+        };
 }

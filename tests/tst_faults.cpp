@@ -415,7 +415,8 @@ void TestFaults::replaceFailureKeepsOldVersion()
     // The replaced copy is gone when it had another name; nothing is left aside.
     QCOMPARE(QDir(packages).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral(".AppImage")),
              QStringList{newFileName});
-    QCOMPARE(QDir(packages).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral(".orvexa-")), QStringList());
+    QCOMPARE(QDir(packages).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral(".orvexa-")),
+             QStringList());
     QCOMPARE(QDir(packages + QStringLiteral("/records")).entryList(QDir::Files),
              QStringList{newFileName + QStringLiteral(".json")});
     Core::clearTmp(true);

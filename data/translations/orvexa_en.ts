@@ -4,79 +4,185 @@
 <context>
     <name>AppImage</name>
     <message>
-        <location filename="../../src/appimage.cpp" line="120"/>
+        <location filename="../../src/appimage.cpp" line="126"/>
         <source>无法读取软件包的内容，未找到图标和文件类型。</source>
         <translation>the contents could not be read; no icon or file types were found</translation>
     </message>
     <message>
-        <location filename="../../src/appimage.cpp" line="207"/>
+        <location filename="../../src/appimage.cpp" line="213"/>
         <source>该文件不是 AppImage 软件包。</source>
         <translation>This file is not an AppImage package.</translation>
     </message>
     <message>
-        <location filename="../../src/appimage.cpp" line="209"/>
+        <location filename="../../src/appimage.cpp" line="215"/>
         <source>无法读取文件名“%1”：其中有系统无法识别的字符，请将文件改名后再打开。</source>
         <translation>The file name “%1” holds characters that the system cannot read; rename the file and open it again.</translation>
     </message>
     <message>
-        <location filename="../../src/appimage.cpp" line="211"/>
+        <location filename="../../src/appimage.cpp" line="217"/>
         <source>文件 %1 不存在。</source>
         <translation>The file %1 does not exist.</translation>
     </message>
     <message>
-        <location filename="../../src/appimage.cpp" line="358"/>
+        <location filename="../../src/appimage.cpp" line="282"/>
+        <source>已经安装了名为“%1”的程序。</source>
+        <translation>A program named “%1” is installed already.</translation>
+    </message>
+    <message>
+        <location filename="../../src/appimage.cpp" line="416"/>
+        <source>无法将软件包复制到 %1。</source>
+        <translation>The package could not be copied to %1.</translation>
+    </message>
+    <message>
+        <location filename="../../src/appimage.cpp" line="511"/>
         <source>软件名称“%1”不能用作快捷方式的文件名，请换一个名称。</source>
         <translation>The name “%1” cannot be used as the file name of a launcher entry; please choose another name.</translation>
     </message>
     <message>
-        <location filename="../../src/appimage.cpp" line="371"/>
+        <location filename="../../src/appimage.cpp" line="524"/>
         <source>无法打开软件包 %1。</source>
         <translation>The package %1 cannot be opened.</translation>
     </message>
     <message>
-        <location filename="../../src/appimage.cpp" line="376"/>
+        <location filename="../../src/appimage.cpp" line="529"/>
         <source>软件包的文件名太长，无法为它创建私有主目录，请将软件包改名后再安装。</source>
         <translation>The package&apos;s file name is too long for its private home folder; rename the package and install it again.</translation>
     </message>
     <message>
-        <location filename="../../src/appimage.cpp" line="387"/>
+        <location filename="../../src/appimage.cpp" line="540"/>
         <source>无法将软件包复制到 %1：已经安装了同名的软件包。</source>
         <translation>The package could not be copied to %1: a package of the same name is installed already.</translation>
     </message>
     <message>
-        <location filename="../../src/appimage.cpp" line="388"/>
+        <location filename="../../src/appimage.cpp" line="431"/>
+        <location filename="../../src/appimage.cpp" line="541"/>
         <source>无法将软件包复制到 %1：%2</source>
         <translation>The package could not be copied to %1: %2</translation>
     </message>
     <message>
-        <location filename="../../src/appimage.cpp" line="393"/>
+        <location filename="../../src/appimage.cpp" line="546"/>
         <source>无法为软件包 %1 添加执行权限。</source>
         <translation>The package %1 cannot be made executable.</translation>
     </message>
     <message>
-        <location filename="../../src/appimage.cpp" line="431"/>
+        <location filename="../../src/appimage.cpp" line="584"/>
         <source>无法创建私有主目录 %1。</source>
         <translation>The private home folder %1 cannot be created.</translation>
     </message>
     <message>
-        <location filename="../../src/appimage.cpp" line="443"/>
+        <location filename="../../src/appimage.cpp" line="596"/>
         <source>无法写入快捷方式 %1。</source>
         <translation>The launcher entry %1 cannot be written.</translation>
     </message>
     <message>
-        <location filename="../../src/appimage.cpp" line="551"/>
+        <location filename="../../src/appimage.cpp" line="711"/>
         <source>该软件包声明它不希望被集成到启动器中，安装后它可能不会按预期显示。</source>
         <translation>The package asks not to be integrated into the launcher; once installed it may not show up as expected.</translation>
     </message>
     <message>
-        <location filename="../../src/appimage.cpp" line="555"/>
+        <location filename="../../src/appimage.cpp" line="715"/>
         <source>该软件包是为 %1 处理器构建的，本机是 %2，安装后可能无法运行。</source>
         <translation>The package was built for %1 processors and this computer is %2; it may not run once installed.</translation>
     </message>
     <message>
-        <location filename="../../src/appimage.cpp" line="556"/>
+        <location filename="../../src/appimage.cpp" line="716"/>
         <source>其他</source>
         <translation>another</translation>
+    </message>
+</context>
+<context>
+    <name>CommandLine</name>
+    <message>
+        <location filename="../../src/commandline.cpp" line="50"/>
+        <source>用法：
+  orvexa [文件]                      打开向导，可直接载入软件包
+  orvexa install 文件 [--name 名称] [--category 类别] [--icon 图标文件或图标名] [--replace]
+  orvexa list [--json]
+  orvexa uninstall 名称 [--purge-home]
+  orvexa --help | --version
+类别：Network Chat Audio AudioVideo Graphics Game Office Translation Development System Other</source>
+        <translation>Usage:
+  orvexa [FILE]                      open the wizard, with the package loaded if given
+  orvexa install FILE [--name NAME] [--category KEY] [--icon PATH|THEME-NAME] [--replace]
+  orvexa list [--json]
+  orvexa uninstall NAME [--purge-home]
+  orvexa --help | --version
+Categories: Network Chat Audio AudioVideo Graphics Game Office Translation Development System Other</translation>
+    </message>
+    <message>
+        <location filename="../../src/commandline.cpp" line="111"/>
+        <source>install 需要一个软件包文件。</source>
+        <translation>install needs one package file.</translation>
+    </message>
+    <message>
+        <location filename="../../src/commandline.cpp" line="113"/>
+        <source>未知的类别“%1”。</source>
+        <translation>Unknown category “%1”.</translation>
+    </message>
+    <message>
+        <location filename="../../src/commandline.cpp" line="117"/>
+        <source>开发者模式未打开：系统不允许运行未经签名的软件，因此无法安装。请在控制中心-&gt;通用-&gt;开发者模式中打开。</source>
+        <translation>Developer mode is off: the system does not run unsigned programs, so nothing can be installed. Turn it on in Control Center -&gt; General -&gt; Developer Mode.</translation>
+    </message>
+    <message>
+        <location filename="../../src/commandline.cpp" line="120"/>
+        <source>无法准备临时工作文件夹。</source>
+        <translation>The temporary working folder cannot be prepared.</translation>
+    </message>
+    <message>
+        <location filename="../../src/commandline.cpp" line="156"/>
+        <source>图标文件 %1 不是 PNG 或 SVG 图片。</source>
+        <translation>The icon file %1 is no PNG or SVG picture.</translation>
+    </message>
+    <message>
+        <location filename="../../src/commandline.cpp" line="168"/>
+        <source>已经安装了“%1”；要替换它，请加上 --replace。</source>
+        <translation>“%1” is installed already; add --replace to replace it.</translation>
+    </message>
+    <message>
+        <location filename="../../src/commandline.cpp" line="172"/>
+        <source>已替换“%1”。</source>
+        <translation>Replaced “%1”.</translation>
+    </message>
+    <message>
+        <location filename="../../src/commandline.cpp" line="172"/>
+        <source>已安装“%1”。</source>
+        <translation>Installed “%1”.</translation>
+    </message>
+    <message>
+        <location filename="../../src/commandline.cpp" line="184"/>
+        <source>list 不需要其他参数。</source>
+        <translation>list takes no further arguments.</translation>
+    </message>
+    <message>
+        <location filename="../../src/commandline.cpp" line="223"/>
+        <source>uninstall 需要一个程序名称。</source>
+        <translation>uninstall needs the name of a program.</translation>
+    </message>
+    <message>
+        <location filename="../../src/commandline.cpp" line="229"/>
+        <source>没有找到已安装的程序“%1”。</source>
+        <translation>No installed program named “%1”.</translation>
+    </message>
+    <message>
+        <location filename="../../src/commandline.cpp" line="233"/>
+        <source>无法卸载“%1”：%2</source>
+        <translation>“%1” could not be uninstalled: %2</translation>
+    </message>
+    <message>
+        <location filename="../../src/commandline.cpp" line="235"/>
+        <source>“%1”已从启动器中移除，但以下文件无法删除：%2</source>
+        <translation>“%1” is gone from the launcher, but these files could not be removed: %2</translation>
+    </message>
+    <message>
+        <location filename="../../src/commandline.cpp" line="237"/>
+        <source>已卸载“%1”。</source>
+        <translation>Uninstalled “%1”.</translation>
+    </message>
+    <message>
+        <location filename="../../src/commandline.cpp" line="278"/>
+        <source>未知的命令或选项“%1”。</source>
+        <translation>Unknown command or option “%1”.</translation>
     </message>
 </context>
 <context>
@@ -93,24 +199,142 @@
     </message>
 </context>
 <context>
+    <name>InstalledPrograms</name>
+    <message>
+        <location filename="../../src/base/installedprograms.cpp" line="145"/>
+        <source>无法删除其中的全部文件</source>
+        <translation>not everything in it could be removed</translation>
+    </message>
+</context>
+<context>
+    <name>InstalledProgramsDialog</name>
+    <message>
+        <location filename="../../src/installedprogramsdialog.cpp" line="31"/>
+        <source>卸载“%1”？</source>
+        <translation>Uninstall “%1”?</translation>
+    </message>
+    <message>
+        <location filename="../../src/installedprogramsdialog.cpp" line="32"/>
+        <source>将删除它的快捷方式、软件包、图标和文件类型。</source>
+        <translation>Its launcher entry, package, icon and file types will be removed.</translation>
+    </message>
+    <message>
+        <location filename="../../src/installedprogramsdialog.cpp" line="33"/>
+        <source>同时删除私有主目录</source>
+        <translation>Also delete its private home folder</translation>
+    </message>
+    <message>
+        <location filename="../../src/installedprogramsdialog.cpp" line="36"/>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <location filename="../../src/installedprogramsdialog.cpp" line="37"/>
+        <location filename="../../src/installedprogramsdialog.cpp" line="110"/>
+        <source>卸载</source>
+        <translation>Uninstall</translation>
+    </message>
+    <message>
+        <location filename="../../src/installedprogramsdialog.cpp" line="69"/>
+        <location filename="../../src/installedprogramsdialog.cpp" line="74"/>
+        <source>已安装的程序</source>
+        <translation>Installed programs</translation>
+    </message>
+    <message>
+        <location filename="../../src/installedprogramsdialog.cpp" line="73"/>
+        <source>名称</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <location filename="../../src/installedprogramsdialog.cpp" line="73"/>
+        <source>版本</source>
+        <translation>Version</translation>
+    </message>
+    <message>
+        <location filename="../../src/installedprogramsdialog.cpp" line="73"/>
+        <source>软件包</source>
+        <translation>Package</translation>
+    </message>
+    <message>
+        <location filename="../../src/installedprogramsdialog.cpp" line="73"/>
+        <source>主目录</source>
+        <translation>Home folder</translation>
+    </message>
+    <message>
+        <location filename="../../src/installedprogramsdialog.cpp" line="112"/>
+        <source>卸载%1</source>
+        <translation>Uninstall %1</translation>
+    </message>
+    <message>
+        <location filename="../../src/installedprogramsdialog.cpp" line="113"/>
+        <source>打开主目录</source>
+        <translation>Open home folder</translation>
+    </message>
+    <message>
+        <location filename="../../src/installedprogramsdialog.cpp" line="115"/>
+        <source>打开%1的主目录</source>
+        <translation>Open the home folder of %1</translation>
+    </message>
+    <message>
+        <location filename="../../src/installedprogramsdialog.cpp" line="147"/>
+        <source>无法卸载“%1”：%2</source>
+        <translation>“%1” could not be uninstalled: %2</translation>
+    </message>
+    <message>
+        <location filename="../../src/installedprogramsdialog.cpp" line="149"/>
+        <source>“%1”已卸载，但以下文件无法删除：%2</source>
+        <translation>“%1” is uninstalled, but these files could not be removed: %2</translation>
+    </message>
+    <message>
+        <location filename="../../src/installedprogramsdialog.cpp" line="151"/>
+        <source>已卸载“%1”。</source>
+        <translation>Uninstalled “%1”.</translation>
+    </message>
+</context>
+<context>
     <name>MainWindow</name>
     <message>
-        <location filename="../../src/mainwindow.cpp" line="163"/>
+        <location filename="../../src/mainwindow.cpp" line="72"/>
+        <source>已经安装了“%1”</source>
+        <translation>“%1” is installed already</translation>
+    </message>
+    <message>
+        <location filename="../../src/mainwindow.cpp" line="73"/>
+        <source>要用这个软件包替换已安装的版本吗？它的私有主目录和快捷方式会保留。</source>
+        <translation>Replace the installed version with this package? Its private home folder and launcher entry stay.</translation>
+    </message>
+    <message>
+        <location filename="../../src/mainwindow.cpp" line="74"/>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <location filename="../../src/mainwindow.cpp" line="75"/>
+        <source>替换</source>
+        <translation>Replace</translation>
+    </message>
+    <message>
+        <location filename="../../src/mainwindow.cpp" line="186"/>
         <source>打开文件夹</source>
         <translation>Open folder</translation>
     </message>
     <message>
-        <location filename="../../src/mainwindow.cpp" line="164"/>
+        <location filename="../../src/mainwindow.cpp" line="187"/>
+        <source>已安装的程序</source>
+        <translation>Installed programs</translation>
+    </message>
+    <message>
+        <location filename="../../src/mainwindow.cpp" line="197"/>
         <source>程序文件夹</source>
         <translation>Programs folder</translation>
     </message>
     <message>
-        <location filename="../../src/mainwindow.cpp" line="165"/>
+        <location filename="../../src/mainwindow.cpp" line="198"/>
         <source>主目录文件夹</source>
         <translation>Home folders</translation>
     </message>
     <message>
-        <location filename="../../src/mainwindow.cpp" line="166"/>
+        <location filename="../../src/mainwindow.cpp" line="199"/>
         <source>快捷方式文件夹</source>
         <translation>Launcher entries folder</translation>
     </message>
