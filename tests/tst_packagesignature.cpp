@@ -58,19 +58,23 @@ void TestPackageSignature::initTestCase()
         QByteArray key;
         QCOMPARE(run("gpg", {"--batch", "--armor", "--export", m_fingerprints[name]}, &key), 0);
         QVERIFY(writeFile(m_dir.filePath(name + ".asc"), key));
-        QCOMPARE(run("gpg", {"--batch", "--output", m_dir.filePath(name + ".gpg"), "--export", m_fingerprints[name]}), 0);
+        QCOMPARE(run("gpg", {"--batch", "--output", m_dir.filePath(name + ".gpg"), "--export",
+                             m_fingerprints[name]}),
+                 0);
     }
     QVERIFY(m_fingerprints["alice"] != m_fingerprints["mallory"]);
-    QVERIFY(writeFile(m_dir.filePath("junk.asc"),
-                      "\n-----BEGIN PGP SIGNATURE-----\n\niHUEABYKAB0WIQQjunk=\n-----END PGP SIGNATURE-----\n"));
+    QVERIFY(
+        writeFile(m_dir.filePath("junk.asc"),
+                  "\n-----BEGIN PGP SIGNATURE-----\n\niHUEABYKAB0WIQQjunk=\n-----END PGP SIGNATURE-----\n"));
 }
 
 QString TestPackageSignature::package(const QString &name, const QStringList &options)
 {
     const QString path = m_dir.filePath(name + ".AppImage");
     QString error;
-    if (!makePackage(path, "elf", QStringList{"--file", "AppRun", "#!/bin/sh\n", "--random", "usr/lib/data", "50000"}
-                                      << options,
+    if (!makePackage(path, "elf",
+                     QStringList{"--file", "AppRun", "#!/bin/sh\n", "--random", "usr/lib/data", "50000"}
+                         << options,
                      &error)) {
         qWarning() << error;
         return QString();
@@ -93,18 +97,18 @@ void TestPackageSignature::verify_data()
     QTest::newRow("signed with update information")
         << QStringList{"--update-info", updateInfo, "--sign", "alice@orvexa.test"} << S::Signed << "alice";
     QTest::newRow("signed the way the format's text says: update information zeroed")
-        << QStringList{"--update-info", updateInfo, "--sign", "alice@orvexa.test", "--sign-zeroing",
-                       ".sha256_sig,.upd_info"}
+        << QStringList{"--update-info",     updateInfo,       "--sign",
+                       "alice@orvexa.test", "--sign-zeroing", ".sha256_sig,.upd_info"}
         << S::Signed << "alice";
     QTest::newRow("a byte of the payload changed")
         << QStringList{"--sign", "alice@orvexa.test", "--garble", "-2000", "1"} << S::Invalid << QString();
     QTest::newRow("a byte of the runtime changed")
         << QStringList{"--sign", "alice@orvexa.test", "--garble", "200", "1"} << S::Invalid << QString();
-    QTest::newRow("the package cut short") << QStringList{"--sign", "alice@orvexa.test", "--truncate", "-100"}
-                                           << S::Invalid << QString();
+    QTest::newRow("the package cut short")
+        << QStringList{"--sign", "alice@orvexa.test", "--truncate", "-100"} << S::Invalid << QString();
     QTest::newRow("signed by alice, carrying mallory's key")
-        << QStringList{"--sign", "alice@orvexa.test", "--sig-key", m_dir.filePath("mallory.asc")} << S::Invalid
-        << QString();
+        << QStringList{"--sign", "alice@orvexa.test", "--sig-key", m_dir.filePath("mallory.asc")}
+        << S::Invalid << QString();
     QTest::newRow("a signature, but no key")
         << QStringList{"--signature", m_dir.filePath("alice.asc")} << S::Invalid << QString();
     QTest::newRow("junk for a signature, alice's key")
@@ -141,8 +145,8 @@ void TestPackageSignature::keyringInsteadOfEmbeddedKey_data()
     QTest::addColumn<QString>("keyring");
     QTest::addColumn<PackageSignature::State>("state");
     QTest::newRow("alice's keyring") << "alice.gpg" << PackageSignature::State::Signed;
-    QTest::newRow("only mallory's keyring: the embedded key does not count") << "mallory.gpg"
-                                                                               << PackageSignature::State::Invalid;
+    QTest::newRow("only mallory's keyring: the embedded key does not count")
+        << "mallory.gpg" << PackageSignature::State::Invalid;
 }
 
 void TestPackageSignature::keyringInsteadOfEmbeddedKey()

@@ -78,33 +78,51 @@ void TestUpdateChecker::check_data()
     QTest::addColumn<QString>("controlUrl");
 
     using S = UpdateChecker::State;
-    QTest::newRow("zsync: a newer version") << "zsync|@/Demo-latest-x86_64.AppImage.zsync" << "Demo-1" << S::UpdateAvailable
-                                            << "Demo-2.AppImage" << "@/Demo-latest-x86_64.AppImage.zsync";
-    QTest::newRow("zsync: up to date") << "zsync|@/Demo-latest-x86_64.AppImage.zsync" << "Demo-2" << S::UpToDate
-                                       << "" << "";
+    QTest::newRow("zsync: a newer version") << "zsync|@/Demo-latest-x86_64.AppImage.zsync"
+                                            << "Demo-1" << S::UpdateAvailable << "Demo-2.AppImage"
+                                            << "@/Demo-latest-x86_64.AppImage.zsync";
+    QTest::newRow("zsync: up to date") << "zsync|@/Demo-latest-x86_64.AppImage.zsync"
+                                       << "Demo-2" << S::UpToDate << ""
+                                       << "";
     QTest::newRow("releases, latest: a newer version")
-        << "gh-releases-zsync|orvexa|demo|latest|Demo-*-x86_64.AppImage.zsync" << "Demo-1" << S::UpdateAvailable
-        << "Demo-2.AppImage" << "@/releases/orvexa/demo/latest/Demo-2-x86_64.AppImage.zsync";
+        << "gh-releases-zsync|orvexa|demo|latest|Demo-*-x86_64.AppImage.zsync"
+        << "Demo-1" << S::UpdateAvailable << "Demo-2.AppImage"
+        << "@/releases/orvexa/demo/latest/Demo-2-x86_64.AppImage.zsync";
     QTest::newRow("releases, latest: up to date")
-        << "gh-releases-zsync|orvexa|demo|latest|Demo-*-x86_64.AppImage.zsync" << "Demo-2" << S::UpToDate << ""
+        << "gh-releases-zsync|orvexa|demo|latest|Demo-*-x86_64.AppImage.zsync"
+        << "Demo-2" << S::UpToDate << ""
         << "";
-    QTest::newRow("releases, a tag") << "gh-releases-zsync|orvexa|demo|v1|Demo-*x86_64.AppImage.zsync" << "Demo-1"
-                                     << S::UpToDate << "" << "";
+    QTest::newRow("releases, a tag") << "gh-releases-zsync|orvexa|demo|v1|Demo-*x86_64.AppImage.zsync"
+                                     << "Demo-1" << S::UpToDate << ""
+                                     << "";
     QTest::newRow("releases, no asset matches")
-        << "gh-releases-zsync|orvexa|demo|latest|Other-*.AppImage.zsync" << "Demo-1" << S::Failed << "" << "";
-    QTest::newRow("releases, an empty release")
-        << "gh-releases-zsync|orvexa|empty|latest|Demo-*.zsync" << "Demo-1" << S::Failed << "" << "";
-    QTest::newRow("releases, no such repository")
-        << "gh-releases-zsync|orvexa|nothing|latest|Demo-*.zsync" << "Demo-1" << S::Failed << "" << "";
-    QTest::newRow("zsync: no control file") << "zsync|@/missing.zsync" << "Demo-1" << S::Failed << "" << "";
-    QTest::newRow("zsync: a broken control file") << "zsync|@/broken.zsync" << "Demo-1" << S::Failed << "" << "";
-    QTest::newRow("zsync: nobody listens") << "zsync|http://127.0.0.1:1/a.zsync" << "Demo-1" << S::Failed << ""
+        << "gh-releases-zsync|orvexa|demo|latest|Other-*.AppImage.zsync"
+        << "Demo-1" << S::Failed << ""
+        << "";
+    QTest::newRow("releases, an empty release") << "gh-releases-zsync|orvexa|empty|latest|Demo-*.zsync"
+                                                << "Demo-1" << S::Failed << ""
+                                                << "";
+    QTest::newRow("releases, no such repository") << "gh-releases-zsync|orvexa|nothing|latest|Demo-*.zsync"
+                                                  << "Demo-1" << S::Failed << ""
+                                                  << "";
+    QTest::newRow("zsync: no control file") << "zsync|@/missing.zsync"
+                                            << "Demo-1" << S::Failed << ""
+                                            << "";
+    QTest::newRow("zsync: a broken control file") << "zsync|@/broken.zsync"
+                                                  << "Demo-1" << S::Failed << ""
+                                                  << "";
+    QTest::newRow("zsync: nobody listens") << "zsync|http://127.0.0.1:1/a.zsync"
+                                           << "Demo-1" << S::Failed << ""
                                            << "";
-    QTest::newRow("another transport") << "bintray-zsync|a|b|c|d.zsync" << "Demo-1" << S::Unsupported
-                                       << "bintray-zsync|a|b|c|d.zsync" << "";
-    QTest::newRow("no update information") << "" << "Demo-1" << S::Unsupported << "" << "";
-    QTest::newRow("the installed package is gone") << "zsync|@/Demo-latest-x86_64.AppImage.zsync" << "Gone"
-                                                   << S::Failed << "" << "";
+    QTest::newRow("another transport") << "bintray-zsync|a|b|c|d.zsync"
+                                       << "Demo-1" << S::Unsupported << "bintray-zsync|a|b|c|d.zsync"
+                                       << "";
+    QTest::newRow("no update information") << ""
+                                           << "Demo-1" << S::Unsupported << ""
+                                           << "";
+    QTest::newRow("the installed package is gone") << "zsync|@/Demo-latest-x86_64.AppImage.zsync"
+                                                   << "Gone" << S::Failed << ""
+                                                   << "";
 }
 
 void TestUpdateChecker::check()
@@ -153,16 +171,26 @@ void TestUpdateChecker::matchesPattern_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("pattern");
     QTest::addColumn<bool>("matches");
-    QTest::newRow("star in the middle") << "Subsurface-4.9-x86_64.AppImage.zsync" << "Subsurface-*x86_64.AppImage.zsync" << true;
-    QTest::newRow("star stands for nothing") << "Subsurface-x86_64.AppImage.zsync" << "Subsurface-*x86_64.AppImage.zsync" << true;
-    QTest::newRow("two stars") << "a-1-b-2.zsync" << "a-*-b-*.zsync" << true;
-    QTest::newRow("no star, same name") << "a.zsync" << "a.zsync" << true;
-    QTest::newRow("other architecture") << "Subsurface-4.9-i686.AppImage.zsync" << "Subsurface-*x86_64.AppImage.zsync" << false;
-    QTest::newRow("a dot is a dot") << "aXzsync" << "a.zsync" << false;
-    QTest::newRow("brackets are plain") << "a[1].zsync" << "a[1].zsync" << true;
-    QTest::newRow("question mark is plain") << "ab.zsync" << "a?.zsync" << false;
-    QTest::newRow("whole name only") << "old-a.zsync" << "a.zsync" << false;
-    QTest::newRow("whole name only, at the end") << "a.zsync.sig" << "a*.zsync" << false;
+    QTest::newRow("star in the middle") << "Subsurface-4.9-x86_64.AppImage.zsync"
+                                        << "Subsurface-*x86_64.AppImage.zsync" << true;
+    QTest::newRow("star stands for nothing") << "Subsurface-x86_64.AppImage.zsync"
+                                             << "Subsurface-*x86_64.AppImage.zsync" << true;
+    QTest::newRow("two stars") << "a-1-b-2.zsync"
+                               << "a-*-b-*.zsync" << true;
+    QTest::newRow("no star, same name") << "a.zsync"
+                                        << "a.zsync" << true;
+    QTest::newRow("other architecture") << "Subsurface-4.9-i686.AppImage.zsync"
+                                        << "Subsurface-*x86_64.AppImage.zsync" << false;
+    QTest::newRow("a dot is a dot") << "aXzsync"
+                                    << "a.zsync" << false;
+    QTest::newRow("brackets are plain") << "a[1].zsync"
+                                        << "a[1].zsync" << true;
+    QTest::newRow("question mark is plain") << "ab.zsync"
+                                            << "a?.zsync" << false;
+    QTest::newRow("whole name only") << "old-a.zsync"
+                                     << "a.zsync" << false;
+    QTest::newRow("whole name only, at the end") << "a.zsync.sig"
+                                                 << "a*.zsync" << false;
 }
 
 void TestUpdateChecker::matchesPattern()

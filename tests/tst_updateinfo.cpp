@@ -90,12 +90,14 @@ QByteArray makeElf(int elfClass, int order, const QList<FakeSection> &sections, 
         put<quint64>(file, 0x28, static_cast<quint64>(tableOffset), little);
         put<quint16>(file, 0x3A, static_cast<quint16>(damage == EntryTooSmall ? 40 : entrySize), little);
         put<quint16>(file, 0x3C, static_cast<quint16>(entries), little);
-        put<quint16>(file, 0x3E, static_cast<quint16>(damage == NamesIndexTooBig ? entries : namesIndex), little);
+        put<quint16>(file, 0x3E, static_cast<quint16>(damage == NamesIndexTooBig ? entries : namesIndex),
+                     little);
     } else {
         put<quint32>(file, 0x20, static_cast<quint32>(tableOffset), little);
         put<quint16>(file, 0x2E, static_cast<quint16>(damage == EntryTooSmall ? 32 : entrySize), little);
         put<quint16>(file, 0x30, static_cast<quint16>(entries), little);
-        put<quint16>(file, 0x32, static_cast<quint16>(damage == NamesIndexTooBig ? entries : namesIndex), little);
+        put<quint16>(file, 0x32, static_cast<quint16>(damage == NamesIndexTooBig ? entries : namesIndex),
+                     little);
     }
     return file;
 }
@@ -128,33 +130,40 @@ void TestUpdateInfo::parse_data()
 
     using T = UpdateInfo::Transport;
     QTest::newRow("zsync") << QByteArray("zsync|https://example.org/app/App-latest-x86_64.AppImage.zsync")
-                           << T::Zsync << "https://example.org/app/App-latest-x86_64.AppImage.zsync" << QStringList();
-    QTest::newRow("NUL ends the text") << QByteArray("zsync|http://h/a.zsync\0zsync|http://evil/b", 42) << T::Zsync
-                                       << "http://h/a.zsync" << QStringList();
-    QTest::newRow("releases") << QByteArray("gh-releases-zsync|probono|AppImages|latest|Subsurface-*x86_64.AppImage.zsync")
-                              << T::GitHubReleases << QString()
-                              << QStringList{"probono", "AppImages", "latest", "Subsurface-*x86_64.AppImage.zsync"};
+                           << T::Zsync << "https://example.org/app/App-latest-x86_64.AppImage.zsync"
+                           << QStringList();
+    QTest::newRow("NUL ends the text") << QByteArray("zsync|http://h/a.zsync\0zsync|http://evil/b", 42)
+                                       << T::Zsync << "http://h/a.zsync" << QStringList();
+    QTest::newRow("releases")
+        << QByteArray("gh-releases-zsync|probono|AppImages|latest|Subsurface-*x86_64.AppImage.zsync")
+        << T::GitHubReleases << QString()
+        << QStringList{"probono", "AppImages", "latest", "Subsurface-*x86_64.AppImage.zsync"};
     QTest::newRow("releases, a tag") << QByteArray("gh-releases-zsync|o|r|v1.2|a.zsync") << T::GitHubReleases
                                      << QString() << QStringList{"o", "r", "v1.2", "a.zsync"};
     QTest::newRow("empty") << QByteArray() << T::None << QString() << QStringList();
     QTest::newRow("only zeros") << QByteArray(512, '\0') << T::None << QString() << QStringList();
     QTest::newRow("only blanks") << QByteArray("  \n ") << T::None << QString() << QStringList();
     QTest::newRow("another transport is kept, not guessed")
-        << QByteArray("bintray-zsync|probono|AppImages|Subsurface|Subsurface-_latestVersion-x86_64.AppImage.zsync")
+        << QByteArray(
+               "bintray-zsync|probono|AppImages|Subsurface|Subsurface-_latestVersion-x86_64.AppImage.zsync")
         << T::Unsupported << QString() << QStringList();
-    QTest::newRow("zsync without URL") << QByteArray("zsync|") << T::Unsupported << QString() << QStringList();
-    QTest::newRow("zsync over ftp") << QByteArray("zsync|ftp://h/a.zsync") << T::Unsupported << QString() << QStringList();
-    QTest::newRow("zsync relative URL") << QByteArray("zsync|a.zsync") << T::Unsupported << QString() << QStringList();
-    QTest::newRow("zsync, a field too many") << QByteArray("zsync|http://h/a.zsync|x") << T::Unsupported << QString()
-                                             << QStringList();
-    QTest::newRow("releases, a field missing") << QByteArray("gh-releases-zsync|o|r|latest") << T::Unsupported
-                                               << QString() << QStringList();
-    QTest::newRow("releases, empty pattern") << QByteArray("gh-releases-zsync|o|r|latest|") << T::Unsupported
-                                             << QString() << QStringList();
+    QTest::newRow("zsync without URL")
+        << QByteArray("zsync|") << T::Unsupported << QString() << QStringList();
+    QTest::newRow("zsync over ftp") << QByteArray("zsync|ftp://h/a.zsync") << T::Unsupported << QString()
+                                    << QStringList();
+    QTest::newRow("zsync relative URL")
+        << QByteArray("zsync|a.zsync") << T::Unsupported << QString() << QStringList();
+    QTest::newRow("zsync, a field too many")
+        << QByteArray("zsync|http://h/a.zsync|x") << T::Unsupported << QString() << QStringList();
+    QTest::newRow("releases, a field missing")
+        << QByteArray("gh-releases-zsync|o|r|latest") << T::Unsupported << QString() << QStringList();
+    QTest::newRow("releases, empty pattern")
+        << QByteArray("gh-releases-zsync|o|r|latest|") << T::Unsupported << QString() << QStringList();
     QTest::newRow("owner cannot climb out of the path") << QByteArray("gh-releases-zsync|..|r|latest|a.zsync")
                                                         << T::Unsupported << QString() << QStringList();
-    QTest::newRow("repository cannot add a path") << QByteArray("gh-releases-zsync|o|r/../../x|latest|a.zsync")
-                                                  << T::Unsupported << QString() << QStringList();
+    QTest::newRow("repository cannot add a path")
+        << QByteArray("gh-releases-zsync|o|r/../../x|latest|a.zsync") << T::Unsupported << QString()
+        << QStringList();
     QTest::newRow("the text None") << QByteArray("None") << T::Unsupported << QString() << QStringList();
 }
 
@@ -182,20 +191,21 @@ void TestUpdateInfo::readsPackages_data()
     QTest::addColumn<QString>("text");
 
     const QString zsync = QStringLiteral("zsync|https://example.org/Demo-latest-x86_64.AppImage.zsync");
-    const QString releases = QStringLiteral("gh-releases-zsync|orvexa|demo|latest|Demo-*-x86_64.AppImage.zsync");
+    const QString releases =
+        QStringLiteral("gh-releases-zsync|orvexa|demo|latest|Demo-*-x86_64.AppImage.zsync");
     // The longest text an ISO package holds: 512 bytes, with no NUL after it.
-    const QString longest = QStringLiteral("zsync|https://example.org/") + QString(512 - 32, QLatin1Char('a')) +
-                            QStringLiteral(".zsync");
+    const QString longest = QStringLiteral("zsync|https://example.org/") +
+                            QString(512 - 32, QLatin1Char('a')) + QStringLiteral(".zsync");
     using T = UpdateInfo::Transport;
     QTest::newRow("elf, zsync") << "elf" << QStringList{"--update-info", zsync} << T::Zsync << zsync;
     QTest::newRow("elf, releases") << "elf" << QStringList{"--update-info", releases} << T::GitHubReleases
                                    << releases;
     QTest::newRow("elf, none") << "elf" << QStringList() << T::None << QString();
     QTest::newRow("elf, signed, no update information")
-        << "elf" << QStringList{"--signature", ORVEXA_SOURCE_DIR "/tests/lsan.supp"} << T::None
-        << QString();
+        << "elf" << QStringList{"--signature", ORVEXA_SOURCE_DIR "/tests/lsan.supp"} << T::None << QString();
     QTest::newRow("iso, zsync") << "iso" << QStringList{"--update-info", zsync} << T::Zsync << zsync;
-    QTest::newRow("iso, the whole area") << "iso" << QStringList{"--update-info", longest} << T::Zsync << longest;
+    QTest::newRow("iso, the whole area")
+        << "iso" << QStringList{"--update-info", longest} << T::Zsync << longest;
     // xorriso fills the area with blanks.
     QTest::newRow("iso, none") << "iso" << QStringList() << T::None << QString();
     QTest::newRow("iso, unsupported") << "iso" << QStringList{"--update-info", "pling-v1-zsync|12345|x"}
@@ -249,8 +259,9 @@ void TestUpdateInfo::sections()
     const QString path = dir.filePath(QStringLiteral("file"));
     QByteArray info("zsync|http://h/a.zsync");
     info += QByteArray(40, '\0');
-    QVERIFY(writeFile(path, makeElf(elfClass, order,
-                                    {{".text", "code"}, {".upd_info", info}, {".sha256_sig", QByteArray(16, '\0')}})));
+    QVERIFY(writeFile(
+        path, makeElf(elfClass, order,
+                      {{".text", "code"}, {".upd_info", info}, {".sha256_sig", QByteArray(16, '\0')}})));
     const QVector<ElfSections::Section> sections = ElfSections::read(path);
     QStringList names;
     for (const ElfSections::Section &section : sections)
@@ -280,9 +291,12 @@ void TestUpdateInfo::damagedSections_data()
             << elfClass << int(NameOutsideTable) << QStringList{"", ".shstrtab"};
         QTest::newRow(bits + "a name without its NUL is left out")
             << elfClass << int(NameWithoutEnd) << QStringList{"", ".shstrtab"};
-        QTest::newRow(bits + "no name table, no sections") << elfClass << int(NamesIndexTooBig) << QStringList();
-        QTest::newRow(bits + "a table past the end, no sections") << elfClass << int(TablePastEnd) << QStringList();
-        QTest::newRow(bits + "entries too small, no sections") << elfClass << int(EntryTooSmall) << QStringList();
+        QTest::newRow(bits + "no name table, no sections")
+            << elfClass << int(NamesIndexTooBig) << QStringList();
+        QTest::newRow(bits + "a table past the end, no sections")
+            << elfClass << int(TablePastEnd) << QStringList();
+        QTest::newRow(bits + "entries too small, no sections")
+            << elfClass << int(EntryTooSmall) << QStringList();
         QTest::newRow(bits + "intact") << elfClass << int(Intact) << intact;
     }
 }
@@ -315,7 +329,8 @@ void TestUpdateInfo::textStaysInsideItsSection()
     // A section full to its last byte: the text ends there, not at the next NUL of the file.
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("file"));
-    QVERIFY(writeFile(path, makeElf(2, 1, {{".upd_info", "zsync|http://h/a.zsync"}, {".other", "X|trailing"}})));
+    QVERIFY(
+        writeFile(path, makeElf(2, 1, {{".upd_info", "zsync|http://h/a.zsync"}, {".other", "X|trailing"}})));
     QCOMPARE(ElfSections::text(path, ".upd_info"), QByteArray("zsync|http://h/a.zsync"));
     QCOMPARE(UpdateInfo::read(path).transport, UpdateInfo::Transport::Zsync);
 }

@@ -32,7 +32,8 @@ void TestZsyncControl::initTestCase()
     QRandomGenerator random(7);
     random.fillRange(reinterpret_cast<quint32 *>(data.data()), data.size() / 4);
     QVERIFY(writeFile(m_dir.filePath("valid.bin"), data));
-    QVERIFY(makeControlFile(m_dir.filePath("valid.bin"), "valid.bin", m_dir.filePath("valid.zsync"), {"-b", "1024"}));
+    QVERIFY(makeControlFile(m_dir.filePath("valid.bin"), "valid.bin", m_dir.filePath("valid.zsync"),
+                            {"-b", "1024"}));
     m_valid = readFile(m_dir.filePath("valid.zsync"));
     QVERIFY(!m_valid.isEmpty());
 }
@@ -40,7 +41,7 @@ void TestZsyncControl::initTestCase()
 void TestZsyncControl::readsZsyncmake_data()
 {
     QTest::addColumn<int>("size");
-    QTest::addColumn<int>("blockSize"); // 0: zsyncmake's choice
+    QTest::addColumn<int>("blockSize");  // 0: zsyncmake's choice
     QTest::addColumn<bool>("repeating"); // blocks that repeat, so that several blocks share checksums
 
     QTest::newRow("one byte") << 1 << 0 << false;
@@ -85,9 +86,11 @@ void TestZsyncControl::readsZsyncmake()
 
     // Every block, the last one zero-padded, has the checksums zsyncmake wrote for it.
     for (int block = 0; block < control.blockCount(); ++block) {
-        QByteArray bytes = data.mid(static_cast<int>(block * control.blockSize), static_cast<int>(control.blockSize));
+        QByteArray bytes =
+            data.mid(static_cast<int>(block * control.blockSize), static_cast<int>(control.blockSize));
         bytes.append(QByteArray(static_cast<int>(control.blockSize) - bytes.size(), '\0'));
-        const quint32 rsum = ZsyncControl::rsum(reinterpret_cast<const uchar *>(bytes.constData()), bytes.size());
+        const quint32 rsum =
+            ZsyncControl::rsum(reinterpret_cast<const uchar *>(bytes.constData()), bytes.size());
         QCOMPARE(rsum & control.rsumMask(), control.rsums.at(block));
         QCOMPARE(control.checksum(block),
                  QCryptographicHash::hash(bytes, QCryptographicHash::Md4).left(control.checksumBytes));

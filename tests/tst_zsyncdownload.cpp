@@ -43,15 +43,18 @@ void TestZsyncDownload::initTestCase()
     QVERIFY(writeFile(content + "/usr/lib/libdemo.so", library));
     QVERIFY(writeFile(content + "/AppRun", "#!/bin/sh\nexec usr/bin/demo \"$@\"\n"));
     QString error;
-    QVERIFY2(makePackage(m_dir.filePath("Demo-1.AppImage"), "elf", {"--content", content}, &error), qPrintable(error));
+    QVERIFY2(makePackage(m_dir.filePath("Demo-1.AppImage"), "elf", {"--content", content}, &error),
+             qPrintable(error));
     QVERIFY2(makePackage(m_served + "/Demo-2.AppImage", "elf",
-                         {"--content", content, "--file", "usr/share/demo/NEWS", "Version 2: faster.\n"}, &error),
+                         {"--content", content, "--file", "usr/share/demo/NEWS", "Version 2: faster.\n"},
+                         &error),
              qPrintable(error));
     m_v1 = readFile(m_dir.filePath("Demo-1.AppImage"));
     m_v2 = readFile(m_served + "/Demo-2.AppImage");
     QVERIFY(m_v1 != m_v2);
     // Relative, so that the same control file serves every path prefix of the server.
-    QVERIFY(makeControlFile(m_served + "/Demo-2.AppImage", "Demo-2.AppImage", m_served + "/Demo-2.AppImage.zsync"));
+    QVERIFY(makeControlFile(m_served + "/Demo-2.AppImage", "Demo-2.AppImage",
+                            m_served + "/Demo-2.AppImage.zsync"));
     QByteArray wrong = readFile(m_served + "/Demo-2.AppImage.zsync");
     const int at = wrong.indexOf("SHA-1: ") + 7;
     wrong[at] = wrong[at] == '0' ? '1' : '0';
@@ -94,7 +97,8 @@ void TestZsyncDownload::buildsNewVersion()
 
     QVERIFY(readFile(target) == m_v2);
     QVERIFY(readFile(seed) == m_v1);
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), (QStringList{"Demo-new.AppImage", "Demo.AppImage"}));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+             (QStringList{"Demo-new.AppImage", "Demo.AppImage"}));
     QCOMPARE(QFile::permissions(target), QFile::permissions(seed));
     qInfo("%s: %lld of %lld bytes downloaded, %lld taken from the seed", QTest::currentDataTag(),
           download.bytesDownloaded(), download.fileSize(), download.bytesFromSeed());
@@ -129,12 +133,17 @@ void TestZsyncDownload::failureLeavesSeedAlone_data()
         << QStringLiteral("ignore-range/corrupt/%1/Demo-2.AppImage.zsync").arg(m_v2.size() / 2) << "v1";
     QTest::newRow("the control file's SHA-1 is wrong") << "wrong-sha1/Demo-2.AppImage.zsync"
                                                        << "v1";
-    QTest::newRow("the server stops midway") << "stop-after/100/Demo-2.AppImage.zsync" << "v1";
+    QTest::newRow("the server stops midway") << "stop-after/100/Demo-2.AppImage.zsync"
+                                             << "v1";
     QTest::newRow("the server stops midway the whole file")
-        << "ignore-range/stop-after/100000/Demo-2.AppImage.zsync" << "v1";
-    QTest::newRow("no control file") << "Demo-3.AppImage.zsync" << "v1";
-    QTest::newRow("a package for a control file") << "Demo-2.AppImage" << "v1";
-    QTest::newRow("no seed") << "Demo-2.AppImage.zsync" << "missing";
+        << "ignore-range/stop-after/100000/Demo-2.AppImage.zsync"
+        << "v1";
+    QTest::newRow("no control file") << "Demo-3.AppImage.zsync"
+                                     << "v1";
+    QTest::newRow("a package for a control file") << "Demo-2.AppImage"
+                                                  << "v1";
+    QTest::newRow("no seed") << "Demo-2.AppImage.zsync"
+                             << "missing";
 }
 
 void TestZsyncDownload::failureLeavesSeedAlone()
@@ -178,7 +187,8 @@ void TestZsyncDownload::cancelDuringTransfer()
         }
     });
     // Slowly, and the whole file, so that the cancel lands in the middle of the transfer.
-    download.start(m_server->url("ignore-range/slow/20/Demo-2.AppImage.zsync"), seed, dir.filePath("Demo-new.AppImage"));
+    download.start(m_server->url("ignore-range/slow/20/Demo-2.AppImage.zsync"), seed,
+                   dir.filePath("Demo-new.AppImage"));
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 60000);
     QVERIFY(cancelled);
     QVERIFY(sawTemporaryFile);

@@ -7,7 +7,7 @@ namespace ElfSections {
 
 namespace {
 
-constexpr quint32 kNoBits = 8;           // SHT_NOBITS: occupies no file space
+constexpr quint32 kNoBits = 8;             // SHT_NOBITS: occupies no file space
 constexpr quint16 kExtendedIndex = 0xffff; // SHN_XINDEX: the real index lies elsewhere
 constexpr qint64 kMaxNameTable = 1024 * 1024;
 

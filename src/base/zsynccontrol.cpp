@@ -63,7 +63,8 @@ bool ZsyncControl::parse(const QByteArray &data, ZsyncControl *control, QString 
             parsed.mtime = QString::fromUtf8(value);
         } else if (key == "Blocksize") {
             qint64 size = 0;
-            if (!readNumber(value, &size) || size < kMinBlockSize || size > kMaxBlockSize || (size & (size - 1)))
+            if (!readNumber(value, &size) || size < kMinBlockSize || size > kMaxBlockSize ||
+                (size & (size - 1)))
                 return fail(error, QStringLiteral("bad block size %1").arg(QString::fromUtf8(value)));
             parsed.blockSize = size;
             haveBlockSize = true;
@@ -74,9 +75,9 @@ bool ZsyncControl::parse(const QByteArray &data, ZsyncControl *control, QString 
         } else if (key == "Hash-Lengths") {
             const QList<QByteArray> parts = value.split(',');
             qint64 numbers[3] = {0, 0, 0};
-            if (parts.size() != 3 || !readNumber(parts[0], &numbers[0]) || !readNumber(parts[1], &numbers[1]) ||
-                !readNumber(parts[2], &numbers[2]) || numbers[0] < 1 || numbers[0] > 2 || numbers[1] < 1 ||
-                numbers[1] > 4 || numbers[2] < 3 || numbers[2] > 16)
+            if (parts.size() != 3 || !readNumber(parts[0], &numbers[0]) ||
+                !readNumber(parts[1], &numbers[1]) || !readNumber(parts[2], &numbers[2]) || numbers[0] < 1 ||
+                numbers[0] > 2 || numbers[1] < 1 || numbers[1] > 4 || numbers[2] < 3 || numbers[2] > 16)
                 return fail(error, QStringLiteral("bad hash lengths %1").arg(QString::fromUtf8(value)));
             parsed.sequenceMatches = static_cast<int>(numbers[0]);
             parsed.rsumBytes = static_cast<int>(numbers[1]);

@@ -16,8 +16,8 @@ struct ZsyncControl
     QByteArray version; // the "zsync" header
     QString fileName;
     QString mtime;
-    qint64 blockSize = 0; // a power of two
-    qint64 length = 0;    // of the target file
+    qint64 blockSize = 0;    // a power of two
+    qint64 length = 0;       // of the target file
     int sequenceMatches = 1; // consecutive blocks that must match together (1 or 2)
     int rsumBytes = 4;       // 1..4
     int checksumBytes = 16;  // 3..16

@@ -42,7 +42,9 @@ QUrl UpdateChecker::releasesApiBase()
     const QString fromEnvironment = qEnvironmentVariable(kApiVariable);
     if (!fromEnvironment.isEmpty())
         return QUrl(fromEnvironment);
-    return QUrl(QSettings().value(QLatin1String(kApiSettingsKey), QStringLiteral("https://api.github.com")).toString());
+    return QUrl(QSettings()
+                    .value(QLatin1String(kApiSettingsKey), QStringLiteral("https://api.github.com"))
+                    .toString());
 }
 
 bool UpdateChecker::matchesPattern(const QString &name, const QString &pattern)
@@ -50,21 +52,24 @@ bool UpdateChecker::matchesPattern(const QString &name, const QString &pattern)
     QStringList pieces = pattern.split(QLatin1Char('*'));
     for (QString &piece : pieces)
         piece = QRegularExpression::escape(piece);
-    const QRegularExpression expression(QRegularExpression::anchoredPattern(pieces.join(QStringLiteral(".*"))),
-                                        QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpression expression(
+        QRegularExpression::anchoredPattern(pieces.join(QStringLiteral(".*"))),
+        QRegularExpression::DotMatchesEverythingOption);
     return expression.match(name).hasMatch();
 }
 
 QUrl UpdateChecker::pickControlFile(const QByteArray &releaseJson, const QString &pattern)
 {
-    const QJsonArray assets = QJsonDocument::fromJson(releaseJson).object().value(QLatin1String("assets")).toArray();
+    const QJsonArray assets =
+        QJsonDocument::fromJson(releaseJson).object().value(QLatin1String("assets")).toArray();
     for (const QJsonValue &asset : assets) {
         const QJsonObject object = asset.toObject();
         const QString name = object.value(QLatin1String("name")).toString();
         if (!name.endsWith(QLatin1String(".zsync")) || !matchesPattern(name, pattern))
             continue;
         const QUrl url(object.value(QLatin1String("browser_download_url")).toString(), QUrl::StrictMode);
-        if (url.isValid() && (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http")))
+        if (url.isValid() &&
+            (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http")))
             return url;
     }
     return QUrl();
@@ -102,11 +107,12 @@ void UpdateChecker::check(const UpdateInfo &info, const QString &packagePath)
     case UpdateInfo::Transport::GitHubReleases: {
         m_hashing.setFuture(QtConcurrent::run(sha1Of, packagePath));
         QUrl url = releasesApiBase();
-        const QString release = info.release == QLatin1String("latest")
-                                    ? QStringLiteral("latest")
-                                    : QStringLiteral("tags/") + QString::fromLatin1(QUrl::toPercentEncoding(info.release));
-        url.setPath(url.path(QUrl::FullyEncoded) + QStringLiteral("/repos/%1/%2/releases/%3")
-                                                         .arg(info.owner, info.repository, release),
+        const QString release =
+            info.release == QLatin1String("latest")
+                ? QStringLiteral("latest")
+                : QStringLiteral("tags/") + QString::fromLatin1(QUrl::toPercentEncoding(info.release));
+        url.setPath(url.path(QUrl::FullyEncoded) +
+                        QStringLiteral("/repos/%1/%2/releases/%3").arg(info.owner, info.repository, release),
                     QUrl::StrictMode);
         m_reply = m_network->get(UpdateNetwork::request(url));
         UpdateNetwork::limitSize(m_reply);
@@ -126,7 +132,8 @@ void UpdateChecker::releaseArrived()
         return finish(State::Failed, error);
     const QUrl control = pickControlFile(reply->readAll(), m_info.pattern);
     if (control.isEmpty())
-        return finish(State::Failed, QStringLiteral("the release lists no file matching %1").arg(m_info.pattern));
+        return finish(State::Failed,
+                      QStringLiteral("the release lists no file matching %1").arg(m_info.pattern));
     fetchControl(control);
 }
 

@@ -22,12 +22,13 @@ QNetworkRequest request(const QUrl &url)
 
 void limitSize(QNetworkReply *reply, qint64 limit)
 {
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply, limit](qint64 received, qint64 total) {
-        if (received > limit || total > limit) {
-            reply->setProperty(kTooLarge, true);
-            reply->abort();
-        }
-    });
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
+                     [reply, limit](qint64 received, qint64 total) {
+                         if (received > limit || total > limit) {
+                             reply->setProperty(kTooLarge, true);
+                             reply->abort();
+                         }
+                     });
 }
 
 bool tooLarge(const QNetworkReply *reply)

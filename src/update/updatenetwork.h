@@ -11,7 +11,7 @@ class QNetworkReply;
 // they read whole into memory, so that a hostile server cannot make them allocate without bound.
 namespace UpdateNetwork {
 
-constexpr int kTransferTimeoutMs = 30000;    // without a byte arriving
+constexpr int kTransferTimeoutMs = 30000;         // without a byte arriving
 constexpr qint64 kMaxDocument = 64 * 1024 * 1024; // control files and release listings
 
 QNetworkRequest request(const QUrl &url);

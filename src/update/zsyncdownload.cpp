@@ -32,8 +32,7 @@ class PaddedSeed
 public:
     PaddedSeed(const uchar *bytes, qint64 size, qint64 blockSize)
         : m_bytes(bytes), m_size(size), m_window(static_cast<int>(blockSize), '\0')
-    {
-    }
+    {}
     uchar at(qint64 i) const { return i < m_size ? m_bytes[i] : 0; }
     qint64 size() const { return m_size; }
     const uchar *window(qint64 start)
@@ -108,7 +107,7 @@ ZsyncDownload::SeedMatch matchSeed(const ZsyncControl &control, const QString &s
     const quint32 mask = control.rsumMask();
     quint32 a = 0, b = 0;
     bool fresh = true;
-    int lastBlock = -2;     // the block matched last, and where: a run of matches needs no second check
+    int lastBlock = -2; // the block matched last, and where: a run of matches needs no second check
     qint64 lastStart = -1;
     qint64 nextCancelCheck = 0;
     for (qint64 pos = 0; pos < seedSize;) {
@@ -127,9 +126,8 @@ ZsyncDownload::SeedMatch matchSeed(const ZsyncControl &control, const QString &s
         bool matched = false;
         if (filter[filterSlot(rsum)]) {
             auto range = std::equal_range(index.begin(), index.end(), std::make_pair(rsum, 0),
-                                          [](const std::pair<quint32, int> &l, const std::pair<quint32, int> &r) {
-                                              return l.first < r.first;
-                                          });
+                                          [](const std::pair<quint32, int> &l,
+                                             const std::pair<quint32, int> &r) { return l.first < r.first; });
             for (auto it = range.first; it != range.second; ++it) {
                 const int block = it->second;
                 if (!sameChecksum(control, seed.window(pos), block))
@@ -147,7 +145,8 @@ ZsyncDownload::SeedMatch matchSeed(const ZsyncControl &control, const QString &s
                 const qint64 length = qMin(blockSize, control.length - block * blockSize);
                 if (!output.seek(block * blockSize) ||
                     output.write(reinterpret_cast<const char *>(seed.window(pos)), length) != length) {
-                    result.error = QStringLiteral("cannot write %1: %2").arg(outputPath, output.errorString());
+                    result.error =
+                        QStringLiteral("cannot write %1: %2").arg(outputPath, output.errorString());
                     return result;
                 }
                 result.have.setBit(block);
@@ -255,7 +254,8 @@ void ZsyncDownload::start(const ZsyncControl &control, const QUrl &controlUrl, c
     auto output = std::make_unique<QTemporaryFile>(target.absolutePath() + QStringLiteral("/.") +
                                                    target.fileName() + QStringLiteral(".XXXXXX.part"));
     if (!output->open() || !output->resize(control.length))
-        return fail(QStringLiteral("cannot make a temporary file beside %1: %2").arg(targetPath, output->errorString()));
+        return fail(QStringLiteral("cannot make a temporary file beside %1: %2")
+                        .arg(targetPath, output->errorString()));
     m_temporaryPath = output->fileName();
     m_output = std::move(output);
     m_matching.setFuture(QtConcurrent::run(matchSeed, m_control, m_seedPath, m_temporaryPath, m_cancelled));
@@ -293,7 +293,8 @@ void ZsyncDownload::fetchNext()
         return verify();
     const Range range = m_ranges.at(m_nextRange++);
     QNetworkRequest request = UpdateNetwork::request(m_targetUrl);
-    request.setRawHeader("Range", QStringLiteral("bytes=%1-%2").arg(range.start).arg(range.end - 1).toLatin1());
+    request.setRawHeader("Range",
+                         QStringLiteral("bytes=%1-%2").arg(range.start).arg(range.end - 1).toLatin1());
     m_rangeAt = range.start;
     m_rangeEnd = range.end;
     m_answerChecked = false;
@@ -318,13 +319,15 @@ void ZsyncDownload::rangeData()
             m_rangeEnd = m_control.length;
         } else if (status == 206) {
             static const QRegularExpression contentRange(QStringLiteral("^bytes (\\d+)-(\\d+)/(\\d+|\\*)$"));
-            const auto match = contentRange.match(QString::fromLatin1(reply->rawHeader("Content-Range")).trimmed());
+            const auto match =
+                contentRange.match(QString::fromLatin1(reply->rawHeader("Content-Range")).trimmed());
             if (!match.hasMatch() || match.captured(1).toLongLong() != m_rangeAt ||
                 match.captured(2).toLongLong() != m_rangeEnd - 1) {
                 m_reply = nullptr;
                 reply->abort();
                 reply->deleteLater();
-                return fail(QStringLiteral("%1: the server sent other bytes than were asked for").arg(m_targetUrl.toString()));
+                return fail(QStringLiteral("%1: the server sent other bytes than were asked for")
+                                .arg(m_targetUrl.toString()));
             }
         } else {
             m_reply = nullptr;
@@ -338,7 +341,8 @@ void ZsyncDownload::rangeData()
         m_reply = nullptr;
         reply->abort();
         reply->deleteLater();
-        return fail(QStringLiteral("%1: the server sent more bytes than were asked for").arg(m_targetUrl.toString()));
+        return fail(
+            QStringLiteral("%1: the server sent more bytes than were asked for").arg(m_targetUrl.toString()));
     }
     if (!m_output->seek(m_rangeAt) || m_output->write(data) != data.size()) {
         m_reply = nullptr;
@@ -391,7 +395,8 @@ void ZsyncDownload::verified()
     output->setPermissions(QFile::permissions(m_seedPath) | QFile::ReadOwner | QFile::WriteOwner);
     output->close();
     // rename(2) replaces the target in one step; QFile::rename would refuse an existing one.
-    if (std::rename(QFile::encodeName(m_temporaryPath).constData(), QFile::encodeName(m_targetPath).constData()) != 0)
+    if (std::rename(QFile::encodeName(m_temporaryPath).constData(),
+                    QFile::encodeName(m_targetPath).constData()) != 0)
         return fail(QStringLiteral("cannot rename %1 to %2: %3")
                         .arg(m_temporaryPath, m_targetPath, QString::fromLocal8Bit(std::strerror(errno))));
     output->setAutoRemove(false);

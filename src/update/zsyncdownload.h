@@ -91,9 +91,9 @@ private:
     std::unique_ptr<QFile> m_output;
     QVector<Range> m_ranges;
     int m_nextRange = 0;
-    qint64 m_rangeAt = 0;       // where the next byte of the current answer goes
+    qint64 m_rangeAt = 0; // where the next byte of the current answer goes
     qint64 m_rangeEnd = 0;
-    bool m_wholeFile = false;   // the server answered with the whole file
+    bool m_wholeFile = false; // the server answered with the whole file
     bool m_answerChecked = false;
     qint64 m_toFetch = 0;
     qint64 m_downloaded = 0;
