@@ -25,6 +25,8 @@
 #include <QStackedWidget>
 #include <QtTest>
 
+#include <memory>
+
 DGUI_USE_NAMESPACE
 DWIDGET_USE_NAMESPACE
 using namespace TestSupport;
@@ -111,6 +113,8 @@ private slots:
     void packageFillsThePages();
     void failedInstallation();
     void successfulInstallation();
+    void replaceIsAskedFirst_data();
+    void replaceIsAskedFirst();
 
 private:
     Sandbox *m_sandbox = nullptr;
@@ -448,6 +452,63 @@ void TestMainWindow::successfulInstallation()
     QCOMPARE(wizard.installTitle(), QStringLiteral("安装完成"));
     QCOMPARE(wizard.installDescription(), QStringLiteral("您现在可以关闭窗口并从启动器打开安装的软件。"));
     QVERIFY(QFile::exists(m_sandbox->dataHome() + QStringLiteral("/appimages/demo.AppImage")));
+}
+
+void TestMainWindow::replaceIsAskedFirst_data()
+{
+    QTest::addColumn<bool>("answer");
+    QTest::newRow("replace") << true;
+    QTest::newRow("keep the installed one") << false;
+}
+
+void TestMainWindow::replaceIsAskedFirst()
+{
+    QFETCH(bool, answer);
+    Sandbox box;
+    QVERIFY(Core::init());
+    const QString first = box.root() + QStringLiteral("/one/twin.AppImage");
+    const QString second = box.root() + QStringLiteral("/two/twin-2.AppImage");
+    QVERIFY(writeFile(first, fakePackage()));
+    QVERIFY(writeFile(second, fakePackage() + "v2"));
+    QStringList asked;
+    MainWindow::setReplaceQuestion([&](const QString &name) {
+        asked << name;
+        return answer;
+    });
+
+    const auto walk = [](const QString &package) {
+        MainWindow *window = new MainWindow;
+        Wizard wizard(*window);
+        QSignalSpy loaded(AppImage::file, &AppImage::loadFinish);
+        wizard.openFile->open(package);
+        loaded.wait(30000);
+        emit wizard.openFile->next(package);
+        emit wizard.openIcon->next(AppIcon{QPixmap(), QStringLiteral("twin"), AppIcon::Theme});
+        emit wizard.baseInfo->next(BaseInfo{QStringLiteral("Twin"), QStringLiteral("Game")});
+        emit wizard.fileTypes->next();
+        return window;
+    };
+    std::unique_ptr<MainWindow> once(walk(first));
+    QVERIFY(asked.isEmpty());
+    std::unique_ptr<MainWindow> again(walk(second));
+    MainWindow::setReplaceQuestion(nullptr);
+    QCOMPARE(asked, QStringList{QStringLiteral("Twin")});
+
+    Wizard wizard(*again);
+    const QString packages = box.dataHome() + QStringLiteral("/appimages");
+    const QString exec = Core::readDesktopEntryValue(box.dataHome() + QStringLiteral("/applications/Twin.desktop"),
+                                                     QStringLiteral("Exec"));
+    if (answer) {
+        QCOMPARE(wizard.installTitle(), QStringLiteral("安装完成"));
+        QVERIFY(exec.contains(packages + QStringLiteral("/twin-2.AppImage")));
+        QVERIFY(!QFileInfo::exists(packages + QStringLiteral("/twin.AppImage")));
+    } else {
+        // Nothing happened: the wizard waits on the file-type page.
+        QCOMPARE(wizard.stack->currentWidget(), wizard.fileTypes);
+        QCOMPARE(wizard.steps->nowStep(), 4);
+        QVERIFY(exec.contains(packages + QStringLiteral("/twin.AppImage")));
+        QVERIFY(!QFileInfo::exists(packages + QStringLiteral("/twin-2.AppImage")));
+    }
 }
 
 QTEST_MAIN(TestMainWindow)
