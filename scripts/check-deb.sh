@@ -225,6 +225,16 @@ metainfo_valid() {
 }
 check "appstreamcli validate passes on ${metainfo:-the installed metainfo file}" metainfo_valid
 
+newest_release_is_ours() {
+    local newest
+    newest=$(grep -o '<release [^>]*version="[^"]*"' "$metainfo" | head -n 1 | sed 's/.*version="\([^"]*\)"/\1/')
+    [ "$newest" = "$project_version" ] || {
+        say "the metainfo's newest release is ${newest:-missing}, the project is at $project_version"
+        return 1
+    }
+}
+check "the metainfo's newest release is $project_version" newest_release_is_ours
+
 # The entry and the store's metadata must agree on the file types Orvexa opens.
 same_types() {
     local from_entry from_metainfo
