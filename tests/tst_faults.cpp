@@ -309,6 +309,13 @@ void TestFaults::twoRunsStartTogether()
         QTRY_COMPARE_WITH_TIMEOUT(QDir(gate).entryList(QDir::Files).size(), runs, 30000);
         QVERIFY(writeFile(gate + QStringLiteral("/open"), "go"));
 
+        // A run's folder is its own only while the run lives: the next start removes it as a leftover.
+        // So every run stays until each has told its folder, and only then are they let go.
+        for (const auto &process : processes) {
+            QTRY_VERIFY_WITH_TIMEOUT(
+                process->canReadLine() || process->state() == QProcess::NotRunning, 30000);
+        }
+        QVERIFY(writeFile(gate + QStringLiteral("/close"), "done"));
         QStringList folders;
         for (const auto &process : processes) {
             QVERIFY(process->waitForFinished(30000));
@@ -344,6 +351,9 @@ int initOnly(int argc, char **argv)
         return 1;
     }
     printf("%s\n", qPrintable(Core::tmpDir().path()));
+    fflush(stdout);
+    for (int i = 0; i < 30000 && !QFile::exists(gate + QStringLiteral("/close")); ++i)
+        QThread::usleep(1000);
     return 0;
 }
 
