@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QLocale>
+#include <QString>
+
+#include <DDialog>
+
+#include <functional>
+
+// What happens between the start of main() and the wizard's window: whether the display can be
+// opened at all, the catalogues, and the checks that end the program or warn before it starts.
+class Startup
+{
+    Q_DECLARE_TR_FUNCTIONS(Startup)
+public:
+    // Qt's X11 plugin crashes when it cannot connect, so this runs before the application object.
+    // False when the platform chosen by `argv` and the environment is X11 and its display cannot be
+    // opened; *display then names it (empty when DISPLAY is not set).
+    static bool displayReachable(int argc, const char *const *argv, QByteArray *display);
+
+    // Installs Qt's own catalogue for `locale`, so that Qt's file dialog speaks the user's language too.
+    static bool loadQtTranslations(const QLocale &locale);
+
+    // The developer-mode gate, the working area and the data home, each problem told in a dialog.
+    // False when the program ends here; *exitCode says with which status.
+    static bool prepare(int *exitCode);
+
+    // A dialog with one button, not yet shown; the default way a message is shown.
+    static Dtk::Widget::DDialog *messageDialog(const QString &title, const QString &message);
+    // Replaces how a message is shown (a modal dialog by default), for tests.
+    static void setMessageHandler(std::function<void(const QString &title, const QString &message)> handler);
+};
