@@ -6,6 +6,7 @@
 #include "installpage.h"
 #include "openfilepage.h"
 #include "openiconpage.h"
+#include "page.h"
 #include "regfiletypepage.h"
 #include "regfileview.h"
 #include "setbaseinfopage.h"
@@ -13,6 +14,11 @@
 
 #include <DGuiApplicationHelper>
 #include <DWidgetUtil>
+#include <DWindowCloseButton>
+#include <DWindowMaxButton>
+#include <DWindowMinButton>
+#include <DWindowOptionButton>
+#include <DWindowQuitFullButton>
 
 #include <QDesktopServices>
 #include <QHBoxLayout>
@@ -103,24 +109,52 @@ MainWindow::MainWindow(QWidget *parent) : DBlurEffectWidget(parent)
         m_pageStack->setCurrentWidget(m_regFileTypePage);
         RegFileView *view = m_regFileTypePage->view();
         view->clearItems();
+        // The rows are drawn, not widgets: a screen reader learns them from the list's description.
+        QStringList rows;
         for (const MimeInfo &mime : qAsConst(AppImage::file->m_mimeList)) {
             const QPixmap icon = QIcon::fromTheme(mime.icon).pixmap(100, 100, QIcon::Normal, QIcon::Off);
             view->addItem(icon, mime.comment, mime.pattern);
+            rows << mime.comment + QStringLiteral(" (") + mime.pattern + QLatin1Char(')');
         }
+        view->setAccessibleDescription(rows.isEmpty() ? tr("该软件包没有注册文件类型。") : rows.join(QLatin1Char('\n')));
         AppImage::file->setName(info.name);
         AppImage::file->setCategories(info.categories);
     });
     connect(m_regFileTypePage, &RegFileTypePage::next, this, [this] {
         m_stepList->setNowStep(5);
+        m_installPage->showInstalling();
         m_pageStack->setCurrentWidget(m_installPage);
         const bool installed = AppImage::file->install();
         m_installPage->closeButton()->setEnabled(true);
         if (installed)
-            m_installPage->setTitle(QStringLiteral("安装完成"),
-                                    QStringLiteral("您现在可以关闭窗口并从启动器打开安装的软件。"));
+            m_installPage->showSuccess();
         else
-            m_installPage->setTitle(QStringLiteral("安装失败"), AppImage::file->lastError());
+            m_installPage->showFailure(AppImage::file->lastError());
     });
+    // The name is what the user can change: a name that cannot be a file name, or one taken already.
+    connect(m_installPage, &InstallPage::back, this, [this] {
+        m_stepList->setNowStep(3);
+        m_pageStack->setCurrentWidget(m_setBaseInfoPage);
+        m_installPage->showInstalling();
+    });
+    // Keyboard users go on where the new page's work starts.
+    connect(m_pageStack, &QStackedWidget::currentChanged, this, [this](int index) {
+        if (auto *page = qobject_cast<Page *>(m_pageStack->widget(index)))
+            page->focusFirstControl();
+    });
+
+    // DTK names the title bar's buttons for test tools, in English; screen readers read those names out.
+    const QList<QPair<QWidget *, QString>> titlebarButtons{
+        {m_titlebar->findChild<DWindowOptionButton *>(), tr("主菜单")},
+        {m_titlebar->findChild<DWindowMinButton *>(), tr("最小化")},
+        {m_titlebar->findChild<DWindowMaxButton *>(), tr("最大化")},
+        {m_titlebar->findChild<DWindowCloseButton *>(), tr("关闭窗口")},
+        {m_titlebar->findChild<DWindowQuitFullButton *>(), tr("退出全屏")},
+    };
+    for (const auto &button : titlebarButtons) {
+        if (button.first)
+            button.first->setAccessibleName(button.second);
+    }
 
     // Owned by the window so that the menus go with it.
     auto *menu = new QMenu(this);
