@@ -155,6 +155,10 @@ MainWindow::MainWindow(QWidget *parent) : DBlurEffectWidget(parent)
         if (button.first)
             button.first->setAccessibleName(button.second);
     }
+    // Its labels too: without a name of their own they are read by their text.
+    const QList<QLabel *> titlebarLabels = m_titlebar->findChildren<QLabel *>();
+    for (QLabel *label : titlebarLabels)
+        label->setAccessibleName(QString());
 
     // Owned by the window so that the menus go with it.
     auto *menu = new QMenu(this);

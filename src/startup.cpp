@@ -2,6 +2,7 @@
 
 #include "core.h"
 
+#include <QLabel>
 #include <QLibraryInfo>
 #include <QTranslator>
 
@@ -107,6 +108,10 @@ DDialog *Startup::messageDialog(const QString &title, const QString &message)
     dialog->setTitle(title);
     dialog->setMessage(message);
     dialog->addButton(tr("知道了"), true, DDialog::ButtonRecommend);
+    // DTK names its labels for test tools; a screen reader would read those names instead of the texts.
+    const QList<QLabel *> labels = dialog->findChildren<QLabel *>();
+    for (QLabel *label : labels)
+        label->setAccessibleName(QString());
     return dialog;
 }
 

@@ -42,6 +42,8 @@ private slots:
     void dataHomeProblems();
     void causesInEnglish_data();
     void causesInEnglish();
+    void qtCatalogue_data();
+    void qtCatalogue();
 
 private:
     QList<QStringList> m_messages;
@@ -369,6 +371,32 @@ void TestStartup::causesInEnglish()
     English catalogue;
     QVERIFY(catalogue.isLoaded());
     QCOMPARE(FileOps::errorText(error), english);
+}
+
+void TestStartup::qtCatalogue_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<bool>("found");
+    QTest::addColumn<QString>("cancel");
+
+    QTest::newRow("Chinese") << "zh_CN" << true << "取消";
+    // Qt speaks English already; its English catalogue holds nothing.
+    QTest::newRow("English") << "en_US" << false << "Cancel";
+    QTest::newRow("no such language") << "xx_XX" << false << "Cancel";
+}
+
+void TestStartup::qtCatalogue()
+{
+    QFETCH(QString, locale);
+    QFETCH(bool, found);
+    QFETCH(QString, cancel);
+
+    // The text of Qt's own dialog buttons; nothing else here translates it.
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancel"));
+    QCOMPARE(Startup::loadQtTranslations(QLocale(locale)), found);
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), cancel);
+    const QList<QTranslator *> translators = QCoreApplication::instance()->findChildren<QTranslator *>();
+    qDeleteAll(translators);
 }
 
 int main(int argc, char *argv[])
