@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcessEnvironment>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <cerrno>
@@ -304,6 +305,8 @@ void Core::removeWorkArea()
 {
     if (heldLock < 0)
         return;
+    // Trees of earlier loads are being deleted on the pool; removing the folder under them would race.
+    QThreadPool::globalInstance()->waitForDone();
     clearTmp(true);
     if (removeRunFolder(m_tmpDir.path()))
         ::unlink(QFile::encodeName(heldLockPath).constData());

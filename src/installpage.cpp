@@ -36,6 +36,8 @@ InstallPage::InstallPage(QWidget *parent) : Page(parent)
     m_reasonLabel->setTextFormat(Qt::PlainText);
     m_reasonLabel->setWordWrap(true);
     m_reasonLabel->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    // Reached with Tab, so that it can be read out and copied without a mouse.
+    m_reasonLabel->setFocusPolicy(Qt::StrongFocus);
     m_reasonLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
     m_backButton = new QPushButton(tr("返回"));

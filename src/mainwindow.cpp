@@ -137,11 +137,12 @@ MainWindow::MainWindow(QWidget *parent) : DBlurEffectWidget(parent)
         m_pageStack->setCurrentWidget(m_setBaseInfoPage);
         m_installPage->showInstalling();
     });
-    // Keyboard users go on where the new page's work starts.
+    // Keyboard users go on where the new page's work starts, on the first page too.
     connect(m_pageStack, &QStackedWidget::currentChanged, this, [this](int index) {
         if (auto *page = qobject_cast<Page *>(m_pageStack->widget(index)))
             page->focusFirstControl();
     });
+    m_openFilePage->focusFirstControl();
 
     // DTK names the title bar's buttons for test tools, in English; screen readers read those names out.
     const QList<QPair<QWidget *, QString>> titlebarButtons{
@@ -155,7 +156,9 @@ MainWindow::MainWindow(QWidget *parent) : DBlurEffectWidget(parent)
         if (button.first)
             button.first->setAccessibleName(button.second);
     }
-    // Its labels too: without a name of their own they are read by their text.
+    // The bar itself does nothing with the keyboard; its buttons are reached on their own.
+    m_titlebar->setFocusPolicy(Qt::NoFocus);
+    // Its labels are read by their text once they have no name of their own.
     const QList<QLabel *> titlebarLabels = m_titlebar->findChildren<QLabel *>();
     for (QLabel *label : titlebarLabels)
         label->setAccessibleName(QString());

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
 #include <QShortcut>
@@ -67,6 +68,9 @@ void Page::focusFirstControl()
 {
     if (focusProxy()) {
         setFocus(Qt::TabFocusReason);
+        // Selected even when it had the focus already, so that typing replaces what is there.
+        if (auto *field = qobject_cast<QLineEdit *>(focusProxy()))
+            field->selectAll();
         return;
     }
     if (m_defaultButton && m_defaultButton->isEnabled() && m_defaultButton->isVisibleTo(this)) {
