@@ -8,19 +8,22 @@
 #include <QLocale>
 
 #include <cstdio>
+#include <memory>
 
 DWIDGET_USE_NAMESPACE
 
 int main(int argc, char *argv[])
 {
-    QByteArray display;
-    if (!Startup::displayReachable(argc, argv, &display)) {
+    auto displayCheck = std::make_unique<DisplayCheck>(argc, argv);
+    if (!displayCheck->reachable()) {
         std::fprintf(stderr, "orvexa: cannot open display %s\n",
-                     display.isEmpty() ? "(DISPLAY is not set)" : display.constData());
+                     displayCheck->display().isEmpty() ? "(DISPLAY is not set)" : displayCheck->display().constData());
         return 1;
     }
 
     DApplication app(argc, argv);
+    // Qt holds its own connection now.
+    displayCheck.reset();
     app.setApplicationName(QStringLiteral("orvexa"));
     app.loadTranslator(QList<QLocale>{QLocale::system()});
     Startup::loadQtTranslations(QLocale::system());

@@ -42,7 +42,7 @@ QByteArray option(int argc, const char *const *argv, const char *name)
 
 } // namespace
 
-bool Startup::displayReachable(int argc, const char *const *argv, QByteArray *display)
+DisplayCheck::DisplayCheck(int argc, const char *const *argv)
 {
     // Qt takes -platform before QT_QPA_PLATFORM, and that before its default, which is X11 here.
     QByteArray platforms = option(argc, argv, "-platform");
@@ -54,17 +54,22 @@ bool Startup::displayReachable(int argc, const char *const *argv, QByteArray *di
     const QList<QByteArray> candidates = platforms.split(';');
     for (const QByteArray &candidate : candidates) {
         if (candidate.split(':').first().trimmed() != "xcb")
-            return true;
+            return;
     }
-    QByteArray name = option(argc, argv, "-display");
-    if (name.isNull())
-        name = qgetenv("DISPLAY");
-    *display = name;
+    m_display = option(argc, argv, "-display");
+    if (m_display.isNull())
+        m_display = qgetenv("DISPLAY");
+    if (m_display.isNull())
+        m_display = "";
     // libxcb reads the same DISPLAY and XAUTHORITY as Qt will, so it fails exactly when Qt would.
-    xcb_connection_t *connection = xcb_connect(name.isEmpty() ? nullptr : name.constData(), nullptr);
-    const bool reachable = xcb_connection_has_error(connection) == 0;
-    xcb_disconnect(connection);
-    return reachable;
+    m_connection = xcb_connect(m_display.isEmpty() ? nullptr : m_display.constData(), nullptr);
+    m_reachable = xcb_connection_has_error(m_connection) == 0;
+}
+
+DisplayCheck::~DisplayCheck()
+{
+    if (m_connection)
+        xcb_disconnect(m_connection);
 }
 
 bool Startup::loadQtTranslations(const QLocale &locale)

@@ -92,7 +92,9 @@ bool displayReachable(const QStringList &arguments, QByteArray *display)
     std::vector<const char *> argv;
     for (const QByteArray &argument : storage)
         argv.push_back(argument.constData());
-    return Startup::displayReachable(int(argv.size()), argv.data(), display);
+    const DisplayCheck check(int(argv.size()), argv.data());
+    *display = check.display();
+    return check.reachable();
 }
 
 // The English catalogue, installed while the object lives.
@@ -142,7 +144,7 @@ void TestStartup::displayCheck_data()
     const QByteArray other = ":" + QByteArray::number(none.mid(1).toInt() + 1000);
     QTest::newRow("default platform, no server") << QByteArray() << none << QStringList() << false << none;
     QTest::newRow("default platform, DISPLAY unset") << QByteArray() << QByteArray() << QStringList() << false
-                                                     << QByteArray();
+                                                     << QByteArray("");
     QTest::newRow("empty platform is the default") << QByteArray("") << none << QStringList() << false << none;
     QTest::newRow("xcb named") << QByteArray("xcb") << none << QStringList() << false << none;
     QTest::newRow("xcb with options") << QByteArray("xcb:nograb") << none << QStringList() << false << none;
@@ -176,7 +178,8 @@ void TestStartup::displayCheck()
 
 void TestStartup::runningDisplayPasses()
 {
-    // The check must not stop a start that Qt would manage.
+    // A bare server, as xvfb-run starts it: it resets when its last client leaves. The check must
+    // neither stop a start that Qt would manage nor, by leaving, refuse Qt's own connection.
     QProcess server;
     server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
                                           QStringLiteral("-nolisten"), QStringLiteral("tcp")});
@@ -191,6 +194,24 @@ void TestStartup::runningDisplayPasses()
         QVERIFY(displayReachable({}, &tried));
         QCOMPARE(tried, display);
     }
+
+    // The real program on that server: it gets as far as its working folder and its window.
+    Sandbox box;
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    environment.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(display));
+    program.setProcessEnvironment(environment);
+    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    program.start(QStringLiteral(ORVEXA_RUNTIME_DIR "/orvexa"), QStringList());
+    QVERIFY(program.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !QDir(box.tmp()).entryList({QStringLiteral("Orvexa_*")}, QDir::Dirs).isEmpty() ||
+            program.state() == QProcess::NotRunning,
+        30000);
+    QCOMPARE(program.state(), QProcess::Running);
+    program.terminate();
+    QVERIFY(program.waitForFinished(30000));
     server.terminate();
     QVERIFY(server.waitForFinished());
 }
