@@ -85,7 +85,6 @@ OpenFilePage::OpenFilePage(QWidget *parent) : Page(parent)
     m_packageIconLabel->setAccessibleName(tr("AppImage 软件包"));
     m_isoIconLabel->setAccessibleName(tr("ISO 格式的 AppImage 软件包"));
     m_spinner->setAccessibleName(tr("正在读取软件包"));
-    setTabOrder(m_openButton, m_nextButton);
     setDefaultButton(m_nextButton);
 
     auto *content = new QWidget;
@@ -97,6 +96,7 @@ OpenFilePage::OpenFilePage(QWidget *parent) : Page(parent)
     contentLayout->addStretch();
     contentLayout->addLayout(buttonRow);
     setPageWidget(content);
+    setTabOrder(m_openButton, m_nextButton);
 
     setAcceptDrops(true);
 
