@@ -115,8 +115,8 @@ bool isNamedFile(int descriptor, const QByteArray &path)
 // alone: a run from before locks existed may still be using it.
 void removeDeadRuns(const QString &temp)
 {
-    const QStringList locks = QDir(temp).entryList(
-        {QStringLiteral("Orvexa_*") + QLatin1String(kLockSuffix)}, QDir::Files | QDir::NoSymLinks | QDir::Hidden);
+    const QStringList locks = QDir(temp).entryList({QStringLiteral("Orvexa_*") + QLatin1String(kLockSuffix)},
+                                                   QDir::Files | QDir::NoSymLinks | QDir::Hidden);
     for (const QString &name : locks) {
         const QString lockFile = temp + QLatin1Char('/') + name;
         const QByteArray nativeLock = QFile::encodeName(lockFile);
@@ -176,7 +176,8 @@ bool Core::init()
         const QByteArray variable = qgetenv("TMPDIR");
         struct stat info;
         const int error = ::stat(variable.constData(), &info) != 0 ? errno : ENOENT;
-        initErrorText = tr("无法使用临时文件夹 %1：%2。").arg(QFile::decodeName(variable), FileOps::errorText(error));
+        initErrorText =
+            tr("无法使用临时文件夹 %1：%2。").arg(QFile::decodeName(variable), FileOps::errorText(error));
         return false;
     }
     removeDeadRuns(temp);
@@ -205,7 +206,8 @@ bool Core::init()
         }
         if (error != EEXIST || attempt == kMaxStartAttempts) {
             qDebug() << "ERROR:临时文件及创建失败";
-            initErrorText = tr("无法在临时文件夹 %1 中创建工作文件夹：%2。").arg(temp, FileOps::errorText(error));
+            initErrorText =
+                tr("无法在临时文件夹 %1 中创建工作文件夹：%2。").arg(temp, FileOps::errorText(error));
             return false;
         }
     }
@@ -225,8 +227,8 @@ bool Core::init()
                isWritableFolder(QFileInfo::exists(home.entries()) ? home.entries() : home.root(), &error);
     if (!writable) {
         qDebug() << "ERROR:数据目录不可写" << home.root();
-        dataHomeErrorText =
-            tr("无法写入数据文件夹 %1：%2。在解决这个问题之前，软件无法安装。").arg(home.root(), FileOps::errorText(error));
+        dataHomeErrorText = tr("无法写入数据文件夹 %1：%2。在解决这个问题之前，软件无法安装。")
+                                .arg(home.root(), FileOps::errorText(error));
     }
     const QString script = home.launcherScript();
     QFile::remove(script);

@@ -62,7 +62,8 @@ InstallPage::InstallPage(QWidget *parent) : Page(parent)
     connect(m_closeButton, &QPushButton::clicked, this, [] { exitHandler()(0); });
     connect(m_backButton, &QPushButton::clicked, this, &InstallPage::back);
     // Escape leads back from a failure, as the back button does; a finished page has nowhere to go.
-    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
+    auto *escape =
+        new QShortcut(QKeySequence(Qt::Key_Escape), this, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
     connect(escape, &QShortcut::activated, this, [this] {
         if (m_backButton->isVisible())
             m_backButton->click();

@@ -17,7 +17,8 @@ int main(int argc, char *argv[])
     auto displayCheck = std::make_unique<DisplayCheck>(argc, argv);
     if (!displayCheck->reachable()) {
         std::fprintf(stderr, "orvexa: cannot open display %s\n",
-                     displayCheck->display().isEmpty() ? "(DISPLAY is not set)" : displayCheck->display().constData());
+                     displayCheck->display().isEmpty() ? "(DISPLAY is not set)"
+                                                       : displayCheck->display().constData());
         return 1;
     }
 

@@ -116,7 +116,8 @@ MainWindow::MainWindow(QWidget *parent) : DBlurEffectWidget(parent)
             view->addItem(icon, mime.comment, mime.pattern);
             rows << mime.comment + QStringLiteral(" (") + mime.pattern + QLatin1Char(')');
         }
-        view->setAccessibleDescription(rows.isEmpty() ? tr("该软件包没有注册文件类型。") : rows.join(QLatin1Char('\n')));
+        view->setAccessibleDescription(rows.isEmpty() ? tr("该软件包没有注册文件类型。")
+                                                      : rows.join(QLatin1Char('\n')));
         AppImage::file->setName(info.name);
         AppImage::file->setCategories(info.categories);
     });

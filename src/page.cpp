@@ -34,7 +34,8 @@ Page::Page(QWidget *parent) : QWidget(parent)
     m_layout->setContentsMargins(20, 8, 24, 24);
 
     for (const int key : {Qt::Key_Return, Qt::Key_Enter}) {
-        auto *shortcut = new QShortcut(QKeySequence(key), this, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
+        auto *shortcut =
+            new QShortcut(QKeySequence(key), this, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
         connect(shortcut, &QShortcut::activated, this, &Page::pressDefaultButton);
     }
 }

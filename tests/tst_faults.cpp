@@ -290,8 +290,8 @@ void TestFaults::twoRunsStartTogether()
         // A run's folder is its own only while the run lives: the next start removes it as a leftover.
         // So every run stays until each has told its folder, and only then are they let go.
         for (const auto &process : processes) {
-            QTRY_VERIFY_WITH_TIMEOUT(
-                process->canReadLine() || process->state() == QProcess::NotRunning, 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(process->canReadLine() || process->state() == QProcess::NotRunning,
+                                     30000);
         }
         QVERIFY(writeFile(gate + QStringLiteral("/close"), "done"));
         QStringList folders;

@@ -82,8 +82,8 @@ QStringList mountsBelow(const QString &folder)
     QStringList points;
     const QList<QByteArray> lines = readFile(QStringLiteral("/proc/self/mountinfo")).split('\n');
     for (const QByteArray &line : lines) {
-        const QString point = QFile::decodeName(line.split(' ').value(4)).replace(QStringLiteral("\\040"),
-                                                                                  QStringLiteral(" "));
+        const QString point =
+            QFile::decodeName(line.split(' ').value(4)).replace(QStringLiteral("\\040"), QStringLiteral(" "));
         if (point == folder || point.startsWith(folder + QLatin1Char('/')))
             points << point;
     }
@@ -195,8 +195,9 @@ void TestRuns::killedRunIsClearedByTheNext()
     QCOMPARE(Core::tmpDir().path(), folder);
     QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
              QStringList());
-    QCOMPARE(QDir(box.tmp()).entryList({QStringLiteral("Orvexa_*")}, QDir::AllEntries | QDir::Hidden),
-             (QStringList{QFileInfo(folder).fileName(), QFileInfo(folder).fileName() + QStringLiteral(".lock")}));
+    QCOMPARE(
+        QDir(box.tmp()).entryList({QStringLiteral("Orvexa_*")}, QDir::AllEntries | QDir::Hidden),
+        (QStringList{QFileInfo(folder).fileName(), QFileInfo(folder).fileName() + QStringLiteral(".lock")}));
     Core::removeWorkArea();
 }
 
@@ -266,7 +267,8 @@ void TestRuns::endOfRunRemovesTheWholeFolder()
     Core::removeWorkArea();
     QVERIFY(!QFileInfo::exists(folder));
     QCOMPARE(mountsBelow(folder), QStringList());
-    QCOMPARE(QDir(box.tmp()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    QCOMPARE(QDir(box.tmp()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList());
     QVERIFY(processesNaming(folder).isEmpty());
 }
 
@@ -280,8 +282,9 @@ int child(int argc, char **argv)
     QTextStream out(stdout);
     const QString mode = QString::fromLocal8Bit(argv[1]);
     if (mode == QLatin1String(kShortCommand)) {
-        ShortCommand::run(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("echo $$ > \"$0\"; exec sleep 60"),
-                                                 QString::fromLocal8Bit(argv[2])});
+        ShortCommand::run(QStringLiteral("sh"),
+                          {QStringLiteral("-c"), QStringLiteral("echo $$ > \"$0\"; exec sleep 60"),
+                           QString::fromLocal8Bit(argv[2])});
         return 0;
     }
     if (!Core::init())

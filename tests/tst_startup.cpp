@@ -143,13 +143,14 @@ void TestStartup::displayCheck_data()
     const QByteArray none = unusedDisplay();
     const QByteArray other = ":" + QByteArray::number(none.mid(1).toInt() + 1000);
     QTest::newRow("default platform, no server") << QByteArray() << none << QStringList() << false << none;
-    QTest::newRow("default platform, DISPLAY unset") << QByteArray() << QByteArray() << QStringList() << false
-                                                     << QByteArray("");
-    QTest::newRow("empty platform is the default") << QByteArray("") << none << QStringList() << false << none;
+    QTest::newRow("default platform, DISPLAY unset")
+        << QByteArray() << QByteArray() << QStringList() << false << QByteArray("");
+    QTest::newRow("empty platform is the default")
+        << QByteArray("") << none << QStringList() << false << none;
     QTest::newRow("xcb named") << QByteArray("xcb") << none << QStringList() << false << none;
     QTest::newRow("xcb with options") << QByteArray("xcb:nograb") << none << QStringList() << false << none;
-    QTest::newRow("offscreen needs no display") << QByteArray("offscreen") << none << QStringList() << true
-                                                << QByteArray();
+    QTest::newRow("offscreen needs no display")
+        << QByteArray("offscreen") << none << QStringList() << true << QByteArray();
     QTest::newRow("argument wins over the variable")
         << QByteArray("xcb") << none << QStringList{"-platform", "offscreen"} << true << QByteArray();
     QTest::newRow("argument with two dashes")
@@ -157,8 +158,8 @@ void TestStartup::displayCheck_data()
     QTest::newRow("list with another platform first")
         << QByteArray("wayland;xcb") << none << QStringList() << true << QByteArray();
     QTest::newRow("-display wins over DISPLAY")
-        << QByteArray("xcb") << QByteArray(":0") << QStringList{"-display", QString::fromLatin1(other)} << false
-        << other;
+        << QByteArray("xcb") << QByteArray(":0") << QStringList{"-display", QString::fromLatin1(other)}
+        << false << other;
 }
 
 void TestStartup::displayCheck()
@@ -205,10 +206,9 @@ void TestStartup::runningDisplayPasses()
     program.setProcessChannelMode(QProcess::ForwardedChannels);
     program.start(QStringLiteral(ORVEXA_RUNTIME_DIR "/orvexa"), QStringList());
     QVERIFY(program.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(
-        !QDir(box.tmp()).entryList({QStringLiteral("Orvexa_*")}, QDir::Dirs).isEmpty() ||
-            program.state() == QProcess::NotRunning,
-        30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!QDir(box.tmp()).entryList({QStringLiteral("Orvexa_*")}, QDir::Dirs).isEmpty() ||
+                                 program.state() == QProcess::NotRunning,
+                             30000);
     QCOMPARE(program.state(), QProcess::Running);
     program.terminate();
     QVERIFY(program.waitForFinished(30000));
@@ -223,11 +223,13 @@ void TestStartup::noDisplayEndsTheProgram_data()
     QTest::addColumn<QByteArray>("message");
 
     const QByteArray none = unusedDisplay();
-    QTest::newRow("no server on DISPLAY") << none << QStringList() << "orvexa: cannot open display " + none + "\n";
+    QTest::newRow("no server on DISPLAY")
+        << none << QStringList() << "orvexa: cannot open display " + none + "\n";
     QTest::newRow("DISPLAY empty") << QByteArray("") << QStringList()
                                    << QByteArray("orvexa: cannot open display (DISPLAY is not set)\n");
-    QTest::newRow("no server on -display") << QByteArray(":0") << QStringList{"-display", QString::fromLatin1(none)}
-                                           << "orvexa: cannot open display " + none + "\n";
+    QTest::newRow("no server on -display")
+        << QByteArray(":0") << QStringList{"-display", QString::fromLatin1(none)}
+        << "orvexa: cannot open display " + none + "\n";
 }
 
 void TestStartup::noDisplayEndsTheProgram()
@@ -239,8 +241,9 @@ void TestStartup::noDisplayEndsTheProgram()
     // The real program, as started from a shell without X: Qt's X11 plugin would crash (status 139).
     Sandbox box;
     QByteArray output;
-    const int status = run(QStringLiteral(ORVEXA_RUNTIME_DIR "/orvexa"), arguments, &output,
-                           {QStringLiteral("QT_QPA_PLATFORM="), QStringLiteral("DISPLAY=") + QString::fromLatin1(display)});
+    const int status =
+        run(QStringLiteral(ORVEXA_RUNTIME_DIR "/orvexa"), arguments, &output,
+            {QStringLiteral("QT_QPA_PLATFORM="), QStringLiteral("DISPLAY=") + QString::fromLatin1(display)});
     QCOMPARE(status, 1);
     QCOMPARE(output, message);
     // It ended before touching anything.

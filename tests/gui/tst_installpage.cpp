@@ -75,8 +75,8 @@ QLabel *label(const InstallPage &page, const char *name)
 
 QString longReason()
 {
-    return QStringLiteral("无法将软件包复制到 /home/someone/.local/share/appimages/") + QString(120, QLatin1Char('x')) +
-           QStringLiteral(".AppImage：磁盘空间不足");
+    return QStringLiteral("无法将软件包复制到 /home/someone/.local/share/appimages/") +
+           QString(120, QLatin1Char('x')) + QStringLiteral(".AppImage：磁盘空间不足");
 }
 
 } // namespace
@@ -109,7 +109,8 @@ void TestInstallPage::outcome()
 
     QLabel *reasonLabel = label(page, "reasonLabel");
     QVERIFY(reasonLabel);
-    QCOMPARE(label(page, "titleLabel")->text(), success ? QStringLiteral("安装完成") : QStringLiteral("安装失败"));
+    QCOMPARE(label(page, "titleLabel")->text(),
+             success ? QStringLiteral("安装完成") : QStringLiteral("安装失败"));
     QCOMPARE(label(page, "descriptionLabel")->text(),
              success ? QStringLiteral("您现在可以关闭窗口并从启动器打开安装的软件。") : reason);
     QVERIFY(page.closeButton()->isEnabled());
@@ -118,7 +119,8 @@ void TestInstallPage::outcome()
     QCOMPARE(page.backButton()->text(), QStringLiteral("返回"));
     QCOMPARE(reasonLabel->isVisible(), !success);
     // Trying again comes first after a failure, closing after a success.
-    QCOMPARE(QApplication::focusWidget(), success ? static_cast<QWidget *>(page.closeButton()) : page.backButton());
+    QCOMPARE(QApplication::focusWidget(),
+             success ? static_cast<QWidget *>(page.closeButton()) : page.backButton());
     if (success)
         return;
 
@@ -129,8 +131,9 @@ void TestInstallPage::outcome()
     QVERIFY(reasonLabel->textInteractionFlags() & Qt::TextSelectableByKeyboard);
     QVERIFY(reasonLabel->geometry().right() < page.width());
     QVERIFY2(reasonLabel->height() >= reasonLabel->heightForWidth(reasonLabel->width()),
-             qPrintable(QStringLiteral("%1 < %2").arg(reasonLabel->height()).arg(
-                 reasonLabel->heightForWidth(reasonLabel->width()))));
+             qPrintable(QStringLiteral("%1 < %2")
+                            .arg(reasonLabel->height())
+                            .arg(reasonLabel->heightForWidth(reasonLabel->width()))));
     QVERIFY(reasonLabel->geometry().bottom() < page.backButton()->y());
 }
 

@@ -69,7 +69,8 @@ QStringList unnamedControls(QWidget *window)
     QStringList unnamed;
     const QList<QWidget *> widgets = window->findChildren<QWidget *>();
     for (QWidget *widget : widgets) {
-        const bool control = (widget->focusPolicy() & Qt::TabFocus) || qobject_cast<QAbstractButton *>(widget);
+        const bool control =
+            (widget->focusPolicy() & Qt::TabFocus) || qobject_cast<QAbstractButton *>(widget);
         if (!control || !widget->isVisible())
             continue;
         QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(widget);
@@ -137,7 +138,8 @@ void TestKeyboard::installsWithKeysAlone()
     QCOMPARE(nameOf(QApplication::focusWidget()), QStringLiteral("openButton"));
     press(Qt::Key_Return);
     QTRY_COMPARE_WITH_TIMEOUT(nameOf(QApplication::focusWidget()), QStringLiteral("nextButton"), 30000);
-    QCOMPARE(tabStops(walk.openFile, {"openButton", "nextButton"}), (QStringList{"openButton", "nextButton"}));
+    QCOMPARE(tabStops(walk.openFile, {"openButton", "nextButton"}),
+             (QStringList{"openButton", "nextButton"}));
     QVERIFY2(unnamedControls(&window).isEmpty(), qPrintable(unnamedControls(&window).join(QLatin1Char(' '))));
     walk.openFile->findChild<QWidget *>(QStringLiteral("nextButton"))->setFocus();
     press(Qt::Key_Return);

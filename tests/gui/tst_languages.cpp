@@ -104,9 +104,10 @@ QStringList shownTexts(QWidget *root)
             texts << widget->windowTitle();
         // What a screen reader reads out: controls and texts. Containers and lines are passed over.
         static const QList<QAccessible::Role> announced{
-            QAccessible::Button, QAccessible::RadioButton, QAccessible::CheckBox, QAccessible::StaticText,
-            QAccessible::EditableText, QAccessible::ComboBox, QAccessible::List, QAccessible::Graphic,
-            QAccessible::Dialog, QAccessible::Window, QAccessible::Animation};
+            QAccessible::Button,     QAccessible::RadioButton,  QAccessible::CheckBox,
+            QAccessible::StaticText, QAccessible::EditableText, QAccessible::ComboBox,
+            QAccessible::List,       QAccessible::Graphic,      QAccessible::Dialog,
+            QAccessible::Window,     QAccessible::Animation};
         QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(widget);
         if (accessible && announced.contains(accessible->role()))
             texts << accessible->text(QAccessible::Name) << accessible->text(QAccessible::Description);

@@ -308,8 +308,8 @@ void TestOpenFilePage::dialog_data()
     // A refusal names the refused file first.
     QTest::newRow("cancelled") << QString() << false << QString();
     QTest::newRow("AppImage") << QStringLiteral("elf") << true << QString();
-    QTest::newRow("text file typed in") << QStringLiteral("text") << false
-                                        << QStringLiteral("notes.AppImage：该文件不是 AppImage 软件包。");
+    QTest::newRow("text file typed in")
+        << QStringLiteral("text") << false << QStringLiteral("notes.AppImage：该文件不是 AppImage 软件包。");
     QTest::newRow("PNG typed in") << QStringLiteral("png") << false
                                   << QStringLiteral("icon.png：该文件不是 AppImage 软件包。");
     QTest::newRow("missing file typed in")
@@ -443,8 +443,9 @@ void TestOpenFilePage::refusalAfterALoadNamesTheRefusedFile()
     QFETCH(QString, file);
     QFETCH(QString, shownName);
 
-    const QMap<QString, QString> files{
-        {QStringLiteral("png"), m_png}, {QStringLiteral("text"), m_text}, {QStringLiteral("missing"), m_missing}};
+    const QMap<QString, QString> files{{QStringLiteral("png"), m_png},
+                                       {QStringLiteral("text"), m_text},
+                                       {QStringLiteral("missing"), m_missing}};
     OpenFilePage page;
     Ui ui(page);
     page.open(m_elf);

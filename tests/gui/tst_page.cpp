@@ -4,10 +4,10 @@
 
 #include <QApplication>
 #include <QLabel>
-#include <QPushButton>
 #include <QLayout>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPushButton>
 #include <QUrl>
 #include <QtTest>
 
@@ -111,13 +111,15 @@ void TestPage::descriptionThatDoesNotFitIsElided_data()
     QTest::addColumn<bool>("fits"); // in a page 600 pixels wide
 
     QTest::newRow("short Chinese") << QStringLiteral("请输入程序的名称并选择其所属类别。") << true;
-    QTest::newRow("long Chinese")
-        << QStringLiteral("注册该软件配套使用的文件类型，如办公套件应注册*.ppt、*.doc等文件类型。注册该软件配套使用的文件类型。")
-        << false;
-    QTest::newRow("long English") << QStringLiteral("Register the file types that this program works with; an office "
-                                                    "suite, for example, registers *.ppt, *.doc and the like.")
+    QTest::newRow("long Chinese") << QStringLiteral("注册该软件配套使用的文件类型，如办公套件应注册*.ppt、*."
+                                                    "doc等文件类型。注册该软件配套使用的文件类型。")
                                   << false;
-    // Characters outside the basic plane are two UTF-16 units: a cut between them would leave half a character.
+    QTest::newRow("long English") << QStringLiteral(
+                                         "Register the file types that this program works with; an office "
+                                         "suite, for example, registers *.ppt, *.doc and the like.")
+                                  << false;
+    // Characters outside the basic plane are two UTF-16 units: a cut between them would leave half a
+    // character.
     QString supplementary;
     for (int i = 0; i < 80; ++i)
         supplementary += QString::fromUcs4(U"\U00020000", 1) + QStringLiteral("a");
