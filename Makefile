@@ -32,7 +32,10 @@ test: build build-sanitize
 sanitize-test: build-sanitize
 	$(SANITIZE_ENV) ctest --test-dir $(SANITIZE_DIR) --output-on-failure -j$(JOBS)
 
-bench: build
+# libappimage, the peer that loading is compared with, is installed before configuring.
+bench:
+	bash scripts/deps.sh bench
+	$(MAKE) build
 	cmake --build $(BUILD_DIR) -j$(JOBS) --target orvexa_bench
 	$(BUILD_DIR)/bench/orvexa_bench
 

@@ -1,6 +1,6 @@
 // Benchmarks of loading, scanning, installing and starting, each measured several times
 // in one run and compared with a baseline run side by side:
-//   orvexa_bench [--runs N] [--results FILE] [--only load|scan|install|startup|iso]
+//   orvexa_bench [--runs N] [--results FILE] [--only load|scan|install|startup|iso|realistic|peer]
 // Inputs are generated under the build tree on the first run.
 #include "appimage.h"
 #include "core.h"
@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -20,9 +21,16 @@
 #include <QtConcurrent>
 
 #include <algorithm>
+#include <cstdio>
 #include <fcntl.h>
 #include <functional>
+#include <iostream>
 #include <unistd.h>
+
+#ifdef ORVEXA_HAVE_LIBAPPIMAGE
+#include <appimage/appimage.h>
+#include <appimage/utils/logging.h>
+#endif
 
 namespace {
 
@@ -32,7 +40,7 @@ PackageScan scanOnPool(const QString &root)
     QFutureWatcher<PackageScan> watcher;
     QEventLoop loop;
     QObject::connect(&watcher, &QFutureWatcher<PackageScan>::finished, &loop, &QEventLoop::quit);
-    watcher.setFuture(QtConcurrent::run(scanPackage, root));
+    watcher.setFuture(QtConcurrent::run(scanPackage, root, QString()));
     loop.exec();
     return watcher.result();
 }
@@ -47,6 +55,7 @@ struct Figure
 {
     QString line;
     bool ok;
+    bool counted = true; // false for a figure that could not be measured here
 };
 
 double median(QVector<double> values)
@@ -84,6 +93,51 @@ double timeCommand(const QString &program, const QStringList &arguments,
     return seconds(timer);
 }
 
+struct Command
+{
+    QString program;
+    QStringList arguments;
+    QProcessEnvironment environment;
+};
+
+// A baseline of several commands, one after the other, timed as one.
+double timeCommands(const QList<Command> &commands)
+{
+    QElapsedTimer timer;
+    timer.start();
+    for (const Command &command : commands) {
+        if (!runQuiet(command.program, command.arguments, command.environment))
+            out << "  (baseline command failed: " << command.program << ")\n";
+    }
+    return seconds(timer);
+}
+
+// The entries at the top of a package's payload that are not folders (desktop entry, icon,
+// .DirIcon, AppRun): what loading needs from the root besides usr/share.
+QStringList rootFiles(const QString &package, qint64 offset)
+{
+    QProcess list;
+    list.setStandardErrorFile(QProcess::nullDevice());
+    list.start(QStringLiteral("unsquashfs"),
+               {QStringLiteral("-lls"), QStringLiteral("-o"), QString::number(offset), package});
+    if (!list.waitForFinished(600000) || list.exitCode() != 0)
+        return {};
+    QStringList names;
+    const QString prefix = QStringLiteral(" squashfs-root/");
+    const QStringList lines = QString::fromUtf8(list.readAllStandardOutput()).split(QLatin1Char('\n'));
+    for (const QString &line : lines) {
+        const int at = line.indexOf(prefix);
+        if (at < 0 || line.startsWith(QLatin1Char('d')))
+            continue;
+        QString name = line.mid(at + prefix.size());
+        if (line.startsWith(QLatin1Char('l')))
+            name = name.left(name.indexOf(QStringLiteral(" -> ")));
+        if (!name.contains(QLatin1Char('/')))
+            names << name;
+    }
+    return names;
+}
+
 qint64 statusField(const char *field)
 {
     QFile status(QStringLiteral("/proc/self/status"));
@@ -104,12 +158,14 @@ void resetPeakMemory()
         clear.write("5");
 }
 
-Figure ratioFigure(const QString &name, double ours, const QString &baseName, double base, double target)
+// oursName, when given, says what of ours was timed ("name: load X s vs ...").
+Figure ratioFigure(const QString &name, double ours, const QString &baseName, double base, double target,
+                   const QString &oursName = QString())
 {
     const double ratio = ours / base;
     const bool ok = ratio <= target;
-    return {QStringLiteral("%1: %2 s vs %3 %4 s, ratio %5 (target <= %6) %7")
-                .arg(name)
+    return {QStringLiteral("%1 %2 s vs %3 %4 s, ratio %5 (target <= %6) %7")
+                .arg(oursName.isEmpty() ? name + QLatin1Char(':') : name + QStringLiteral(": ") + oursName)
                 .arg(ours, 0, 'f', 3)
                 .arg(baseName)
                 .arg(base, 0, 'f', 3)
@@ -124,6 +180,8 @@ struct LoadRun
     double seconds = 0;
     double worstLateMs = 0;
     qint64 peakKb = 0;
+    int descriptions = 0;
+    bool icon = false;
 };
 
 LoadRun timedLoad(const QString &package)
@@ -156,8 +214,97 @@ LoadRun timedLoad(const QString &package)
     result.seconds = seconds(timer);
     ticker.stop();
     result.peakKb = statusField("VmHWM:");
+    result.descriptions = record.m_mimeList.size();
+    result.icon = !record.icon().source.isEmpty();
     return result;
 }
+
+#ifdef ORVEXA_HAVE_LIBAPPIMAGE
+struct PeerRun
+{
+    double seconds = 0;
+    int result = -1;
+    int entries = 0;
+    int icons = 0;
+    int descriptions = 0;
+    int thumbnails = 0;
+    QString complaint; // its last warning or error, if any
+};
+
+// libappimage's warnings and errors are kept for the report; it also prints every file it extracts
+// to stdout, where the figures go, so that is silenced around the call.
+QString peerComplaint;
+
+void quietPeerLog()
+{
+    appimage::utils::setLoggerCallback(
+        [](const appimage::utils::LogLevel &level, const std::string &message) {
+            if (level >= appimage::utils::LogLevel::WARNING)
+                peerComplaint = QString::fromStdString(message).trimmed();
+        });
+}
+
+int filesBelow(const QString &folder)
+{
+    int count = 0;
+    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        ++count;
+    }
+    return count;
+}
+
+// libappimage registers into an empty data home, and writes its thumbnails under HOME (the version
+// in Debian 12 ignores XDG_CACHE_HOME; it is pointed there too for others), so all of them point
+// into the scratch folder, which starts empty every time.
+PeerRun timedRegister(const QString &package, const QString &scratch)
+{
+    QDir(scratch).removeRecursively();
+    const QString dataHome = scratch + QStringLiteral("/data");
+    QDir().mkpath(dataHome);
+    const QByteArray savedDataHome = qgetenv("XDG_DATA_HOME");
+    const QByteArray savedHome = qgetenv("HOME");
+    const bool hadCacheHome = qEnvironmentVariableIsSet("XDG_CACHE_HOME");
+    const QByteArray savedCacheHome = qgetenv("XDG_CACHE_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome));
+    qputenv("HOME", QFile::encodeName(scratch));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(scratch + QStringLiteral("/.cache")));
+    const QByteArray path = QFile::encodeName(package);
+
+    PeerRun run;
+    peerComplaint.clear();
+    out.flush();
+    std::fflush(stdout);
+    const int sink = ::open("/dev/null", O_WRONLY);
+    const int savedStdout = ::dup(1);
+    ::dup2(sink, 1);
+    QElapsedTimer timer;
+    timer.start();
+    run.result = appimage_register_in_system(path.constData(), false);
+    run.seconds = seconds(timer);
+    std::cout.flush();
+    std::fflush(stdout);
+    ::dup2(savedStdout, 1);
+    ::close(savedStdout);
+    ::close(sink);
+    run.complaint = peerComplaint;
+
+    qputenv("XDG_DATA_HOME", savedDataHome);
+    qputenv("HOME", savedHome);
+    if (hadCacheHome)
+        qputenv("XDG_CACHE_HOME", savedCacheHome);
+    else
+        qunsetenv("XDG_CACHE_HOME");
+    run.entries = QDir(dataHome + QStringLiteral("/applications"))
+                      .entryList({QStringLiteral("*.desktop")}, QDir::Files)
+                      .size();
+    run.icons = filesBelow(dataHome + QStringLiteral("/icons"));
+    run.descriptions = filesBelow(dataHome + QStringLiteral("/mime/packages"));
+    run.thumbnails = filesBelow(scratch + QStringLiteral("/.cache/thumbnails"));
+    return run;
+}
+#endif
 
 // Clears what an earlier install() of the package left, so the next one starts from the same state.
 void clearInstall(const QString &dataHome, const QString &fileName, const QString &name)
@@ -287,7 +434,8 @@ int main(int argc, char *argv[])
                                3.0);
     }
 
-    // install: the loaded large package, against cp of the same file.
+    // install: the loaded large package, against what any installation must do at least: copy the
+    // package and rebuild a MIME database from its 400 descriptions.
     ours.clear();
     baseline.clear();
     if (wanted("install")) {
@@ -299,9 +447,28 @@ int main(int argc, char *argv[])
         record.setName(QStringLiteral("Large"));
         record.setIcon(AppIcon{QPixmap(), QStringLiteral("x"), AppIcon::Theme});
         const QString copy = work + QStringLiteral("/cp-copy");
+        const QString mimeScratch = work + QStringLiteral("/mime-scratch");
+        // As the installer runs it.
+        QProcessEnvironment mimeEnvironment = QProcessEnvironment::systemEnvironment();
+        mimeEnvironment.insert(QStringLiteral("PKGSYSTEM_ENABLE_FSYNC"), QStringLiteral("0"));
         for (int i = 0; i < runs; ++i) {
             QFile::remove(copy);
-            baseline << timeCommand(QStringLiteral("cp"), {large, copy});
+            // The descriptions are in place beforehand, untimed; the database is built from nothing,
+            // as the installer's is after clearInstall.
+            QDir(mimeScratch).removeRecursively();
+            QDir().mkpath(mimeScratch + QStringLiteral("/packages"));
+            int placed = 0;
+            for (const MimeInfo &info : qAsConst(record.m_mimeList)) {
+                QString name = QFileInfo(info.path).fileName();
+                if (!name.endsWith(QLatin1String(".xml")))
+                    name += QStringLiteral(".xml");
+                placed += QFile::copy(info.path, mimeScratch + QStringLiteral("/packages/") + name) ? 1 : 0;
+            }
+            if (placed != 400)
+                out << "  (install baseline has " << placed << " descriptions, expected 400)\n";
+            baseline << timeCommands(
+                {{QStringLiteral("cp"), {large, copy}, {}},
+                 {QStringLiteral("update-mime-database"), {mimeScratch}, mimeEnvironment}});
             clearInstall(dataHome, QStringLiteral("large.AppImage"), QStringLiteral("Large"));
             QElapsedTimer timer;
             timer.start();
@@ -309,11 +476,98 @@ int main(int argc, char *argv[])
                 out << "  (install failed: " << record.lastError() << ")\n";
             ours << seconds(timer);
         }
+        if (!QFileInfo::exists(mimeScratch + QStringLiteral("/mime.cache")))
+            out << "  (update-mime-database wrote no mime.cache)\n";
         QFile::remove(copy);
+        QDir(mimeScratch).removeRecursively();
         clearInstall(dataHome, QStringLiteral("large.AppImage"), QStringLiteral("Large"));
-        figures << ratioFigure(QStringLiteral("install"), median(ours), QStringLiteral("cp"),
-                               median(baseline), 1.3);
+        figures << ratioFigure(QStringLiteral("install"), median(ours),
+                               QStringLiteral("cp + update-mime-database"), median(baseline), 1.3);
     }
+
+    // load_realistic and peer: a package shaped like most real ones, its payload packed with zstd and
+    // with xz. Loading needs only usr/share and the files at the root, so unsquashfs of just those is
+    // the baseline; libappimage registering the same package in-process is the peer.
+    QList<Figure> realisticFigures;
+    QList<Figure> peerFigures;
+    if (wanted("realistic") || wanted("peer")) {
+        for (const QString &compression : {QStringLiteral("zstd"), QStringLiteral("xz")}) {
+            const QString package = inputs + QStringLiteral("/realistic-%1.AppImage").arg(compression);
+            const qint64 packageOffset = AppImage::payloadOffset(package);
+            QStringList needed = rootFiles(package, packageOffset);
+            if (needed.isEmpty())
+                out << "  (found no files at the root of " << package << ")\n";
+            needed.prepend(QStringLiteral("usr/share"));
+            QString peerSkipped;
+#ifdef ORVEXA_HAVE_LIBAPPIMAGE
+            quietPeerLog();
+            const int peerType = appimage_get_type(QFile::encodeName(package).constData(), false);
+            if (peerType != 2)
+                peerSkipped = QStringLiteral("libappimage takes it for type %1, not 2").arg(peerType);
+#else
+            peerSkipped = QStringLiteral("libappimage was not found when the benchmark was built");
+#endif
+            const bool measurePeer = wanted("peer") && peerSkipped.isEmpty();
+            const QString fresh = work + QStringLiteral("/unsquashfs-needed");
+            const QString peerScratch = work + QStringLiteral("/peer");
+            QVector<double> loads;
+            QVector<double> extracts;
+            QVector<double> registers;
+            for (int i = 0; i < runs; ++i) {
+                if (wanted("realistic")) {
+                    QDir(fresh).removeRecursively();
+                    const QStringList arguments{QStringLiteral("-q"),
+                                                QStringLiteral("-n"),
+                                                QStringLiteral("-d"),
+                                                fresh,
+                                                QStringLiteral("-o"),
+                                                QString::number(packageOffset),
+                                                package};
+                    extracts << timeCommand(QStringLiteral("unsquashfs"), arguments + needed);
+                    for (const QString &name : qAsConst(needed)) {
+                        const QFileInfo extracted(fresh + QLatin1Char('/') + name);
+                        if (!extracted.exists() && !extracted.isSymLink())
+                            out << "  (unsquashfs did not extract " << name << ")\n";
+                    }
+                }
+                const LoadRun run = timedLoad(package);
+                loads << run.seconds;
+                if (run.descriptions != 1 || !run.icon)
+                    out << "  (loading " << package << " found " << run.descriptions << " descriptions and "
+                        << (run.icon ? "an" : "no") << " icon, expected 1 and an icon)\n";
+#ifdef ORVEXA_HAVE_LIBAPPIMAGE
+                if (measurePeer) {
+                    const PeerRun peer = timedRegister(package, peerScratch);
+                    registers << peer.seconds;
+                    // Its result is 1 also when only the thumbnail failed, after the registration.
+                    if (peer.result != 0 || peer.entries != 1 || i == runs - 1)
+                        out << "  (libappimage on " << QFileInfo(package).fileName() << ": type " << peerType
+                            << ", register returned " << peer.result << "; desktop entries " << peer.entries
+                            << ", icons " << peer.icons << ", MIME descriptions " << peer.descriptions
+                            << ", thumbnails " << peer.thumbnails
+                            << (peer.complaint.isEmpty() ? QString()
+                                                         : QStringLiteral("; logged: ") + peer.complaint)
+                            << ")\n";
+                }
+#endif
+            }
+            QDir(fresh).removeRecursively();
+            QDir(peerScratch).removeRecursively();
+            if (wanted("realistic"))
+                realisticFigures << ratioFigure(
+                    QStringLiteral("load_realistic_") + compression, median(loads),
+                    QStringLiteral("unsquashfs of the needed paths"), median(extracts), 2.0);
+            if (measurePeer)
+                peerFigures << ratioFigure(QStringLiteral("peer_") + compression, median(loads),
+                                           QStringLiteral("libappimage register"), median(registers), 2.0,
+                                           QStringLiteral("load"));
+            else if (wanted("peer"))
+                peerFigures << Figure{QStringLiteral("peer_%1: skipped (%2)").arg(compression, peerSkipped),
+                                      false, false};
+        }
+        Core::clearTmp(true);
+    }
+    figures << realisticFigures << peerFigures;
 
     // startup: a crowded temporary folder and data home.
     ours.clear();
@@ -377,12 +631,14 @@ int main(int argc, char *argv[])
 
     ::dup2(savedStderr, 2);
     int passed = 0;
+    int failed = 0;
     for (const Figure &figure : qAsConst(figures)) {
         out << figure.line << '\n';
-        passed += figure.ok ? 1 : 0;
+        if (figure.counted)
+            ++(figure.ok ? passed : failed);
     }
     out << isoLine << '\n';
-    const QString summary = QStringLiteral("%1 passed, %2 failed").arg(passed).arg(figures.size() - passed);
+    const QString summary = QStringLiteral("%1 passed, %2 failed").arg(passed).arg(failed);
     out << summary << '\n';
 
     QFile results(resultsFile);
@@ -390,7 +646,10 @@ int main(int argc, char *argv[])
         QTextStream text(&results);
         text << "# Benchmark results\n\n"
              << "Measured by `make bench` (bench/bench.cpp): medians of " << runs
-             << " runs per figure, each against its baseline in the same run.\n\n"
+             << " runs per figure, each against its baseline in the same run. The realistic packages are "
+                "shaped like most real ones: over 150 MB of the system's own binaries under usr/lib and "
+                "usr/bin, and under usr/share only icons, a desktop entry and one MIME description; one is "
+                "packed with zstd, the other with xz.\n\n"
              << "Machine: " << QThread::idealThreadCount() << " cores, "
              << QString::number(sysconf(_SC_PHYS_PAGES) * (sysconf(_SC_PAGE_SIZE) / 1024) / 1024 / 1024.0,
                                 'f', 1)
@@ -400,5 +659,5 @@ int main(int argc, char *argv[])
         text << isoLine << '\n' << summary << "\n```\n";
     }
     QDir(work).removeRecursively();
-    return passed == figures.size() ? 0 : 1;
+    return failed == 0 ? 0 : 1;
 }

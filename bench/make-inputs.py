@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Generate the benchmark inputs: a large ELF package and an ISO package.
+"""Generate the benchmark inputs: a large ELF package, an ISO package and a realistic package
+(real binaries, a few files under usr/share) twice, its payload compressed with zstd and with xz.
 
   make-inputs.py OUTDIR --tool make-appimage.py --stub STUB
 Skips a package that already exists.
@@ -7,6 +8,7 @@ Skips a package that already exists.
 import argparse
 import os
 import random
+import runpy
 import shutil
 import subprocess
 import sys
@@ -70,6 +72,119 @@ def iso_tree(root):
     write(os.path.join(root, "usr", "share", "mime", "packages", "x-iso.xml"), MIME % {"n": 1})
 
 
+REALISTIC = "realistic"
+REALISTIC_MIME = """<?xml version="1.0" encoding="UTF-8"?>
+<mime-info xmlns="http://www.freedesktop.org/standards/shared-mime-info">
+  <mime-type type="application/x-realistic-document">
+    <comment>Realistic document</comment>
+    <comment xml:lang="de">Realistic-Dokument</comment>
+    <icon name="realistic"/>
+    <glob pattern="*.rdoc"/>
+  </mime-type>
+  <mime-type type="application/x-realistic-project">
+    <comment>Realistic project</comment>
+    <sub-class-of type="application/zip"/>
+    <glob pattern="*.rproj"/>
+  </mime-type>
+</mime-info>
+"""
+REALISTIC_DESKTOP = """[Desktop Entry]
+Type=Application
+Name=Realistic
+Comment=A benchmark package shaped like a packaged Electron program
+Exec=realistic %U
+Icon=realistic
+Categories=Utility;Development;
+MimeType=application/x-realistic-document;application/x-realistic-project;
+Terminal=false
+"""
+REALISTIC_APPRUN = """#!/bin/sh
+HERE="$(dirname "$(readlink -f "$0")")"
+export LD_LIBRARY_PATH="$HERE/usr/lib${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}"
+exec "$HERE/usr/bin/realistic" "$@"
+"""
+SYSTEM_LIBS = "/usr/lib/x86_64-linux-gnu"
+
+
+def largest_files(folder, count, cap, accept):
+    """The count largest regular files below cap bytes directly in folder, largest first."""
+    found = []
+    for entry in os.scandir(folder):
+        if entry.is_file(follow_symlinks=False) and accept(entry):
+            size = entry.stat(follow_symlinks=False).st_size
+            if size < cap:
+                found.append((-size, entry.name, entry.path))
+    found.sort()
+    return [(name, path, -size) for size, name, path in found[:count]]
+
+
+def is_elf(entry):
+    with open(entry.path, "rb") as handle:
+        return handle.read(4) == b"\x7fELF"
+
+
+def realistic_tree(root, tool):
+    """The shape of most packaged Electron and Qt programs: the bulk is binaries under usr/lib and
+    usr/bin, and usr/share holds little more than the icons, the desktop entry and a MIME description."""
+    total = 0
+    libs = largest_files(SYSTEM_LIBS, 100, 8 << 20, lambda e: ".so" in e.name)
+    programs = largest_files("/usr/bin", 2, 16 << 20, is_elf)
+    if len(libs) < 100 or len(programs) < 2:
+        raise SystemExit("not enough system binaries to copy for the realistic package")
+    for name, path, size in libs:
+        os.makedirs(os.path.join(root, "usr", "lib"), exist_ok=True)
+        shutil.copyfile(path, os.path.join(root, "usr", "lib", name))
+        total += size
+    for index, (name, path, size) in enumerate(programs):
+        os.makedirs(os.path.join(root, "usr", "bin"), exist_ok=True)
+        target = os.path.join(root, "usr", "bin", REALISTIC if index == 0 else name)
+        shutil.copyfile(path, target)
+        os.chmod(target, 0o755)
+        total += size
+    if total < 150_000_000:
+        raise SystemExit("the realistic package's binaries come to %d bytes, fewer than 150 MB" % total)
+
+    icons = os.path.join(root, "usr", "share", "icons", "hicolor")
+    for size in (16, 32, 48, 128, 256):
+        write(os.path.join(icons, "%dx%d" % (size, size), "apps", REALISTIC + ".png"),
+              tool["png_bytes"]([32, 96, 192], size, size))
+    write(os.path.join(icons, "scalable", "apps", REALISTIC + ".svg"), tool["svg_text"]([32, 96, 192]))
+    write(os.path.join(root, "usr", "share", "applications", REALISTIC + ".desktop"), REALISTIC_DESKTOP)
+    write(os.path.join(root, "usr", "share", "mime", "packages", REALISTIC + ".xml"), REALISTIC_MIME)
+
+    write(os.path.join(root, REALISTIC + ".desktop"), REALISTIC_DESKTOP)
+    write(os.path.join(root, REALISTIC + ".png"), tool["png_bytes"]([32, 96, 192], 256, 256))
+    os.symlink("usr/share/icons/hicolor/256x256/apps/%s.png" % REALISTIC, os.path.join(root, ".DirIcon"))
+    write(os.path.join(root, "AppRun"), REALISTIC_APPRUN)
+    os.chmod(os.path.join(root, "AppRun"), 0o755)
+    files = sum(len(names) for _, _, names in os.walk(root))
+    return files, total
+
+
+def realistic_packages(outdir, args):
+    packages = {comp: os.path.join(outdir, "realistic-%s.AppImage" % comp) for comp in ("zstd", "xz")}
+    if all(os.path.exists(package) for package in packages.values()):
+        return
+    tree = os.path.join(outdir, "realistic-tree")
+    shutil.rmtree(tree, ignore_errors=True)
+    # Not run as a program: only its picture writers are used.
+    files, size = realistic_tree(tree, runpy.run_path(args.tool))
+    for comp, package in packages.items():
+        if os.path.exists(package):
+            continue
+        # The fixture tool compresses with zstd only; the payload is made here and handed to it.
+        image = package + ".squashfs"
+        subprocess.run(["mksquashfs", tree, image, "-comp", comp, "-noappend", "-all-root", "-quiet",
+                        "-no-progress"], check=True, stdout=subprocess.DEVNULL)
+        subprocess.run([sys.executable, args.tool, "--kind", "elf", "--stub", args.stub, "--out",
+                        package + ".part", "--payload", image], check=True)
+        os.remove(image)
+        os.rename(package + ".part", package)
+        print("realistic package (%s): %d files, %d bytes of binaries, %d bytes packed"
+              % (comp, files, size, os.path.getsize(package)))
+    shutil.rmtree(tree)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("outdir")
@@ -99,6 +214,8 @@ def main():
                         "--png", "icon.png"], check=True)
         os.rename(iso + ".part", iso)
         shutil.rmtree(tree)
+
+    realistic_packages(args.outdir, args)
     return 0
 
 

@@ -9,10 +9,16 @@ packages=(
     libdtkwidget-dev libdtkgui-dev libdtkcore-dev dde-qt5integration deepin-icon-theme fonts-noto-cjk
     libxcb1-dev qttranslations5-l10n
     shared-mime-info squashfs-tools fuseiso fuse xorriso
-    desktop-file-utils libglib2.0-bin xdg-utils
+    desktop-file-utils libglib2.0-bin xdg-utils python3-gi gir1.2-glib-2.0
     xvfb xauth x11-utils xdotool imagemagick locales clang-format
+    zsync gnupg gpgv gpg-agent
     at-spi2-core python3-pyatspi dbus-daemon dbus-bin
 )
+
+# The benchmark compares loading with libappimage registering the same package.
+if [ "${1:-}" = bench ]; then
+    packages+=(libappimage-dev)
+fi
 
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi

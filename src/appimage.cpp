@@ -4,22 +4,30 @@
 #include "elfheader.h"
 #include "extraction.h"
 #include "fileops.h"
+#include "installedprograms.h"
+#include "launchercategories.h"
 #include "packagescan.h"
 #include "shortcommand.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
+#include <QDateTime>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFutureWatcher>
+#include <QLocale>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSet>
+#include <QSysInfo>
 #include <QtConcurrent>
 
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <unistd.h>
 
 AppImage *AppImage::file = nullptr;
 
@@ -37,6 +45,80 @@ void discardTree()
     if (::rename(QFile::encodeName(root).constData(), QFile::encodeName(aside).constData()) == 0)
         QtConcurrent::run([aside] { QDir(aside).removeRecursively(); });
     Core::clearTmp(true);
+}
+
+// Locale suffixes as desktop entries write them; anything else could not be read back as one.
+bool isLocaleKey(const QString &locale)
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("^[a-z]{2,3}(_[A-Z]{2})?(\\.[A-Za-z0-9-]+)?(@[A-Za-z0-9]+)?$"));
+    return pattern.match(locale).hasMatch();
+}
+
+void appendTranslations(QString &text, const char *key, const QList<QPair<QString, QString>> &translations)
+{
+    for (const auto &pair : translations) {
+        if (isLocaleKey(pair.first) && !pair.second.isEmpty())
+            text += QLatin1String(key) + QLatin1Char('[') + pair.first + QStringLiteral("]=") +
+                    DesktopEntry::escapeValue(pair.second) + QLatin1Char('\n');
+    }
+}
+
+// The words after the launcher: plain arguments quoted, field codes left for the launcher to fill.
+QString execArguments(const QStringList &arguments)
+{
+    static const QStringList fieldCodes{QStringLiteral("%f"), QStringLiteral("%F"), QStringLiteral("%u"),
+                                        QStringLiteral("%U"), QStringLiteral("%i"), QStringLiteral("%c"),
+                                        QStringLiteral("%k")};
+    static const QStringList deprecated{QStringLiteral("%d"), QStringLiteral("%D"), QStringLiteral("%n"),
+                                        QStringLiteral("%N"), QStringLiteral("%v"), QStringLiteral("%m")};
+    QString text;
+    for (const QString &argument : arguments) {
+        if (deprecated.contains(argument))
+            continue;
+        text += QLatin1Char(' ') +
+                (fieldCodes.contains(argument) ? argument : DesktopEntry::quoteExecArg(argument));
+    }
+    return text;
+}
+
+// What the package's own entry adds to the installed one, after the lines every entry has.
+QString packageLines(const PackageInfo &info, bool keptName, const QStringList &mimeTypes,
+                     const QString &launcher)
+{
+    QString text;
+    const auto line = [&text](const char *key, const QString &value) {
+        if (!value.isEmpty())
+            text += QLatin1String(key) + QLatin1Char('=') + value + QLatin1Char('\n');
+    };
+    if (keptName)
+        appendTranslations(text, "Name", info.names);
+    line("Comment", DesktopEntry::escapeValue(info.comment));
+    if (!info.comment.isEmpty())
+        appendTranslations(text, "Comment", info.comments);
+    line("MimeType", DesktopEntry::joinList(mimeTypes));
+    line("StartupWMClass", DesktopEntry::escapeValue(info.startupWMClass));
+    line("Keywords", DesktopEntry::joinList(info.keywords));
+    line("X-AppImage-Version", DesktopEntry::escapeValue(info.version));
+    if (info.terminal)
+        line("Terminal", QStringLiteral("true"));
+
+    // Action groups are named by their ids: only ids a reader accepts are carried over.
+    static const QRegularExpression idPattern(QStringLiteral("^[A-Za-z0-9-]+$"));
+    QStringList ids;
+    QString groups;
+    for (const PackageAction &action : info.actions) {
+        if (!idPattern.match(action.id).hasMatch() || ids.contains(action.id))
+            continue;
+        ids << action.id;
+        groups += QStringLiteral("\n[Desktop Action ") + action.id + QStringLiteral("]\n");
+        groups += QStringLiteral("Name=") + DesktopEntry::escapeValue(action.name) + QLatin1Char('\n');
+        appendTranslations(groups, "Name", action.names);
+        groups += QStringLiteral("Exec=") +
+                  DesktopEntry::escapeValue(launcher + execArguments(action.arguments)) + QLatin1Char('\n');
+    }
+    line("Actions", DesktopEntry::joinList(ids));
+    return text + groups;
 }
 
 QString unreadableContents()
@@ -78,7 +160,7 @@ void AppImage::load(const QString &path)
         m_loadRefused = true;
         // Named, so that it cannot be read as a word about the package loaded before.
         const QString fileName = QFileInfo(path).fileName();
-        m_loadError = tr("%1：%2").arg(fileName.isEmpty() ? path : fileName, refusalReason(path));
+        m_loadError = tr("%1: %2").arg(fileName.isEmpty() ? path : fileName, refusalReason(path));
         // Announced like every load, unless a newer load has begun by then.
         const int generation = m_loadGeneration;
         QMetaObject::invokeMethod(
@@ -95,6 +177,8 @@ void AppImage::load(const QString &path)
     stopLoading();
     discardTree();
     m_mimeList.clear();
+    m_fileTypes.clear();
+    m_info = PackageInfo();
     m_icon = AppIcon();
     m_path.clear();
 
@@ -147,13 +231,18 @@ void AppImage::startScan(const QString &path, const QString &error)
         const PackageScan found = watcher->result();
         m_path = path;
         m_mimeList = found.mimeList;
+        m_fileTypes = found.fileTypes;
+        m_info = found.info;
+        QFile package(path);
+        if (package.open(QIODevice::ReadOnly) && Core::getFileType(path) == Core::AppImageFile)
+            m_info.machine = ElfHeader::machine(package.read(64));
         m_icon.source = found.iconSource;
         if (!found.iconSource.isEmpty())
             m_icon.pixmap = QPixmap::fromImage(found.icon);
         m_loadError = error;
         emit loadFinish();
     });
-    watcher->setFuture(QtConcurrent::run(scanPackage, Core::appRootDir().path()));
+    watcher->setFuture(QtConcurrent::run(scanPackage, Core::appRootDir().path(), QLocale().name()));
 }
 
 qint64 AppImage::payloadOffset(const QString &path)
@@ -170,6 +259,7 @@ bool AppImage::fail(const QString &reason)
 bool AppImage::install()
 {
     m_lastError.clear();
+    m_createdTypeFiles.clear();
     const DataHome layout(Core::dataHome().path());
     const bool foldersMade =
         QDir().mkpath(layout.icons()) && QDir().mkpath(layout.homes()) && QDir().mkpath(layout.entries());
@@ -187,35 +277,237 @@ bool AppImage::install()
     QString entryName;
     const QString fileName = QFileInfo(m_path).fileName();
     const QString installed = layout.packageCopy(fileName);
-    const QString home = layout.homeFolder(fileName);
+    QString home = layout.homeFolder(fileName);
     if (!chooseEntryName(&entryName) || !checkPackage(home))
         return false;
+    QString entryPath = layout.entryFile(entryName);
 
-    // From the copy on, a failure takes back what this installation made: no half install stays behind.
+    // Replacing an installed version keeps its home folder and its entry's file name, so that the
+    // user's data and the launcher's and dock's pins stay.
+    bool twinFound = false;
+    const InstalledProgram twin = installedTwin(&twinFound);
+    if (twinFound && !m_replace && twin.package != installed) {
+        qDebug() << "INSTALL-ERROR:已安装同名程序" << twin.entry;
+        return fail(tr("已经安装了名为“%1”的程序。").arg(twin.name));
+    }
+    const bool replacing = twinFound && m_replace;
+    if (replacing) {
+        home = twin.home;
+        entryPath = twin.entry;
+    }
+    const bool inPlace = replacing && twin.package == installed;
+
+    // From the copy on, a failure takes back what this installation made: no half install stays
+    // behind, and a replaced version stays as it was.
     QStringList made;
     QString madeHome;
-    auto rollback = qScopeGuard([&made, &madeHome] {
+    QString aside;
+    QString backup;
+    auto rollback = qScopeGuard([&] {
+        if (!backup.isEmpty())
+            ::rename(QFile::encodeName(backup).constData(), QFile::encodeName(installed).constData());
+        if (!aside.isEmpty())
+            QFile::remove(aside);
         for (const QString &file : qAsConst(made))
             QFile::remove(file);
         if (!madeHome.isEmpty())
             QDir().rmdir(madeHome);
     });
-    if (!copyPackage(installed))
-        return false;
-    made << installed;
+    if (inPlace) {
+        if (!copyPackageAside(layout, &aside))
+            return false;
+    } else {
+        if (!copyPackage(installed))
+            return false;
+        made << installed;
+    }
 
-    const QString exec = DesktopEntry::launcherExec(layout.launcherScript(), installed, home);
+    const QString launcher = DesktopEntry::launcherExec(layout.launcherScript(), installed, home);
     const QString iconValue = installIcon(layout, &made);
-    const QString text = Core::mkDesktop(m_name, iconValue, exec, m_categories);
+    const QStringList mimeTypes = entryMimeTypes();
+    // Files opened with the program reach it as arguments through the launcher script.
+    QString fieldCode = m_info.fieldCode;
+    if (fieldCode.isEmpty() && !mimeTypes.isEmpty())
+        fieldCode = QStringLiteral("%F");
+    const QString exec = fieldCode.isEmpty() ? launcher : launcher + QLatin1Char(' ') + fieldCode;
+    const bool keptName =
+        !m_info.name.isEmpty() && (m_name == m_info.name || m_name == m_info.localizedName(QLocale().name()));
+    const QString text =
+        Core::mkDesktop(m_name, iconValue, exec, LauncherCategories::entryValue(m_categories)) +
+        packageLines(m_info, keptName, mimeTypes, launcher);
     if (!makeHome(home, &madeHome))
         return false;
+    if (inPlace && !swapInPackage(layout, aside, installed, &backup))
+        return false;
+    aside.clear();
     qDebug() << "----Desktop----\n" << text << "-------------\n";
-    if (!writeEntry(layout.entryFile(entryName), text))
+    if (!writeEntry(entryPath, text))
         return false;
     rollback.dismiss();
+    if (!backup.isEmpty())
+        QFile::remove(backup);
 
-    registerFileTypes(layout);
+    InstallRecord record;
+    record.name = m_name;
+    record.entry = entryPath;
+    record.package = installed;
+    record.home = home;
+    record.mimeTypes = mimeTypes;
+    record.version = m_info.version;
+    record.originalFileName = fileName;
+    record.installedAt = QDateTime::currentDateTimeUtc();
+    // Files this install uses that the replaced version had made are this install's from now on.
+    QStringList used;
+    if (iconValue.startsWith(layout.icons() + QLatin1Char('/')))
+        used << iconValue;
+    const QStringList typeFiles = registerFileTypes(layout) + installTypeIcons(layout);
+    used << typeFiles;
+    QStringList owned;
+    if (twinFound && twin.hasRecord)
+        owned = twin.record.files + QStringList{twin.record.icon};
+    for (const QString &file : qAsConst(used)) {
+        if (made.contains(file) || owned.contains(file) || m_createdTypeFiles.contains(file)) {
+            if (file == iconValue)
+                record.icon = file;
+            else
+                record.files << file;
+        }
+    }
+    if (replacing)
+        retire(layout, twin, record);
+    if (!InstalledPrograms::writeRecord(layout, record))
+        qDebug() << "INSTALL-WARRING:写入安装记录" << layout.recordFile(fileName);
+
+    // "Open with" learns of the program's types from the desktop database.
+    const ShortCommand::Result update =
+        ShortCommand::run(QStringLiteral("update-desktop-database"), {layout.entries()});
+    if (!update.ok)
+        qDebug() << "INSTALL-WARRING:更新桌面数据库" << update.standardError;
     return true;
+}
+
+void AppImage::setReplace(bool replace)
+{
+    m_replace = replace;
+}
+
+InstalledProgram AppImage::installedTwin(bool *found) const
+{
+    const DataHome layout(Core::dataHome().path());
+    QString name = m_name;
+    name.replace(QLatin1Char('/'), QLatin1Char('_'));
+    const QString entryPath = layout.entryFile(FileOps::fitFileName(name, QStringLiteral(".desktop")));
+    const QString installed = layout.packageCopy(QFileInfo(m_path).fileName());
+    for (const InstalledProgram &program : InstalledPrograms::list(layout, QLocale().name())) {
+        if (program.entry == entryPath || program.package == installed) {
+            *found = true;
+            return program;
+        }
+    }
+    *found = false;
+    return InstalledProgram();
+}
+
+bool AppImage::copyPackageAside(const DataHome &layout, QString *aside)
+{
+    // A short name of its own beside the copy it replaces: the rename over it cannot fail halfway.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString candidate = layout.packages() + QStringLiteral("/.orvexa-new-") +
+                                  QString::number(QCoreApplication::applicationPid()) + QLatin1Char('-') +
+                                  QString::number(attempt);
+        if (QFileInfo::exists(candidate))
+            continue;
+        if (!copyPackage(candidate))
+            return false;
+        *aside = candidate;
+        return true;
+    }
+    return fail(tr("无法将软件包复制到 %1。").arg(layout.packages()));
+}
+
+bool AppImage::swapInPackage(const DataHome &layout, const QString &aside, const QString &installed,
+                             QString *backup)
+{
+    // The old copy stays reachable under a second name until the new entry is written.
+    const QString old = layout.packages() + QStringLiteral("/.orvexa-old-") +
+                        QString::number(QCoreApplication::applicationPid());
+    QFile::remove(old);
+    if (::link(QFile::encodeName(installed).constData(), QFile::encodeName(old).constData()) != 0 ||
+        ::rename(QFile::encodeName(aside).constData(), QFile::encodeName(installed).constData()) != 0) {
+        const int error = errno;
+        QFile::remove(old);
+        qDebug() << "INSTALL-ERROR:复制软件包" << installed;
+        return fail(tr("无法将软件包复制到 %1：%2").arg(installed, FileOps::errorText(error)));
+    }
+    *backup = old;
+    return true;
+}
+
+void AppImage::retire(const DataHome &layout, const InstalledProgram &twin, const InstallRecord &record)
+{
+    // What only the replaced version used goes; never its home folder, which this install keeps.
+    if (twin.package != record.package && !QFile::remove(twin.package))
+        qDebug() << "INSTALL-WARRING:删除旧版本" << twin.package;
+    if (!twin.hasRecord)
+        return;
+    InstallRecord leftover = twin.record;
+    leftover.files.clear();
+    for (const QString &file : twin.record.files) {
+        if (!record.files.contains(file))
+            leftover.files << file;
+    }
+    if (leftover.icon == record.icon)
+        leftover.icon.clear();
+    for (const QString &failed : InstalledPrograms::removeMadeFiles(leftover))
+        qDebug() << "INSTALL-WARRING:删除旧版本" << failed;
+    if (twin.package != record.package)
+        QFile::remove(layout.recordFile(QFileInfo(twin.package).fileName()));
+}
+
+QStringList AppImage::entryMimeTypes() const
+{
+    // The types of every description that is registered, then the ones the package's entry names.
+    static const QRegularExpression typePattern(QStringLiteral("^[A-Za-z0-9][\\w.+-]*/[\\w.+-]+$"));
+    QStringList types;
+    for (const MimeInfo &info : m_mimeList) {
+        if (!isRegistrableType(info.type))
+            continue;
+        for (const MimeTypeInfo &row : m_fileTypes) {
+            if (row.path == info.path && typePattern.match(row.type).hasMatch() && !types.contains(row.type))
+                types << row.type;
+        }
+    }
+    for (const QString &type : m_info.mimeTypes) {
+        if (typePattern.match(type).hasMatch() && !types.contains(type))
+            types << type;
+    }
+    return types;
+}
+
+QStringList AppImage::installTypeIcons(const DataHome &layout)
+{
+    QStringList used;
+    // Icons the package brings for its file types, beside the user's other icons; never replacing one.
+    const QString theme = Core::appRootDir().path() + QStringLiteral("/usr/share/icons/hicolor");
+    const QString canonicalRoot = QFileInfo(Core::appRootDir().path()).canonicalFilePath();
+    for (const QString &size : QDir(theme).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QString folder = theme + QLatin1Char('/') + size + QStringLiteral("/mimetypes");
+        const QStringList icons = QDir(folder).entryList(QDir::Files);
+        if (icons.isEmpty())
+            continue;
+        const QString target = layout.iconTheme() + QLatin1Char('/') + size + QStringLiteral("/mimetypes");
+        QDir().mkpath(target);
+        for (const QString &icon : icons) {
+            const QString source = folder + QLatin1Char('/') + icon;
+            if (!FileOps::isInside(canonicalRoot, source))
+                continue;
+            const QString copy = target + QLatin1Char('/') + icon;
+            if (FileOps::copyNew(source, copy, 0644))
+                m_createdTypeFiles << copy;
+            used << copy;
+        }
+    }
+    return used;
 }
 
 bool AppImage::chooseEntryName(QString *entryName)
@@ -316,8 +608,9 @@ bool AppImage::writeEntry(const QString &entryPath, const QString &text)
     return true;
 }
 
-void AppImage::registerFileTypes(const DataHome &layout)
+QStringList AppImage::registerFileTypes(const DataHome &layout)
 {
+    QStringList used;
     const QString mimeDir = layout.mime();
     bool registered = false;
     QSet<QString> folders;
@@ -333,7 +626,9 @@ void AppImage::registerFileTypes(const DataHome &layout)
         const QString descriptionName = QFileInfo(info.path).fileName();
         const QString target = mimeDir + QLatin1Char('/') + mediaClass + QLatin1Char('/') + descriptionName;
         makeFolder(mimeDir + QLatin1Char('/') + mediaClass);
-        FileOps::copyNew(info.path, target, 0644);
+        if (FileOps::copyNew(info.path, target, 0644))
+            m_createdTypeFiles << target;
+        used << target;
         qDebug() << "INSTALL-OUT:" << target;
 
         // The MIME database only learns of descriptions in packages/, ending in .xml.
@@ -341,11 +636,14 @@ void AppImage::registerFileTypes(const DataHome &layout)
         if (!packageName.endsWith(QLatin1String(".xml")))
             packageName += QStringLiteral(".xml");
         makeFolder(mimeDir + QStringLiteral("/packages"));
-        FileOps::copyNew(info.path, mimeDir + QStringLiteral("/packages/") + packageName, 0644);
+        const QString registeredCopy = mimeDir + QStringLiteral("/packages/") + packageName;
+        if (FileOps::copyNew(info.path, registeredCopy, 0644))
+            m_createdTypeFiles << registeredCopy;
+        used << registeredCopy;
         registered = true;
     }
     if (!registered)
-        return;
+        return used;
     // The cache can always be rebuilt; syncing every file of it to disk only makes the user wait.
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("PKGSYSTEM_ENABLE_FSYNC"), QStringLiteral("0"));
@@ -353,6 +651,7 @@ void AppImage::registerFileTypes(const DataHome &layout)
         ShortCommand::run(QStringLiteral("update-mime-database"), {mimeDir}, environment);
     if (!update.ok)
         qDebug() << "INSTALL-WARRING:更新MIME数据库" << update.standardError;
+    return used;
 }
 
 Core::FileType AppImage::Type() const
@@ -403,6 +702,29 @@ QString AppImage::loadError() const
 bool AppImage::loadRefused() const
 {
     return m_loadRefused;
+}
+
+PackageInfo AppImage::packageInfo() const
+{
+    return m_info;
+}
+
+QList<MimeTypeInfo> AppImage::fileTypes() const
+{
+    return m_fileTypes;
+}
+
+QStringList AppImage::loadNotices() const
+{
+    QStringList notices;
+    if (!m_info.integrate || m_info.noDisplay)
+        notices << tr("该软件包声明它不希望被集成到启动器中，安装后它可能不会按预期显示。");
+    const QString packageArchitecture = ElfHeader::architecture(m_info.machine);
+    const QString ours = QSysInfo::currentCpuArchitecture();
+    if (m_info.machine != 0 && packageArchitecture != ours)
+        notices << tr("该软件包是为 %1 处理器构建的，本机是 %2，安装后可能无法运行。")
+                       .arg(packageArchitecture.isEmpty() ? tr("其他") : packageArchitecture, ours);
+    return notices;
 }
 
 QString AppImage::lastError() const

@@ -2,6 +2,8 @@
 
 #include "core.h"
 #include "datahome.h"
+#include "installedprograms.h"
+#include "packageinfo.h"
 
 #include <QList>
 #include <QMetaType>
@@ -56,6 +58,17 @@ public:
     QString loadError() const;
     // True when the last load refused the file outright (not an AppImage package).
     bool loadRefused() const;
+    // Whether install() may replace an installed program of the same name or package file.
+    void setReplace(bool replace);
+    // The installed program that install() would replace; *found is false when there is none.
+    InstalledProgram installedTwin(bool *found) const;
+
+    // What the package says about itself, and one row per file type it describes.
+    PackageInfo packageInfo() const;
+    QList<MimeTypeInfo> fileTypes() const;
+    // Things the user should know before installing the loaded package; installing stays possible.
+    QStringList loadNotices() const;
+
     // Why the last install() returned false.
     QString lastError() const;
 
@@ -82,7 +95,13 @@ private:
     QString installIcon(const DataHome &layout, QStringList *made);
     bool makeHome(const QString &home, QString *madeHome);
     bool writeEntry(const QString &entryPath, const QString &text);
-    void registerFileTypes(const DataHome &layout);
+    QStringList registerFileTypes(const DataHome &layout);
+    QStringList installTypeIcons(const DataHome &layout);
+    bool copyPackageAside(const DataHome &layout, QString *aside);
+    bool swapInPackage(const DataHome &layout, const QString &aside, const QString &installed,
+                       QString *backup);
+    void retire(const DataHome &layout, const InstalledProgram &twin, const InstallRecord &record);
+    QStringList entryMimeTypes() const;
     bool fail(const QString &reason);
 
     QString m_path;
@@ -92,6 +111,10 @@ private:
 
     // Tells the result of a superseded load from the current one.
     int m_loadGeneration = 0;
+    PackageInfo m_info;
+    bool m_replace = false;
+    QStringList m_createdTypeFiles;
+    QList<MimeTypeInfo> m_fileTypes;
     QString m_loadError;
     bool m_loadRefused = false;
     QString m_lastError;

@@ -1,5 +1,6 @@
 #include "core.h"
 #include "datahome.h"
+#include "installedprograms.h"
 
 #include <QDebug>
 #include <QFile>
@@ -17,8 +18,9 @@ void Core::autoRemoveApp()
     if (files.isEmpty())
         return;
 
-    // Every entry is read once, on the first package that needs it.
+    // Every entry and every record is read once, on the first package that needs it.
     bool entriesRead = false;
+    bool removedMade = false;
     QSet<QString> referenced;
     for (const QString &file : files) {
         const QString package = packageDir + QLatin1Char('/') + file;
@@ -45,11 +47,34 @@ void Core::autoRemoveApp()
                 for (const QString &word : splitExec(exec))
                     referenced.insert(word);
             }
+            // A record we cannot read may list anything: delete nothing this time either.
+            for (const QString &candidate : files) {
+                bool exists = false;
+                bool readable = false;
+                InstalledPrograms::readRecord(home, packageDir + QLatin1Char('/') + candidate, &exists,
+                                              &readable);
+                if (!readable)
+                    return;
+            }
             entriesRead = true;
         }
         if (!referenced.contains(package)) {
             qDebug() << "Remove:" << package;
             QFile::remove(package);
+            // With the copy go the icon and registrations that install made; the home folder stays.
+            bool exists = false;
+            bool readable = false;
+            const InstallRecord record = InstalledPrograms::readRecord(home, package, &exists, &readable);
+            if (exists && readable) {
+                const QStringList failed = InstalledPrograms::removeMadeFiles(record);
+                for (const QString &line : failed)
+                    qDebug() << "Remove failed:" << line;
+                if (failed.isEmpty())
+                    QFile::remove(home.recordFile(file));
+                removedMade = true;
+            }
         }
     }
+    if (removedMade)
+        InstalledPrograms::refreshDatabases(home);
 }

@@ -5,7 +5,9 @@
 #include "squashfsselection.h"
 
 #include <QDebug>
+#include <QFutureWatcher>
 #include <QProcess>
+#include <QtConcurrent>
 
 namespace {
 
@@ -76,9 +78,21 @@ void Extraction::run(const QStringList &arguments, void (Extraction::*next)(QPro
 
 void Extraction::onListed(QProcess *process)
 {
-    const QStringList paths = SquashfsSelection::neededPaths(
-        SquashfsSelection::parseListing(process->readAllStandardOutput(), QLatin1String(kListingPrefix)));
-    // Names are taken as they are: a package may well have "*" or "?" in a file name.
+    // A listing may have 100,000 lines: it is read on the pool, so that the window stays responsive.
+    const QByteArray listing = process->readAllStandardOutput();
+    auto *watcher = new QFutureWatcher<QStringList>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
+        watcher->deleteLater();
+        extract(watcher->result());
+    });
+    watcher->setFuture(QtConcurrent::run([listing] {
+        return SquashfsSelection::neededPaths(
+            SquashfsSelection::parseListing(listing, QLatin1String(kListingPrefix)));
+    }));
+}
+
+void Extraction::extract(const QStringList &paths)
+{ // Names are taken as they are: a package may well have "*" or "?" in a file name.
     QStringList arguments{QStringLiteral("-q"),
                           QStringLiteral("-n"),
                           QStringLiteral("-no-wildcards"),

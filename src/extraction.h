@@ -32,6 +32,7 @@ private:
 
     void run(const QStringList &arguments, void (Extraction::*next)(QProcess *));
     void onListed(QProcess *process);
+    void extract(const QStringList &paths);
     void onExtracted(QProcess *process);
     void fail(QProcess *process, const QString &why);
 

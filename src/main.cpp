@@ -1,10 +1,12 @@
 #include "appimage.h"
+#include "commandline.h"
 #include "core.h"
 #include "mainwindow.h"
 #include "startup.h"
 
 #include <DApplication>
 
+#include <QFileInfo>
 #include <QLocale>
 
 #include <cstdio>
@@ -14,6 +16,12 @@ DWIDGET_USE_NAMESPACE
 
 int main(int argc, char *argv[])
 {
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    if (CommandLine::wanted(arguments))
+        return CommandLine::run(argc, argv);
+
     auto displayCheck = std::make_unique<DisplayCheck>(argc, argv);
     if (!displayCheck->reachable()) {
         std::fprintf(stderr, "orvexa: cannot open display %s\n",
@@ -38,6 +46,9 @@ int main(int argc, char *argv[])
     {
         MainWindow window;
         window.show();
+        // Opened from the file manager ("orvexa FILE"): as if the file had been dropped.
+        if (app.arguments().size() > 1)
+            window.openPackage(QFileInfo(app.arguments().at(1)).absoluteFilePath());
         result = app.exec();
     }
     // The extracted tree can be large and often sits on a RAM disk: nothing of the run stays behind.

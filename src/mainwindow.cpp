@@ -3,7 +3,9 @@
 #include "appimage.h"
 #include "core.h"
 #include "datahome.h"
+#include "installedprogramsdialog.h"
 #include "installpage.h"
+#include "launchercategories.h"
 #include "openfilepage.h"
 #include "openiconpage.h"
 #include "page.h"
@@ -12,6 +14,7 @@
 #include "setbaseinfopage.h"
 #include "steplist.h"
 
+#include <DDialog>
 #include <DGuiApplicationHelper>
 #include <DWidgetUtil>
 #include <DWindowCloseButton>
@@ -21,9 +24,11 @@
 #include <DWindowQuitFullButton>
 
 #include <QDesktopServices>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
+#include <QLocale>
 #include <QMenu>
 #include <QStackedWidget>
 #include <QUrl>
@@ -37,6 +42,54 @@ namespace {
 void openWithDesktop(const QUrl &url)
 {
     QDesktopServices::openUrl(url);
+}
+
+// The type's icon from the current theme, else the one the package brings for it.
+QPixmap typeIcon(const MimeTypeInfo &type)
+{
+    QIcon icon = QIcon::fromTheme(type.icon);
+    if (icon.isNull()) {
+        const QString theme = Core::appRootDir().path() + QStringLiteral("/usr/share/icons/hicolor");
+        for (const QString &candidate :
+             {QStringLiteral("/scalable/mimetypes/%1.svg"), QStringLiteral("/256x256/mimetypes/%1.png"),
+              QStringLiteral("/128x128/mimetypes/%1.png"), QStringLiteral("/64x64/mimetypes/%1.png"),
+              QStringLiteral("/48x48/mimetypes/%1.png")}) {
+            const QString file = theme + candidate.arg(type.icon);
+            if (QFileInfo(file).isFile() &&
+                QFileInfo(file).canonicalFilePath().startsWith(
+                    QFileInfo(Core::appRootDir().path()).canonicalFilePath() + QLatin1Char('/'))) {
+                icon = QIcon(file);
+                break;
+            }
+        }
+    }
+    if (icon.isNull())
+        icon = QIcon::fromTheme(QStringLiteral("unknown"));
+    const QPixmap pixmap = icon.pixmap(100, 100, QIcon::Normal, QIcon::Off);
+    // A package's own picture may be smaller than the rows show.
+    return pixmap.isNull() || pixmap.size() == QSize(100, 100)
+               ? pixmap
+               : pixmap.scaled(100, 100, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+}
+
+bool askReplace(const QString &name)
+{
+    DDialog dialog;
+    dialog.setTitle(MainWindow::tr("已经安装了“%1”").arg(name));
+    dialog.setMessage(MainWindow::tr("要用这个软件包替换已安装的版本吗？它的私有主目录和快捷方式会保留。"));
+    dialog.addButton(MainWindow::tr("取消"));
+    dialog.addButton(MainWindow::tr("替换"), true, DDialog::ButtonRecommend);
+    // DTK names its labels for test tools; a screen reader would read those names instead of the texts.
+    const QList<QLabel *> labels = dialog.findChildren<QLabel *>();
+    for (QLabel *label : labels)
+        label->setAccessibleName(QString());
+    return dialog.exec() == 1;
+}
+
+std::function<bool(const QString &)> &replaceQuestion()
+{
+    static std::function<bool(const QString &)> question = askReplace;
+    return question;
 }
 
 std::function<void(const QUrl &)> &urlOpener()
@@ -96,6 +149,10 @@ MainWindow::MainWindow(QWidget *parent) : DBlurEffectWidget(parent)
         const QString iconFile = AppImage::file->icon().source;
         if (!iconFile.isEmpty())
             m_openIconPage->openIconFile(iconFile);
+        // The package's own name and category are where the user starts; both can be changed.
+        const PackageInfo info = AppImage::file->packageInfo();
+        m_setBaseInfoPage->setDefaults(info.localizedName(QLocale().name()),
+                                       LauncherCategories::keyFor(info.categories));
         m_stepList->setNowStep(2);
         m_pageStack->setCurrentWidget(m_openIconPage);
     });
@@ -109,12 +166,13 @@ MainWindow::MainWindow(QWidget *parent) : DBlurEffectWidget(parent)
         m_pageStack->setCurrentWidget(m_regFileTypePage);
         RegFileView *view = m_regFileTypePage->view();
         view->clearItems();
-        // The rows are drawn, not widgets: a screen reader learns them from the list's description.
+        // One row per file type, in the user's language where the package has it. The rows are drawn,
+        // not widgets: a screen reader learns them from the list's description.
         QStringList rows;
-        for (const MimeInfo &mime : qAsConst(AppImage::file->m_mimeList)) {
-            const QPixmap icon = QIcon::fromTheme(mime.icon).pixmap(100, 100, QIcon::Normal, QIcon::Off);
-            view->addItem(icon, mime.comment, mime.pattern);
-            rows << mime.comment + QStringLiteral(" (") + mime.pattern + QLatin1Char(')');
+        for (const MimeTypeInfo &type : AppImage::file->fileTypes()) {
+            const QString patterns = type.patterns.join(QLatin1Char(' '));
+            view->addItem(typeIcon(type), type.comment, patterns);
+            rows << type.comment + QStringLiteral(" (") + patterns + QLatin1Char(')');
         }
         view->setAccessibleDescription(rows.isEmpty() ? tr("该软件包没有注册文件类型。")
                                                       : rows.join(QLatin1Char('\n')));
@@ -122,12 +180,18 @@ MainWindow::MainWindow(QWidget *parent) : DBlurEffectWidget(parent)
         AppImage::file->setCategories(info.categories);
     });
     connect(m_regFileTypePage, &RegFileTypePage::next, this, [this] {
+        // An installed program of that name: replaced only when the user says so.
+        bool installed = false;
+        const InstalledProgram twin = AppImage::file->installedTwin(&installed);
+        if (installed && !replaceQuestion()(twin.name))
+            return;
+        AppImage::file->setReplace(installed);
         m_stepList->setNowStep(5);
         m_installPage->showInstalling();
         m_pageStack->setCurrentWidget(m_installPage);
-        const bool installed = AppImage::file->install();
+        const bool done = AppImage::file->install();
         m_installPage->closeButton()->setEnabled(true);
-        if (installed)
+        if (done)
             m_installPage->showSuccess();
         else
             m_installPage->showFailure(AppImage::file->lastError());
@@ -168,6 +232,16 @@ MainWindow::MainWindow(QWidget *parent) : DBlurEffectWidget(parent)
     auto *menu = new QMenu(this);
     m_titlebar->setMenu(menu);
     QMenu *folderMenu = menu->addMenu(tr("打开文件夹"));
+    QAction *programsAction = menu->addAction(tr("已安装的程序"));
+    programsAction->setObjectName(QStringLiteral("installedProgramsAction"));
+    connect(programsAction, &QAction::triggered, this, [this] {
+        auto *dialog = findChild<InstalledProgramsDialog *>();
+        if (!dialog)
+            dialog = new InstalledProgramsDialog(this);
+        dialog->refresh();
+        dialog->show();
+        dialog->raise();
+    });
     QAction *programAction = folderMenu->addAction(tr("程序文件夹"));
     QAction *homeAction = folderMenu->addAction(tr("主目录文件夹"));
     QAction *shortcutAction = folderMenu->addAction(tr("快捷方式文件夹"));
@@ -195,6 +269,16 @@ void MainWindow::updateStyle()
                 else
                     m_pageStack->setStyleSheet(QStringLiteral(".QStackedWidget{background-color:#FFFFFF}"));
             });
+}
+
+void MainWindow::openPackage(const QString &path)
+{
+    m_openFilePage->open(path);
+}
+
+void MainWindow::setReplaceQuestion(std::function<bool(const QString &)> question)
+{
+    replaceQuestion() = question ? std::move(question) : askReplace;
 }
 
 void MainWindow::setUrlOpener(std::function<void(const QUrl &)> opener)

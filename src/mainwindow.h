@@ -24,6 +24,12 @@ public:
 
     void updateStyle();
 
+    // Opens a package as if it had been dropped on the first page.
+    void openPackage(const QString &path);
+
+    // Replaces the question whether to replace an installed program of the same name, for tests.
+    static void setReplaceQuestion(std::function<bool(const QString &name)> question);
+
     // Replaces how the folder menu opens a folder (QDesktopServices::openUrl by default), for tests.
     static void setUrlOpener(std::function<void(const QUrl &)> opener);
 

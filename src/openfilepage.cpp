@@ -136,9 +136,13 @@ void OpenFilePage::open(const QString &path)
 
 void OpenFilePage::onLoadFinished()
 {
-    const QString error = AppImage::file->loadError();
-    if (!error.isEmpty())
-        m_messageLabel->setText(error);
+    QStringList messages;
+    if (!AppImage::file->loadError().isEmpty())
+        messages << AppImage::file->loadError();
+    if (!AppImage::file->loadRefused())
+        messages << AppImage::file->loadNotices();
+    if (!messages.isEmpty())
+        m_messageLabel->setText(messages.join(QLatin1Char('\n')));
     // A refusal never locked the page, and leaves "下一步" to the package loaded before.
     if (AppImage::file->loadRefused())
         return;

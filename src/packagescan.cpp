@@ -3,28 +3,94 @@
 #include "core.h"
 #include "fileops.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QImageReader>
 
-PackageScan scanPackage(const QString &root)
+#include <algorithm>
+
+namespace {
+
+// Takes `path` as the icon when it is a picture inside the package.
+bool takeIcon(PackageScan &result, const QString &canonicalRoot, const QString &path)
+{
+    if (!FileOps::isInside(canonicalRoot, path))
+        return false;
+    const Core::FileType kind = Core::getFileType(path);
+    if (kind == Core::PngFile) {
+        QImageReader reader(path);
+        reader.setDecideFormatFromContent(true);
+        result.iconSource = path;
+        result.icon = reader.read();
+        return true;
+    }
+    if (kind == Core::SvgFile) {
+        result.iconSource = path;
+        result.icon = Core::renderSvg(path, 128, 128);
+        return true;
+    }
+    return false;
+}
+
+// The entry's Icon in the package's hicolor theme: the scalable picture, else the largest one.
+QString themeIcon(const QString &root, QString name)
+{
+    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.startsWith(QLatin1Char('.')))
+        return QString();
+    for (const char *suffix : {".png", ".svg", ".xpm"}) {
+        if (name.endsWith(QLatin1String(suffix)))
+            name.chop(4);
+    }
+    const QString theme = root + QStringLiteral("/usr/share/icons/hicolor");
+    const QString scalable = theme + QStringLiteral("/scalable/apps/") + name + QStringLiteral(".svg");
+    if (QFileInfo::exists(scalable))
+        return scalable;
+    QString best;
+    int bestSize = 0;
+    for (const QString &folder : QDir(theme).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const int size = folder.section(QLatin1Char('x'), 0, 0).toInt();
+        const QString candidate =
+            theme + QLatin1Char('/') + folder + QStringLiteral("/apps/") + name + QStringLiteral(".png");
+        if (size > bestSize && folder == QStringLiteral("%1x%1").arg(size) && QFileInfo::exists(candidate)) {
+            best = candidate;
+            bestSize = size;
+        }
+    }
+    return best;
+}
+
+PackageInfo readOwnEntry(const QString &root, const QString &canonicalRoot, const QStringList &top)
+{
+    QStringList entries;
+    for (const QString &entry : top) {
+        if (entry.endsWith(QLatin1String(".desktop")) && FileOps::isInside(canonicalRoot, entry) &&
+            QFileInfo(entry).isFile())
+            entries << entry;
+    }
+    const QStringList shared =
+        QDir(root + QStringLiteral("/usr/share/applications")).entryList({QStringLiteral("*.desktop")});
+    const QString chosen = choosePackageEntry(entries, shared);
+    if (chosen.isEmpty())
+        return PackageInfo();
+    return PackageInfo::fromEntry(DesktopEntry::File::read(chosen), chosen);
+}
+
+} // namespace
+
+PackageScan scanPackage(const QString &root, const QString &locale)
 {
     PackageScan result;
     const QString canonicalRoot = QFileInfo(root).canonicalFilePath();
 
     const QStringList top = Core::lsDir(root, Core::OtherFile, Core::NotRecursive);
-    for (const QString &entry : top) {
-        if (!FileOps::isInside(canonicalRoot, entry))
-            continue;
-        const Core::FileType kind = Core::getFileType(entry);
-        if (kind == Core::PngFile) {
-            QImageReader reader(entry);
-            reader.setDecideFormatFromContent(true);
-            result.iconSource = entry;
-            result.icon = reader.read();
-        } else if (kind == Core::SvgFile) {
-            result.iconSource = entry;
-            result.icon = Core::renderSvg(entry, 128, 128);
-        }
+    result.info = readOwnEntry(root, canonicalRoot, top);
+    // The entry's own icon is what the package means to be seen with; the pictures at the top and
+    // .DirIcon are what packages without one rely on.
+    if (!takeIcon(result, canonicalRoot, themeIcon(root, result.info.icon))) {
+        for (const QString &entry : top)
+            takeIcon(result, canonicalRoot, entry);
+        if (result.iconSource.isEmpty())
+            takeIcon(result, canonicalRoot, root + QStringLiteral("/.DirIcon"));
     }
 
     const QString share = root + QStringLiteral("/usr/share");
@@ -35,6 +101,13 @@ PackageScan scanPackage(const QString &root)
     for (const QString &description : descriptions) {
         if (!FileOps::isInside(canonicalRoot, description))
             continue;
+        for (const MimeTypeInfo &type : readMimeTypes(description, locale)) {
+            const bool known =
+                std::any_of(result.fileTypes.cbegin(), result.fileTypes.cend(),
+                            [&type](const MimeTypeInfo &row) { return row.type == type.type; });
+            if (!known && !type.comment.isEmpty() && !type.patterns.isEmpty())
+                result.fileTypes.append(type);
+        }
         MimeInfo info = Core::loadMineInfo(description);
         if (info.comment.isEmpty() || info.pattern.isEmpty() || info.type.isEmpty() ||
             info.type.first().isEmpty() || info.path.isEmpty())

@@ -1,20 +1,25 @@
 #pragma once
 
 #include "mimeinfo.h"
+#include "packageinfo.h"
 
 #include <QImage>
 #include <QList>
 #include <QString>
 
-// What loading finds in an extracted or mounted package: the picture at its top and the complete
-// file-type descriptions below usr/share.
+// What loading finds in an extracted or mounted package: its best icon, the complete file-type
+// descriptions below usr/share (one record per file, and one row per type for the page), and
+// what its own desktop entry says.
 struct PackageScan
 {
     QString iconSource;
     QImage icon;
     QList<MimeInfo> mimeList;
+    QList<MimeTypeInfo> fileTypes;
+    PackageInfo info;
 };
 
-// Looks through the tree below `root`; only files that really lie inside it are taken. Runs off
-// the GUI thread: the picture is a QImage, made into a pixmap by the caller.
-PackageScan scanPackage(const QString &root);
+// Looks through the tree below `root`; only files that really lie inside it are taken. Comments
+// of file types are read for `locale`. Runs off the GUI thread: the picture is a QImage, made into
+// a pixmap by the caller.
+PackageScan scanPackage(const QString &root, const QString &locale = QString());

@@ -79,3 +79,12 @@ SetBaseInfoPage::SetBaseInfoPage(QWidget *parent) : Page(parent)
         emit next(info);
     });
 }
+
+void SetBaseInfoPage::setDefaults(const QString &name, const QString &categoryKey)
+{
+    // Through the field's own signal, so "下一步" follows the same rule as for a typed name.
+    m_nameEdit->setText(name);
+    const int index =
+        m_categoryBox->findData(categoryKey.isEmpty() ? QVariant(QString()) : QVariant(categoryKey));
+    m_categoryBox->setCurrentIndex(index >= 0 ? index : m_categoryBox->count() - 1);
+}

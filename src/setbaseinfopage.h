@@ -15,6 +15,9 @@ class SetBaseInfoPage : public Page
 public:
     explicit SetBaseInfoPage(QWidget *parent = nullptr);
 
+    // What the page starts with for a package: its own name and our category key ("" for 其他应用).
+    void setDefaults(const QString &name, const QString &categoryKey);
+
 signals:
     void next(BaseInfo info);
 

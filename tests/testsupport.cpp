@@ -3,6 +3,7 @@
 #include "appimage.h"
 #include "regfileview.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -224,6 +225,42 @@ QStringList treeSnapshot(const QString &root, const QStringList &skip)
     QStringList out;
     snapshotInto(root, skip, out);
     return out;
+}
+
+UpdateServer::UpdateServer(const QString &root)
+{
+    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_process.start(QStringLiteral("python3"),
+                    {QStringLiteral(ORVEXA_SOURCE_DIR "/tests/fixtures/update-server.py"), root,
+                     QStringLiteral("--lifetime"), QStringLiteral("600")});
+    // The server prints its port once it listens.
+    if (!m_process.waitForStarted() || !m_process.waitForReadyRead(20000))
+        return;
+    m_port = static_cast<quint16>(m_process.readLine().trimmed().toUInt());
+}
+
+UpdateServer::~UpdateServer()
+{
+    m_process.kill();
+    m_process.waitForFinished();
+}
+
+QUrl UpdateServer::url(const QString &path) const
+{
+    return QUrl(QStringLiteral("http://127.0.0.1:%1/%2").arg(m_port).arg(path));
+}
+
+bool makeControlFile(const QString &file, const QString &url, const QString &out,
+                     const QStringList &extraArguments)
+{
+    QByteArray output;
+    const int code = run(QStringLiteral("zsyncmake"),
+                         QStringList{QStringLiteral("-u"), url, QStringLiteral("-o"), out} << extraArguments
+                                                                                          << file,
+                         &output);
+    if (code != 0)
+        qWarning() << "zsyncmake:" << output;
+    return code == 0;
 }
 
 int run(const QString &program, const QStringList &arguments, QByteArray *output,

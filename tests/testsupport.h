@@ -6,7 +6,9 @@
 #include <QSize>
 #include <QString>
 #include <QStringList>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <QUrl>
 
 class AppImage;
 class RegFileItem;
@@ -81,6 +83,24 @@ QByteArray readFile(const QString &path);
 // Every entry below `root` (links not followed) with its kind, and for all but folders its size and
 // modification time, leaving out the subtrees in `skip`: snapshots differ when anything was written there.
 QStringList treeSnapshot(const QString &root, const QStringList &skip = {});
+// The update test server (fixtures/update-server.py) serving `root` on 127.0.0.1 while it lives.
+class UpdateServer
+{
+public:
+    explicit UpdateServer(const QString &root);
+    ~UpdateServer();
+    bool isRunning() const { return m_port != 0; }
+    QUrl url(const QString &path) const;
+
+private:
+    QProcess m_process;
+    quint16 m_port = 0;
+};
+
+// Writes the zsync control file of `file` to `out` with zsyncmake, naming `url` as the file's URL.
+bool makeControlFile(const QString &file, const QString &url, const QString &out,
+                     const QStringList &extraArguments = {});
+
 // Runs a program to its end; returns its exit code, -1 when it could not run.
 int run(const QString &program, const QStringList &arguments, QByteArray *output = nullptr,
         const QStringList &extraEnvironment = {}, int timeoutMs = 60000);

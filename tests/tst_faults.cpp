@@ -2,6 +2,7 @@
 // files that go away in the middle, and two runs starting at the same moment.
 #include "appimage.h"
 #include "core.h"
+#include "installedprograms.h"
 #include "testsupport.h"
 
 #include <QApplication>
@@ -40,6 +41,10 @@ private slots:
     void twoRunsStartTogether();
     void dataHomeUnwritableFromTheStart_data();
     void dataHomeUnwritableFromTheStart();
+    void replaceFailureKeepsOldVersion_data();
+    void replaceFailureKeepsOldVersion();
+    void uninstallFailureKeepsProgram();
+    void uninstallWithPackageGone();
 };
 
 namespace {
@@ -352,6 +357,146 @@ void TestFaults::dataHomeUnwritableFromTheStart()
     QVERIFY2(!package.lastError().contains(qt_error_string(ENOENT)), qPrintable(package.lastError()));
     QCOMPARE(QDir(data).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
     Core::clearTmp(true);
+}
+
+namespace {
+
+// Installs the rich fixture as "Echo" from a file of the given name.
+bool installEcho(const Sandbox &box, const QString &fileName, const QString &fixtureName)
+{
+    const QString source = box.root() + QStringLiteral("/downloads/") + fileName;
+    QDir().mkpath(QFileInfo(source).path());
+    QFile::remove(source);
+    if (!QFile::copy(fixture(fixtureName), source))
+        return false;
+    AppImage package;
+    if (!loadAndWait(package, source, LoadExpect::Readable))
+        return false;
+    package.setName(QStringLiteral("Echo"));
+    package.setIcon(AppIcon{QPixmap(), package.icon().source, AppIcon::File});
+    const bool installed = package.install();
+    Core::clearTmp(true);
+    return installed;
+}
+
+// Makes `folder` read-only for the object's life; root writes anywhere else.
+struct ReadOnly
+{
+    explicit ReadOnly(const QString &folder)
+        : bind({QStringLiteral("--bind"), folder, folder}, folder),
+          remount({QStringLiteral("-o"), QStringLiteral("remount,bind,ro"), folder}, QString())
+    {}
+    Mount bind;
+    Mount remount;
+};
+
+} // namespace
+
+void TestFaults::replaceFailureKeepsOldVersion_data()
+{
+    QTest::addColumn<QString>("newFileName");
+    QTest::newRow("same package file: swapped in place") << "Echo.AppImage";
+    QTest::newRow("another package file") << "Echo-2.AppImage";
+}
+
+void TestFaults::replaceFailureKeepsOldVersion()
+{
+    QFETCH(QString, newFileName);
+    Sandbox box;
+    QVERIFY(Core::init());
+    QVERIFY(installEcho(box, QStringLiteral("Echo.AppImage"), QStringLiteral("rich.AppImage")));
+    const QString packages = box.dataHome() + QStringLiteral("/appimages");
+    QVERIFY(writeFile(packages + QStringLiteral("/homes/Echo.AppImage_home/settings"), "mine"));
+
+    const QString source = box.root() + QStringLiteral("/downloads/new/") + newFileName;
+    QDir().mkpath(QFileInfo(source).path());
+    QVERIFY(QFile::copy(fixture(QStringLiteral("rich-i386.AppImage")), source));
+    AppImage package;
+    QVERIFY(loadAndWait(package, source, LoadExpect::Readable));
+    package.setName(QStringLiteral("Echo"));
+    package.setReplace(true);
+
+    const QStringList before = treeSnapshot(box.dataHome());
+    {
+        // The entry cannot be rewritten: the last step of the replace fails.
+        ReadOnly entries(box.dataHome() + QStringLiteral("/applications"));
+        if (!entries.bind.isMounted())
+            QSKIP(qPrintable(QStringLiteral("cannot bind-mount: ") + entries.bind.error()));
+        QVERIFY2(entries.remount.isMounted(), qPrintable(entries.remount.error()));
+        QVERIFY(!package.install());
+        QVERIFY(!package.lastError().isEmpty());
+    }
+    // The old version as it was: its package, entry, record and home.
+    QCOMPARE(treeSnapshot(box.dataHome()), before);
+    QCOMPARE(readFile(packages + QStringLiteral("/Echo.AppImage")),
+             readFile(fixture(QStringLiteral("rich.AppImage"))));
+
+    // And the replace itself, once it can be done: the home and the entry's file name stay.
+    QVERIFY(package.install());
+    QCOMPARE(readFile(packages + QStringLiteral("/homes/Echo.AppImage_home/settings")), QByteArray("mine"));
+    const QString entry = box.dataHome() + QStringLiteral("/applications/Echo.desktop");
+    const QStringList exec = Core::splitExec(Core::readDesktopEntryValue(entry, QStringLiteral("Exec")));
+    QCOMPARE(exec.value(2), packages + QLatin1Char('/') + newFileName);
+    QCOMPARE(exec.value(3), packages + QStringLiteral("/homes/Echo.AppImage_home"));
+    QCOMPARE(readFile(packages + QLatin1Char('/') + newFileName),
+             readFile(fixture(QStringLiteral("rich-i386.AppImage"))));
+    // The replaced copy is gone when it had another name; nothing is left aside.
+    QCOMPARE(QDir(packages).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral(".AppImage")),
+             QStringList{newFileName});
+    QCOMPARE(QDir(packages).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral(".orvexa-")),
+             QStringList());
+    QCOMPARE(QDir(packages + QStringLiteral("/records")).entryList(QDir::Files),
+             QStringList{newFileName + QStringLiteral(".json")});
+    Core::clearTmp(true);
+}
+
+void TestFaults::uninstallFailureKeepsProgram()
+{
+    Sandbox box;
+    QVERIFY(Core::init());
+    QVERIFY(installEcho(box, QStringLiteral("Echo.AppImage"), QStringLiteral("rich.AppImage")));
+    const DataHome layout(box.dataHome());
+    bool found = false;
+    const InstalledProgram program =
+        InstalledPrograms::find(layout, QStringLiteral("Echo"), QStringLiteral("C"), &found);
+    QVERIFY(found);
+    const QStringList before = treeSnapshot(box.dataHome());
+    {
+        ReadOnly entries(layout.entries());
+        if (!entries.bind.isMounted())
+            QSKIP(qPrintable(QStringLiteral("cannot bind-mount: ") + entries.bind.error()));
+        QVERIFY2(entries.remount.isMounted(), qPrintable(entries.remount.error()));
+        bool removed = true;
+        const QStringList failed = InstalledPrograms::uninstall(layout, program, true, &removed);
+        QVERIFY(!removed);
+        QCOMPARE(failed.size(), 1);
+        QVERIFY2(failed.first().startsWith(program.entry), qPrintable(failed.first()));
+    }
+    // Still fully installed: nothing of it was touched.
+    QCOMPARE(treeSnapshot(box.dataHome()), before);
+    QCOMPARE(InstalledPrograms::list(layout, QStringLiteral("C")).size(), 1);
+}
+
+void TestFaults::uninstallWithPackageGone()
+{
+    Sandbox box;
+    QVERIFY(Core::init());
+    QVERIFY(installEcho(box, QStringLiteral("Echo.AppImage"), QStringLiteral("rich.AppImage")));
+    const DataHome layout(box.dataHome());
+    bool found = false;
+    const InstalledProgram program =
+        InstalledPrograms::find(layout, QStringLiteral("Echo"), QStringLiteral("C"), &found);
+    QVERIFY(found && program.hasRecord);
+    // Removed underneath, by hand or by another tool.
+    QVERIFY(QFile::remove(program.package));
+    bool removed = false;
+    QCOMPARE(InstalledPrograms::uninstall(layout, program, false, &removed), QStringList());
+    QVERIFY(removed);
+    QVERIFY(InstalledPrograms::list(layout, QStringLiteral("C")).isEmpty());
+    for (const QString &made : program.record.files + QStringList{program.record.icon, program.entry})
+        QVERIFY2(!QFileInfo::exists(made), qPrintable(made));
+    QVERIFY(!QFileInfo::exists(layout.recordFile(QStringLiteral("Echo.AppImage"))));
+    QVERIFY(QFileInfo(program.home).isDir());
 }
 
 namespace {

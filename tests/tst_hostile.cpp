@@ -204,8 +204,9 @@ void TestHostile::isoPackageNames()
     const QString packages = box.dataHome() + QStringLiteral("/appimages");
     const QString entry = box.dataHome() + QStringLiteral("/applications/Iso.desktop");
     const QStringList exec = Core::splitExec(Core::readDesktopEntryValue(entry, QStringLiteral("Exec")));
+    // The package registers a file type: opened files follow as arguments (%F).
     QCOMPARE(exec, (QStringList{"python3", packages + "/runapp.py", packages + '/' + fileName,
-                                packages + "/homes/" + fileName + "_home"}));
+                                packages + "/homes/" + fileName + "_home", "%F"}));
     QByteArray output;
     QCOMPARE(run(QStringLiteral("desktop-file-validate"), {entry}, &output), 0);
     QVERIFY2(!output.contains("error"), output.constData());

@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
+#include <QMap>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -33,6 +35,11 @@ private slots:
     void copiesFromThePackageAreNotExecutable();
     void launchesThroughRunapp_data();
     void launchesThroughRunapp();
+    void packageEntry_data();
+    void packageEntry();
+    void everyCategoryValidates_data();
+    void everyCategoryValidates();
+    void openWithAndActions();
 };
 
 namespace {
@@ -93,7 +100,7 @@ void TestInstall::installsLayout()
     QCOMPARE(expectedExec(where, QStringLiteral("Demo.AppImage")), plainExec);
     QCOMPARE(QString::fromUtf8(readFile(where.entries + QStringLiteral("/Demo.desktop"))),
              QStringLiteral("[Desktop Entry]\nEncoding=UTF-8\nType=Application\nName=Demo\nIcon=%1\n"
-                            "Categories=Game\nExec=%2\n")
+                            "Categories=Game;\nExec=%2 %F\nMimeType=application/x-orvexa-demo;\n")
                  .arg(where.icons + QStringLiteral("/my icon.png"), plainExec));
     const QString mimeCopy = where.mime + QStringLiteral("/application/x-orvexa-demo.xml");
     QVERIFY(QFileInfo(mimeCopy).isFile());
@@ -279,7 +286,10 @@ void TestInstall::entryFileName()
         const QString entry = where.entries + QLatin1Char('/') + entryFile;
         QVERIFY2(QFileInfo(entry).isFile(), qPrintable(entry));
         QVERIFY(readFile(entry).contains("\nName=" + Core::escapeDesktopValue(name).toUtf8() + "\n"));
-        QCOMPARE(QDir(where.entries).entryList(QDir::Files | QDir::Hidden).size(), 1);
+        // Beside the entry only the desktop database's cache.
+        QStringList expectedFiles{entryFile, QStringLiteral("mimeinfo.cache")};
+        expectedFiles.sort();
+        QCOMPARE(QDir(where.entries).entryList(QDir::Files | QDir::Hidden, QDir::Name), expectedFiles);
         QByteArray output;
         QCOMPARE(run(QStringLiteral("desktop-file-validate"), {entry}, &output), 0);
         QVERIFY2(!output.contains("error"), output.constData());
@@ -411,16 +421,20 @@ void TestInstall::launchesThroughRunapp()
     QVERIFY2(!output.contains("error"), output.constData());
 
     const QString logFile = box.root() + QStringLiteral("/started");
-    QCOMPARE(run(QStringLiteral("gio"), {QStringLiteral("launch"), entry}, &output,
+    // A file opened with the program (Exec ends with %F, the package registers a type).
+    const QString document = box.root() + QStringLiteral("/a file, with space.orvexademo");
+    QVERIFY(writeFile(document, "x"));
+    QCOMPARE(run(QStringLiteral("gio"), {QStringLiteral("launch"), entry, document}, &output,
                  {QStringLiteral("ORVEXA_FIXTURE_LOG=") + logFile}),
              0);
     QTRY_VERIFY_WITH_TIMEOUT(readFile(logFile).contains("APPIMAGE_EXTRACT_AND_RUN="), 20000);
     const QList<QByteArray> items = readFile(logFile).split('\0');
     const QString installed = where.packages + QLatin1Char('/') + fileName;
     const QString home = where.packages + QStringLiteral("/homes/") + fileName + QStringLiteral("_home");
-    // argv[0] is the package itself, with no further arguments; HOME is its private folder.
+    // argv[0] is the package itself, then the opened file as one argument; HOME is its private folder.
     QCOMPARE(QFile::decodeName(items.value(0)), installed);
-    QCOMPARE(QString::fromUtf8(items.value(1)), QStringLiteral("HOME=") + home);
+    QCOMPARE(QFile::decodeName(items.value(1)), document);
+    QCOMPARE(QString::fromUtf8(items.value(2)), QStringLiteral("HOME=") + home);
 
     Core::autoRemoveApp();
     QVERIFY(QFileInfo::exists(installed));
@@ -429,6 +443,208 @@ void TestInstall::launchesThroughRunapp()
     QVERIFY(QFile::remove(entry));
     Core::autoRemoveApp();
     QVERIFY(!QFileInfo::exists(installed));
+    Core::clearTmp(true);
+}
+
+namespace {
+
+// The rich fixture's own entry, without the line that asks for a terminal: a launch here has none.
+QString richWithoutTerminal(const Sandbox &box)
+{
+    const QString entry = box.root() + QStringLiteral("/echo.desktop");
+    QByteArray text = readFile(QStringLiteral(ORVEXA_SOURCE_DIR "/tests/fixtures/rich/echo.desktop"));
+    text.replace("Terminal=true\n", "");
+    const QString path = box.root() + QStringLiteral("/downloads/echo.AppImage");
+    QDir().mkpath(QFileInfo(path).path());
+    const QString mime = QStringLiteral(ORVEXA_SOURCE_DIR "/tests/fixtures/rich/echo-mime.xml");
+    if (!writeFile(entry, text) ||
+        !makePackage(path, QStringLiteral("elf"),
+                     {"--copy", "echo.desktop", entry, "--copy", "usr/share/mime/packages/echo.xml", mime}))
+        return QString();
+    return path;
+}
+
+// The lines of one group of an entry, by key.
+QMap<QString, QString> entryLines(const QString &path, const QByteArray &group = "[Desktop Entry]")
+{
+    QMap<QString, QString> lines;
+    bool inGroup = false;
+    for (const QByteArray &line : readFile(path).split('\n')) {
+        if (line.startsWith('[')) {
+            inGroup = line == group;
+            continue;
+        }
+        const int equals = line.indexOf('=');
+        if (inGroup && equals > 0)
+            lines.insert(QString::fromUtf8(line.left(equals)), QString::fromUtf8(line.mid(equals + 1)));
+    }
+    return lines;
+}
+
+} // namespace
+
+void TestInstall::packageEntry_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("translatedName");
+    QTest::newRow("package's name kept") << "Echo" << true;
+    QTest::newRow("package's name in the user's language kept") << "回声" << true;
+    QTest::newRow("name of the user's own") << "My Echo" << false;
+}
+
+void TestInstall::packageEntry()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, translatedName);
+
+    Sandbox box;
+    QVERIFY(Core::init());
+    const Installation where(box);
+    QLocale::setDefault(QLocale(QStringLiteral("zh_CN")));
+    AppImage package;
+    const bool loaded = loadAndWait(
+        package, copyFixture(box, QStringLiteral("echo.AppImage"), QStringLiteral("rich.AppImage")),
+        LoadExpect::Readable);
+    QVERIFY(loaded);
+    package.setIcon(AppIcon{QPixmap(), package.icon().source, AppIcon::File});
+    package.setName(name);
+    package.setCategories(QStringLiteral("Audio"));
+    LogCapture log;
+    const bool installed = package.install();
+    QLocale::setDefault(QLocale::c());
+    QVERIFY2(installed, qPrintable(package.lastError()));
+    QVERIFY(!log.contains(QStringLiteral("INSTALL-WARRING")));
+
+    const QString entry = where.entries + QLatin1Char('/') + name + QStringLiteral(".desktop");
+    const QMap<QString, QString> lines = entryLines(entry);
+    const QMap<QString, QString> action = entryLines(entry, "[Desktop Action new-session]");
+    const QString launcher = DesktopEntry::launcherExec(
+        where.packages + QStringLiteral("/runapp.py"), where.packages + QStringLiteral("/echo.AppImage"),
+        where.packages + QStringLiteral("/homes/echo.AppImage_home"));
+    QCOMPARE(lines.value("Name"), name);
+    QCOMPARE(lines.value("Name[zh_CN]"), translatedName ? QStringLiteral("回声") : QString());
+    QCOMPARE(lines.value("Name[de]"), translatedName ? QStringLiteral("Echo-Gerät") : QString());
+    QCOMPARE(lines.value("Comment"), QStringLiteral("Repeats what you say"));
+    QCOMPARE(lines.value("Comment[zh_CN]"), QStringLiteral("重复你说的话"));
+    QCOMPARE(lines.value("Categories"), QStringLiteral("Audio;AudioVideo;"));
+    // The package's own field code, so that opened files and URLs arrive as arguments.
+    QCOMPARE(lines.value("Exec"), launcher + QStringLiteral(" %U"));
+    QCOMPARE(lines.value("MimeType"),
+             QStringLiteral("application/x-echo-session;application/x-echo-preset;x-scheme-handler/echo;"));
+    QCOMPARE(lines.value("StartupWMClass"), QStringLiteral("EchoWindow"));
+    QCOMPARE(lines.value("Keywords"), QStringLiteral("sound;repeat\\;again;"));
+    QCOMPARE(lines.value("X-AppImage-Version"), QStringLiteral("2.1.0"));
+    QCOMPARE(lines.value("Terminal"), QStringLiteral("true"));
+    QCOMPARE(lines.value("Actions"), QStringLiteral("new-session;"));
+    QCOMPARE(action.value("Exec"), launcher + QStringLiteral(" --new \"two words\" %f"));
+    QCOMPARE(action.value("Name"), QStringLiteral("New session"));
+    QCOMPARE(action.value("Name[zh_CN]"), QStringLiteral("新会话"));
+    // The icon the package brings for its type sits in the user's theme.
+    QVERIFY(QFileInfo(box.dataHome() +
+                      QStringLiteral("/icons/hicolor/48x48/mimetypes/application-x-echo-session.png"))
+                .isFile());
+
+    QByteArray output;
+    QCOMPARE(run(QStringLiteral("desktop-file-validate"), {entry}, &output), 0);
+    QVERIFY2(!output.contains("error"), output.constData());
+    Core::clearTmp(true);
+}
+
+void TestInstall::everyCategoryValidates_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+    const QStringList plain{"Network", "AudioVideo", "Graphics", "Game", "Office", "Development", "System"};
+    for (const QString &key : plain)
+        QTest::newRow(qPrintable(key)) << key << key + QLatin1Char(';');
+    QTest::newRow("Chat") << "Chat"
+                          << "Chat;Network;";
+    QTest::newRow("Audio") << "Audio"
+                           << "Audio;AudioVideo;";
+    QTest::newRow("Translation") << "Translation"
+                                 << "Translation;Office;";
+    QTest::newRow("其他应用") << ""
+                              << "";
+}
+
+void TestInstall::everyCategoryValidates()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    Sandbox box;
+    QVERIFY(Core::init());
+    const Installation where(box);
+    AppImage package;
+    QVERIFY(loadAndWait(package,
+                        copyFixture(box, QStringLiteral("echo.AppImage"), QStringLiteral("rich.AppImage")),
+                        LoadExpect::Readable));
+    package.setName(QStringLiteral("Echo"));
+    package.setCategories(key);
+    QVERIFY(package.install());
+    const QString entry = where.entries + QStringLiteral("/Echo.desktop");
+    QCOMPARE(Core::readDesktopEntryValue(entry, QStringLiteral("Categories")), value);
+    QByteArray output;
+    QCOMPARE(run(QStringLiteral("desktop-file-validate"), {entry}, &output), 0);
+    QVERIFY2(!output.contains("error"), output.constData());
+    Core::clearTmp(true);
+}
+
+void TestInstall::openWithAndActions()
+{
+    Sandbox box;
+    QVERIFY(Core::init());
+    const Installation where(box);
+    QFile::remove(where.packages + QStringLiteral("/runapp.py"));
+    QVERIFY(QFile::copy(QStringLiteral(ORVEXA_SOURCE_DIR "/data/runapp.py"),
+                        where.packages + QStringLiteral("/runapp.py")));
+    const QString source = richWithoutTerminal(box);
+    QVERIFY(!source.isEmpty());
+    AppImage package;
+    QVERIFY(loadAndWait(package, source, LoadExpect::Readable));
+    package.setName(QStringLiteral("Echo"));
+    QVERIFY(package.install());
+    const QString entry = where.entries + QStringLiteral("/Echo.desktop");
+    const QString installed = where.packages + QStringLiteral("/echo.AppImage");
+
+    // "Open with" offers the program for each type it registers.
+    for (const QString &type :
+         {QStringLiteral("application/x-echo-session"), QStringLiteral("application/x-echo-preset")}) {
+        QByteArray output;
+        QCOMPARE(run(QStringLiteral("gio"), {QStringLiteral("mime"), type}, &output), 0);
+        QVERIFY2(output.contains("Echo.desktop"), output.constData());
+    }
+
+    // A file opened with the program arrives as one argument, spaces and all.
+    const QString document = box.root() + QStringLiteral("/my notes.echo");
+    QVERIFY(writeFile(document, "x"));
+    const QString logFile = box.root() + QStringLiteral("/started");
+    QByteArray output;
+    QCOMPARE(run(QStringLiteral("gio"), {QStringLiteral("launch"), entry, document}, &output,
+                 {QStringLiteral("ORVEXA_FIXTURE_LOG=") + logFile}),
+             0);
+    QTRY_VERIFY_WITH_TIMEOUT(readFile(logFile).contains("APPIMAGE_EXTRACT_AND_RUN="), 20000);
+    QList<QByteArray> items = readFile(logFile).split('\0');
+    QCOMPARE(QFile::decodeName(items.value(0)), installed);
+    QCOMPARE(QFile::decodeName(items.value(1)), document);
+
+    // An action starts the same package through the launcher script, with its own arguments.
+    QFile::remove(logFile);
+    const QString launchAction = QStringLiteral("import sys, gi\n"
+                                                "gi.require_version('Gio', '2.0')\n"
+                                                "from gi.repository import Gio\n"
+                                                "info = Gio.DesktopAppInfo.new_from_filename(sys.argv[1])\n"
+                                                "if not info or 'new-session' not in info.list_actions():\n"
+                                                "    sys.exit(3)\n"
+                                                "info.launch_action('new-session', None)\n");
+    QCOMPARE(run(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), launchAction, entry}, &output,
+                 {QStringLiteral("ORVEXA_FIXTURE_LOG=") + logFile}),
+             0);
+    QTRY_VERIFY_WITH_TIMEOUT(readFile(logFile).contains("APPIMAGE_EXTRACT_AND_RUN="), 20000);
+    items = readFile(logFile).split('\0');
+    QCOMPARE(QFile::decodeName(items.value(0)), installed);
+    QCOMPARE(QString::fromUtf8(items.value(1)), QStringLiteral("--new"));
+    QCOMPARE(QString::fromUtf8(items.value(2)), QStringLiteral("two words"));
+    QVERIFY(items.value(3).startsWith("HOME="));
     Core::clearTmp(true);
 }
 

@@ -8,6 +8,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -34,6 +35,9 @@ private slots:
     void secondLoadStartsClean();
     void readsOnlyWhatTheWizardUses_data();
     void readsOnlyWhatTheWizardUses();
+    void packageSpeaksForItself();
+    void notices_data();
+    void notices();
 };
 
 namespace {
@@ -66,6 +70,10 @@ QStringList described(const PackageScan &scan, const QString &root)
         lines << QStringList{info.path.mid(root.size()), info.type.join(QLatin1Char('/')), info.pattern,
                              info.comment, info.icon}
                      .join(QLatin1Char('|'));
+    for (const MimeTypeInfo &type : scan.fileTypes)
+        lines << QStringLiteral("row ") + type.type + QLatin1Char('|') + type.comment;
+    lines << QStringLiteral("entry ") + scan.info.entryPath.mid(root.size()) + QLatin1Char('|') +
+                 scan.info.name;
     return lines;
 }
 
@@ -471,7 +479,8 @@ void TestLoad::readsOnlyWhatTheWizardUses()
     AppImage package;
     QVERIFY(loadAndWait(package, path, LoadExpect::Readable));
     const QString root = Core::appRootDir().path();
-    const PackageScan loaded{package.icon().source, QImage(), package.m_mimeList};
+    const PackageScan loaded{package.icon().source, QImage(), package.m_mimeList, package.fileTypes(),
+                             package.packageInfo()};
     QCOMPARE(described(loaded, root), described(whole, full));
     QCOMPARE(package.icon().pixmap.isNull(), whole.iconSource.isEmpty());
     QCOMPARE(treeBelow(root), extracted);
@@ -479,6 +488,73 @@ void TestLoad::readsOnlyWhatTheWizardUses()
     package.setName(QStringLiteral("Real"));
     QVERIFY(package.install());
     QCOMPARE(readFile(box.dataHome() + QStringLiteral("/appimages/real.AppImage")), readFile(path));
+    Core::clearTmp(true);
+}
+
+void TestLoad::packageSpeaksForItself()
+{
+    Sandbox box;
+    QVERIFY(Core::init());
+    QLocale::setDefault(QLocale(QStringLiteral("zh_CN")));
+    AppImage package;
+    const bool loaded = loadAndWait(package, fixture(QStringLiteral("rich.AppImage")), LoadExpect::Readable);
+    QLocale::setDefault(QLocale::c());
+    QVERIFY(loaded);
+
+    const QString root = Core::appRootDir().path();
+    // The entry's own icon, scalable, wins over the bigger PNG, the root picture and .DirIcon.
+    QCOMPARE(package.icon().source, root + QStringLiteral("/usr/share/icons/hicolor/scalable/apps/echo.svg"));
+    QVERIFY(!package.icon().pixmap.isNull());
+    const PackageInfo info = package.packageInfo();
+    QCOMPARE(info.entryPath, root + QStringLiteral("/echo.desktop"));
+    QCOMPARE(info.localizedName(QStringLiteral("zh_CN")), QStringLiteral("回声"));
+    QCOMPARE(info.machine, quint16(62));
+    QStringList rows;
+    for (const MimeTypeInfo &type : package.fileTypes())
+        rows << type.type + QLatin1Char('|') + type.comment;
+    QCOMPARE(rows,
+             (QStringList{"application/x-echo-session|回声会话", "application/x-echo-preset|回声预设"}));
+    // The record installation copies stays one per description.
+    QCOMPARE(package.m_mimeList.size(), 1);
+    QVERIFY(package.loadNotices().isEmpty());
+    Core::clearTmp(true);
+}
+
+void TestLoad::notices_data()
+{
+    QTest::addColumn<QString>("entry"); // the package's own entry; empty: the i386 fixture
+    QTest::addColumn<QString>("notice");
+    QTest::newRow("foreign machine") << ""
+                                     << "i386";
+    QTest::newRow("asks not to be integrated")
+        << "[Desktop Entry]\nType=Application\nName=Q\nExec=q\nX-AppImage-Integrate=false\n"
+        << "不希望被集成";
+    QTest::newRow("hidden from menus")
+        << "[Desktop Entry]\nType=Application\nName=Q\nExec=q\nNoDisplay=true\n"
+        << "不希望被集成";
+}
+
+void TestLoad::notices()
+{
+    QFETCH(QString, entry);
+    QFETCH(QString, notice);
+    Sandbox box;
+    QVERIFY(Core::init());
+    QString path = fixture(QStringLiteral("rich-i386.AppImage"));
+    if (!entry.isEmpty()) {
+        path = box.root() + QStringLiteral("/quiet.AppImage");
+        const QString entryFile = box.root() + QStringLiteral("/q.desktop");
+        QVERIFY(writeFile(entryFile, entry.toUtf8()));
+        QVERIFY(makePackage(path, QStringLiteral("elf"),
+                            {QStringLiteral("--copy"), QStringLiteral("q.desktop"), entryFile}));
+    }
+    AppImage package;
+    QVERIFY(loadAndWait(package, path, LoadExpect::Readable));
+    QCOMPARE(package.loadNotices().size(), 1);
+    QVERIFY2(package.loadNotices().first().contains(notice), qPrintable(package.loadNotices().first()));
+    // A notice, not a refusal: the package installs.
+    package.setName(QStringLiteral("Q"));
+    QVERIFY2(package.install(), qPrintable(package.lastError()));
     Core::clearTmp(true);
 }
 

@@ -227,8 +227,9 @@ void TestStartup::noDisplayEndsTheProgram_data()
         << none << QStringList() << "orvexa: cannot open display " + none + "\n";
     QTest::newRow("DISPLAY empty") << QByteArray("") << QStringList()
                                    << QByteArray("orvexa: cannot open display (DISPLAY is not set)\n");
+    // Options go to the command line when they come first; after a package they are Qt's.
     QTest::newRow("no server on -display")
-        << QByteArray(":0") << QStringList{"-display", QString::fromLatin1(none)}
+        << QByteArray(":0") << QStringList{"Some.AppImage", "-display", QString::fromLatin1(none)}
         << "orvexa: cannot open display " + none + "\n";
 }
 

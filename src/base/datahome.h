@@ -16,6 +16,8 @@ public:
     QString homes() const { return packages() + QStringLiteral("/homes"); }
     QString entries() const { return m_root + QStringLiteral("/applications"); }
     QString mime() const { return m_root + QStringLiteral("/mime"); }
+    // The user's own hicolor icon theme, where file-type icons go.
+    QString iconTheme() const { return m_root + QStringLiteral("/icons/hicolor"); }
     QString launcherScript() const { return packages() + QStringLiteral("/runapp.py"); }
 
     // The copy of a package file and its private home folder, both named after the package file.
@@ -23,6 +25,12 @@ public:
     QString homeFolder(const QString &fileName) const
     {
         return homes() + QLatin1Char('/') + fileName + QStringLiteral("_home");
+    }
+    // What each installation made, one record per package copy.
+    QString records() const { return packages() + QStringLiteral("/records"); }
+    QString recordFile(const QString &packageFileName) const
+    {
+        return records() + QLatin1Char('/') + packageFileName + QStringLiteral(".json");
     }
     // The desktop entry file for an entry name (already fitted to a file name).
     QString entryFile(const QString &entryName) const

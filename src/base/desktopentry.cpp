@@ -151,6 +151,177 @@ QString launcherExec(const QString &script, const QString &package, const QStrin
            QLatin1Char(' ') + quoteExecArg(home);
 }
 
+QStringList splitList(const QString &raw)
+{
+    QStringList items;
+    QString current;
+    for (int i = 0; i < raw.size(); ++i) {
+        const QChar c = raw.at(i);
+        if (c == QLatin1Char('\\') && i + 1 < raw.size()) {
+            current.append(c);
+            current.append(raw.at(++i));
+        } else if (c == QLatin1Char(';')) {
+            items.append(current);
+            current.clear();
+        } else {
+            current.append(c);
+        }
+    }
+    items.append(current);
+    QStringList decoded;
+    for (QString item : qAsConst(items)) {
+        item.replace(QLatin1String("\\;"), QLatin1String(";"));
+        item = unescapeValue(item);
+        if (!item.isEmpty())
+            decoded.append(item);
+    }
+    return decoded;
+}
+
+QString joinList(const QStringList &items)
+{
+    QString out;
+    for (const QString &item : items) {
+        QString escaped = escapeValue(item);
+        escaped.replace(QLatin1Char(';'), QLatin1String("\\;"));
+        out += escaped + QLatin1Char(';');
+    }
+    return out;
+}
+
+QStringList localeCandidates(const QString &locale)
+{
+    QString lang = locale;
+    QString modifier;
+    const int at = lang.indexOf(QLatin1Char('@'));
+    if (at >= 0) {
+        modifier = lang.mid(at);
+        lang.truncate(at);
+    }
+    lang = lang.section(QLatin1Char('.'), 0, 0); // the encoding plays no part
+    const QString language = lang.section(QLatin1Char('_'), 0, 0);
+    QStringList candidates;
+    if (language.isEmpty() || language == QLatin1String("C") || language == QLatin1String("POSIX"))
+        return candidates;
+    if (!modifier.isEmpty() && lang != language)
+        candidates << lang + modifier;
+    if (lang != language)
+        candidates << lang;
+    if (!modifier.isEmpty())
+        candidates << language + modifier;
+    candidates << language;
+    return candidates;
+}
+
+File File::parse(const QByteArray &text)
+{
+    File file;
+    QList<QPair<QString, QString>> *group = nullptr;
+    for (QString line : QString::fromUtf8(text).split(QLatin1Char('\n'))) {
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        if (line.startsWith(QLatin1Char('['))) {
+            const QString name = line.trimmed().mid(1).chopped(1);
+            // A group named twice is kept as first given, as readers do.
+            group = file.m_groups.contains(name) ? nullptr : &file.m_groups[name];
+            continue;
+        }
+        if (!group || line.startsWith(QLatin1Char('#')))
+            continue;
+        const int equals = line.indexOf(QLatin1Char('='));
+        if (equals < 0)
+            continue;
+        QString value = line.mid(equals + 1);
+        while (value.startsWith(QLatin1Char(' ')) || value.startsWith(QLatin1Char('\t')))
+            value.remove(0, 1);
+        group->append({line.left(equals).trimmed(), value});
+    }
+    return file;
+}
+
+File File::read(const QString &path, bool *ok)
+{
+    QFile input(path);
+    const bool opened = input.open(QIODevice::ReadOnly);
+    if (ok)
+        *ok = opened;
+    // Entries are a few kilobytes; a bound keeps a hostile one from filling the memory.
+    return opened ? parse(input.read(1 << 20)) : File();
+}
+
+QString File::raw(const QString &group, const QString &key) const
+{
+    const auto found = m_groups.constFind(group);
+    if (found == m_groups.constEnd())
+        return QString();
+    // The first one counts, as with the reader of single values.
+    for (const auto &pair : *found) {
+        if (pair.first == key)
+            return pair.second;
+    }
+    return QString();
+}
+
+bool File::contains(const QString &group, const QString &key) const
+{
+    const auto found = m_groups.constFind(group);
+    if (found == m_groups.constEnd())
+        return false;
+    for (const auto &pair : *found) {
+        if (pair.first == key)
+            return true;
+    }
+    return false;
+}
+
+QString File::value(const QString &group, const QString &key) const
+{
+    return unescapeValue(raw(group, key));
+}
+
+QString File::localized(const QString &group, const QString &key, const QString &locale) const
+{
+    for (const QString &candidate : localeCandidates(locale)) {
+        const QString localizedKey = key + QLatin1Char('[') + candidate + QLatin1Char(']');
+        if (contains(group, localizedKey))
+            return value(group, localizedKey);
+    }
+    return value(group, key);
+}
+
+QList<QPair<QString, QString>> File::translations(const QString &group, const QString &key) const
+{
+    QList<QPair<QString, QString>> found;
+    const QString start = key + QLatin1Char('[');
+    for (const auto &pair : m_groups.value(group)) {
+        if (pair.first.startsWith(start) && pair.first.endsWith(QLatin1Char(']')) &&
+            pair.first.size() > start.size() + 1) {
+            const QString locale = pair.first.mid(start.size()).chopped(1);
+            bool seen = false;
+            for (const auto &earlier : qAsConst(found))
+                seen = seen || earlier.first == locale;
+            if (!seen)
+                found.append({locale, unescapeValue(pair.second)});
+        }
+    }
+    return found;
+}
+
+QStringList File::list(const QString &group, const QString &key) const
+{
+    return splitList(raw(group, key));
+}
+
+bool File::boolean(const QString &group, const QString &key, bool fallback) const
+{
+    const QString text = value(group, key).trimmed();
+    if (text == QLatin1String("true"))
+        return true;
+    if (text == QLatin1String("false"))
+        return false;
+    return fallback;
+}
+
 QString readValue(const QString &path, const QString &key, bool *ok)
 {
     QFile file(path);

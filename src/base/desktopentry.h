@@ -1,5 +1,9 @@
 #pragma once
 
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -22,6 +26,41 @@ QStringList splitExec(const QString &exec);
 
 // The command line that starts an installed package through the launcher script.
 QString launcherExec(const QString &script, const QString &package, const QString &home);
+
+// The items of a list value (";"-separated, "\\;" inside an item), as written in the file.
+QStringList splitList(const QString &raw);
+// A list value as the file holds it: items escaped, each ended by ";".
+QString joinList(const QStringList &items);
+
+// The locale suffixes a translated key is looked up with for `locale` ("zh_CN", "de_DE@euro"),
+// best first: lang_COUNTRY@MODIFIER, lang_COUNTRY, lang@MODIFIER, lang.
+QStringList localeCandidates(const QString &locale);
+
+// A whole desktop entry file: its groups, with each key's raw value (escapes not yet decoded).
+class File
+{
+public:
+    static File parse(const QByteArray &text);
+    // *ok is false when the file could not be read.
+    static File read(const QString &path, bool *ok = nullptr);
+
+    bool hasGroup(const QString &group) const { return m_groups.contains(group); }
+    bool contains(const QString &group, const QString &key) const;
+    // The value with its escapes decoded; empty when absent.
+    QString value(const QString &group, const QString &key) const;
+    // The value for `locale` ("zh_CN", "de_DE@euro", ...), falling back from lang_COUNTRY@MODIFIER
+    // through lang_COUNTRY, lang@MODIFIER and lang to the untranslated value.
+    QString localized(const QString &group, const QString &key, const QString &locale) const;
+    // Every translation of the key, by locale, escapes decoded.
+    QList<QPair<QString, QString>> translations(const QString &group, const QString &key) const;
+    QStringList list(const QString &group, const QString &key) const;
+    bool boolean(const QString &group, const QString &key, bool fallback) const;
+
+private:
+    QString raw(const QString &group, const QString &key) const;
+    // Groups by name, each a list of key/raw-value pairs in file order.
+    QHash<QString, QList<QPair<QString, QString>>> m_groups;
+};
 
 // Value of `key` in the [Desktop Entry] group, escapes decoded; empty when absent.
 // *ok is false when the file could not be read.

@@ -57,4 +57,39 @@ qint64 squashfsOffset(const QString &path)
     return offset;
 }
 
+quint16 machine(const QByteArray &header)
+{
+    if (header.size() < 20 || !header.startsWith("\x7f"
+                                                 "ELF"))
+        return 0;
+    const auto *bytes = reinterpret_cast<const uchar *>(header.constData());
+    if (bytes[5] == 1)
+        return qFromLittleEndian<quint16>(bytes + 18);
+    if (bytes[5] == 2)
+        return qFromBigEndian<quint16>(bytes + 18);
+    return 0;
+}
+
+QString architecture(quint16 machine)
+{
+    switch (machine) {
+    case 3:
+        return QStringLiteral("i386");
+    case 62:
+        return QStringLiteral("x86_64");
+    case 40:
+        return QStringLiteral("arm");
+    case 183:
+        return QStringLiteral("arm64");
+    case 8:
+        return QStringLiteral("mips");
+    case 243:
+        return QStringLiteral("riscv64");
+    case 258:
+        return QStringLiteral("loongarch64");
+    default:
+        return QString();
+    }
+}
+
 } // namespace ElfHeader

@@ -39,6 +39,59 @@ MimeInfo readMimeInfo(const QString &path)
     return info;
 }
 
+QList<MimeTypeInfo> readMimeTypes(const QString &path, const QString &locale)
+{
+    QList<MimeTypeInfo> types;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return types;
+    const QString language = locale.section(QLatin1Char('_'), 0, 0);
+    QXmlStreamReader reader(&file);
+    MimeTypeInfo current;
+    int commentRank = -1; // 0 untranslated, 1 the language, 2 the locale itself
+    bool inType = false;
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (reader.isStartElement()) {
+            const QStringRef name = reader.name();
+            const QXmlStreamAttributes attributes = reader.attributes();
+            if (name == QLatin1String("mime-type")) {
+                current = MimeTypeInfo();
+                current.type = attributes.value(QStringLiteral("type")).toString();
+                current.path = path;
+                commentRank = -1;
+                inType = true;
+            } else if (!inType) {
+                continue;
+            } else if (name == QLatin1String("glob")) {
+                const QString pattern = attributes.value(QStringLiteral("pattern")).toString();
+                if (!pattern.isEmpty() && !current.patterns.contains(pattern))
+                    current.patterns.append(pattern);
+            } else if (name == QLatin1String("icon") || name == QLatin1String("generic-icon")) {
+                // The type's own icon wins over the generic one.
+                if (current.icon.isEmpty() || name == QLatin1String("icon"))
+                    current.icon = attributes.value(QStringLiteral("name")).toString();
+            } else if (name == QLatin1String("comment")) {
+                const QString lang = attributes.value(QStringLiteral("xml:lang")).toString();
+                const int rank = lang.isEmpty() ? 0 : lang == locale ? 2 : lang == language ? 1 : -1;
+                const QString text = reader.readElementText(QXmlStreamReader::SkipChildElements);
+                if (rank > commentRank) {
+                    current.comment = text;
+                    commentRank = rank;
+                }
+            }
+        } else if (reader.isEndElement() && reader.name() == QLatin1String("mime-type") && inType) {
+            inType = false;
+            if (current.type.isEmpty())
+                continue;
+            if (current.icon.isEmpty())
+                current.icon = QString(current.type).replace(QLatin1Char('/'), QLatin1Char('-'));
+            types.append(current);
+        }
+    }
+    return types;
+}
+
 bool isRegistrableType(const QStringList &type)
 {
     if (type.size() != 2 || type.at(1).isEmpty())

@@ -1,30 +1,58 @@
 #include "squashfsselection.h"
 
 #include <QFile>
-#include <QRegularExpression>
 #include <QtAlgorithms>
+
+#include <cstring>
 
 namespace SquashfsSelection {
 
 QHash<QString, Entry> parseListing(const QByteArray &listing, const QString &prefix)
 {
     // "<mode> <uid>/<gid> <size> <yyyy-mm-dd hh:mm> <prefix>/<path>[ -> <target>]"; devices show
-    // "major, minor" in place of the size.
-    static const QRegularExpression line(QStringLiteral(
-        "^([-dlcbps])\\S{9} \\S+\\s+(\\d+|\\d+,\\s*\\d+) \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d (.*)$"));
-    const QString start = prefix + QLatin1Char('/');
+    // "major, minor" in place of the size. Read byte by byte: a package may list 100,000 entries.
+    const QByteArray start = QFile::encodeName(prefix) + '/';
     QHash<QString, Entry> entries;
-    for (const QByteArray &raw : listing.split('\n')) {
-        const QRegularExpressionMatch match = line.match(QFile::decodeName(raw));
-        if (!match.hasMatch())
+    int lineStart = 0;
+    while (lineStart < listing.size()) {
+        int lineEnd = listing.indexOf('\n', lineStart);
+        if (lineEnd < 0)
+            lineEnd = listing.size();
+        const char *line = listing.constData() + lineStart;
+        const int length = lineEnd - lineStart;
+        lineStart = lineEnd + 1;
+        if (length < 11 || !std::strchr("-dlcbps", line[0]) || line[0] == '\0' || line[10] != ' ')
             continue;
-        QString path = match.captured(3);
-        if (!path.startsWith(start))
+        int at = 11;
+        while (at < length && line[at] != ' ') // uid/gid
+            ++at;
+        while (at < length && line[at] == ' ')
+            ++at;
+        qint64 size = 0;
+        bool device = false;
+        const int sizeStart = at;
+        while (at < length && line[at] >= '0' && line[at] <= '9')
+            size = size * 10 + (line[at++] - '0');
+        if (at < length && line[at] == ',') { // a device: "major, minor"
+            device = true;
+            ++at;
+            while (at < length && line[at] == ' ')
+                ++at;
+            while (at < length && line[at] >= '0' && line[at] <= '9')
+                ++at;
+        }
+        // " yyyy-mm-dd hh:mm " before the path
+        if (at == sizeStart || at + 18 > length || line[at] != ' ' || line[at + 5] != '-' ||
+            line[at + 11] != ' ' || line[at + 14] != ':' || line[at + 17] != ' ')
+            continue;
+        at += 18;
+        const QByteArray rawPath = QByteArray::fromRawData(line + at, length - at);
+        if (!rawPath.startsWith(start))
             continue; // the root itself
-        path.remove(0, start.size());
+        QString path = QFile::decodeName(rawPath.mid(start.size()));
         Entry entry;
-        entry.type = match.captured(1).at(0).toLatin1();
-        entry.size = match.captured(2).contains(QLatin1Char(',')) ? 0 : match.captured(2).toLongLong();
+        entry.type = line[0];
+        entry.size = device ? 0 : size;
         if (entry.type == 'l') {
             // A name holding " -> " itself is cut short here: then nothing by that name is found.
             const int arrow = path.indexOf(QLatin1String(" -> "));

@@ -177,7 +177,7 @@ void TestKeyboard::installsWithKeysAlone()
 
     const QString entry = box.dataHome() + QStringLiteral("/applications/Keys Only.desktop");
     QCOMPARE(Core::readDesktopEntryValue(entry, QStringLiteral("Name")), QStringLiteral("Keys Only"));
-    QCOMPARE(Core::readDesktopEntryValue(entry, QStringLiteral("Categories")), QStringLiteral("Chat"));
+    QCOMPARE(Core::readDesktopEntryValue(entry, QStringLiteral("Categories")), QStringLiteral("Chat;Network;"));
 }
 
 void TestKeyboard::failureLeadsBackWithKeys()

@@ -197,6 +197,9 @@ void TestLanguages::everyPageSpeaksTheLanguage()
     QFETCH(QString, name);
     QFETCH(bool, installs);
 
+    // Nothing installed before: no question whether to replace it comes in between.
+    QVERIFY(QDir(m_sandbox->dataHome()).removeRecursively());
+    QVERIFY(QDir().mkpath(m_sandbox->dataHome()));
     const QString refused = m_sandbox->root() + QStringLiteral("/notes.txt");
     QVERIFY(writeFile(refused, "not a package"));
     QString chosen = refused;

@@ -14,12 +14,18 @@
 #include <DGuiApplicationHelper>
 #include <DTitlebar>
 
+#include <QComboBox>
 #include <QIcon>
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
+#include <QLocale>
 #include <QMenu>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QtTest>
+
+#include <memory>
 
 DGUI_USE_NAMESPACE
 DWIDGET_USE_NAMESPACE
@@ -61,10 +67,14 @@ struct Wizard
     QList<RegFileItem *> fileTypeRows() const { return TestSupport::fileTypeRows(fileTypes->view()); }
     QList<QAction *> folderActions() const
     {
+        // The folder menu is the title-bar menu's one submenu.
         QMenu *menu = titlebar->menu();
-        if (!menu || menu->actions().size() != 1 || !menu->actions().first()->menu())
-            return {};
-        return menu->actions().first()->menu()->actions();
+        QList<QAction *> submenus;
+        for (QAction *action : menu ? menu->actions() : QList<QAction *>()) {
+            if (action->menu())
+                submenus << action;
+        }
+        return submenus.size() == 1 ? submenus.first()->menu()->actions() : QList<QAction *>();
     }
 
     QStackedWidget *stack;
@@ -76,20 +86,6 @@ struct Wizard
     InstallPage *install;
     DTitlebar *titlebar;
 };
-
-// Each entry: comment, pattern, icon name.
-QList<MimeInfo> mimeList(const QList<QStringList> &entries)
-{
-    QList<MimeInfo> list;
-    for (const QStringList &entry : entries) {
-        MimeInfo info;
-        info.comment = entry.at(0);
-        info.pattern = entry.at(1);
-        info.icon = entry.at(2);
-        list << info;
-    }
-    return list;
-}
 
 } // namespace
 
@@ -113,8 +109,12 @@ private slots:
     void iconToBaseInfo();
     void baseInfoFillsFileTypes_data();
     void baseInfoFillsFileTypes();
+    void packageFillsThePages_data();
+    void packageFillsThePages();
     void failedInstallation();
     void successfulInstallation();
+    void replaceIsAskedFirst_data();
+    void replaceIsAskedFirst();
 
 private:
     Sandbox *m_sandbox = nullptr;
@@ -130,7 +130,8 @@ void TestMainWindow::initTestCase()
     QVERIFY(Core::init());
     QVERIFY(writeIconTheme(m_sandbox->root() + QStringLiteral("/icons"),
                            {{QStringLiteral("application-x-executable"), Qt::darkCyan},
-                            {QStringLiteral("text-x-orvexa"), Qt::darkCyan}}));
+                            {QStringLiteral("text-x-orvexa"), Qt::darkCyan},
+                            {QStringLiteral("text-x-generic"), Qt::darkGreen}}));
     MainWindow::setUrlOpener([this](const QUrl &url) { m_opened << url; });
 }
 
@@ -234,8 +235,10 @@ void TestMainWindow::folderMenu()
     const QString expected = m_sandbox->dataHome() + suffix;
     MainWindow window;
     Wizard wizard(window);
-    QCOMPARE(wizard.titlebar->menu()->actions().size(), 1);
+    // The folder menu, then the list of installed programs.
+    QCOMPARE(wizard.titlebar->menu()->actions().size(), 2);
     QCOMPARE(wizard.titlebar->menu()->actions().first()->text(), QStringLiteral("打开文件夹"));
+    QCOMPARE(wizard.titlebar->menu()->actions().last()->text(), QStringLiteral("已安装的程序"));
     const QList<QAction *> actions = wizard.folderActions();
     QCOMPARE(actions.size(), 3);
     QCOMPARE(actions.at(action)->text(), text);
@@ -296,23 +299,51 @@ void TestMainWindow::iconToBaseInfo()
 
 void TestMainWindow::baseInfoFillsFileTypes_data()
 {
-    QTest::addColumn<QList<QStringList>>("entries");
+    QTest::addColumn<QString>("package");
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QStringList>("rows"); // comment|patterns|has an icon
 
-    QTest::newRow("none") << QList<QStringList>{};
-    QTest::newRow("one") << QList<QStringList>{{"Orvexa text", "*.otx", "text-x-orvexa"}};
-    QTest::newRow("three, one icon unknown") << QList<QStringList>{
-        {"B doc", "*.b", "text-x-orvexa"}, {"A doc", "", "no-such-icon"}, {"B doc", "*.b", "text-x-orvexa"}};
+    QTest::newRow("none") << ""
+                          << "C" << QStringList();
+    QTest::newRow("one per description")
+        << "basic.AppImage"
+        << "C" << QStringList{"application/x-orvexa-demo document|*.orvexademo|icon"};
+    // One description with two types: the package brings the first one's icon, the theme has the
+    // second one's.
+    QTest::newRow("two types, in the user's language")
+        << "rich.AppImage"
+        << "zh_CN" << QStringList{"回声会话|*.echo *.echos|icon", "回声预设|*.epreset|icon"};
+    QTest::newRow("two types, untranslated")
+        << "rich.AppImage"
+        << "en_US" << QStringList{"Echo session|*.echo *.echos|icon", "Echo preset|*.epreset|icon"};
+    QTest::newRow("icon in no theme") << "@no-such-icon"
+                                      << "C" << QStringList{"application/x-u document|*.u|none"};
 }
 
 void TestMainWindow::baseInfoFillsFileTypes()
 {
-    QFETCH(QList<QStringList>, entries);
-    const QList<MimeInfo> mimes = mimeList(entries);
+    QFETCH(QString, package);
+    QFETCH(QString, locale);
+    QFETCH(QStringList, rows);
+
+    // A fixture's name, or a package made here: "" without descriptions, "@<icon>" with one naming that icon.
+    QString path = package.isEmpty() || package.startsWith(QLatin1Char('@')) ? QString() : fixture(package);
+    if (path.isEmpty()) {
+        path = m_sandbox->root() + QStringLiteral("/plain.AppImage");
+        QFile::remove(path);
+        const QStringList options = package.isEmpty() ? QStringList{"--file", "a.txt", "x"}
+                                                      : QStringList{"--mime", "usr/share/mime/packages/u.xml",
+                                                                    "application/x-u", "*.u", package.mid(1)};
+        QVERIFY(makePackage(path, QStringLiteral("elf"), options));
+    }
+    QLocale::setDefault(QLocale(locale));
+    const bool loaded = loadAndWait(*AppImage::file, path, LoadExpect::Readable);
+    QLocale::setDefault(QLocale::c());
+    QVERIFY(loaded);
 
     MainWindow window;
     Wizard wizard(window);
-    AppImage::file->m_mimeList = mimes;
-    emit wizard.openFile->next(QStringLiteral("/p"));
+    emit wizard.openFile->next(path);
     emit wizard.openIcon->next(AppIcon());
     emit wizard.baseInfo->next(BaseInfo{QStringLiteral("Orvexa Demo"), QStringLiteral("Office")});
 
@@ -322,17 +353,61 @@ void TestMainWindow::baseInfoFillsFileTypes()
     QCOMPARE(AppImage::file->categories(), QStringLiteral("Office"));
 
     // Exactly the package's file types, in order: the sample row is gone.
-    const QList<RegFileItem *> rows = wizard.fileTypeRows();
-    QCOMPARE(rows.size(), mimes.size());
-    for (int i = 0; i < rows.size(); ++i) {
-        const ItemInfo info = rows.at(i)->info();
-        QCOMPARE(info.name, mimes.at(i).comment);
-        QCOMPARE(info.pattern, mimes.at(i).pattern);
-        if (QIcon::hasThemeIcon(mimes.at(i).icon))
-            QCOMPARE(info.icon.size(), QSize(100, 100));
-        else
-            QVERIFY(info.icon.isNull());
+    QStringList seen;
+    for (RegFileItem *row : wizard.fileTypeRows()) {
+        const ItemInfo info = row->info();
+        QVERIFY(info.icon.isNull() || info.icon.size() == QSize(100, 100));
+        seen << info.name + QLatin1Char('|') + info.pattern + QLatin1Char('|') +
+                    (info.icon.isNull() ? QStringLiteral("none") : QStringLiteral("icon"));
     }
+    QCOMPARE(seen, rows);
+    Core::clearTmp(true);
+}
+
+void TestMainWindow::packageFillsThePages_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("zh_CN") << "zh_CN"
+                           << "回声";
+    QTest::newRow("en_US") << "en_US"
+                           << "Echo";
+}
+
+void TestMainWindow::packageFillsThePages()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, name);
+    QVERIFY(loadAndWait(*AppImage::file, fixture(QStringLiteral("rich.AppImage")), LoadExpect::Readable));
+
+    MainWindow window;
+    Wizard wizard(window);
+    QLocale::setDefault(QLocale(locale));
+    emit wizard.openFile->next(AppImage::file->path());
+    QLocale::setDefault(QLocale::c());
+
+    // The icon the package's entry names, from its own theme.
+    QCOMPARE(wizard.iconPath(), QStringLiteral("图标路径：") + Core::appRootDir().path() +
+                                    QStringLiteral("/usr/share/icons/hicolor/scalable/apps/echo.svg"));
+    auto *nameEdit = wizard.baseInfo->findChild<QLineEdit *>(QStringLiteral("nameEdit"));
+    auto *categoryBox = wizard.baseInfo->findChild<QComboBox *>(QStringLiteral("categoryBox"));
+    auto *next = wizard.baseInfo->findChild<QPushButton *>(QStringLiteral("nextButton"));
+    QVERIFY(nameEdit && categoryBox && next);
+    QCOMPARE(nameEdit->text(), name);
+    // Categories=Audio;Player; makes 音乐欣赏.
+    QCOMPARE(categoryBox->currentData().toString(), QStringLiteral("Audio"));
+    QVERIFY(next->isEnabled());
+
+    // Still the user's to change.
+    QSignalSpy chosen(wizard.baseInfo, &SetBaseInfoPage::next);
+    nameEdit->setText(QStringLiteral("Mine"));
+    categoryBox->setCurrentIndex(categoryBox->findData(QStringLiteral("Game")));
+    next->click();
+    QCOMPARE(chosen.count(), 1);
+    const BaseInfo info = chosen.first().first().value<BaseInfo>();
+    QCOMPARE(info.name, QStringLiteral("Mine"));
+    QCOMPARE(info.categories, QStringLiteral("Game"));
+    Core::clearTmp(true);
 }
 
 void TestMainWindow::failedInstallation()
@@ -377,6 +452,63 @@ void TestMainWindow::successfulInstallation()
     QCOMPARE(wizard.installTitle(), QStringLiteral("安装完成"));
     QCOMPARE(wizard.installDescription(), QStringLiteral("您现在可以关闭窗口并从启动器打开安装的软件。"));
     QVERIFY(QFile::exists(m_sandbox->dataHome() + QStringLiteral("/appimages/demo.AppImage")));
+}
+
+void TestMainWindow::replaceIsAskedFirst_data()
+{
+    QTest::addColumn<bool>("answer");
+    QTest::newRow("replace") << true;
+    QTest::newRow("keep the installed one") << false;
+}
+
+void TestMainWindow::replaceIsAskedFirst()
+{
+    QFETCH(bool, answer);
+    Sandbox box;
+    QVERIFY(Core::init());
+    const QString first = box.root() + QStringLiteral("/one/twin.AppImage");
+    const QString second = box.root() + QStringLiteral("/two/twin-2.AppImage");
+    QVERIFY(writeFile(first, fakePackage()));
+    QVERIFY(writeFile(second, fakePackage() + "v2"));
+    QStringList asked;
+    MainWindow::setReplaceQuestion([&](const QString &name) {
+        asked << name;
+        return answer;
+    });
+
+    const auto walk = [](const QString &package) {
+        MainWindow *window = new MainWindow;
+        Wizard wizard(*window);
+        QSignalSpy loaded(AppImage::file, &AppImage::loadFinish);
+        wizard.openFile->open(package);
+        loaded.wait(30000);
+        emit wizard.openFile->next(package);
+        emit wizard.openIcon->next(AppIcon{QPixmap(), QStringLiteral("twin"), AppIcon::Theme});
+        emit wizard.baseInfo->next(BaseInfo{QStringLiteral("Twin"), QStringLiteral("Game")});
+        emit wizard.fileTypes->next();
+        return window;
+    };
+    std::unique_ptr<MainWindow> once(walk(first));
+    QVERIFY(asked.isEmpty());
+    std::unique_ptr<MainWindow> again(walk(second));
+    MainWindow::setReplaceQuestion(nullptr);
+    QCOMPARE(asked, QStringList{QStringLiteral("Twin")});
+
+    Wizard wizard(*again);
+    const QString packages = box.dataHome() + QStringLiteral("/appimages");
+    const QString exec = Core::readDesktopEntryValue(box.dataHome() + QStringLiteral("/applications/Twin.desktop"),
+                                                     QStringLiteral("Exec"));
+    if (answer) {
+        QCOMPARE(wizard.installTitle(), QStringLiteral("安装完成"));
+        QVERIFY(exec.contains(packages + QStringLiteral("/twin-2.AppImage")));
+        QVERIFY(!QFileInfo::exists(packages + QStringLiteral("/twin.AppImage")));
+    } else {
+        // Nothing happened: the wizard waits on the file-type page.
+        QCOMPARE(wizard.stack->currentWidget(), wizard.fileTypes);
+        QCOMPARE(wizard.steps->nowStep(), 4);
+        QVERIFY(exec.contains(packages + QStringLiteral("/twin.AppImage")));
+        QVERIFY(!QFileInfo::exists(packages + QStringLiteral("/twin-2.AppImage")));
+    }
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -105,6 +105,7 @@ private slots:
     void refusedLoadKeepsNextDisabled();
     void refusalAfterALoadNamesTheRefusedFile_data();
     void refusalAfterALoadNamesTheRefusedFile();
+    void noticeDoesNotStopInstalling();
 
 private:
     void waitForLoad(const Ui &ui);
@@ -309,11 +310,11 @@ void TestOpenFilePage::dialog_data()
     QTest::newRow("cancelled") << QString() << false << QString();
     QTest::newRow("AppImage") << QStringLiteral("elf") << true << QString();
     QTest::newRow("text file typed in")
-        << QStringLiteral("text") << false << QStringLiteral("notes.AppImage：该文件不是 AppImage 软件包。");
+        << QStringLiteral("text") << false << QStringLiteral("notes.AppImage: 该文件不是 AppImage 软件包。");
     QTest::newRow("PNG typed in") << QStringLiteral("png") << false
-                                  << QStringLiteral("icon.png：该文件不是 AppImage 软件包。");
+                                  << QStringLiteral("icon.png: 该文件不是 AppImage 软件包。");
     QTest::newRow("missing file typed in")
-        << QStringLiteral("missing") << false << QStringLiteral("missing.AppImage：文件 %1 不存在。");
+        << QStringLiteral("missing") << false << QStringLiteral("missing.AppImage: 文件 %1 不存在。");
 }
 
 void TestOpenFilePage::dialog()
@@ -453,10 +454,21 @@ void TestOpenFilePage::refusalAfterALoadNamesTheRefusedFile()
 
     // Shown under the loaded package's path, the message must not read as a word about that package.
     page.open(files.value(file));
-    QVERIFY2(ui.message->text().startsWith(shownName + QStringLiteral("：")), qPrintable(ui.message->text()));
+    QVERIFY2(ui.message->text().startsWith(shownName + QStringLiteral(": ")), qPrintable(ui.message->text()));
     QVERIFY(!ui.message->text().contains(QStringLiteral("my package.AppImage")));
     QCOMPARE(ui.path->text(), QStringLiteral("文件路径：") + m_elf);
     QCOMPARE(page.packagePath(), m_elf);
+    QVERIFY(ui.next->isEnabled());
+}
+
+void TestOpenFilePage::noticeDoesNotStopInstalling()
+{
+    OpenFilePage page;
+    Ui ui(page);
+    page.open(fixture(QStringLiteral("rich-i386.AppImage")));
+    waitForLoad(ui);
+    QVERIFY(AppImage::file->loadError().isEmpty());
+    QVERIFY2(ui.message->text().contains(QStringLiteral("i386")), qPrintable(ui.message->text()));
     QVERIFY(ui.next->isEnabled());
 }
 

@@ -143,12 +143,12 @@ void TestWizard::installsThroughAllSteps()
 
     const QString entry = data + QStringLiteral("/applications/Demo App.desktop");
     QCOMPARE(Core::readDesktopEntryValue(entry, QStringLiteral("Name")), QStringLiteral("Demo App"));
-    QCOMPARE(Core::readDesktopEntryValue(entry, QStringLiteral("Categories")), QStringLiteral("Game"));
+    QCOMPARE(Core::readDesktopEntryValue(entry, QStringLiteral("Categories")), QStringLiteral("Game;"));
     QCOMPARE(Core::readDesktopEntryValue(entry, QStringLiteral("Icon")),
              packages + QStringLiteral("/icons/") + iconName);
     QCOMPARE(Core::splitExec(Core::readDesktopEntryValue(entry, QStringLiteral("Exec"))),
              (QStringList{"python3", packages + "/runapp.py", installed,
-                          packages + "/homes/Demo (1).AppImage_home"}));
+                          packages + "/homes/Demo (1).AppImage_home", "%F"}));
 }
 
 void TestWizard::failedInstallationIsShown()

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "datahome.h"
+#include "installrecord.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// One program Orvexa installed, as its desktop entry and its install record tell.
+struct InstalledProgram
+{
+    QString name;  // the entry's Name in the user's language
+    QString entry; // the desktop entry file
+    QString package;
+    QString home;
+    QString icon; // the entry's Icon: a file or a theme name
+    bool hasRecord = false;
+    InstallRecord record;
+};
+
+// The programs Orvexa installed into one data home, and taking them away again.
+namespace InstalledPrograms {
+
+// Every entry that starts a package copy through the launcher script, sorted by name; programs
+// installed before records existed are listed from their entries alone.
+QList<InstalledProgram> list(const DataHome &layout, const QString &locale);
+
+// The program whose entry file (without ".desktop") or name is `name`; *found is false when none is.
+InstalledProgram find(const DataHome &layout, const QString &name, const QString &locale, bool *found);
+
+// Reads the record of a package copy; *ok is false when one exists but cannot be read.
+InstallRecord readRecord(const DataHome &layout, const QString &package, bool *exists, bool *ok);
+bool writeRecord(const DataHome &layout, const InstallRecord &record);
+
+// Removes the entry first: when that fails nothing else is touched and the program stays as it was.
+// Then the package copy, what its record lists, the record, and with `purgeHome` the home folder;
+// the MIME and desktop databases are refreshed. Returns the paths that could not be removed, each
+// with its reason; *removed tells whether the program is gone from the launcher.
+QStringList uninstall(const DataHome &layout, const InstalledProgram &program, bool purgeHome, bool *removed);
+
+// Removes the icon copy and the files a record lists; returns those that could not be removed.
+QStringList removeMadeFiles(const InstallRecord &record);
+
+// Brings the user's MIME and desktop databases up to date, bounded.
+void refreshDatabases(const DataHome &layout);
+
+// Bytes in a file, or below a folder (links not followed).
+qint64 diskUsage(const QString &path);
+
+} // namespace InstalledPrograms

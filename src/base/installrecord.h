@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+// What one installation made, kept beside the package copies so that uninstalling and orphan
+// removal take back exactly that. Stored as JSON (docs/install-record.md):
+//   <data home>/appimages/records/<package file name>.json
+struct InstallRecord
+{
+    static constexpr int kFormat = 1;
+
+    QString name;             // the program's name, as its entry's Name
+    QString entry;            // the desktop entry
+    QString package;          // the package copy
+    QString icon;             // the icon copy this install made; empty when it made none
+    QString home;             // the private home folder (never removed without being asked)
+    QStringList files;        // further files it made: MIME descriptions, file-type icons
+    QStringList mimeTypes;    // the types its entry lists
+    QString version;          // the package's own version, when it says one
+    QString originalFileName; // the file the user installed from
+    QDateTime installedAt;
+
+    QByteArray toJson() const;
+    // *ok is false for anything that is not a record of a known format.
+    static InstallRecord fromJson(const QByteArray &json, bool *ok);
+};

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The launcher's eleven categories, by their keys ("Network", "Chat", ..., "" for 其他应用), and how
+// they meet the freedesktop menu categories.
+namespace LauncherCategories {
+
+// Our category for a package's own Categories: the first freedesktop category that maps onto one
+// of ours wins; none that maps gives "" (其他应用).
+QString keyFor(const QStringList &freedesktop);
+
+// The Categories value of an installed entry: our key first, for Deepin's launcher, then the main
+// category that the menu specification requires beside it; each item ended by ";".
+QString entryValue(const QString &key);
+
+} // namespace LauncherCategories

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "desktopentry.h"
+
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+
+// One action of a package's desktop entry ("New window", ...).
+struct PackageAction
+{
+    QString id;
+    QString name;
+    QList<QPair<QString, QString>> names; // translations by locale
+    QString icon;
+    QStringList arguments; // what the action passes to the program, field codes included
+};
+
+// What a package says about itself in its own desktop entry, and the machine its runtime is for.
+struct PackageInfo
+{
+    QString entryPath; // the entry it was read from; empty when the package has none
+    QString name;
+    QList<QPair<QString, QString>> names;
+    QString comment;
+    QList<QPair<QString, QString>> comments;
+    QString icon;
+    QStringList categories;
+    QStringList mimeTypes;
+    QString startupWMClass;
+    bool terminal = false;
+    QStringList keywords;
+    QList<PackageAction> actions;
+    QString version;
+    bool integrate = true; // X-AppImage-Integrate
+    bool noDisplay = false;
+    QString fieldCode;   // %F, %f, %U or %u as its Exec passes files; empty when it passes none
+    quint16 machine = 0; // ELF e_machine of the runtime, 0 when unknown
+
+    // Reads the [Desktop Entry] group and the actions it names.
+    static PackageInfo fromEntry(const DesktopEntry::File &entry, const QString &path);
+    // The name for `locale`, falling back as desktop entries do.
+    QString localizedName(const QString &locale) const;
+};
+
+// The package's own entry among the *.desktop files at its root: the only one, or the one whose
+// name an entry under usr/share/applications shares; empty when there is none to choose.
+QString choosePackageEntry(const QStringList &rootEntries, const QStringList &sharedEntryNames);

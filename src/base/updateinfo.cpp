@@ -1,0 +1,83 @@
+#include "updateinfo.h"
+
+#include "elfsections.h"
+
+#include <QFile>
+#include <QRegularExpression>
+
+namespace {
+
+constexpr qint64 kIsoUpdateInfoOffset = 33651; // primary volume descriptor (sector 16) + 883
+constexpr qint64 kIsoUpdateInfoSize = 512;
+constexpr qint64 kIsoDescriptorOffset = 32768;
+
+// Owner and repository names go into a URL path: nothing that could climb out of it.
+bool isPlainName(const QString &name)
+{
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9._-]+$"));
+    return plain.match(name).hasMatch() && name != QLatin1String(".") && name != QLatin1String("..");
+}
+
+} // namespace
+
+UpdateInfo UpdateInfo::parse(const QByteArray &raw)
+{
+    UpdateInfo info;
+    QByteArray bytes = raw;
+    const int end = bytes.indexOf('\0');
+    if (end >= 0)
+        bytes.truncate(end);
+    info.text = QString::fromUtf8(bytes).trimmed();
+    if (info.text.isEmpty())
+        return info;
+    info.transport = Transport::Unsupported;
+    const QStringList fields = info.text.split(QLatin1Char('|'));
+    if (fields.first() == QLatin1String("zsync") && fields.size() == 2) {
+        const QUrl url(fields.at(1), QUrl::StrictMode);
+        const QString scheme = url.scheme();
+        if (url.isValid() && !url.host().isEmpty() &&
+            (scheme == QLatin1String("http") || scheme == QLatin1String("https"))) {
+            info.transport = Transport::Zsync;
+            info.controlUrl = url;
+        }
+    } else if (fields.first() == QLatin1String("gh-releases-zsync") && fields.size() == 5) {
+        if (isPlainName(fields.at(1)) && isPlainName(fields.at(2)) && !fields.at(3).isEmpty() &&
+            !fields.at(4).isEmpty()) {
+            info.transport = Transport::GitHubReleases;
+            info.owner = fields.at(1);
+            info.repository = fields.at(2);
+            info.release = fields.at(3);
+            info.pattern = fields.at(4);
+        }
+    }
+    return info;
+}
+
+QByteArray UpdateInfo::readText(const QString &path, QString *error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = file.errorString();
+        return {};
+    }
+    const QByteArray head = file.read(16);
+    // Type 1 packages are ISO 9660 images with an ELF header marked "AI\x01" in their system area.
+    if (head.mid(8, 3) == QByteArray("AI\x01", 3)) {
+        if (!file.seek(kIsoDescriptorOffset + 1) || file.read(5) != "CD001" ||
+            !file.seek(kIsoUpdateInfoOffset))
+            return {};
+        QByteArray bytes = file.read(kIsoUpdateInfoSize);
+        const int end = bytes.indexOf('\0');
+        if (end >= 0)
+            bytes.truncate(end);
+        return bytes;
+    }
+    file.close();
+    return ElfSections::text(path, QByteArrayLiteral(".upd_info"));
+}
+
+UpdateInfo UpdateInfo::read(const QString &path, QString *error)
+{
+    return parse(readText(path, error));
+}

@@ -1,0 +1,287 @@
+#include "commandline.h"
+
+#include "appimage.h"
+#include "core.h"
+#include "installedprograms.h"
+#include "launchercategories.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTextStream>
+#include <QTranslator>
+
+#include <cstdio>
+
+namespace CommandLine {
+
+namespace {
+
+const QStringList kCommands{QStringLiteral("install"), QStringLiteral("list"), QStringLiteral("uninstall")};
+const QStringList kCategoryKeys{
+    QStringLiteral("Network"),    QStringLiteral("Chat"),        QStringLiteral("Audio"),
+    QStringLiteral("AudioVideo"), QStringLiteral("Graphics"),    QStringLiteral("Game"),
+    QStringLiteral("Office"),     QStringLiteral("Translation"), QStringLiteral("Development"),
+    QStringLiteral("System"),     QStringLiteral("Other")};
+
+enum Status { Success = 0, Failure = 1, Usage = 2 };
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("CommandLine", text);
+}
+
+void say(FILE *stream, const QString &text)
+{
+    fputs(text.toLocal8Bit().constData(), stream);
+    fputc('\n', stream);
+    fflush(stream);
+}
+
+QString usage()
+{
+    return tr(
+        "用法：\n"
+        "  orvexa [文件]                      打开向导，可直接载入软件包\n"
+        "  orvexa install 文件 [--name 名称] [--category 类别] [--icon 图标文件或图标名] [--replace]\n"
+        "  orvexa list [--json]\n"
+        "  orvexa uninstall 名称 [--purge-home]\n"
+        "  orvexa --help | --version\n"
+        "类别：Network Chat Audio AudioVideo Graphics Game Office Translation Development System Other");
+}
+
+int usageError(const QString &why)
+{
+    say(stderr, QStringLiteral("orvexa: ") + why);
+    say(stderr, usage());
+    return Usage;
+}
+
+int failure(const QString &why)
+{
+    say(stderr, QStringLiteral("orvexa: ") + why);
+    return Failure;
+}
+
+// The catalogue beside the executable (build tree) or under share/orvexa (installed).
+void loadTranslations(QCoreApplication &app)
+{
+    const QString name = QStringLiteral("orvexa_") + QLocale::system().name();
+    const QString here = QCoreApplication::applicationDirPath();
+    for (const QString &folder :
+         {here + QStringLiteral("/translations"), here + QStringLiteral("/../../share/orvexa/translations"),
+          here + QStringLiteral("/../share/orvexa/translations")}) {
+        auto *translator = new QTranslator(&app);
+        if (translator->load(name, folder)) {
+            app.installTranslator(translator);
+            break;
+        }
+        delete translator;
+    }
+    auto *qt = new QTranslator(&app);
+    if (qt->load(QLocale::system(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                 QLibraryInfo::location(QLibraryInfo::TranslationsPath)))
+        app.installTranslator(qt);
+    else
+        delete qt;
+}
+
+QString sizeText(qint64 bytes)
+{
+    return QLocale().formattedDataSize(bytes, 1);
+}
+
+int install(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    const QCommandLineOption name(QStringLiteral("name"), QString(), QStringLiteral("name"));
+    const QCommandLineOption category(QStringLiteral("category"), QString(), QStringLiteral("key"));
+    const QCommandLineOption icon(QStringLiteral("icon"), QString(), QStringLiteral("icon"));
+    const QCommandLineOption replace(QStringLiteral("replace"));
+    parser.addOptions({name, category, icon, replace});
+    if (!parser.parse(arguments))
+        return usageError(parser.errorText());
+    if (parser.positionalArguments().size() != 1)
+        return usageError(tr("install 需要一个软件包文件。"));
+    if (parser.isSet(category) && !kCategoryKeys.contains(parser.value(category)))
+        return usageError(tr("未知的类别“%1”。").arg(parser.value(category)));
+
+    // The platform refuses to run unsigned packages without developer mode: installing is pointless.
+    if (!Core::isUOSDevMode())
+        return failure(tr("开发者模式未打开：系统不允许运行未经签名的软件，因此无法安装。"
+                          "请在控制中心->通用->开发者模式中打开。"));
+    if (!Core::init())
+        return failure(tr("无法准备临时工作文件夹。") + QLatin1Char(' ') + Core::initError());
+
+    const QString file = QFileInfo(parser.positionalArguments().first()).absoluteFilePath();
+    AppImage package;
+    QEventLoop loop;
+    QObject::connect(&package, &AppImage::loadFinish, &loop, &QEventLoop::quit);
+    package.load(file);
+    loop.exec();
+    // Nothing of the run stays behind, as when the wizard closes.
+    const auto finish = [](int status) {
+        Core::removeWorkArea();
+        return status;
+    };
+    // The refusal names the file already.
+    if (package.loadRefused())
+        return finish(failure(package.loadError()));
+    if (!package.loadError().isEmpty())
+        say(stderr, QStringLiteral("orvexa: ") + package.loadError());
+    for (const QString &notice : package.loadNotices())
+        say(stderr, QStringLiteral("orvexa: ") + notice);
+
+    const PackageInfo info = package.packageInfo();
+    QString programName = parser.value(name);
+    if (programName.isEmpty())
+        programName = info.localizedName(QLocale().name());
+    if (programName.isEmpty())
+        programName = QFileInfo(file).completeBaseName();
+    package.setName(programName);
+    QString key =
+        parser.isSet(category) ? parser.value(category) : LauncherCategories::keyFor(info.categories);
+    if (key == QLatin1String("Other"))
+        key.clear();
+    package.setCategories(key);
+    if (parser.isSet(icon)) {
+        const QString value = parser.value(icon);
+        const Core::FileType kind = Core::getFileType(value);
+        if (kind == Core::PngFile || kind == Core::SvgFile)
+            package.setIcon(AppIcon{QPixmap(), QFileInfo(value).absoluteFilePath(), AppIcon::File});
+        else if (value.contains(QLatin1Char('/')))
+            return finish(usageError(tr("图标文件 %1 不是 PNG 或 SVG 图片。").arg(value)));
+        else
+            package.setIcon(AppIcon{QPixmap(), value, AppIcon::Theme});
+    } else if (!package.icon().source.isEmpty()) {
+        package.setIcon(AppIcon{package.icon().pixmap, package.icon().source, AppIcon::File});
+    } else {
+        package.setIcon(AppIcon{QPixmap(), QStringLiteral("application-x-executable"), AppIcon::Theme});
+    }
+
+    bool twinFound = false;
+    const InstalledProgram twin = package.installedTwin(&twinFound);
+    if (twinFound && !parser.isSet(replace))
+        return finish(failure(tr("已经安装了“%1”；要替换它，请加上 --replace。").arg(twin.name)));
+    package.setReplace(parser.isSet(replace));
+    if (!package.install())
+        return finish(failure(package.lastError()));
+    say(stdout, twinFound ? tr("已替换“%1”。").arg(programName) : tr("已安装“%1”。").arg(programName));
+    return finish(Success);
+}
+
+int list(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    const QCommandLineOption json(QStringLiteral("json"));
+    parser.addOption(json);
+    if (!parser.parse(arguments))
+        return usageError(parser.errorText());
+    if (!parser.positionalArguments().isEmpty())
+        return usageError(tr("list 不需要其他参数。"));
+
+    const DataHome layout(Core::dataHome().path());
+    const QList<InstalledProgram> programs = InstalledPrograms::list(layout, QLocale().name());
+    QTextStream out(stdout);
+    if (parser.isSet(json)) {
+        QJsonArray array;
+        for (const InstalledProgram &program : programs) {
+            QJsonObject object;
+            object.insert(QStringLiteral("name"), program.name);
+            object.insert(QStringLiteral("entry"), program.entry);
+            object.insert(QStringLiteral("package"), program.package);
+            object.insert(QStringLiteral("home"), program.home);
+            object.insert(QStringLiteral("icon"), program.icon);
+            object.insert(QStringLiteral("version"), program.record.version);
+            object.insert(QStringLiteral("packageSize"), InstalledPrograms::diskUsage(program.package));
+            object.insert(QStringLiteral("homeSize"), InstalledPrograms::diskUsage(program.home));
+            object.insert(QStringLiteral("recorded"), program.hasRecord);
+            array.append(object);
+        }
+        out << QJsonDocument(array).toJson(QJsonDocument::Indented);
+        return Success;
+    }
+    for (const InstalledProgram &program : programs) {
+        out << program.name << '\t'
+            << (program.record.version.isEmpty() ? QStringLiteral("-") : program.record.version) << '\t'
+            << sizeText(InstalledPrograms::diskUsage(program.package)) << '\t'
+            << sizeText(InstalledPrograms::diskUsage(program.home)) << '\t' << program.entry << '\n';
+    }
+    return Success;
+}
+
+int uninstall(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    const QCommandLineOption purge(QStringLiteral("purge-home"));
+    parser.addOption(purge);
+    if (!parser.parse(arguments))
+        return usageError(parser.errorText());
+    if (parser.positionalArguments().size() != 1)
+        return usageError(tr("uninstall 需要一个程序名称。"));
+    const QString name = parser.positionalArguments().first();
+    const DataHome layout(Core::dataHome().path());
+    bool found = false;
+    const InstalledProgram program = InstalledPrograms::find(layout, name, QLocale().name(), &found);
+    if (!found)
+        return failure(tr("没有找到已安装的程序“%1”。").arg(name));
+    bool removed = false;
+    const QStringList failed = InstalledPrograms::uninstall(layout, program, parser.isSet(purge), &removed);
+    if (!removed)
+        return failure(tr("无法卸载“%1”：%2").arg(program.name, failed.join(QStringLiteral("; "))));
+    if (!failed.isEmpty())
+        return failure(tr("“%1”已从启动器中移除，但以下文件无法删除：%2")
+                           .arg(program.name, failed.join(QStringLiteral("; "))));
+    say(stdout, tr("已卸载“%1”。").arg(program.name));
+    return Success;
+}
+
+} // namespace
+
+bool wanted(const QStringList &arguments)
+{
+    if (arguments.isEmpty())
+        return false;
+    const QString first = arguments.first();
+    return kCommands.contains(first) || first.startsWith(QLatin1Char('-'));
+}
+
+int run(int argc, char *argv[])
+{
+    // No display is needed, nor wanted: over ssh there is none.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    app.setApplicationName(QStringLiteral("orvexa"));
+    app.setApplicationVersion(QStringLiteral(ORVEXA_VERSION));
+    loadTranslations(app);
+
+    QStringList arguments = app.arguments();
+    const QString command = arguments.value(1);
+    if (command == QLatin1String("--version") || command == QLatin1String("-v")) {
+        say(stdout, QStringLiteral("orvexa ") + QStringLiteral(ORVEXA_VERSION));
+        return Success;
+    }
+    if (command == QLatin1String("--help") || command == QLatin1String("-h")) {
+        say(stdout, usage());
+        return Success;
+    }
+    // The parser wants a program name first.
+    arguments.removeAt(1);
+    if (command == QLatin1String("install"))
+        return install(arguments);
+    if (command == QLatin1String("list"))
+        return list(arguments);
+    if (command == QLatin1String("uninstall"))
+        return uninstall(arguments);
+    return usageError(tr("未知的命令或选项“%1”。").arg(command));
+}
+
+} // namespace CommandLine

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QStringList>
+
+// Orvexa without its window, for scripts and ssh sessions: the same engine and log lines as the
+// wizard.
+//   orvexa install FILE [--name NAME] [--category KEY] [--icon PATH|THEME-NAME] [--replace]
+//   orvexa list [--json]
+//   orvexa uninstall NAME [--purge-home]
+//   orvexa --help | --version
+// Exit status 0 on success, 1 on failure (the reason on standard error), 2 for a usage error.
+namespace CommandLine {
+
+// Whether the arguments (without the program's name) ask for the command line, not the wizard.
+bool wanted(const QStringList &arguments);
+
+// Runs a command; needs no display. Creates the application object itself.
+int run(int argc, char *argv[]);
+
+} // namespace CommandLine

@@ -1,0 +1,198 @@
+#include "updatechecker.h"
+
+#include "updatenetwork.h"
+#include "zsynccontrol.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QtConcurrent>
+
+namespace {
+
+QByteArray sha1Of(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    return hash.addData(&file) ? hash.result() : QByteArray();
+}
+
+} // namespace
+
+UpdateChecker::UpdateChecker(QObject *parent) : QObject(parent), m_network(new QNetworkAccessManager(this))
+{
+    connect(&m_hashing, &QFutureWatcher<QByteArray>::finished, this, &UpdateChecker::hashed);
+}
+
+UpdateChecker::~UpdateChecker()
+{
+    m_hashing.waitForFinished();
+}
+
+QUrl UpdateChecker::releasesApiBase()
+{
+    const QString fromEnvironment = qEnvironmentVariable(kApiVariable);
+    if (!fromEnvironment.isEmpty())
+        return QUrl(fromEnvironment);
+    return QUrl(QSettings()
+                    .value(QLatin1String(kApiSettingsKey), QStringLiteral("https://api.github.com"))
+                    .toString());
+}
+
+bool UpdateChecker::matchesPattern(const QString &name, const QString &pattern)
+{
+    QStringList pieces = pattern.split(QLatin1Char('*'));
+    for (QString &piece : pieces)
+        piece = QRegularExpression::escape(piece);
+    const QRegularExpression expression(
+        QRegularExpression::anchoredPattern(pieces.join(QStringLiteral(".*"))),
+        QRegularExpression::DotMatchesEverythingOption);
+    return expression.match(name).hasMatch();
+}
+
+QUrl UpdateChecker::pickControlFile(const QByteArray &releaseJson, const QString &pattern)
+{
+    const QJsonArray assets =
+        QJsonDocument::fromJson(releaseJson).object().value(QLatin1String("assets")).toArray();
+    for (const QJsonValue &asset : assets) {
+        const QJsonObject object = asset.toObject();
+        const QString name = object.value(QLatin1String("name")).toString();
+        if (!name.endsWith(QLatin1String(".zsync")) || !matchesPattern(name, pattern))
+            continue;
+        const QUrl url(object.value(QLatin1String("browser_download_url")).toString(), QUrl::StrictMode);
+        if (url.isValid() &&
+            (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http")))
+            return url;
+    }
+    return QUrl();
+}
+
+void UpdateChecker::check(const QString &packagePath)
+{
+    QString error;
+    const UpdateInfo info = UpdateInfo::read(packagePath, &error);
+    if (!error.isEmpty()) {
+        m_running = true;
+        return finish(State::Failed, QStringLiteral("%1: %2").arg(packagePath, error));
+    }
+    check(info, packagePath);
+}
+
+void UpdateChecker::check(const UpdateInfo &info, const QString &packagePath)
+{
+    if (m_running)
+        return;
+    m_running = true;
+    m_info = info;
+    m_controlUrl.clear();
+    m_packageSha1.clear();
+    m_newSha1.clear();
+    m_newName.clear();
+    m_haveControl = false;
+    switch (info.transport) {
+    case UpdateInfo::Transport::None:
+    case UpdateInfo::Transport::Unsupported:
+        return finish(State::Unsupported, info.text);
+    case UpdateInfo::Transport::Zsync:
+        m_hashing.setFuture(QtConcurrent::run(sha1Of, packagePath));
+        return fetchControl(info.controlUrl);
+    case UpdateInfo::Transport::GitHubReleases: {
+        m_hashing.setFuture(QtConcurrent::run(sha1Of, packagePath));
+        QUrl url = releasesApiBase();
+        const QString release =
+            info.release == QLatin1String("latest")
+                ? QStringLiteral("latest")
+                : QStringLiteral("tags/") + QString::fromLatin1(QUrl::toPercentEncoding(info.release));
+        url.setPath(url.path(QUrl::FullyEncoded) +
+                        QStringLiteral("/repos/%1/%2/releases/%3").arg(info.owner, info.repository, release),
+                    QUrl::StrictMode);
+        m_reply = m_network->get(UpdateNetwork::request(url));
+        UpdateNetwork::limitSize(m_reply);
+        connect(m_reply, &QNetworkReply::finished, this, &UpdateChecker::releaseArrived);
+        return;
+    }
+    }
+}
+
+void UpdateChecker::releaseArrived()
+{
+    QNetworkReply *reply = m_reply;
+    m_reply = nullptr;
+    reply->deleteLater();
+    const QString error = UpdateNetwork::failure(reply);
+    if (!error.isEmpty())
+        return finish(State::Failed, error);
+    const QUrl control = pickControlFile(reply->readAll(), m_info.pattern);
+    if (control.isEmpty())
+        return finish(State::Failed,
+                      QStringLiteral("the release lists no file matching %1").arg(m_info.pattern));
+    fetchControl(control);
+}
+
+void UpdateChecker::fetchControl(const QUrl &url)
+{
+    m_controlUrl = url;
+    m_reply = m_network->get(UpdateNetwork::request(url));
+    UpdateNetwork::limitSize(m_reply);
+    connect(m_reply, &QNetworkReply::finished, this, &UpdateChecker::controlArrived);
+}
+
+void UpdateChecker::controlArrived()
+{
+    QNetworkReply *reply = m_reply;
+    m_reply = nullptr;
+    reply->deleteLater();
+    const QString error = UpdateNetwork::failure(reply);
+    if (!error.isEmpty())
+        return finish(State::Failed, error);
+    ZsyncControl control;
+    QString why;
+    if (!ZsyncControl::parse(reply->readAll(), &control, &why))
+        return finish(State::Failed, QStringLiteral("%1: %2").arg(m_controlUrl.toString(), why));
+    m_newSha1 = control.sha1;
+    m_newName = control.fileName;
+    m_haveControl = true;
+    decide();
+}
+
+void UpdateChecker::hashed()
+{
+    m_packageSha1 = m_hashing.result();
+    decide();
+}
+
+void UpdateChecker::decide()
+{
+    if (!m_running || !m_haveControl || !m_hashing.isFinished())
+        return;
+    if (m_packageSha1.isEmpty())
+        return finish(State::Failed, QStringLiteral("cannot read the installed package"));
+    if (m_packageSha1 == m_newSha1)
+        return finish(State::UpToDate, QString::fromLatin1(m_packageSha1.toHex()));
+    finish(State::UpdateAvailable, m_newName);
+}
+
+void UpdateChecker::finish(State state, const QString &text)
+{
+    if (!m_running)
+        return;
+    if (m_reply) {
+        QNetworkReply *reply = m_reply;
+        m_reply = nullptr;
+        reply->disconnect(this);
+        reply->abort();
+        reply->deleteLater();
+    }
+    m_running = false;
+    if (state != State::UpdateAvailable)
+        m_controlUrl.clear();
+    emit result(state, text);
+}

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "updateinfo.h"
+
+#include <QByteArray>
+#include <QFutureWatcher>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+// Tells whether a newer version of an installed package is out, from the update information the
+// package carries: the control file it names (zsync), or the one a GitHub-style release lists
+// (gh-releases-zsync), is fetched and its SHA-1 compared with the package's own, which is computed
+// on the pool. Release listings come from releasesApiBase().
+class UpdateChecker : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class State {
+        UpToDate,        // text: the package's SHA-1
+        UpdateAvailable, // text: the new file's name as the control file gives it; see controlUrl()
+        Unsupported,     // text: the update information as the package carries it (may be empty)
+        Failed,          // text: why
+    };
+    Q_ENUM(State)
+
+    // QSettings key of the releases service; the environment variable kApiVariable wins over it.
+    static constexpr const char *kApiSettingsKey = "updates/releasesApi";
+    static constexpr const char *kApiVariable = "ORVEXA_RELEASES_API";
+
+    explicit UpdateChecker(QObject *parent = nullptr);
+    ~UpdateChecker() override; // waits for the pool's part
+
+    // Reads the package's update information and checks; result() follows exactly once.
+    void check(const QString &packagePath);
+    void check(const UpdateInfo &info, const QString &packagePath);
+
+    // The control file of the newer version, once a check found one: what ZsyncDownload starts with.
+    QUrl controlUrl() const { return m_controlUrl; }
+
+    static QUrl releasesApiBase(); // default https://api.github.com
+    // Whether a release asset's name matches a file pattern where `*` stands for any run of characters.
+    static bool matchesPattern(const QString &name, const QString &pattern);
+    // The control file's address among the assets of a release listing (JSON); empty when none matches.
+    static QUrl pickControlFile(const QByteArray &releaseJson, const QString &pattern);
+
+signals:
+    void result(UpdateChecker::State state, const QString &text);
+
+private:
+    void fetchControl(const QUrl &url);
+    void releaseArrived();
+    void controlArrived();
+    void hashed();
+    void decide();
+    void finish(State state, const QString &text);
+
+    QNetworkAccessManager *m_network;
+    QPointer<QNetworkReply> m_reply;
+    UpdateInfo m_info;
+    QUrl m_controlUrl;
+    QByteArray m_packageSha1;
+    QByteArray m_newSha1;
+    QString m_newName;
+    bool m_running = false;
+    bool m_haveControl = false;
+    QFutureWatcher<QByteArray> m_hashing;
+};

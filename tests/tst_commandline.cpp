@@ -1,0 +1,186 @@
+// The command line, as scripts and ssh sessions use it: the real program, with no display at all.
+#include "testsupport.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QtTest>
+
+using namespace TestSupport;
+
+class TestCommandLine : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void statusAndMessages_data();
+    void statusAndMessages();
+    void installListReplaceUninstall();
+};
+
+namespace {
+
+struct Result
+{
+    int status = -1;
+    QString out;
+    QString err;
+};
+
+// Runs the program as a user would over ssh: no display, no platform chosen for it.
+Result orvexa(const QStringList &arguments, const QString &language = QStringLiteral("zh_CN.UTF-8"))
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "LANGUAGE"})
+        environment.remove(QLatin1String(name));
+    environment.insert(QStringLiteral("LANG"), language);
+    environment.insert(QStringLiteral("LC_ALL"), language);
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(ORVEXA_RUNTIME_DIR "/orvexa"), arguments);
+    Result result;
+    if (!process.waitForFinished(120000))
+        return result;
+    result.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.out = QString::fromUtf8(process.readAllStandardOutput());
+    result.err = QString::fromUtf8(process.readAllStandardError());
+    return result;
+}
+
+} // namespace
+
+void TestCommandLine::statusAndMessages_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("output"); // expected in standard output, or in standard error when failing
+
+    QTest::newRow("version") << QStringList{"--version"} << "zh_CN.UTF-8" << 0 << "orvexa 1.0.0";
+    QTest::newRow("help") << QStringList{"--help"} << "zh_CN.UTF-8" << 0 << "orvexa uninstall 名称";
+    QTest::newRow("help in English") << QStringList{"--help"} << "en_US.UTF-8" << 0
+                                     << "orvexa uninstall NAME";
+    QTest::newRow("unknown option") << QStringList{"--frobnicate"} << "zh_CN.UTF-8" << 2
+                                    << "未知的命令或选项";
+    QTest::newRow("install without a file")
+        << QStringList{"install"} << "zh_CN.UTF-8" << 2 << "需要一个软件包文件";
+    QTest::newRow("install with two files")
+        << QStringList{"install", "a", "b"} << "zh_CN.UTF-8" << 2 << "用法";
+    QTest::newRow("unknown category") << QStringList{"install", "@basic", "--category", "Cooking"}
+                                      << "zh_CN.UTF-8" << 2 << "未知的类别“Cooking”";
+    QTest::newRow("unknown install option")
+        << QStringList{"install", "@basic", "--nmae", "x"} << "zh_CN.UTF-8" << 2 << "nmae";
+    QTest::newRow("missing package") << QStringList{"install", "/nonexistent/x.AppImage"} << "zh_CN.UTF-8"
+                                     << 1 << "x.AppImage: 文件 /nonexistent/x.AppImage 不存在";
+    QTest::newRow("no package") << QStringList{"install", "@text"} << "en_US.UTF-8" << 1
+                                << "notes.AppImage: This file is not an AppImage package.";
+    QTest::newRow("list takes nothing more") << QStringList{"list", "x"} << "zh_CN.UTF-8" << 2 << "list";
+    QTest::newRow("uninstall without a name")
+        << QStringList{"uninstall"} << "zh_CN.UTF-8" << 2 << "需要一个程序名称";
+    QTest::newRow("uninstall of nothing")
+        << QStringList{"uninstall", "Nothing"} << "zh_CN.UTF-8" << 1 << "没有找到已安装的程序“Nothing”";
+    QTest::newRow("uninstall of nothing, English") << QStringList{"uninstall", "Nothing"} << "en_US.UTF-8"
+                                                   << 1 << "No installed program named “Nothing”";
+}
+
+void TestCommandLine::statusAndMessages()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, language);
+    QFETCH(int, status);
+    QFETCH(QString, output);
+
+    Sandbox box;
+    const QString text = box.root() + QStringLiteral("/notes.AppImage");
+    QVERIFY(writeFile(text, "just text\n"));
+    arguments.replaceInStrings(QStringLiteral("@basic"), fixture(QStringLiteral("basic.AppImage")));
+    arguments.replaceInStrings(QStringLiteral("@text"), text);
+    const Result result = orvexa(arguments, language);
+    QCOMPARE(result.status, status);
+    const QString where = status == 0 ? result.out : result.err;
+    QVERIFY2(where.contains(output), qPrintable(result.out + result.err));
+    // Nothing was installed by any of them.
+    QVERIFY(!QFileInfo::exists(box.dataHome() + QStringLiteral("/applications")));
+}
+
+void TestCommandLine::installListReplaceUninstall()
+{
+    Sandbox box;
+    const QString data = box.dataHome();
+    const QString source = box.root() + QStringLiteral("/downloads/echo.AppImage");
+    QVERIFY(QDir().mkpath(QFileInfo(source).path()));
+    QVERIFY(QFile::copy(fixture(QStringLiteral("rich.AppImage")), source));
+
+    // Defaults from the package's own data.
+    Result result = orvexa({QStringLiteral("install"), source});
+    QCOMPARE(result.status, 0);
+    QVERIFY2(result.out.contains(QStringLiteral("已安装“回声”")), qPrintable(result.out + result.err));
+    const QString entry = data + QStringLiteral("/applications/回声.desktop");
+    QVERIFY(QFileInfo(entry).isFile());
+
+    result = orvexa({QStringLiteral("list"), QStringLiteral("--json")});
+    QCOMPARE(result.status, 0);
+    const QJsonArray list = QJsonDocument::fromJson(result.out.toUtf8()).array();
+    QCOMPARE(list.size(), 1);
+    const QJsonObject program = list.first().toObject();
+    QCOMPARE(program.value(QStringLiteral("name")).toString(), QStringLiteral("回声"));
+    QCOMPARE(program.value(QStringLiteral("version")).toString(), QStringLiteral("2.1.0"));
+    QCOMPARE(program.value(QStringLiteral("entry")).toString(), entry);
+    QCOMPARE(program.value(QStringLiteral("packageSize")).toInt(), int(QFileInfo(source).size()));
+    QVERIFY(program.value(QStringLiteral("recorded")).toBool());
+    const QString home = program.value(QStringLiteral("home")).toString();
+    QVERIFY(writeFile(home + QStringLiteral("/settings"), "mine"));
+
+    // The same name again: refused without --replace, then replaced keeping home and entry file.
+    const QString newer = box.root() + QStringLiteral("/downloads/echo-2.AppImage");
+    QVERIFY(QFile::copy(fixture(QStringLiteral("rich-i386.AppImage")), newer));
+    result = orvexa({QStringLiteral("install"), newer});
+    QCOMPARE(result.status, 1);
+    QVERIFY2(result.err.contains(QStringLiteral("--replace")), qPrintable(result.err));
+    result = orvexa({QStringLiteral("install"), newer, QStringLiteral("--replace")});
+    QCOMPARE(result.status, 0);
+    QCOMPARE(readFile(home + QStringLiteral("/settings")), QByteArray("mine"));
+    QCOMPARE(QDir(data + QStringLiteral("/applications")).entryList({QStringLiteral("*.desktop")}),
+             QStringList{QStringLiteral("回声.desktop")});
+    QVERIFY(!QFileInfo::exists(data + QStringLiteral("/appimages/echo.AppImage")));
+    QVERIFY(QFileInfo(data + QStringLiteral("/appimages/echo-2.AppImage")).isExecutable());
+
+    QByteArray type;
+    const QString document = box.root() + QStringLiteral("/a.echo");
+    QVERIFY(writeFile(document, "x"));
+    QCOMPARE(run(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("filetype"), document},
+                 &type),
+             0);
+    QCOMPARE(type.trimmed(), QByteArray("application/x-echo-session"));
+
+    // Uninstalling leaves nothing of the program but, by default, its home folder.
+    result = orvexa({QStringLiteral("uninstall"), QStringLiteral("回声")});
+    QCOMPARE(result.status, 0);
+    QVERIFY2(result.out.contains(QStringLiteral("已卸载“回声”")), qPrintable(result.out + result.err));
+    QStringList left;
+    QDirIterator files(data, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString path = files.next().mid(data.size() + 1);
+        // What stays: the launcher script, the home folder's file, and the databases' own caches.
+        if (path != QLatin1String("appimages/runapp.py") &&
+            !path.startsWith(QLatin1String("appimages/homes/")) && !path.startsWith(QLatin1String("mime/")) &&
+            path != QLatin1String("applications/mimeinfo.cache"))
+            left << path;
+    }
+    QCOMPARE(left, QStringList());
+    QVERIFY(QDir(data + QStringLiteral("/mime/packages")).entryList(QDir::Files).isEmpty());
+    QCOMPARE(run(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("filetype"), document},
+                 &type),
+             0);
+    QVERIFY2(!type.contains("x-echo-session"), type.constData());
+    QCOMPARE(readFile(home + QStringLiteral("/settings")), QByteArray("mine"));
+    QCOMPARE(orvexa({QStringLiteral("list")}).out, QString());
+}
+
+QTEST_GUILESS_MAIN(TestCommandLine)
+#include "tst_commandline.moc"

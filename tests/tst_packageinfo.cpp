@@ -1,0 +1,196 @@
+// What a package says about itself: its desktop entry read as desktop readers read it, its file
+// types for the page, and how its categories meet the launcher's.
+#include "desktopentry.h"
+#include "launchercategories.h"
+#include "mimeinfo.h"
+#include "packageinfo.h"
+#include "testsupport.h"
+
+#include <QtTest>
+
+using namespace TestSupport;
+
+class TestPackageInfo : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void localized_data();
+    void localized();
+    void listsRoundTrip_data();
+    void listsRoundTrip();
+    void ownEntry();
+    void chooseEntry_data();
+    void chooseEntry();
+    void fileTypeComments_data();
+    void fileTypeComments();
+    void categoryKeys_data();
+    void categoryKeys();
+};
+
+namespace {
+const QString kRich = QStringLiteral(ORVEXA_SOURCE_DIR "/tests/fixtures/rich/");
+}
+
+void TestPackageInfo::localized_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("exact locale") << "zh_CN"
+                                  << "简体";
+    QTest::newRow("encoding ignored") << "zh_CN.UTF-8"
+                                      << "简体";
+    QTest::newRow("country falls back to the language") << "zh_SG"
+                                                        << "中文";
+    QTest::newRow("modifier tried first") << "sr_RS@latin"
+                                          << "latinica";
+    QTest::newRow("modifier falls back to the country") << "sr_RS@ijekavian"
+                                                        << "Србија";
+    QTest::newRow("unknown language") << "fr_FR"
+                                      << "Plain";
+    QTest::newRow("C locale") << "C"
+                              << "Plain";
+}
+
+void TestPackageInfo::localized()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, expected);
+    const DesktopEntry::File entry = DesktopEntry::File::parse(
+        "[Desktop Entry]\nName=Plain\nName[zh]=中文\nName[zh_CN]=简体\nName[sr_RS]=Србија\n"
+        "Name[sr_RS@latin]=latinica\n[Desktop Action x]\nName[fr]=Action\n");
+    QCOMPARE(entry.localized(QStringLiteral("Desktop Entry"), QStringLiteral("Name"), locale), expected);
+}
+
+void TestPackageInfo::listsRoundTrip_data()
+{
+    QTest::addColumn<QString>("raw");
+    QTest::addColumn<QStringList>("items");
+    QTest::newRow("plain") << "a;b;" << QStringList{"a", "b"};
+    QTest::newRow("no final separator") << "a;b" << QStringList{"a", "b"};
+    QTest::newRow("escaped separator") << "repeat\\;again;x;" << QStringList{"repeat;again", "x"};
+    QTest::newRow("escaped backslash before a separator") << "a\\\\;b;" << QStringList{"a\\", "b"};
+    QTest::newRow("empty items dropped") << ";;a;;" << QStringList{"a"};
+}
+
+void TestPackageInfo::listsRoundTrip()
+{
+    QFETCH(QString, raw);
+    QFETCH(QStringList, items);
+    QCOMPARE(DesktopEntry::splitList(raw), items);
+    QCOMPARE(DesktopEntry::splitList(DesktopEntry::joinList(items)), items);
+}
+
+void TestPackageInfo::ownEntry()
+{
+    bool ok = false;
+    const DesktopEntry::File entry = DesktopEntry::File::read(kRich + QStringLiteral("echo.desktop"), &ok);
+    QVERIFY(ok);
+    const PackageInfo info = PackageInfo::fromEntry(entry, QStringLiteral("/x/echo.desktop"));
+    QCOMPARE(info.entryPath, QStringLiteral("/x/echo.desktop"));
+    QCOMPARE(info.name, QStringLiteral("Echo"));
+    QCOMPARE(info.localizedName(QStringLiteral("zh_CN")), QStringLiteral("回声"));
+    QCOMPARE(info.localizedName(QStringLiteral("de_AT")), QStringLiteral("Echo-Gerät"));
+    QCOMPARE(info.localizedName(QStringLiteral("en_US")), QStringLiteral("Echo"));
+    QCOMPARE(info.comment, QStringLiteral("Repeats what you say"));
+    QCOMPARE(info.comments, (QList<QPair<QString, QString>>{{"zh_CN", "重复你说的话"}}));
+    QCOMPARE(info.icon, QStringLiteral("echo"));
+    QCOMPARE(info.categories, (QStringList{"Audio", "Player"}));
+    QCOMPARE(info.mimeTypes, (QStringList{"application/x-echo-session", "x-scheme-handler/echo"}));
+    QCOMPARE(info.startupWMClass, QStringLiteral("EchoWindow"));
+    QVERIFY(info.terminal);
+    QCOMPARE(info.keywords, (QStringList{"sound", "repeat;again"}));
+    QCOMPARE(info.version, QStringLiteral("2.1.0"));
+    QVERIFY(info.integrate);
+    QVERIFY(!info.noDisplay);
+    QCOMPARE(info.fieldCode, QStringLiteral("%U"));
+    // An action the entry names but does not describe is left out.
+    QCOMPARE(info.actions.size(), 1);
+    QCOMPARE(info.actions.first().id, QStringLiteral("new-session"));
+    QCOMPARE(info.actions.first().names, (QList<QPair<QString, QString>>{{"zh_CN", "新会话"}}));
+    QCOMPARE(info.actions.first().arguments, (QStringList{"--new", "two words", "%f"}));
+
+    const PackageInfo quiet = PackageInfo::fromEntry(
+        DesktopEntry::File::parse("[Desktop Entry]\nName=Q\nX-AppImage-Integrate=false\nNoDisplay=true\n"),
+        {});
+    QVERIFY(!quiet.integrate);
+    QVERIFY(quiet.noDisplay);
+    QVERIFY(quiet.fieldCode.isEmpty());
+    QVERIFY(PackageInfo::fromEntry(DesktopEntry::File::parse("[Other]\nName=x\n"), {}).name.isEmpty());
+}
+
+void TestPackageInfo::chooseEntry_data()
+{
+    QTest::addColumn<QStringList>("root");
+    QTest::addColumn<QStringList>("shared");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("none") << QStringList() << QStringList{"a.desktop"} << "";
+    QTest::newRow("the only one") << QStringList{"/r/a.desktop"} << QStringList() << "/r/a.desktop";
+    QTest::newRow("several: the one usr/share names")
+        << QStringList{"/r/a.desktop", "/r/b.desktop"} << QStringList{"b.desktop"} << "/r/b.desktop";
+    QTest::newRow("several, none named: no guess")
+        << QStringList{"/r/a.desktop", "/r/b.desktop"} << QStringList{"c.desktop"} << "";
+}
+
+void TestPackageInfo::chooseEntry()
+{
+    QFETCH(QStringList, root);
+    QFETCH(QStringList, shared);
+    QFETCH(QString, expected);
+    QCOMPARE(choosePackageEntry(root, shared), expected);
+}
+
+void TestPackageInfo::fileTypeComments_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QStringList>("rows");
+    QTest::newRow("zh_CN")
+        << "zh_CN"
+        << QStringList{"application/x-echo-session|回声会话|*.echo *.echos|application-x-echo-session",
+                       "application/x-echo-preset|回声预设|*.epreset|text-x-generic"};
+    QTest::newRow("de_DE")
+        << "de_DE"
+        << QStringList{"application/x-echo-session|Echo-Sitzung|*.echo *.echos|application-x-echo-session",
+                       "application/x-echo-preset|Echo preset|*.epreset|text-x-generic"};
+    QTest::newRow("C")
+        << "C"
+        << QStringList{"application/x-echo-session|Echo session|*.echo *.echos|application-x-echo-session",
+                       "application/x-echo-preset|Echo preset|*.epreset|text-x-generic"};
+}
+
+void TestPackageInfo::fileTypeComments()
+{
+    QFETCH(QString, locale);
+    QFETCH(QStringList, rows);
+    QStringList seen;
+    for (const MimeTypeInfo &type : readMimeTypes(kRich + QStringLiteral("echo-mime.xml"), locale))
+        seen << QStringList{type.type, type.comment, type.patterns.join(QLatin1Char(' ')), type.icon}.join(
+            QLatin1Char('|'));
+    QCOMPARE(seen, rows);
+}
+
+void TestPackageInfo::categoryKeys_data()
+{
+    QTest::addColumn<QStringList>("categories");
+    QTest::addColumn<QString>("key");
+    QTest::newRow("main category") << QStringList{"Game"} << "Game";
+    QTest::newRow("first that maps wins") << QStringList{"Utility", "WebBrowser", "Office"} << "Network";
+    QTest::newRow("additional category") << QStringList{"InstantMessaging"} << "Chat";
+    QTest::newRow("audio player") << QStringList{"Audio", "Player"} << "Audio";
+    QTest::newRow("video") << QStringList{"Video"} << "AudioVideo";
+    QTest::newRow("dictionary") << QStringList{"Dictionary"} << "Translation";
+    QTest::newRow("IDE") << QStringList{"IDE"} << "Development";
+    QTest::newRow("settings") << QStringList{"Settings"} << "System";
+    QTest::newRow("nothing maps") << QStringList{"Utility", "X-Foo"} << "";
+    QTest::newRow("none") << QStringList() << "";
+}
+
+void TestPackageInfo::categoryKeys()
+{
+    QFETCH(QStringList, categories);
+    QFETCH(QString, key);
+    QCOMPARE(LauncherCategories::keyFor(categories), key);
+}
+
+QTEST_GUILESS_MAIN(TestPackageInfo)
+#include "tst_packageinfo.moc"

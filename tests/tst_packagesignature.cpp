@@ -1,0 +1,176 @@
+// Package signatures: fixture packages signed by the fixture tool with throw-away keys, in a
+// private GNUPGHOME, checked with gpgv.
+#include "packagesignature.h"
+#include "testsupport.h"
+
+#include <QCryptographicHash>
+#include <QtTest>
+
+using namespace TestSupport;
+
+Q_DECLARE_METATYPE(PackageSignature::State)
+
+class TestPackageSignature : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void verify_data();
+    void verify();
+    void keyringInsteadOfEmbeddedKey_data();
+    void keyringInsteadOfEmbeddedKey();
+    void digestOfUnsignedPackageIsItsSha256();
+
+private:
+    QString makeKey(const QString &name);
+    QString package(const QString &name, const QStringList &options);
+
+    QTemporaryDir m_dir;
+    QMap<QString, QString> m_fingerprints; // key name -> fingerprint
+};
+
+QString TestPackageSignature::makeKey(const QString &name)
+{
+    const QString uid = QStringLiteral("Orvexa Test %1 <%1@orvexa.test>").arg(name);
+    if (run("gpg", {"--batch", "--passphrase", "", "--quick-gen-key", uid, "ed25519", "sign", "never"}) != 0)
+        return QString();
+    QByteArray listing;
+    run("gpg", {"--batch", "--with-colons", "--list-keys", uid}, &listing);
+    const QList<QByteArray> lines = listing.split('\n');
+    for (const QByteArray &line : lines) {
+        if (line.startsWith("fpr:"))
+            return QString::fromLatin1(line.split(':').value(9));
+    }
+    return QString();
+}
+
+void TestPackageSignature::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    QDir().mkpath(m_dir.filePath("gnupg"));
+    QFile::setPermissions(m_dir.filePath("gnupg"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    // The fixture tool's gpg and the keys below live here, never in the user's own keyring.
+    qputenv("GNUPGHOME", QFile::encodeName(m_dir.filePath("gnupg")));
+    for (const QString &name : {QStringLiteral("alice"), QStringLiteral("mallory")}) {
+        m_fingerprints[name] = makeKey(name);
+        QCOMPARE(m_fingerprints[name].size(), 40);
+        QByteArray key;
+        QCOMPARE(run("gpg", {"--batch", "--armor", "--export", m_fingerprints[name]}, &key), 0);
+        QVERIFY(writeFile(m_dir.filePath(name + ".asc"), key));
+        QCOMPARE(run("gpg", {"--batch", "--output", m_dir.filePath(name + ".gpg"), "--export",
+                             m_fingerprints[name]}),
+                 0);
+    }
+    QVERIFY(m_fingerprints["alice"] != m_fingerprints["mallory"]);
+    QVERIFY(
+        writeFile(m_dir.filePath("junk.asc"),
+                  "\n-----BEGIN PGP SIGNATURE-----\n\niHUEABYKAB0WIQQjunk=\n-----END PGP SIGNATURE-----\n"));
+}
+
+QString TestPackageSignature::package(const QString &name, const QStringList &options)
+{
+    const QString path = m_dir.filePath(name + ".AppImage");
+    QString error;
+    if (!makePackage(path, "elf",
+                     QStringList{"--file", "AppRun", "#!/bin/sh\n", "--random", "usr/lib/data", "50000"}
+                         << options,
+                     &error)) {
+        qWarning() << error;
+        return QString();
+    }
+    return path;
+}
+
+void TestPackageSignature::verify_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<PackageSignature::State>("state");
+    QTest::addColumn<QString>("signer"); // whose fingerprint a Signed result gives
+
+    using S = PackageSignature::State;
+    const QString updateInfo = QStringLiteral("zsync|https://example.org/Demo.AppImage.zsync");
+    QTest::newRow("unsigned") << QStringList() << S::Unsigned << QString();
+    QTest::newRow("signed by alice") << QStringList{"--sign", "alice@orvexa.test"} << S::Signed << "alice";
+    QTest::newRow("signed by another key: its own fingerprint")
+        << QStringList{"--sign", "mallory@orvexa.test"} << S::Signed << "mallory";
+    QTest::newRow("signed with update information")
+        << QStringList{"--update-info", updateInfo, "--sign", "alice@orvexa.test"} << S::Signed << "alice";
+    QTest::newRow("signed the way the format's text says: update information zeroed")
+        << QStringList{"--update-info",     updateInfo,       "--sign",
+                       "alice@orvexa.test", "--sign-zeroing", ".sha256_sig,.upd_info"}
+        << S::Signed << "alice";
+    QTest::newRow("a byte of the payload changed")
+        << QStringList{"--sign", "alice@orvexa.test", "--garble", "-2000", "1"} << S::Invalid << QString();
+    QTest::newRow("a byte of the runtime changed")
+        << QStringList{"--sign", "alice@orvexa.test", "--garble", "200", "1"} << S::Invalid << QString();
+    QTest::newRow("the package cut short")
+        << QStringList{"--sign", "alice@orvexa.test", "--truncate", "-100"} << S::Invalid << QString();
+    QTest::newRow("signed by alice, carrying mallory's key")
+        << QStringList{"--sign", "alice@orvexa.test", "--sig-key", m_dir.filePath("mallory.asc")}
+        << S::Invalid << QString();
+    QTest::newRow("a signature, but no key")
+        << QStringList{"--signature", m_dir.filePath("alice.asc")} << S::Invalid << QString();
+    QTest::newRow("junk for a signature, alice's key")
+        << QStringList{"--signature", m_dir.filePath("junk.asc"), "--sig-key", m_dir.filePath("alice.asc")}
+        << S::Invalid << QString();
+}
+
+void TestPackageSignature::verify()
+{
+    QFETCH(QStringList, options);
+    QFETCH(PackageSignature::State, state);
+    QFETCH(QString, signer);
+
+    // A garbled offset counts from the end when negative; the fixture tool takes absolute ones.
+    const int garble = options.indexOf("--garble");
+    if (garble >= 0 && options.at(garble + 1).startsWith('-')) {
+        const QString plain = package("plain", {});
+        QVERIFY(!plain.isEmpty());
+        options[garble + 1] = QString::number(QFileInfo(plain).size() + options.at(garble + 1).toLongLong());
+    }
+    const QString path = package(QTest::currentDataTag(), options);
+    QVERIFY(!path.isEmpty());
+    const QByteArray before = readFile(path);
+
+    const PackageSignature result = PackageSignature::verify(path);
+    QCOMPARE(result.state, state);
+    QCOMPARE(result.fingerprint, signer.isEmpty() ? QString() : m_fingerprints.value(signer));
+    QCOMPARE(result.error.isEmpty(), state != PackageSignature::State::Invalid);
+    QCOMPARE(readFile(path), before);
+}
+
+void TestPackageSignature::keyringInsteadOfEmbeddedKey_data()
+{
+    QTest::addColumn<QString>("keyring");
+    QTest::addColumn<PackageSignature::State>("state");
+    QTest::newRow("alice's keyring") << "alice.gpg" << PackageSignature::State::Signed;
+    QTest::newRow("only mallory's keyring: the embedded key does not count")
+        << "mallory.gpg" << PackageSignature::State::Invalid;
+}
+
+void TestPackageSignature::keyringInsteadOfEmbeddedKey()
+{
+    QFETCH(QString, keyring);
+    QFETCH(PackageSignature::State, state);
+
+    const QString path = package("keyring", {"--sign", "alice@orvexa.test"});
+    QVERIFY(!path.isEmpty());
+    const PackageSignature result = PackageSignature::verify(path, m_dir.filePath(keyring));
+    QCOMPARE(result.state, state);
+    if (state == PackageSignature::State::Signed)
+        QCOMPARE(result.fingerprint, m_fingerprints["alice"]);
+}
+
+void TestPackageSignature::digestOfUnsignedPackageIsItsSha256()
+{
+    // Zeroing sections that hold only zeros changes nothing: the digest is the file's own.
+    const QString path = package("unsigned", {});
+    QVERIFY(!path.isEmpty());
+    QCOMPARE(PackageSignature::signedDigest(path, {".sha256_sig", ".sig_key"}),
+             QCryptographicHash::hash(readFile(path), QCryptographicHash::Sha256).toHex());
+    QCOMPARE(PackageSignature::signedDigest(m_dir.filePath("missing"), {".sha256_sig"}), QByteArray());
+}
+
+QTEST_GUILESS_MAIN(TestPackageSignature)
+#include "tst_packagesignature.moc"

@@ -1,0 +1,202 @@
+// The delta download against fixtures/update-server.py: version 2 of a package is built from
+// version 1 and the missing ranges; every failure leaves the seed as it was and nothing behind.
+#include "testsupport.h"
+#include "zsyncdownload.h"
+
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace TestSupport;
+
+class TestZsyncDownload : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void buildsNewVersion_data();
+    void buildsNewVersion();
+    void failureLeavesSeedAlone_data();
+    void failureLeavesSeedAlone();
+    void cancelDuringTransfer();
+
+private:
+    QTemporaryDir m_dir;
+    QString m_served;
+    QByteArray m_v1;
+    QByteArray m_v2;
+    std::unique_ptr<UpdateServer> m_server;
+};
+
+void TestZsyncDownload::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    m_served = m_dir.filePath("served");
+    QDir().mkpath(m_served);
+    // Version 2 is version 1 with one more small file in its payload.
+    const QString content = m_dir.filePath("content");
+    QByteArray library(1500 * 1000, '\0');
+    QRandomGenerator random(42);
+    random.fillRange(reinterpret_cast<quint32 *>(library.data()), library.size() / 4);
+    QVERIFY(writeFile(content + "/usr/lib/libdemo.so", library));
+    QVERIFY(writeFile(content + "/AppRun", "#!/bin/sh\nexec usr/bin/demo \"$@\"\n"));
+    QString error;
+    QVERIFY2(makePackage(m_dir.filePath("Demo-1.AppImage"), "elf", {"--content", content}, &error),
+             qPrintable(error));
+    QVERIFY2(makePackage(m_served + "/Demo-2.AppImage", "elf",
+                         {"--content", content, "--file", "usr/share/demo/NEWS", "Version 2: faster.\n"},
+                         &error),
+             qPrintable(error));
+    m_v1 = readFile(m_dir.filePath("Demo-1.AppImage"));
+    m_v2 = readFile(m_served + "/Demo-2.AppImage");
+    QVERIFY(m_v1 != m_v2);
+    // Relative, so that the same control file serves every path prefix of the server.
+    QVERIFY(makeControlFile(m_served + "/Demo-2.AppImage", "Demo-2.AppImage",
+                            m_served + "/Demo-2.AppImage.zsync"));
+    QByteArray wrong = readFile(m_served + "/Demo-2.AppImage.zsync");
+    const int at = wrong.indexOf("SHA-1: ") + 7;
+    wrong[at] = wrong[at] == '0' ? '1' : '0';
+    QDir().mkpath(m_served + "/wrong-sha1");
+    QVERIFY(writeFile(m_served + "/wrong-sha1/Demo-2.AppImage.zsync", wrong));
+    QVERIFY(QFile::copy(m_served + "/Demo-2.AppImage", m_served + "/wrong-sha1/Demo-2.AppImage"));
+    m_server = std::make_unique<UpdateServer>(m_served);
+    QVERIFY(m_server->isRunning());
+}
+
+void TestZsyncDownload::cleanupTestCase()
+{
+    m_server.reset();
+}
+
+void TestZsyncDownload::buildsNewVersion_data()
+{
+    QTest::addColumn<QString>("prefix");
+    QTest::addColumn<bool>("delta"); // fewer bytes fetched than the file has
+    QTest::newRow("ranges") << "" << true;
+    QTest::newRow("a server that ignores Range") << "ignore-range/" << false;
+}
+
+void TestZsyncDownload::buildsNewVersion()
+{
+    QFETCH(QString, prefix);
+    QFETCH(bool, delta);
+
+    QTemporaryDir dir;
+    const QString seed = dir.filePath("Demo.AppImage");
+    QVERIFY(writeFile(seed, m_v1));
+    QVERIFY(QFile::setPermissions(seed, QFile::permissions(seed) | QFile::ExeOwner | QFile::ExeUser));
+    const QString target = dir.filePath("Demo-new.AppImage");
+    ZsyncDownload download;
+    QSignalSpy finished(&download, &ZsyncDownload::finished);
+    QSignalSpy progress(&download, &ZsyncDownload::progress);
+    download.start(m_server->url(prefix + "Demo-2.AppImage.zsync"), seed, target);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 60000);
+    QVERIFY2(finished.at(0).at(0).toBool(), qPrintable(finished.at(0).at(1).toString()));
+
+    QVERIFY(readFile(target) == m_v2);
+    QVERIFY(readFile(seed) == m_v1);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+             (QStringList{"Demo-new.AppImage", "Demo.AppImage"}));
+    QCOMPARE(QFile::permissions(target), QFile::permissions(seed));
+    qInfo("%s: %lld of %lld bytes downloaded, %lld taken from the seed", QTest::currentDataTag(),
+          download.bytesDownloaded(), download.fileSize(), download.bytesFromSeed());
+    QCOMPARE(download.fileSize(), qint64(m_v2.size()));
+    if (delta) {
+        QVERIFY(download.bytesDownloaded() < download.fileSize() / 4);
+        QCOMPARE(download.bytesDownloaded() + download.bytesFromSeed(), download.fileSize());
+    } else {
+        QCOMPARE(download.bytesDownloaded(), download.fileSize());
+    }
+    QVERIFY(!progress.isEmpty());
+    const QList<QVariant> last = progress.last();
+    QCOMPARE(last.at(0).toLongLong(), download.bytesDownloaded());
+    QCOMPARE(last.at(1).toLongLong(), download.bytesDownloaded());
+    QCOMPARE(last.at(2).toInt(), 100);
+}
+
+void TestZsyncDownload::failureLeavesSeedAlone_data()
+{
+    QTest::addColumn<QString>("control"); // path of the control file on the server
+    QTest::addColumn<QString>("seed");    // "v1", or "missing"
+
+    const int firstChange = [this] {
+        int i = 0;
+        while (i < m_v1.size() && i < m_v2.size() && m_v1.at(i) == m_v2.at(i))
+            ++i;
+        return i;
+    }();
+    QTest::newRow("a byte corrupted in transfer")
+        << QStringLiteral("corrupt/%1/Demo-2.AppImage.zsync").arg(firstChange) << "v1";
+    QTest::newRow("a byte corrupted, the whole file sent")
+        << QStringLiteral("ignore-range/corrupt/%1/Demo-2.AppImage.zsync").arg(m_v2.size() / 2) << "v1";
+    QTest::newRow("the control file's SHA-1 is wrong") << "wrong-sha1/Demo-2.AppImage.zsync"
+                                                       << "v1";
+    QTest::newRow("the server stops midway") << "stop-after/100/Demo-2.AppImage.zsync"
+                                             << "v1";
+    QTest::newRow("the server stops midway the whole file")
+        << "ignore-range/stop-after/100000/Demo-2.AppImage.zsync"
+        << "v1";
+    QTest::newRow("no control file") << "Demo-3.AppImage.zsync"
+                                     << "v1";
+    QTest::newRow("a package for a control file") << "Demo-2.AppImage"
+                                                  << "v1";
+    QTest::newRow("no seed") << "Demo-2.AppImage.zsync"
+                             << "missing";
+}
+
+void TestZsyncDownload::failureLeavesSeedAlone()
+{
+    QFETCH(QString, control);
+    QFETCH(QString, seed);
+
+    QTemporaryDir dir;
+    const QString seedPath = dir.filePath("Demo.AppImage");
+    if (seed == "v1")
+        QVERIFY(writeFile(seedPath, m_v1));
+    const QStringList before = treeSnapshot(dir.path());
+    ZsyncDownload download;
+    QSignalSpy finished(&download, &ZsyncDownload::finished);
+    download.start(m_server->url(control), seedPath, dir.filePath("Demo-new.AppImage"));
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 60000);
+    QCOMPARE(finished.at(0).at(0).toBool(), false);
+    qInfo() << "error:" << finished.at(0).at(1).toString();
+    QVERIFY(!finished.at(0).at(1).toString().isEmpty());
+    QCOMPARE(treeSnapshot(dir.path()), before);
+    if (seed == "v1")
+        QVERIFY(readFile(seedPath) == m_v1);
+    QVERIFY(!download.isRunning());
+}
+
+void TestZsyncDownload::cancelDuringTransfer()
+{
+    QTemporaryDir dir;
+    const QString seed = dir.filePath("Demo.AppImage");
+    QVERIFY(writeFile(seed, m_v1));
+    const QStringList before = treeSnapshot(dir.path());
+    ZsyncDownload download;
+    QSignalSpy finished(&download, &ZsyncDownload::finished);
+    bool cancelled = false;
+    bool sawTemporaryFile = false;
+    connect(&download, &ZsyncDownload::progress, this, [&](qint64 downloaded) {
+        if (downloaded > 0 && !cancelled) {
+            sawTemporaryFile = QFileInfo::exists(download.temporaryPath());
+            cancelled = true;
+            download.cancel();
+        }
+    });
+    // Slowly, and the whole file, so that the cancel lands in the middle of the transfer.
+    download.start(m_server->url("ignore-range/slow/20/Demo-2.AppImage.zsync"), seed,
+                   dir.filePath("Demo-new.AppImage"));
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 60000);
+    QVERIFY(cancelled);
+    QVERIFY(sawTemporaryFile);
+    QCOMPARE(finished.at(0).at(0).toBool(), false);
+    QVERIFY(download.bytesDownloaded() < download.fileSize());
+    QCOMPARE(treeSnapshot(dir.path()), before);
+    QVERIFY(readFile(seed) == m_v1);
+}
+
+QTEST_GUILESS_MAIN(TestZsyncDownload)
+#include "tst_zsyncdownload.moc"
