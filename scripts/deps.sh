@@ -7,6 +7,7 @@ packages=(
     cmake make g++ pkg-config python3
     qtbase5-dev qtbase5-dev-tools libqt5svg5-dev qttools5-dev qttools5-dev-tools
     libdtkwidget-dev libdtkgui-dev libdtkcore-dev dde-qt5integration deepin-icon-theme fonts-noto-cjk
+    libxcb1-dev qttranslations5-l10n
     shared-mime-info squashfs-tools fuseiso fuse xorriso
     desktop-file-utils libglib2.0-bin xdg-utils python3-gi gir1.2-glib-2.0
     xvfb xauth x11-utils xdotool imagemagick locales clang-format
@@ -15,6 +16,8 @@ packages=(
     librsvg2-bin
     # Building the Debian package, and checking it (make deb, make test).
     debhelper dpkg-dev lintian appstream
+    # The screen-reader test drives the wizard through the accessibility bus.
+    at-spi2-core python3-pyatspi dbus-daemon dbus-bin
 )
 
 # The benchmark compares loading with libappimage registering the same package.
@@ -37,9 +40,15 @@ if [ ${#missing[@]} -gt 0 ]; then
     as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
 fi
 
-# Most of our users sort file names under zh_CN.UTF-8; the listing tests compare against it.
-if ! locale -a 2>/dev/null | grep -qi '^zh_CN\.utf8$'; then
-    as_root sed -i 's/^# *\(zh_CN.UTF-8 UTF-8\)/\1/' /etc/locale.gen
-    grep -q '^zh_CN.UTF-8 UTF-8' /etc/locale.gen || echo 'zh_CN.UTF-8 UTF-8' | as_root tee -a /etc/locale.gen >/dev/null
+# Most of our users sort file names under zh_CN.UTF-8; the listing tests compare against it. The
+# language tests run the pages under zh_CN.UTF-8 and en_US.UTF-8.
+for wanted in zh_CN en_US; do
+    if ! locale -a 2>/dev/null | grep -qi "^${wanted}\.utf8$"; then
+        as_root sed -i "s/^# *\(${wanted}.UTF-8 UTF-8\)/\1/" /etc/locale.gen
+        grep -q "^${wanted}.UTF-8 UTF-8" /etc/locale.gen || echo "${wanted}.UTF-8 UTF-8" | as_root tee -a /etc/locale.gen >/dev/null
+        generate=1
+    fi
+done
+if [ -n "${generate:-}" ]; then
     as_root locale-gen
 fi

@@ -158,7 +158,9 @@ void AppImage::load(const QString &path)
     const Core::FileType kind = Core::getFileType(path);
     if (kind != Core::AppImageFile && kind != Core::IsoAppImageFile) {
         m_loadRefused = true;
-        m_loadError = refusalReason(path);
+        // Named, so that it cannot be read as a word about the package loaded before.
+        const QString fileName = QFileInfo(path).fileName();
+        m_loadError = tr("%1: %2").arg(fileName.isEmpty() ? path : fileName, refusalReason(path));
         // Announced like every load, unless a newer load has begun by then.
         const int generation = m_loadGeneration;
         QMetaObject::invokeMethod(
@@ -263,6 +265,13 @@ bool AppImage::install()
         QDir().mkpath(layout.icons()) && QDir().mkpath(layout.homes()) && QDir().mkpath(layout.entries());
     if (!foldersMade)
         qDebug() << "INSTALL-WARRING:创建安装所需文件夹";
+    // Without the package folder the copy fails with "no such file", which hides why (a read-only or
+    // full disk): only making the folder can tell.
+    if (!foldersMade && !FileOps::makeFolders(layout.packages())) {
+        const int error = errno;
+        qDebug() << "INSTALL-ERROR:创建安装所需文件夹" << layout.packages();
+        return fail(tr("无法创建文件夹 %1：%2。").arg(layout.packages(), FileOps::errorText(error)));
+    }
     qDebug() << layout.root();
 
     QString entryName;
@@ -431,7 +440,7 @@ bool AppImage::swapInPackage(const DataHome &layout, const QString &aside, const
         const int error = errno;
         QFile::remove(old);
         qDebug() << "INSTALL-ERROR:复制软件包" << installed;
-        return fail(tr("无法将软件包复制到 %1：%2").arg(installed, qt_error_string(error)));
+        return fail(tr("无法将软件包复制到 %1：%2").arg(installed, FileOps::errorText(error)));
     }
     *backup = old;
     return true;
@@ -496,7 +505,7 @@ QStringList AppImage::installTypeIcons(const DataHome &layout)
             if (!FileOps::isInside(canonicalRoot, source))
                 continue;
             const QString copy = target + QLatin1Char('/') + icon;
-            if (FileOps::copyNew(source, copy))
+            if (FileOps::copyNew(source, copy, 0644))
                 m_createdTypeFiles << copy;
             used << copy;
         }
@@ -541,7 +550,7 @@ bool AppImage::copyPackage(const QString &installed)
         qDebug() << "INSTALL-ERROR:复制软件包" << installed;
         if (QFileInfo::exists(installed) || QFileInfo(installed).isSymLink())
             return fail(tr("无法将软件包复制到 %1：已经安装了同名的软件包。").arg(installed));
-        return fail(tr("无法将软件包复制到 %1：%2").arg(installed, qt_error_string(error)));
+        return fail(tr("无法将软件包复制到 %1：%2").arg(installed, FileOps::errorText(error)));
     }
     if (!FileOps::makeExecutable(installed)) {
         qDebug() << "INSTALL-ERROR:为软件包添加执行权限";
@@ -557,7 +566,8 @@ QString AppImage::installIcon(const DataHome &layout, QStringList *made)
     if (chosen.type != AppIcon::File)
         return chosen.source;
     const QString copy = layout.icons() + QLatin1Char('/') + QFileInfo(chosen.source).fileName();
-    if (FileOps::copyNew(chosen.source, copy)) {
+    // Not the source's permissions: a picture from an ISO package often comes marked executable.
+    if (FileOps::copyNew(chosen.source, copy, 0644)) {
         *made << copy;
         return copy;
     }
@@ -619,7 +629,7 @@ QStringList AppImage::registerFileTypes(const DataHome &layout)
         const QString descriptionName = QFileInfo(info.path).fileName();
         const QString target = mimeDir + QLatin1Char('/') + mediaClass + QLatin1Char('/') + descriptionName;
         makeFolder(mimeDir + QLatin1Char('/') + mediaClass);
-        if (FileOps::copyNew(info.path, target))
+        if (FileOps::copyNew(info.path, target, 0644))
             m_createdTypeFiles << target;
         used << target;
         qDebug() << "INSTALL-OUT:" << target;
@@ -630,7 +640,7 @@ QStringList AppImage::registerFileTypes(const DataHome &layout)
             packageName += QStringLiteral(".xml");
         makeFolder(mimeDir + QStringLiteral("/packages"));
         const QString registeredCopy = mimeDir + QStringLiteral("/packages/") + packageName;
-        if (FileOps::copyNew(info.path, registeredCopy))
+        if (FileOps::copyNew(info.path, registeredCopy, 0644))
             m_createdTypeFiles << registeredCopy;
         used << registeredCopy;
         registered = true;

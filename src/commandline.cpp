@@ -118,7 +118,7 @@ int install(const QStringList &arguments)
         return failure(tr("开发者模式未打开：系统不允许运行未经签名的软件，因此无法安装。"
                           "请在控制中心->通用->开发者模式中打开。"));
     if (!Core::init())
-        return failure(tr("无法准备临时工作文件夹。"));
+        return failure(tr("无法准备临时工作文件夹。") + QLatin1Char(' ') + Core::initError());
 
     const QString file = QFileInfo(parser.positionalArguments().first()).absoluteFilePath();
     AppImage package;
@@ -126,12 +126,14 @@ int install(const QStringList &arguments)
     QObject::connect(&package, &AppImage::loadFinish, &loop, &QEventLoop::quit);
     package.load(file);
     loop.exec();
+    // Nothing of the run stays behind, as when the wizard closes.
     const auto finish = [](int status) {
-        Core::clearTmp(true);
+        Core::removeWorkArea();
         return status;
     };
+    // The refusal names the file already.
     if (package.loadRefused())
-        return finish(failure(QFileInfo(file).fileName() + QStringLiteral(": ") + package.loadError()));
+        return finish(failure(package.loadError()));
     if (!package.loadError().isEmpty())
         say(stderr, QStringLiteral("orvexa: ") + package.loadError());
     for (const QString &notice : package.loadNotices())

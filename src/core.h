@@ -56,11 +56,17 @@ public:
     // Start-up and working area
     static bool isUOSDevMode();
     static bool init();
+    // Why the last init() failed, for the user; empty when it succeeded.
+    static QString initError();
+    // Why the data home cannot take an installation, found by the last init(); empty when it can.
+    static QString dataHomeError();
     static QDir tmpDir();
     static QDir appRootDir();
     static QStringList env(const QString &name);
     static QDir dataHome();
     static void clearTmp(bool current);
+    // The end of a run: its whole working folder goes, mounts released first, and its lock with it.
+    static void removeWorkArea();
     static void autoRemoveApp();
 
     // Classification and listing

@@ -1,5 +1,6 @@
 #include "extraction.h"
 
+#include "childprocess.h"
 #include "shortcommand.h"
 #include "squashfsselection.h"
 
@@ -52,7 +53,7 @@ void Extraction::start()
 void Extraction::run(const QStringList &arguments, void (Extraction::*next)(QProcess *))
 {
     const QString program = m_kind == Kind::Iso ? QStringLiteral("fuseiso") : QStringLiteral("unsquashfs");
-    auto *process = new QProcess(this);
+    auto *process = new ChildProcess(this);
     m_process = process;
     connect(process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this,
             [this, process, next](int exitCode, QProcess::ExitStatus status) {

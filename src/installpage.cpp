@@ -2,6 +2,9 @@
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 DWIDGET_USE_NAMESPACE
@@ -23,27 +26,82 @@ std::function<void(int)> &exitHandler()
 
 InstallPage::InstallPage(QWidget *parent) : Page(parent)
 {
-    setTitle(tr("正在安装"), tr("本界面显示安装情况，安装成功后退出即可。"));
-
     auto *content = new QWidget;
     auto *layout = new QVBoxLayout(content);
     setPageWidget(content);
 
-    m_closeButton = new DSuggestButton(QStringLiteral("关闭"));
+    // The description has one line; a reason such as a full disk under a long path needs more.
+    m_reasonLabel = new QLabel;
+    m_reasonLabel->setObjectName(QStringLiteral("reasonLabel"));
+    m_reasonLabel->setTextFormat(Qt::PlainText);
+    m_reasonLabel->setWordWrap(true);
+    m_reasonLabel->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    // Reached with Tab, so that it can be read out and copied without a mouse.
+    m_reasonLabel->setFocusPolicy(Qt::StrongFocus);
+    m_reasonLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
+    m_backButton = new QPushButton(tr("返回"));
+    m_backButton->setObjectName(QStringLiteral("backButton"));
+    m_backButton->setFixedSize(145, 40);
+
+    m_closeButton = new DSuggestButton(tr("关闭"));
     m_closeButton->setObjectName(QStringLiteral("closeButton"));
-    m_closeButton->setEnabled(false);
     m_closeButton->setFixedSize(145, 40);
 
     auto *buttonRow = new QHBoxLayout;
     buttonRow->addStretch();
+    buttonRow->addWidget(m_backButton);
     buttonRow->addWidget(m_closeButton);
     buttonRow->setSpacing(20);
 
+    layout->addWidget(m_reasonLabel);
     layout->addSpacing(50);
     layout->addStretch();
     layout->addLayout(buttonRow);
 
     connect(m_closeButton, &QPushButton::clicked, this, [] { exitHandler()(0); });
+    connect(m_backButton, &QPushButton::clicked, this, &InstallPage::back);
+    // Escape leads back from a failure, as the back button does; a finished page has nowhere to go.
+    auto *escape =
+        new QShortcut(QKeySequence(Qt::Key_Escape), this, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
+    connect(escape, &QShortcut::activated, this, [this] {
+        if (m_backButton->isVisible())
+            m_backButton->click();
+    });
+    setDefaultButton(m_closeButton);
+
+    showInstalling();
+}
+
+void InstallPage::showInstalling()
+{
+    setTitle(tr("正在安装"), tr("本界面显示安装情况，安装成功后退出即可。"));
+    m_reasonLabel->clear();
+    m_reasonLabel->hide();
+    m_backButton->hide();
+    m_closeButton->setEnabled(false);
+}
+
+void InstallPage::showSuccess()
+{
+    setTitle(tr("安装完成"), tr("您现在可以关闭窗口并从启动器打开安装的软件。"));
+    m_reasonLabel->hide();
+    m_backButton->hide();
+    m_closeButton->setEnabled(true);
+    setDefaultButton(m_closeButton);
+    m_closeButton->setFocus(Qt::OtherFocusReason);
+}
+
+void InstallPage::showFailure(const QString &reason)
+{
+    setTitle(tr("安装失败"), reason);
+    m_reasonLabel->setText(reason);
+    m_reasonLabel->show();
+    m_backButton->show();
+    m_closeButton->setEnabled(true);
+    // Most failures are mended by another name or by freeing the disk: trying again comes first.
+    setDefaultButton(m_backButton);
+    m_backButton->setFocus(Qt::OtherFocusReason);
 }
 
 void InstallPage::setExitHandler(std::function<void(int)> handler)

@@ -6,7 +6,11 @@
 
 #include <functional>
 
-// Last wizard page: the outcome of the installation and the button that ends the program.
+class QLabel;
+class QPushButton;
+
+// Last wizard page: the outcome of the installation and the button that ends the program. A failed
+// installation shows its reason in full and offers the way back to change the name and try again.
 class InstallPage : public Page
 {
     Q_OBJECT
@@ -15,13 +19,23 @@ public:
 
     // The window enables it once the installation has returned.
     Dtk::Widget::DSuggestButton *closeButton() const { return m_closeButton; }
+    QPushButton *backButton() const { return m_backButton; }
+
+    // The page as it is while the installation runs.
+    void showInstalling();
+    void showSuccess();
+    void showFailure(const QString &reason);
 
     // Replaces how the close button ends the program (QCoreApplication::exit by default), for tests.
     static void setExitHandler(std::function<void(int)> handler);
 
 signals:
     void next();
+    // The user goes back to the basic information to try again.
+    void back();
 
 private:
     Dtk::Widget::DSuggestButton *m_closeButton;
+    QPushButton *m_backButton;
+    QLabel *m_reasonLabel;
 };

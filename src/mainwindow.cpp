@@ -8,6 +8,7 @@
 #include "launchercategories.h"
 #include "openfilepage.h"
 #include "openiconpage.h"
+#include "page.h"
 #include "regfiletypepage.h"
 #include "regfileview.h"
 #include "setbaseinfopage.h"
@@ -16,6 +17,11 @@
 #include <DDialog>
 #include <DGuiApplicationHelper>
 #include <DWidgetUtil>
+#include <DWindowCloseButton>
+#include <DWindowMaxButton>
+#include <DWindowMinButton>
+#include <DWindowOptionButton>
+#include <DWindowQuitFullButton>
 
 #include <QDesktopServices>
 #include <QFileInfo>
@@ -73,6 +79,10 @@ bool askReplace(const QString &name)
     dialog.setMessage(MainWindow::tr("要用这个软件包替换已安装的版本吗？它的私有主目录和快捷方式会保留。"));
     dialog.addButton(MainWindow::tr("取消"));
     dialog.addButton(MainWindow::tr("替换"), true, DDialog::ButtonRecommend);
+    // DTK names its labels for test tools; a screen reader would read those names instead of the texts.
+    const QList<QLabel *> labels = dialog.findChildren<QLabel *>();
+    for (QLabel *label : labels)
+        label->setAccessibleName(QString());
     return dialog.exec() == 1;
 }
 
@@ -156,9 +166,16 @@ MainWindow::MainWindow(QWidget *parent) : DBlurEffectWidget(parent)
         m_pageStack->setCurrentWidget(m_regFileTypePage);
         RegFileView *view = m_regFileTypePage->view();
         view->clearItems();
-        // One row per file type, in the user's language where the package has it.
-        for (const MimeTypeInfo &type : AppImage::file->fileTypes())
-            view->addItem(typeIcon(type), type.comment, type.patterns.join(QLatin1Char(' ')));
+        // One row per file type, in the user's language where the package has it. The rows are drawn,
+        // not widgets: a screen reader learns them from the list's description.
+        QStringList rows;
+        for (const MimeTypeInfo &type : AppImage::file->fileTypes()) {
+            const QString patterns = type.patterns.join(QLatin1Char(' '));
+            view->addItem(typeIcon(type), type.comment, patterns);
+            rows << type.comment + QStringLiteral(" (") + patterns + QLatin1Char(')');
+        }
+        view->setAccessibleDescription(rows.isEmpty() ? tr("该软件包没有注册文件类型。")
+                                                      : rows.join(QLatin1Char('\n')));
         AppImage::file->setName(info.name);
         AppImage::file->setCategories(info.categories);
     });
@@ -170,15 +187,46 @@ MainWindow::MainWindow(QWidget *parent) : DBlurEffectWidget(parent)
             return;
         AppImage::file->setReplace(installed);
         m_stepList->setNowStep(5);
+        m_installPage->showInstalling();
         m_pageStack->setCurrentWidget(m_installPage);
         const bool done = AppImage::file->install();
         m_installPage->closeButton()->setEnabled(true);
         if (done)
-            m_installPage->setTitle(QStringLiteral("安装完成"),
-                                    QStringLiteral("您现在可以关闭窗口并从启动器打开安装的软件。"));
+            m_installPage->showSuccess();
         else
-            m_installPage->setTitle(QStringLiteral("安装失败"), AppImage::file->lastError());
+            m_installPage->showFailure(AppImage::file->lastError());
     });
+    // The name is what the user can change: a name that cannot be a file name, or one taken already.
+    connect(m_installPage, &InstallPage::back, this, [this] {
+        m_stepList->setNowStep(3);
+        m_pageStack->setCurrentWidget(m_setBaseInfoPage);
+        m_installPage->showInstalling();
+    });
+    // Keyboard users go on where the new page's work starts, on the first page too.
+    connect(m_pageStack, &QStackedWidget::currentChanged, this, [this](int index) {
+        if (auto *page = qobject_cast<Page *>(m_pageStack->widget(index)))
+            page->focusFirstControl();
+    });
+    m_openFilePage->focusFirstControl();
+
+    // DTK names the title bar's buttons for test tools, in English; screen readers read those names out.
+    const QList<QPair<QWidget *, QString>> titlebarButtons{
+        {m_titlebar->findChild<DWindowOptionButton *>(), tr("主菜单")},
+        {m_titlebar->findChild<DWindowMinButton *>(), tr("最小化")},
+        {m_titlebar->findChild<DWindowMaxButton *>(), tr("最大化")},
+        {m_titlebar->findChild<DWindowCloseButton *>(), tr("关闭窗口")},
+        {m_titlebar->findChild<DWindowQuitFullButton *>(), tr("退出全屏")},
+    };
+    for (const auto &button : titlebarButtons) {
+        if (button.first)
+            button.first->setAccessibleName(button.second);
+    }
+    // The bar itself does nothing with the keyboard; its buttons are reached on their own.
+    m_titlebar->setFocusPolicy(Qt::NoFocus);
+    // Its labels are read by their text once they have no name of their own.
+    const QList<QLabel *> titlebarLabels = m_titlebar->findChildren<QLabel *>();
+    for (QLabel *label : titlebarLabels)
+        label->setAccessibleName(QString());
 
     // Owned by the window so that the menus go with it.
     auto *menu = new QMenu(this);

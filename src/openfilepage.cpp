@@ -81,6 +81,12 @@ OpenFilePage::OpenFilePage(QWidget *parent) : Page(parent)
     m_spinner->hide();
     m_spinner->setFixedSize(40, 40);
 
+    // The pictures say which kinds of package the page takes; a screen reader says it in words.
+    m_packageIconLabel->setAccessibleName(tr("AppImage 软件包"));
+    m_isoIconLabel->setAccessibleName(tr("ISO 格式的 AppImage 软件包"));
+    m_spinner->setAccessibleName(tr("正在读取软件包"));
+    setDefaultButton(m_nextButton);
+
     auto *content = new QWidget;
     auto *contentLayout = new QVBoxLayout(content);
     contentLayout->addWidget(m_dropArea);
@@ -90,6 +96,7 @@ OpenFilePage::OpenFilePage(QWidget *parent) : Page(parent)
     contentLayout->addStretch();
     contentLayout->addLayout(buttonRow);
     setPageWidget(content);
+    setTabOrder(m_openButton, m_nextButton);
 
     setAcceptDrops(true);
 
@@ -144,6 +151,9 @@ void OpenFilePage::onLoadFinished()
     setAcceptDrops(true);
     m_spinner->stop();
     m_spinner->hide();
+    // The open button had the focus and lost it while it was disabled; going on is what comes next.
+    if (isVisible())
+        m_nextButton->setFocus(Qt::OtherFocusReason);
 }
 
 void OpenFilePage::setHover(QLabel *label)

@@ -76,6 +76,9 @@ OpenIconPage::OpenIconPage(QWidget *parent) : Page(parent)
     content->setLayout(m_mainLayout);
     setPageWidget(content);
 
+    setTabOrder(m_openButton, m_nextButton);
+    setDefaultButton(m_nextButton);
+
     connect(m_fileButton, &QRadioButton::clicked, this, &OpenIconPage::showFileSource);
     connect(m_themeButton, &QRadioButton::clicked, this, &OpenIconPage::showThemeSource);
     connect(m_openButton, &QPushButton::clicked, this, [this] {
@@ -109,6 +112,8 @@ void OpenIconPage::initFromFilePage()
     m_dropLabel->setStyleSheet(restingStyle());
     m_dropLabel->setText(tr("请将图标文件拖动到此"));
     m_dropLabel->setAlignment(Qt::AlignCenter);
+    // Once it shows the picture its text is gone; the name stays for screen readers.
+    m_dropLabel->setAccessibleName(tr("图标预览"));
 
     m_pathLabel = new QLabel;
     m_pathLabel->setObjectName(QStringLiteral("pathLabel"));
@@ -128,6 +133,7 @@ void OpenIconPage::initFromThemePage()
     m_themePreview->setPixmap(fallbackIcon());
     m_themePreview->setMinimumSize(kPreviewSize, kPreviewSize);
     m_themePreview->setAlignment(Qt::AlignCenter);
+    m_themePreview->setAccessibleName(tr("图标预览"));
 
     auto *nameField = new QLineEdit;
     nameField->setObjectName(QStringLiteral("themeNameEdit"));
@@ -135,7 +141,9 @@ void OpenIconPage::initFromThemePage()
 
     auto *nameRow = new QHBoxLayout;
     nameRow->addStretch();
-    nameRow->addWidget(new QLabel(tr("图标名称：")));
+    auto *nameLabel = new QLabel(tr("图标名称："));
+    nameLabel->setBuddy(nameField);
+    nameRow->addWidget(nameLabel);
     nameRow->addWidget(nameField);
     nameRow->addStretch();
 

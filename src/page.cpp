@@ -1,9 +1,14 @@
 #include "page.h"
 
 #include "core.h"
+#include "elidedlabel.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMimeData>
+#include <QPushButton>
+#include <QShortcut>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -15,7 +20,7 @@ Page::Page(QWidget *parent) : QWidget(parent)
     m_titleLabel->setFixedHeight(46);
     m_titleLabel->setObjectName(QStringLiteral("titleLabel"));
 
-    m_descriptionLabel = new QLabel;
+    m_descriptionLabel = new ElidedLabel;
     m_descriptionLabel->setFont(Core::font(Core::TextFont));
     m_descriptionLabel->setText(QString());
     m_descriptionLabel->setFixedHeight(28);
@@ -27,6 +32,12 @@ Page::Page(QWidget *parent) : QWidget(parent)
     m_layout->addWidget(m_descriptionLabel);
     m_layout->addSpacing(20);
     m_layout->setContentsMargins(20, 8, 24, 24);
+
+    for (const int key : {Qt::Key_Return, Qt::Key_Enter}) {
+        auto *shortcut =
+            new QShortcut(QKeySequence(key), this, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
+        connect(shortcut, &QShortcut::activated, this, &Page::pressDefaultButton);
+    }
 }
 
 void Page::setTitle(const QString &title, const QString &description)
@@ -38,6 +49,42 @@ void Page::setTitle(const QString &title, const QString &description)
 void Page::setPageWidget(QWidget *widget)
 {
     m_layout->addWidget(widget);
+}
+
+void Page::setDefaultButton(QAbstractButton *button)
+{
+    m_defaultButton = button;
+}
+
+void Page::pressDefaultButton()
+{
+    // Outside a dialog a push button takes only Space; Return should press it too.
+    auto *focused = qobject_cast<QPushButton *>(QApplication::focusWidget());
+    QAbstractButton *button = focused && isAncestorOf(focused) ? focused : m_defaultButton.data();
+    if (button && button->isEnabled() && button->isVisibleTo(this))
+        button->click();
+}
+
+void Page::focusFirstControl()
+{
+    if (focusProxy()) {
+        setFocus(Qt::TabFocusReason);
+        // Selected even when it had the focus already, so that typing replaces what is there.
+        if (auto *field = qobject_cast<QLineEdit *>(focusProxy()))
+            field->selectAll();
+        return;
+    }
+    if (m_defaultButton && m_defaultButton->isEnabled() && m_defaultButton->isVisibleTo(this)) {
+        m_defaultButton->setFocus(Qt::TabFocusReason);
+        return;
+    }
+    for (QWidget *widget = nextInFocusChain(); widget != this; widget = widget->nextInFocusChain()) {
+        if (isAncestorOf(widget) && (widget->focusPolicy() & Qt::TabFocus) && widget->isEnabled() &&
+            widget->isVisibleTo(this)) {
+            widget->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
 }
 
 QString Page::dragPath(const QMimeData *mimeData)

@@ -31,5 +31,8 @@ RegFileTypePage::RegFileTypePage(QWidget *parent) : Page(parent)
     layout->addSpacing(50);
     layout->addLayout(buttonRow);
 
+    m_view->setAccessibleName(tr("文件类型"));
+    setDefaultButton(m_installButton);
+
     connect(m_installButton, &QPushButton::clicked, this, &RegFileTypePage::next);
 }

@@ -25,6 +25,11 @@ SetBaseInfoPage::SetBaseInfoPage(QWidget *parent) : Page(parent)
     m_categoryBox = new QComboBox;
     m_categoryBox->setObjectName(QStringLiteral("categoryBox"));
     m_categoryBox->setMinimumWidth(180);
+    // The labels name the fields for screen readers.
+    nameLabel->setBuddy(m_nameEdit);
+    categoryLabel->setBuddy(m_categoryBox);
+    setFocusProxy(m_nameEdit);
+    setDefaultButton(m_nextButton);
 
     auto *formRow = new QHBoxLayout;
     formRow->addWidget(nameLabel);

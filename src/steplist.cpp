@@ -17,6 +17,8 @@ StepList::StepList(QWidget *parent) : QWidget(parent), m_nowStep(1)
     for (int i = 0; i < StepCount; ++i) {
         m_steps[i] = new QPushButton(texts[i], this);
         m_steps[i]->setObjectName(QStringLiteral("step%1").arg(i + 1));
+        // The steps show the way and do not navigate: Tab passes them by.
+        m_steps[i]->setFocusPolicy(Qt::NoFocus);
     }
 
     auto *layout = new QVBoxLayout;
@@ -38,9 +40,12 @@ void StepList::setNowStep(int step)
     for (QPushButton *button : m_steps) {
         button->setStyleSheet(QString());
         button->setGraphicsEffect(nullptr);
+        button->setAccessibleDescription(QString());
     }
     if (step < 1 || step > StepCount)
         return;
+    // The highlight is only seen; a screen reader says it.
+    m_steps[step - 1]->setAccessibleDescription(tr("当前步骤"));
 
     auto *shadow = new QGraphicsDropShadowEffect(this);
     shadow->setOffset(2, 2);

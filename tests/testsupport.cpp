@@ -68,6 +68,19 @@ Sandbox::~Sandbox()
     }
 }
 
+Mount::Mount(const QStringList &arguments, const QString &target) : m_target(target)
+{
+    QByteArray output;
+    m_mounted = run(QStringLiteral("mount"), arguments, &output) == 0;
+    m_error = QString::fromLocal8Bit(output).trimmed();
+}
+
+Mount::~Mount()
+{
+    if (m_mounted && !m_target.isEmpty() && run(QStringLiteral("umount"), {m_target}) != 0)
+        run(QStringLiteral("umount"), {QStringLiteral("-l"), m_target});
+}
+
 LogCapture::LogCapture()
 {
     QMutexLocker lock(&logMutex);

@@ -35,6 +35,22 @@ private:
     QString m_savedCurrent;
 };
 
+// A mount for one test (root only); it goes away with the object, also when a check fails half-way.
+// With an empty target nothing is unmounted: a remount has nothing of its own to undo.
+class Mount
+{
+public:
+    Mount(const QStringList &arguments, const QString &target);
+    ~Mount();
+    bool isMounted() const { return m_mounted; }
+    QString error() const { return m_error; }
+
+private:
+    QString m_target;
+    bool m_mounted = false;
+    QString m_error;
+};
+
 // Collects the debug log while it lives.
 class LogCapture
 {

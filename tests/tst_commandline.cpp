@@ -21,6 +21,8 @@ private slots:
     void statusAndMessages_data();
     void statusAndMessages();
     void installListReplaceUninstall();
+    void installLeavesNoWorkingFolder_data();
+    void installLeavesNoWorkingFolder();
 };
 
 namespace {
@@ -180,6 +182,46 @@ void TestCommandLine::installListReplaceUninstall()
     QVERIFY2(!type.contains("x-echo-session"), type.constData());
     QCOMPARE(readFile(home + QStringLiteral("/settings")), QByteArray("mine"));
     QCOMPARE(orvexa({QStringLiteral("list")}).out, QString());
+}
+
+void TestCommandLine::installLeavesNoWorkingFolder_data()
+{
+    QTest::addColumn<QString>("package"); // "@basic", "@text" or a path
+    QTest::addColumn<bool>("missingTemp");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("installed") << "@basic" << false << 0 << "";
+    QTest::newRow("refused, named once") << "@text" << false << 1 << "orvexa: notes.AppImage: 该文件不是";
+    QTest::newRow("temporary folder missing") << "@basic" << true << 1 << "文件或文件夹不存在";
+}
+
+void TestCommandLine::installLeavesNoWorkingFolder()
+{
+    QFETCH(QString, package);
+    QFETCH(bool, missingTemp);
+    QFETCH(int, status);
+    QFETCH(QString, error);
+
+    Sandbox box;
+    const QString text = box.root() + QStringLiteral("/notes.AppImage");
+    QVERIFY(writeFile(text, "just text\n"));
+    package.replace(QStringLiteral("@basic"), fixture(QStringLiteral("basic.AppImage")));
+    package.replace(QStringLiteral("@text"), text);
+    const QString missing = box.root() + QStringLiteral("/no-temp");
+    if (missingTemp)
+        qputenv("TMPDIR", QFile::encodeName(missing));
+    const Result result =
+        orvexa({QStringLiteral("install"), package, QStringLiteral("--name"), QStringLiteral("X")});
+    QCOMPARE(result.status, status);
+    QVERIFY2(result.err.contains(error), qPrintable(result.err));
+    if (missingTemp)
+        QVERIFY2(result.err.contains(missing), qPrintable(result.err));
+    QCOMPARE(result.err.count(QStringLiteral("notes.AppImage")), package == text ? 1 : 0);
+    // Nothing of the run stays in the temporary folder, whatever the outcome. (Qt may leave a
+    // runtime folder there when XDG_RUNTIME_DIR is not set; that one is not the run's.)
+    QCOMPARE(QDir(box.tmp()).entryList({QStringLiteral("Orvexa_*")}, QDir::AllEntries | QDir::Hidden),
+             QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)

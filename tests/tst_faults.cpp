@@ -17,6 +17,7 @@
 #include <QThread>
 #include <QtTest>
 
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <sys/stat.h>
@@ -38,6 +39,8 @@ private slots:
     void iconGoneBeforeInstall_data();
     void iconGoneBeforeInstall();
     void twoRunsStartTogether();
+    void dataHomeUnwritableFromTheStart_data();
+    void dataHomeUnwritableFromTheStart();
     void replaceFailureKeepsOldVersion_data();
     void replaceFailureKeepsOldVersion();
     void uninstallFailureKeepsProgram();
@@ -47,31 +50,6 @@ private slots:
 namespace {
 
 const char kInitOnly[] = "--init-only";
-
-// A mount for one test; it goes away with the object, also when a check fails half-way.
-class Mount
-{
-public:
-    Mount(const QStringList &arguments, const QString &target) : m_target(target)
-    {
-        QByteArray output;
-        m_mounted = run(QStringLiteral("mount"), arguments, &output) == 0;
-        m_error = QString::fromLocal8Bit(output).trimmed();
-    }
-    ~Mount()
-    {
-        // A remount has nothing of its own to undo: unmounting what it changed undoes it.
-        if (m_mounted && !m_target.isEmpty() && run(QStringLiteral("umount"), {m_target}) != 0)
-            run(QStringLiteral("umount"), {QStringLiteral("-l"), m_target});
-    }
-    bool isMounted() const { return m_mounted; }
-    QString error() const { return m_error; }
-
-private:
-    QString m_target;
-    bool m_mounted = false;
-    QString m_error;
-};
 
 // An installed program that no fault may touch: its package, entry and home folder.
 bool installEarlier(const Sandbox &box)
@@ -314,6 +292,13 @@ void TestFaults::twoRunsStartTogether()
         QTRY_COMPARE_WITH_TIMEOUT(QDir(gate).entryList(QDir::Files).size(), runs, 30000);
         QVERIFY(writeFile(gate + QStringLiteral("/open"), "go"));
 
+        // A run's folder is its own only while the run lives: the next start removes it as a leftover.
+        // So every run stays until each has told its folder, and only then are they let go.
+        for (const auto &process : processes) {
+            QTRY_VERIFY_WITH_TIMEOUT(process->canReadLine() || process->state() == QProcess::NotRunning,
+                                     30000);
+        }
+        QVERIFY(writeFile(gate + QStringLiteral("/close"), "done"));
         QStringList folders;
         for (const auto &process : processes) {
             QVERIFY(process->waitForFinished(30000));
@@ -329,6 +314,49 @@ void TestFaults::twoRunsStartTogether()
         folders.removeDuplicates();
         QCOMPARE(folders.size(), runs);
     }
+}
+
+void TestFaults::dataHomeUnwritableFromTheStart_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("read-only") << "read-only"
+                               << "只读文件系统";
+    QTest::newRow("full") << "full"
+                          << "磁盘空间不足";
+}
+
+void TestFaults::dataHomeUnwritableFromTheStart()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, cause);
+
+    // Nothing was ever installed: not even the package folder exists, and none can be made.
+    Sandbox box;
+    const QString data = box.dataHome();
+    const QStringList arguments = fault == QLatin1String("full")
+                                      ? QStringList{"-t", "tmpfs", "-o", "size=1m,nr_inodes=1", "tmpfs", data}
+                                      : QStringList{"--bind", data, data};
+    Mount mount(arguments, data);
+    if (!mount.isMounted())
+        QSKIP(qPrintable(QStringLiteral("cannot mount: ") + mount.error()));
+    std::unique_ptr<Mount> readOnly;
+    if (fault == QLatin1String("read-only")) {
+        readOnly.reset(new Mount({"-o", "remount,bind,ro", data}, QString()));
+        QVERIFY2(readOnly->isMounted(), qPrintable(readOnly->error()));
+    }
+    QVERIFY(Core::init());
+    AppImage package;
+    QVERIFY(loadAndWait(package, downloaded(box, QStringLiteral("New.AppImage")), LoadExpect::Readable));
+    package.setName(QStringLiteral("New"));
+    package.setIcon(AppIcon{QPixmap(), QStringLiteral("new"), AppIcon::Theme});
+
+    QVERIFY(!package.install());
+    // The cause, not the "no such file" that the missing folder would give.
+    QVERIFY2(package.lastError().contains(cause), qPrintable(package.lastError()));
+    QVERIFY2(!package.lastError().contains(qt_error_string(ENOENT)), qPrintable(package.lastError()));
+    QCOMPARE(QDir(data).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+    Core::clearTmp(true);
 }
 
 namespace {
@@ -489,6 +517,9 @@ int initOnly(int argc, char **argv)
         return 1;
     }
     printf("%s\n", qPrintable(Core::tmpDir().path()));
+    fflush(stdout);
+    for (int i = 0; i < 30000 && !QFile::exists(gate + QStringLiteral("/close")); ++i)
+        QThread::usleep(1000);
     return 0;
 }
 

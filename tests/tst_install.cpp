@@ -14,6 +14,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 using namespace TestSupport;
 
 class TestInstall : public QObject
@@ -30,6 +32,8 @@ private slots:
     void entryFileName_data();
     void entryFileName();
     void registersFileTypes();
+    void copiesFromThePackageAreNotExecutable_data();
+    void copiesFromThePackageAreNotExecutable();
     void launchesThroughRunapp_data();
     void launchesThroughRunapp();
     void packageEntry_data();
@@ -331,6 +335,57 @@ void TestInstall::registersFileTypes()
             {QStringLiteral("XDG_DATA_HOME=") + where.data, QStringLiteral("XDG_CURRENT_DESKTOP=X-Generic")}),
         0);
     QCOMPARE(answer.trimmed(), QByteArray("application/x-orvexa-foo"));
+    Core::clearTmp(true);
+}
+
+void TestInstall::copiesFromThePackageAreNotExecutable_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("mode"); // of the icon and the description inside the package
+
+    QTest::newRow("ISO package, marked executable") << "iso"
+                                                    << "755";
+    QTest::newRow("ELF package, marked executable") << "elf"
+                                                    << "755";
+    QTest::newRow("ISO package, read-only") << "iso"
+                                            << "444";
+}
+
+void TestInstall::copiesFromThePackageAreNotExecutable()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, mode);
+
+    Sandbox box;
+    QVERIFY(Core::init());
+    const Installation where(box);
+    const QString source = box.root() + QStringLiteral("/Modes.AppImage");
+    const QString description = QStringLiteral("usr/share/mime/packages/x-orvexa-modes.xml");
+    QVERIFY(makePackage(source, kind,
+                        {"--png", "icon.png", "--mime", description, "application/x-orvexa-modes", "*.modes",
+                         "--mode", "icon.png", mode, "--mode", description, mode}));
+    AppImage package;
+    QVERIFY(loadAndWait(package, source, LoadExpect::Readable));
+    const QString icon = package.icon().source;
+    QCOMPARE(QFileInfo(icon).fileName(), QStringLiteral("icon.png"));
+    struct stat inPackage;
+    QCOMPARE(::stat(QFile::encodeName(icon).constData(), &inPackage), 0);
+    QCOMPARE(QString::number(inPackage.st_mode & 0777, 8), mode);
+    package.setIcon(AppIcon{QPixmap(), icon, AppIcon::File});
+    package.setName(QStringLiteral("Modes"));
+    QVERIFY(package.install());
+
+    // The package's permissions say nothing about how a picture or a description should be kept.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    const int expected = 0644 & ~int(mask);
+    for (const QString &copy : {where.icons + QStringLiteral("/icon.png"),
+                                where.mime + QStringLiteral("/application/x-orvexa-modes.xml"),
+                                where.mime + QStringLiteral("/packages/x-orvexa-modes.xml")}) {
+        struct stat info;
+        QVERIFY2(::stat(QFile::encodeName(copy).constData(), &info) == 0, qPrintable(copy));
+        QCOMPARE(QString::number(info.st_mode & 07777, 8), QString::number(expected, 8));
+    }
     Core::clearTmp(true);
 }
 

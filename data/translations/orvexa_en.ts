@@ -9,83 +9,93 @@
         <translation>the contents could not be read; no icon or file types were found</translation>
     </message>
     <message>
-        <location filename="../../src/appimage.cpp" line="213"/>
+        <location filename="../../src/appimage.cpp" line="163"/>
+        <source>%1: %2</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
+        <location filename="../../src/appimage.cpp" line="215"/>
         <source>该文件不是 AppImage 软件包。</source>
         <translation>This file is not an AppImage package.</translation>
     </message>
     <message>
-        <location filename="../../src/appimage.cpp" line="215"/>
+        <location filename="../../src/appimage.cpp" line="217"/>
         <source>无法读取文件名“%1”：其中有系统无法识别的字符，请将文件改名后再打开。</source>
         <translation>The file name “%1” holds characters that the system cannot read; rename the file and open it again.</translation>
     </message>
     <message>
-        <location filename="../../src/appimage.cpp" line="217"/>
+        <location filename="../../src/appimage.cpp" line="219"/>
         <source>文件 %1 不存在。</source>
         <translation>The file %1 does not exist.</translation>
     </message>
     <message>
-        <location filename="../../src/appimage.cpp" line="282"/>
+        <location filename="../../src/appimage.cpp" line="273"/>
+        <source>无法创建文件夹 %1：%2。</source>
+        <translation>The folder %1 cannot be created: %2.</translation>
+    </message>
+    <message>
+        <location filename="../../src/appimage.cpp" line="291"/>
         <source>已经安装了名为“%1”的程序。</source>
         <translation>A program named “%1” is installed already.</translation>
     </message>
     <message>
-        <location filename="../../src/appimage.cpp" line="416"/>
+        <location filename="../../src/appimage.cpp" line="425"/>
         <source>无法将软件包复制到 %1。</source>
         <translation>The package could not be copied to %1.</translation>
     </message>
     <message>
-        <location filename="../../src/appimage.cpp" line="511"/>
+        <location filename="../../src/appimage.cpp" line="520"/>
         <source>软件名称“%1”不能用作快捷方式的文件名，请换一个名称。</source>
         <translation>The name “%1” cannot be used as the file name of a launcher entry; please choose another name.</translation>
     </message>
     <message>
-        <location filename="../../src/appimage.cpp" line="524"/>
+        <location filename="../../src/appimage.cpp" line="533"/>
         <source>无法打开软件包 %1。</source>
         <translation>The package %1 cannot be opened.</translation>
     </message>
     <message>
-        <location filename="../../src/appimage.cpp" line="529"/>
+        <location filename="../../src/appimage.cpp" line="538"/>
         <source>软件包的文件名太长，无法为它创建私有主目录，请将软件包改名后再安装。</source>
         <translation>The package&apos;s file name is too long for its private home folder; rename the package and install it again.</translation>
     </message>
     <message>
-        <location filename="../../src/appimage.cpp" line="540"/>
+        <location filename="../../src/appimage.cpp" line="549"/>
         <source>无法将软件包复制到 %1：已经安装了同名的软件包。</source>
         <translation>The package could not be copied to %1: a package of the same name is installed already.</translation>
     </message>
     <message>
-        <location filename="../../src/appimage.cpp" line="431"/>
-        <location filename="../../src/appimage.cpp" line="541"/>
+        <location filename="../../src/appimage.cpp" line="440"/>
+        <location filename="../../src/appimage.cpp" line="550"/>
         <source>无法将软件包复制到 %1：%2</source>
         <translation>The package could not be copied to %1: %2</translation>
     </message>
     <message>
-        <location filename="../../src/appimage.cpp" line="546"/>
+        <location filename="../../src/appimage.cpp" line="555"/>
         <source>无法为软件包 %1 添加执行权限。</source>
         <translation>The package %1 cannot be made executable.</translation>
     </message>
     <message>
-        <location filename="../../src/appimage.cpp" line="584"/>
+        <location filename="../../src/appimage.cpp" line="594"/>
         <source>无法创建私有主目录 %1。</source>
         <translation>The private home folder %1 cannot be created.</translation>
     </message>
     <message>
-        <location filename="../../src/appimage.cpp" line="596"/>
+        <location filename="../../src/appimage.cpp" line="606"/>
         <source>无法写入快捷方式 %1。</source>
         <translation>The launcher entry %1 cannot be written.</translation>
     </message>
     <message>
-        <location filename="../../src/appimage.cpp" line="711"/>
+        <location filename="../../src/appimage.cpp" line="721"/>
         <source>该软件包声明它不希望被集成到启动器中，安装后它可能不会按预期显示。</source>
         <translation>The package asks not to be integrated into the launcher; once installed it may not show up as expected.</translation>
     </message>
     <message>
-        <location filename="../../src/appimage.cpp" line="715"/>
+        <location filename="../../src/appimage.cpp" line="725"/>
         <source>该软件包是为 %1 处理器构建的，本机是 %2，安装后可能无法运行。</source>
         <translation>The package was built for %1 processors and this computer is %2; it may not run once installed.</translation>
     </message>
     <message>
-        <location filename="../../src/appimage.cpp" line="716"/>
+        <location filename="../../src/appimage.cpp" line="726"/>
         <source>其他</source>
         <translation>another</translation>
     </message>
@@ -93,7 +103,7 @@
 <context>
     <name>CommandLine</name>
     <message>
-        <location filename="../../src/commandline.cpp" line="50"/>
+        <location filename="../../src/commandline.cpp" line="51"/>
         <source>用法：
   orvexa [文件]                      打开向导，可直接载入软件包
   orvexa install 文件 [--name 名称] [--category 类别] [--icon 图标文件或图标名] [--replace]
@@ -110,92 +120,173 @@
 Categories: Network Chat Audio AudioVideo Graphics Game Office Translation Development System Other</translation>
     </message>
     <message>
-        <location filename="../../src/commandline.cpp" line="111"/>
+        <location filename="../../src/commandline.cpp" line="113"/>
         <source>install 需要一个软件包文件。</source>
         <translation>install needs one package file.</translation>
     </message>
     <message>
-        <location filename="../../src/commandline.cpp" line="113"/>
+        <location filename="../../src/commandline.cpp" line="115"/>
         <source>未知的类别“%1”。</source>
         <translation>Unknown category “%1”.</translation>
     </message>
     <message>
-        <location filename="../../src/commandline.cpp" line="117"/>
+        <location filename="../../src/commandline.cpp" line="119"/>
         <source>开发者模式未打开：系统不允许运行未经签名的软件，因此无法安装。请在控制中心-&gt;通用-&gt;开发者模式中打开。</source>
         <translation>Developer mode is off: the system does not run unsigned programs, so nothing can be installed. Turn it on in Control Center -&gt; General -&gt; Developer Mode.</translation>
     </message>
     <message>
-        <location filename="../../src/commandline.cpp" line="120"/>
+        <location filename="../../src/commandline.cpp" line="122"/>
         <source>无法准备临时工作文件夹。</source>
         <translation>The temporary working folder cannot be prepared.</translation>
     </message>
     <message>
-        <location filename="../../src/commandline.cpp" line="156"/>
+        <location filename="../../src/commandline.cpp" line="161"/>
         <source>图标文件 %1 不是 PNG 或 SVG 图片。</source>
         <translation>The icon file %1 is no PNG or SVG picture.</translation>
     </message>
     <message>
-        <location filename="../../src/commandline.cpp" line="168"/>
+        <location filename="../../src/commandline.cpp" line="173"/>
         <source>已经安装了“%1”；要替换它，请加上 --replace。</source>
         <translation>“%1” is installed already; add --replace to replace it.</translation>
     </message>
     <message>
-        <location filename="../../src/commandline.cpp" line="172"/>
+        <location filename="../../src/commandline.cpp" line="177"/>
         <source>已替换“%1”。</source>
         <translation>Replaced “%1”.</translation>
     </message>
     <message>
-        <location filename="../../src/commandline.cpp" line="172"/>
+        <location filename="../../src/commandline.cpp" line="177"/>
         <source>已安装“%1”。</source>
         <translation>Installed “%1”.</translation>
     </message>
     <message>
-        <location filename="../../src/commandline.cpp" line="184"/>
+        <location filename="../../src/commandline.cpp" line="189"/>
         <source>list 不需要其他参数。</source>
         <translation>list takes no further arguments.</translation>
     </message>
     <message>
-        <location filename="../../src/commandline.cpp" line="223"/>
+        <location filename="../../src/commandline.cpp" line="229"/>
         <source>uninstall 需要一个程序名称。</source>
         <translation>uninstall needs the name of a program.</translation>
     </message>
     <message>
-        <location filename="../../src/commandline.cpp" line="229"/>
+        <location filename="../../src/commandline.cpp" line="235"/>
         <source>没有找到已安装的程序“%1”。</source>
         <translation>No installed program named “%1”.</translation>
     </message>
     <message>
-        <location filename="../../src/commandline.cpp" line="233"/>
+        <location filename="../../src/commandline.cpp" line="239"/>
         <source>无法卸载“%1”：%2</source>
         <translation>“%1” could not be uninstalled: %2</translation>
     </message>
     <message>
-        <location filename="../../src/commandline.cpp" line="235"/>
+        <location filename="../../src/commandline.cpp" line="241"/>
         <source>“%1”已从启动器中移除，但以下文件无法删除：%2</source>
         <translation>“%1” is gone from the launcher, but these files could not be removed: %2</translation>
     </message>
     <message>
-        <location filename="../../src/commandline.cpp" line="237"/>
+        <location filename="../../src/commandline.cpp" line="243"/>
         <source>已卸载“%1”。</source>
         <translation>Uninstalled “%1”.</translation>
     </message>
     <message>
-        <location filename="../../src/commandline.cpp" line="278"/>
+        <location filename="../../src/commandline.cpp" line="284"/>
         <source>未知的命令或选项“%1”。</source>
         <translation>Unknown command or option “%1”.</translation>
     </message>
 </context>
 <context>
+    <name>Core</name>
+    <message>
+        <location filename="../../src/core_workarea.cpp" line="180"/>
+        <source>无法使用临时文件夹 %1：%2。</source>
+        <translation>The temporary folder %1 cannot be used: %2.</translation>
+    </message>
+    <message>
+        <location filename="../../src/core_workarea.cpp" line="210"/>
+        <source>无法在临时文件夹 %1 中创建工作文件夹：%2。</source>
+        <translation>No working folder can be created in the temporary folder %1: %2.</translation>
+    </message>
+    <message>
+        <location filename="../../src/core_workarea.cpp" line="230"/>
+        <source>无法写入数据文件夹 %1：%2。在解决这个问题之前，软件无法安装。</source>
+        <translation>The data folder %1 cannot be written: %2. Programs cannot be installed until this is solved.</translation>
+    </message>
+</context>
+<context>
+    <name>FileOps</name>
+    <message>
+        <location filename="../../src/base/fileops.cpp" line="169"/>
+        <source>只读文件系统</source>
+        <translation>read-only file system</translation>
+    </message>
+    <message>
+        <location filename="../../src/base/fileops.cpp" line="172"/>
+        <source>权限不足</source>
+        <translation>permission denied</translation>
+    </message>
+    <message>
+        <location filename="../../src/base/fileops.cpp" line="174"/>
+        <source>磁盘空间不足</source>
+        <translation>no space left on the disk</translation>
+    </message>
+    <message>
+        <location filename="../../src/base/fileops.cpp" line="176"/>
+        <source>超出磁盘配额</source>
+        <translation>disk quota exceeded</translation>
+    </message>
+    <message>
+        <location filename="../../src/base/fileops.cpp" line="178"/>
+        <source>文件或文件夹不存在</source>
+        <translation>no such file or folder</translation>
+    </message>
+    <message>
+        <location filename="../../src/base/fileops.cpp" line="180"/>
+        <source>路径中有一项不是文件夹</source>
+        <translation>part of the path is not a folder</translation>
+    </message>
+    <message>
+        <location filename="../../src/base/fileops.cpp" line="182"/>
+        <source>名称太长</source>
+        <translation>name too long</translation>
+    </message>
+</context>
+<context>
     <name>InstallPage</name>
     <message>
-        <location filename="../../src/installpage.cpp" line="26"/>
+        <location filename="../../src/installpage.cpp" line="43"/>
+        <source>返回</source>
+        <translation>Back</translation>
+    </message>
+    <message>
+        <location filename="../../src/installpage.cpp" line="47"/>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <location filename="../../src/installpage.cpp" line="78"/>
         <source>正在安装</source>
         <translation>Installing</translation>
     </message>
     <message>
-        <location filename="../../src/installpage.cpp" line="26"/>
+        <location filename="../../src/installpage.cpp" line="78"/>
         <source>本界面显示安装情况，安装成功后退出即可。</source>
         <translation>This page shows how the installation went; close it once it has succeeded.</translation>
+    </message>
+    <message>
+        <location filename="../../src/installpage.cpp" line="87"/>
+        <source>安装完成</source>
+        <translation>Installed</translation>
+    </message>
+    <message>
+        <location filename="../../src/installpage.cpp" line="87"/>
+        <source>您现在可以关闭窗口并从启动器打开安装的软件。</source>
+        <translation>You can close the window now and start the program from the launcher.</translation>
+    </message>
+    <message>
+        <location filename="../../src/installpage.cpp" line="97"/>
+        <source>安装失败</source>
+        <translation>Installation failed</translation>
     </message>
 </context>
 <context>
@@ -230,7 +321,7 @@ Categories: Network Chat Audio AudioVideo Graphics Game Office Translation Devel
     </message>
     <message>
         <location filename="../../src/installedprogramsdialog.cpp" line="37"/>
-        <location filename="../../src/installedprogramsdialog.cpp" line="110"/>
+        <location filename="../../src/installedprogramsdialog.cpp" line="112"/>
         <source>卸载</source>
         <translation>Uninstall</translation>
     </message>
@@ -261,32 +352,32 @@ Categories: Network Chat Audio AudioVideo Graphics Game Office Translation Devel
         <translation>Home folder</translation>
     </message>
     <message>
-        <location filename="../../src/installedprogramsdialog.cpp" line="112"/>
+        <location filename="../../src/installedprogramsdialog.cpp" line="114"/>
         <source>卸载%1</source>
         <translation>Uninstall %1</translation>
     </message>
     <message>
-        <location filename="../../src/installedprogramsdialog.cpp" line="113"/>
+        <location filename="../../src/installedprogramsdialog.cpp" line="115"/>
         <source>打开主目录</source>
         <translation>Open home folder</translation>
     </message>
     <message>
-        <location filename="../../src/installedprogramsdialog.cpp" line="115"/>
+        <location filename="../../src/installedprogramsdialog.cpp" line="117"/>
         <source>打开%1的主目录</source>
         <translation>Open the home folder of %1</translation>
     </message>
     <message>
-        <location filename="../../src/installedprogramsdialog.cpp" line="147"/>
+        <location filename="../../src/installedprogramsdialog.cpp" line="149"/>
         <source>无法卸载“%1”：%2</source>
         <translation>“%1” could not be uninstalled: %2</translation>
     </message>
     <message>
-        <location filename="../../src/installedprogramsdialog.cpp" line="149"/>
+        <location filename="../../src/installedprogramsdialog.cpp" line="152"/>
         <source>“%1”已卸载，但以下文件无法删除：%2</source>
         <translation>“%1” is uninstalled, but these files could not be removed: %2</translation>
     </message>
     <message>
-        <location filename="../../src/installedprogramsdialog.cpp" line="151"/>
+        <location filename="../../src/installedprogramsdialog.cpp" line="154"/>
         <source>已卸载“%1”。</source>
         <translation>Uninstalled “%1”.</translation>
     </message>
@@ -294,47 +385,77 @@ Categories: Network Chat Audio AudioVideo Graphics Game Office Translation Devel
 <context>
     <name>MainWindow</name>
     <message>
-        <location filename="../../src/mainwindow.cpp" line="72"/>
+        <location filename="../../src/mainwindow.cpp" line="78"/>
         <source>已经安装了“%1”</source>
         <translation>“%1” is installed already</translation>
     </message>
     <message>
-        <location filename="../../src/mainwindow.cpp" line="73"/>
+        <location filename="../../src/mainwindow.cpp" line="79"/>
         <source>要用这个软件包替换已安装的版本吗？它的私有主目录和快捷方式会保留。</source>
         <translation>Replace the installed version with this package? Its private home folder and launcher entry stay.</translation>
     </message>
     <message>
-        <location filename="../../src/mainwindow.cpp" line="74"/>
+        <location filename="../../src/mainwindow.cpp" line="80"/>
         <source>取消</source>
         <translation>Cancel</translation>
     </message>
     <message>
-        <location filename="../../src/mainwindow.cpp" line="75"/>
+        <location filename="../../src/mainwindow.cpp" line="81"/>
         <source>替换</source>
         <translation>Replace</translation>
     </message>
     <message>
-        <location filename="../../src/mainwindow.cpp" line="186"/>
+        <location filename="../../src/mainwindow.cpp" line="177"/>
+        <source>该软件包没有注册文件类型。</source>
+        <translation>The package registers no file types.</translation>
+    </message>
+    <message>
+        <location filename="../../src/mainwindow.cpp" line="214"/>
+        <source>主菜单</source>
+        <translation>Main menu</translation>
+    </message>
+    <message>
+        <location filename="../../src/mainwindow.cpp" line="215"/>
+        <source>最小化</source>
+        <translation>Minimize</translation>
+    </message>
+    <message>
+        <location filename="../../src/mainwindow.cpp" line="216"/>
+        <source>最大化</source>
+        <translation>Maximize</translation>
+    </message>
+    <message>
+        <location filename="../../src/mainwindow.cpp" line="217"/>
+        <source>关闭窗口</source>
+        <translation>Close window</translation>
+    </message>
+    <message>
+        <location filename="../../src/mainwindow.cpp" line="218"/>
+        <source>退出全屏</source>
+        <translation>Leave full screen</translation>
+    </message>
+    <message>
+        <location filename="../../src/mainwindow.cpp" line="234"/>
         <source>打开文件夹</source>
         <translation>Open folder</translation>
     </message>
     <message>
-        <location filename="../../src/mainwindow.cpp" line="187"/>
+        <location filename="../../src/mainwindow.cpp" line="235"/>
         <source>已安装的程序</source>
         <translation>Installed programs</translation>
     </message>
     <message>
-        <location filename="../../src/mainwindow.cpp" line="197"/>
+        <location filename="../../src/mainwindow.cpp" line="245"/>
         <source>程序文件夹</source>
         <translation>Programs folder</translation>
     </message>
     <message>
-        <location filename="../../src/mainwindow.cpp" line="198"/>
+        <location filename="../../src/mainwindow.cpp" line="246"/>
         <source>主目录文件夹</source>
         <translation>Home folders</translation>
     </message>
     <message>
-        <location filename="../../src/mainwindow.cpp" line="199"/>
+        <location filename="../../src/mainwindow.cpp" line="247"/>
         <source>快捷方式文件夹</source>
         <translation>Launcher entries folder</translation>
     </message>
@@ -362,17 +483,32 @@ Categories: Network Chat Audio AudioVideo Graphics Game Office Translation Devel
         <translation>Open file</translation>
     </message>
     <message>
-        <location filename="../../src/openfilepage.cpp" line="103"/>
+        <location filename="../../src/openfilepage.cpp" line="85"/>
+        <source>AppImage 软件包</source>
+        <translation>AppImage package</translation>
+    </message>
+    <message>
+        <location filename="../../src/openfilepage.cpp" line="86"/>
+        <source>ISO 格式的 AppImage 软件包</source>
+        <translation>AppImage package in ISO format</translation>
+    </message>
+    <message>
+        <location filename="../../src/openfilepage.cpp" line="87"/>
+        <source>正在读取软件包</source>
+        <translation>Reading the package</translation>
+    </message>
+    <message>
+        <location filename="../../src/openfilepage.cpp" line="110"/>
         <source>打开软件包</source>
         <translation>Open package</translation>
     </message>
     <message>
-        <location filename="../../src/openfilepage.cpp" line="103"/>
+        <location filename="../../src/openfilepage.cpp" line="110"/>
         <source>软件包(*.appimage)</source>
         <translation>Packages (*.appimage)</translation>
     </message>
     <message>
-        <location filename="../../src/openfilepage.cpp" line="122"/>
+        <location filename="../../src/openfilepage.cpp" line="129"/>
         <source>文件路径：</source>
         <translation>File path: </translation>
     </message>
@@ -411,28 +547,34 @@ Categories: Network Chat Audio AudioVideo Graphics Game Office Translation Devel
     </message>
     <message>
         <location filename="../../src/openiconpage.cpp" line="58"/>
-        <location filename="../../src/openiconpage.cpp" line="82"/>
+        <location filename="../../src/openiconpage.cpp" line="85"/>
         <source>打开图标</source>
         <translation>Open icon</translation>
     </message>
     <message>
-        <location filename="../../src/openiconpage.cpp" line="82"/>
+        <location filename="../../src/openiconpage.cpp" line="85"/>
         <source>图标文件(*.png *.svg)</source>
         <translation>Icon files (*.png *.svg)</translation>
     </message>
     <message>
-        <location filename="../../src/openiconpage.cpp" line="110"/>
-        <location filename="../../src/openiconpage.cpp" line="240"/>
+        <location filename="../../src/openiconpage.cpp" line="113"/>
+        <location filename="../../src/openiconpage.cpp" line="248"/>
         <source>请将图标文件拖动到此</source>
         <translation>Drag an icon file here</translation>
     </message>
     <message>
-        <location filename="../../src/openiconpage.cpp" line="138"/>
+        <location filename="../../src/openiconpage.cpp" line="116"/>
+        <location filename="../../src/openiconpage.cpp" line="136"/>
+        <source>图标预览</source>
+        <translation>Icon preview</translation>
+    </message>
+    <message>
+        <location filename="../../src/openiconpage.cpp" line="144"/>
         <source>图标名称：</source>
         <translation>Icon name:</translation>
     </message>
     <message>
-        <location filename="../../src/openiconpage.cpp" line="199"/>
+        <location filename="../../src/openiconpage.cpp" line="207"/>
         <source>图标路径：</source>
         <translation>Icon path: </translation>
     </message>
@@ -453,6 +595,11 @@ Categories: Network Chat Audio AudioVideo Graphics Game Office Translation Devel
         <location filename="../../src/regfiletypepage.cpp" line="23"/>
         <source>安装</source>
         <translation>Install</translation>
+    </message>
+    <message>
+        <location filename="../../src/regfiletypepage.cpp" line="34"/>
+        <source>文件类型</source>
+        <translation>File types</translation>
     </message>
 </context>
 <context>
@@ -483,60 +630,88 @@ Categories: Network Chat Audio AudioVideo Graphics Game Office Translation Devel
         <translation>Next</translation>
     </message>
     <message>
-        <location filename="../../src/setbaseinfopage.cpp" line="51"/>
+        <location filename="../../src/setbaseinfopage.cpp" line="56"/>
         <source>网络应用</source>
         <translation>Internet</translation>
     </message>
     <message>
-        <location filename="../../src/setbaseinfopage.cpp" line="52"/>
+        <location filename="../../src/setbaseinfopage.cpp" line="57"/>
         <source>社交沟通</source>
         <translation>Chat</translation>
     </message>
     <message>
-        <location filename="../../src/setbaseinfopage.cpp" line="53"/>
+        <location filename="../../src/setbaseinfopage.cpp" line="58"/>
         <source>音乐欣赏</source>
         <translation>Music</translation>
     </message>
     <message>
-        <location filename="../../src/setbaseinfopage.cpp" line="54"/>
+        <location filename="../../src/setbaseinfopage.cpp" line="59"/>
         <source>视频播放</source>
         <translation>Video</translation>
     </message>
     <message>
-        <location filename="../../src/setbaseinfopage.cpp" line="55"/>
+        <location filename="../../src/setbaseinfopage.cpp" line="60"/>
         <source>图形图像</source>
         <translation>Graphics</translation>
     </message>
     <message>
-        <location filename="../../src/setbaseinfopage.cpp" line="56"/>
+        <location filename="../../src/setbaseinfopage.cpp" line="61"/>
         <source>游戏娱乐</source>
         <translation>Games</translation>
     </message>
     <message>
-        <location filename="../../src/setbaseinfopage.cpp" line="57"/>
+        <location filename="../../src/setbaseinfopage.cpp" line="62"/>
         <source>办公学习</source>
         <translation>Office</translation>
     </message>
     <message>
-        <location filename="../../src/setbaseinfopage.cpp" line="58"/>
+        <location filename="../../src/setbaseinfopage.cpp" line="63"/>
         <source>阅读翻译</source>
         <translation>Reading and translation</translation>
     </message>
     <message>
-        <location filename="../../src/setbaseinfopage.cpp" line="59"/>
+        <location filename="../../src/setbaseinfopage.cpp" line="64"/>
         <source>编程开发</source>
         <translation>Development</translation>
     </message>
     <message>
-        <location filename="../../src/setbaseinfopage.cpp" line="60"/>
+        <location filename="../../src/setbaseinfopage.cpp" line="65"/>
         <source>系统管理</source>
         <translation>System</translation>
     </message>
     <message>
-        <location filename="../../src/setbaseinfopage.cpp" line="61"/>
-        <location filename="../../src/setbaseinfopage.cpp" line="65"/>
+        <location filename="../../src/setbaseinfopage.cpp" line="66"/>
+        <location filename="../../src/setbaseinfopage.cpp" line="70"/>
         <source>其他应用</source>
         <translation>Other</translation>
+    </message>
+</context>
+<context>
+    <name>Startup</name>
+    <message>
+        <location filename="../../src/startup.cpp" line="89"/>
+        <source>开发者模式未打开</source>
+        <translation>Developer mode is off</translation>
+    </message>
+    <message>
+        <location filename="../../src/startup.cpp" line="90"/>
+        <source>检测到您当前并未打开开发者模式，由于UOS的安全机制影响，系统不允许运行未经签名的软件，因此，您将不能正常使用大部分AppImage格式的软件，这也将导致我们的安装失效。如果您需要打开开发者模式，可以通过控制中心-&gt;通用-&gt;开发者模式中打开。</source>
+        <translation>Developer mode is not turned on. UOS does not let unsigned programs run without it, so most AppImage packages will not work and installing them is of no use. You can turn developer mode on in Control Center -&gt; General -&gt; Developer Mode.</translation>
+    </message>
+    <message>
+        <location filename="../../src/startup.cpp" line="99"/>
+        <source>无法启动</source>
+        <translation>Cannot start</translation>
+    </message>
+    <message>
+        <location filename="../../src/startup.cpp" line="106"/>
+        <source>无法安装软件</source>
+        <translation>Programs cannot be installed</translation>
+    </message>
+    <message>
+        <location filename="../../src/startup.cpp" line="115"/>
+        <source>知道了</source>
+        <translation>OK</translation>
     </message>
 </context>
 <context>
@@ -565,6 +740,11 @@ Categories: Network Chat Audio AudioVideo Graphics Game Office Translation Devel
         <location filename="../../src/steplist.cpp" line="16"/>
         <source>完成</source>
         <translation>Done</translation>
+    </message>
+    <message>
+        <location filename="../../src/steplist.cpp" line="48"/>
+        <source>当前步骤</source>
+        <translation>Current step</translation>
     </message>
 </context>
 </TS>

@@ -1,5 +1,7 @@
 #include "fileops.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
@@ -15,6 +17,11 @@ namespace FileOps {
 
 bool copyNew(const QString &source, const QString &target)
 {
+    return copyNew(source, target, -1);
+}
+
+bool copyNew(const QString &source, const QString &target, int mode)
+{
     // Non-blocking: a named pipe put where a file was must not stall the installation.
     const int in = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (in < 0)
@@ -26,8 +33,8 @@ bool copyNew(const QString &source, const QString &target)
         return false;
     }
     const QByteArray nativeTarget = QFile::encodeName(target);
-    const int out =
-        ::open(nativeTarget.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, info.st_mode & 0777);
+    const mode_t outMode = mode < 0 ? info.st_mode & 0777 : static_cast<mode_t>(mode);
+    const int out = ::open(nativeTarget.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, outMode);
     if (out < 0) {
         ::close(in);
         return false;
@@ -104,6 +111,33 @@ bool writeReplacing(const QString &path, const QByteArray &content)
     return true;
 }
 
+bool makeFolders(const QString &path)
+{
+    // QDir::mkpath says only that it failed; the user needs to know whether the disk is read-only or full.
+    const QString clean = QDir::cleanPath(path);
+    if (clean.isEmpty()) {
+        errno = ENOENT;
+        return false;
+    }
+    for (int end = clean.indexOf(QLatin1Char('/'), 1);; end = clean.indexOf(QLatin1Char('/'), end + 1)) {
+        const QByteArray part = QFile::encodeName(end < 0 ? clean : clean.left(end));
+        if (::mkdir(part.constData(), 0777) != 0) {
+            const int error = errno;
+            struct stat info;
+            if (error != EEXIST || ::stat(part.constData(), &info) != 0) {
+                errno = error;
+                return false;
+            }
+            if (!S_ISDIR(info.st_mode)) {
+                errno = ENOTDIR;
+                return false;
+            }
+        }
+        if (end < 0)
+            return true;
+    }
+}
+
 bool makeExecutable(const QString &path)
 {
     // In-process: starting a chmod process cost more than the rest of a small install.
@@ -126,6 +160,29 @@ bool isInside(const QString &canonicalRoot, const QString &path)
         return false;
     const QString canonical = QFileInfo(path).canonicalFilePath();
     return canonical.startsWith(canonicalRoot + QLatin1Char('/'));
+}
+
+QString errorText(int error)
+{
+    switch (error) {
+    case EROFS:
+        return QCoreApplication::translate("FileOps", "只读文件系统");
+    case EACCES:
+    case EPERM:
+        return QCoreApplication::translate("FileOps", "权限不足");
+    case ENOSPC:
+        return QCoreApplication::translate("FileOps", "磁盘空间不足");
+    case EDQUOT:
+        return QCoreApplication::translate("FileOps", "超出磁盘配额");
+    case ENOENT:
+        return QCoreApplication::translate("FileOps", "文件或文件夹不存在");
+    case ENOTDIR:
+        return QCoreApplication::translate("FileOps", "路径中有一项不是文件夹");
+    case ENAMETOOLONG:
+        return QCoreApplication::translate("FileOps", "名称太长");
+    default:
+        return qt_error_string(error);
+    }
 }
 
 } // namespace FileOps

@@ -9,12 +9,17 @@ namespace FileOps {
 // Copies a plain file without ever replacing one: the target must not exist. A target left
 // half-written, for instance on a full disk, is removed again; errno tells why on failure.
 bool copyNew(const QString &source, const QString &target);
+// The same, but the copy gets `mode` (less the umask) instead of the source's permissions.
+bool copyNew(const QString &source, const QString &target, int mode);
 
 // Writes a new file with mode 0644, never replacing one.
 bool writeNew(const QString &path, const QByteArray &content);
 
 // Writes aside and renames over `path`, so that a failed write never leaves a damaged file.
 bool writeReplacing(const QString &path, const QByteArray &content);
+
+// Makes `path` and the folders above it that are missing; errno tells why on failure.
+bool makeFolders(const QString &path);
 
 // Adds execute permission wherever the file may be read, as `chmod +x` would.
 bool makeExecutable(const QString &path);
@@ -24,5 +29,9 @@ QString fitFileName(QString name, const QString &suffix);
 
 // Whether `path`, links resolved, lies below the folder whose canonical path is `canonicalRoot`.
 bool isInside(const QString &canonicalRoot, const QString &path);
+
+// Why a file operation failed, in the user's language: the causes a user can act on have texts of
+// their own, the rest come from the system.
+QString errorText(int error);
 
 } // namespace FileOps

@@ -1,12 +1,12 @@
 #include "shortcommand.h"
 
-#include <QProcess>
+#include "childprocess.h"
 
 namespace ShortCommand {
 
 Result run(const QString &program, const QStringList &arguments, const QProcessEnvironment &environment)
 {
-    QProcess process;
+    ChildProcess process;
     process.setProcessEnvironment(environment);
     process.start(program, arguments);
     const bool finished = process.waitForFinished(kTimeoutMs);

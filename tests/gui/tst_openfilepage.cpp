@@ -103,6 +103,8 @@ private slots:
     void nextChecksThePackageIsStillThere();
     void secondPackageReloads();
     void refusedLoadKeepsNextDisabled();
+    void refusalAfterALoadNamesTheRefusedFile_data();
+    void refusalAfterALoadNamesTheRefusedFile();
     void noticeDoesNotStopInstalling();
 
 private:
@@ -304,14 +306,15 @@ void TestOpenFilePage::dialog_data()
     QTest::addColumn<bool>("loads");
     QTest::addColumn<QString>("message"); // "%1" stands for the file's path
 
+    // A refusal names the refused file first.
     QTest::newRow("cancelled") << QString() << false << QString();
     QTest::newRow("AppImage") << QStringLiteral("elf") << true << QString();
     QTest::newRow("text file typed in")
-        << QStringLiteral("text") << false << QStringLiteral("该文件不是 AppImage 软件包。");
+        << QStringLiteral("text") << false << QStringLiteral("notes.AppImage: 该文件不是 AppImage 软件包。");
     QTest::newRow("PNG typed in") << QStringLiteral("png") << false
-                                  << QStringLiteral("该文件不是 AppImage 软件包。");
+                                  << QStringLiteral("icon.png: 该文件不是 AppImage 软件包。");
     QTest::newRow("missing file typed in")
-        << QStringLiteral("missing") << false << QStringLiteral("文件 %1 不存在。");
+        << QStringLiteral("missing") << false << QStringLiteral("missing.AppImage: 文件 %1 不存在。");
 }
 
 void TestOpenFilePage::dialog()
@@ -424,6 +427,38 @@ void TestOpenFilePage::refusedLoadKeepsNextDisabled()
     QVERIFY(!ui.next->isEnabled());
     QVERIFY(ui.open->isEnabled());
     QVERIFY(page.acceptDrops());
+}
+
+void TestOpenFilePage::refusalAfterALoadNamesTheRefusedFile_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("shownName");
+
+    QTest::newRow("text file") << QStringLiteral("text") << QStringLiteral("notes.AppImage");
+    QTest::newRow("picture") << QStringLiteral("png") << QStringLiteral("icon.png");
+    QTest::newRow("missing file") << QStringLiteral("missing") << QStringLiteral("missing.AppImage");
+}
+
+void TestOpenFilePage::refusalAfterALoadNamesTheRefusedFile()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, shownName);
+
+    const QMap<QString, QString> files{{QStringLiteral("png"), m_png},
+                                       {QStringLiteral("text"), m_text},
+                                       {QStringLiteral("missing"), m_missing}};
+    OpenFilePage page;
+    Ui ui(page);
+    page.open(m_elf);
+    waitForLoad(ui);
+
+    // Shown under the loaded package's path, the message must not read as a word about that package.
+    page.open(files.value(file));
+    QVERIFY2(ui.message->text().startsWith(shownName + QStringLiteral(": ")), qPrintable(ui.message->text()));
+    QVERIFY(!ui.message->text().contains(QStringLiteral("my package.AppImage")));
+    QCOMPARE(ui.path->text(), QStringLiteral("文件路径：") + m_elf);
+    QCOMPARE(page.packagePath(), m_elf);
+    QVERIFY(ui.next->isEnabled());
 }
 
 void TestOpenFilePage::noticeDoesNotStopInstalling()

@@ -1,5 +1,5 @@
-// The English catalogue is found where DApplication looks for it and covers the pages;
-// texts kept out of translation stay Chinese.
+// The English catalogue is found where DApplication looks for it and covers the pages,
+// the final one included.
 #include "appimage.h"
 #include "installpage.h"
 #include "openfilepage.h"
@@ -67,7 +67,7 @@ void TestTranslation::englishLocaleReadsEnglish()
 
     InstallPage install;
     QCOMPARE(label(&install, "titleLabel"), QStringLiteral("Installing"));
-    QCOMPARE(install.closeButton()->text(), QStringLiteral("关闭"));
+    QCOMPARE(install.closeButton()->text(), QStringLiteral("Close"));
     AppImage::file = nullptr;
 }
 

@@ -31,6 +31,8 @@ private slots:
     void installsThroughAllSteps_data();
     void installsThroughAllSteps();
     void failedInstallationIsShown();
+    void failureLeadsBackToTheName_data();
+    void failureLeadsBackToTheName();
 
 private:
     QString m_chosenFile;
@@ -171,6 +173,56 @@ void TestWizard::failedInstallationIsShown()
     QVERIFY(installPage->closeButton()->isEnabled());
     QCOMPARE(readFile(earlier), QByteArray("earlier install"));
     QVERIFY(!QFileInfo::exists(box.dataHome() + QStringLiteral("/applications/Twice.desktop")));
+}
+
+void TestWizard::failureLeadsBackToTheName_data()
+{
+    QTest::addColumn<QString>("refusedName");
+    QTest::newRow("current folder") << "..";
+    QTest::newRow("one dot") << ".";
+}
+
+void TestWizard::failureLeadsBackToTheName()
+{
+    QFETCH(QString, refusedName);
+
+    Sandbox box;
+    QVERIFY(Core::init());
+    m_chosenFile = box.root() + QStringLiteral("/Retry.AppImage");
+    QVERIFY(QFile::copy(fixture(QStringLiteral("basic.AppImage")), m_chosenFile));
+    AppImage::file = new AppImage;
+    MainWindow window;
+    window.show();
+    QVERIFY(walk(window, refusedName, 0));
+
+    auto *installPage = window.findChild<InstallPage *>();
+    auto *reason = child<QLabel>(installPage, "reasonLabel");
+    QCOMPARE(labelText(installPage, "titleLabel"), QStringLiteral("安装失败"));
+    QVERIFY(reason->isVisible());
+    QCOMPARE(reason->text(), AppImage::file->lastError());
+    QVERIFY(reason->text().contains(refusedName));
+    QVERIFY(installPage->closeButton()->isEnabled());
+
+    // Back to the name: the one typed before is still there, and another one installs.
+    QTest::mouseClick(installPage->backButton(), Qt::LeftButton);
+    auto *stack = child<QStackedWidget>(&window, "pageStack");
+    auto *baseInfo = window.findChild<SetBaseInfoPage *>();
+    QCOMPARE(stack->currentWidget(), baseInfo);
+    QCOMPARE(window.findChild<StepList *>()->nowStep(), 3);
+    auto *name = child<QLineEdit>(baseInfo, "nameEdit");
+    QCOMPARE(name->text(), refusedName);
+    name->clear();
+    QTest::keyClicks(name, QStringLiteral("Retried"));
+    QTest::mouseClick(child<QAbstractButton>(baseInfo, "nextButton"), Qt::LeftButton);
+    QTest::mouseClick(child<QAbstractButton>(window.findChild<RegFileTypePage *>(), "installButton"),
+                      Qt::LeftButton);
+
+    QCOMPARE(stack->currentWidget(), installPage);
+    QCOMPARE(labelText(installPage, "titleLabel"), QStringLiteral("安装完成"));
+    QVERIFY(!reason->isVisible());
+    QVERIFY(!installPage->backButton()->isVisible());
+    const QString entry = box.dataHome() + QStringLiteral("/applications/Retried.desktop");
+    QCOMPARE(Core::readDesktopEntryValue(entry, QStringLiteral("Name")), QStringLiteral("Retried"));
 }
 
 QTEST_MAIN(TestWizard)

@@ -1,0 +1,18 @@
+#include "childprocess.h"
+
+#include <csignal>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+ChildProcess::ChildProcess(QObject *parent) : QProcess(parent), m_parent(::getpid()) {}
+
+void ChildProcess::setupChildProcess()
+{
+    // The signal comes when the thread that forked ends, not the process. QProcess forks from the
+    // thread that calls start(), and the program starts every child from the GUI thread, which
+    // lives as long as the program.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    // The program may have died between the fork and the line above; then nobody sends the signal.
+    if (::getppid() != m_parent)
+        ::_exit(127);
+}

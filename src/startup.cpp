@@ -1,0 +1,126 @@
+#include "startup.h"
+
+#include "core.h"
+
+#include <QLabel>
+#include <QLibraryInfo>
+#include <QTranslator>
+
+#include <memory>
+#include <utility>
+#include <xcb/xcb.h>
+
+DWIDGET_USE_NAMESPACE
+
+namespace {
+
+void showInDialog(const QString &title, const QString &message)
+{
+    const std::unique_ptr<DDialog> dialog(Startup::messageDialog(title, message));
+    dialog->exec();
+}
+
+std::function<void(const QString &, const QString &)> &messageHandler()
+{
+    static std::function<void(const QString &, const QString &)> handler = showInDialog;
+    return handler;
+}
+
+// The value of a Qt option such as -platform, also written with two dashes; null when absent.
+QByteArray option(int argc, const char *const *argv, const char *name)
+{
+    QByteArray value;
+    for (int i = 1; i + 1 < argc; ++i) {
+        QByteArray argument(argv[i]);
+        if (argument.startsWith("--"))
+            argument.remove(0, 1);
+        if (argument == name)
+            value = argv[++i];
+    }
+    return value;
+}
+
+} // namespace
+
+DisplayCheck::DisplayCheck(int argc, const char *const *argv)
+{
+    // Qt takes -platform before QT_QPA_PLATFORM, and that before its default, which is X11 here.
+    QByteArray platforms = option(argc, argv, "-platform");
+    if (platforms.isEmpty())
+        platforms = qgetenv("QT_QPA_PLATFORM");
+    if (platforms.isEmpty())
+        platforms = "xcb";
+    // A list is tried in order: only when every entry is X11 must the display open.
+    const QList<QByteArray> candidates = platforms.split(';');
+    for (const QByteArray &candidate : candidates) {
+        if (candidate.split(':').first().trimmed() != "xcb")
+            return;
+    }
+    m_display = option(argc, argv, "-display");
+    if (m_display.isNull())
+        m_display = qgetenv("DISPLAY");
+    if (m_display.isNull())
+        m_display = "";
+    // libxcb reads the same DISPLAY and XAUTHORITY as Qt will, so it fails exactly when Qt would.
+    m_connection = xcb_connect(m_display.isEmpty() ? nullptr : m_display.constData(), nullptr);
+    m_reachable = xcb_connection_has_error(m_connection) == 0;
+}
+
+DisplayCheck::~DisplayCheck()
+{
+    if (m_connection)
+        xcb_disconnect(m_connection);
+}
+
+bool Startup::loadQtTranslations(const QLocale &locale)
+{
+    // qt_<locale> gathers the catalogues of every Qt module the program uses.
+    auto translator = std::make_unique<QTranslator>();
+    if (!translator->load(locale, QStringLiteral("qt"), QStringLiteral("_"),
+                          QLibraryInfo::location(QLibraryInfo::TranslationsPath)))
+        return false;
+    translator->setParent(QCoreApplication::instance());
+    return QCoreApplication::installTranslator(translator.release());
+}
+
+bool Startup::prepare(int *exitCode)
+{
+    if (!Core::isUOSDevMode()) {
+        messageHandler()(tr("开发者模式未打开"),
+                         tr("检测到您当前并未打开开发者模式，由于UOS的安全机制影响，系统不允许运"
+                            "行未经签名的软件，因此，您将不能正常使用"
+                            "大部分AppImage格式的软件，这也将导致我们的安装失效。如果您需要打开"
+                            "开发者模式，可以通过控制中心->通用->开发者模"
+                            "式中打开。"));
+        *exitCode = 0;
+        return false;
+    }
+    if (!Core::init()) {
+        messageHandler()(tr("无法启动"), Core::initError());
+        *exitCode = -1;
+        return false;
+    }
+    // The wizard still starts: the user may free the folder while choosing, and the install page
+    // tells the cause again should it remain.
+    if (!Core::dataHomeError().isEmpty())
+        messageHandler()(tr("无法安装软件"), Core::dataHomeError());
+    return true;
+}
+
+DDialog *Startup::messageDialog(const QString &title, const QString &message)
+{
+    auto *dialog = new DDialog;
+    dialog->setTitle(title);
+    dialog->setMessage(message);
+    dialog->addButton(tr("知道了"), true, DDialog::ButtonRecommend);
+    // DTK names its labels for test tools; a screen reader would read those names instead of the texts.
+    const QList<QLabel *> labels = dialog->findChildren<QLabel *>();
+    for (QLabel *label : labels)
+        label->setAccessibleName(QString());
+    return dialog;
+}
+
+void Startup::setMessageHandler(std::function<void(const QString &, const QString &)> handler)
+{
+    messageHandler() = handler ? std::move(handler) : showInDialog;
+}

@@ -1,0 +1,359 @@
+// Every text the user can see, on every page and in every start-up dialog, speaks the language the
+// program was started in; so do Qt's own dialogs. Runs once under zh_CN and once under en_US, with
+// the catalogues loaded as main() loads them.
+#include "appimage.h"
+#include "core.h"
+#include "elidedlabel.h"
+#include "installpage.h"
+#include "mainwindow.h"
+#include "openfilepage.h"
+#include "openiconpage.h"
+#include "regfiletypepage.h"
+#include "setbaseinfopage.h"
+#include "startup.h"
+#include "testsupport.h"
+
+#include <DTitlebar>
+
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QStackedWidget>
+#include <QtTest>
+
+#include <memory>
+
+// After QtTest: DApplication redefines qApp.
+#include <DApplication>
+
+DWIDGET_USE_NAMESPACE
+using namespace TestSupport;
+
+class TestLanguages : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+    void cleanupTestCase();
+    void everyPageSpeaksTheLanguage_data();
+    void everyPageSpeaksTheLanguage();
+    void descriptionsFitTheirLine();
+    void startupMessagesSpeakTheLanguage();
+    void qtFileDialogSpeaksTheLanguage();
+
+private:
+    bool english() const { return m_language == QLatin1String("en"); }
+    // What in `texts` is not in the language of the run; package and user data do not count.
+    QStringList untranslated(const QStringList &texts) const;
+
+    QString m_language;
+    QStringList m_data;
+    QString m_package;
+    Sandbox *m_sandbox = nullptr;
+};
+
+namespace {
+
+bool hasHan(const QString &text)
+{
+    for (const QChar c : text) {
+        if (c.script() == QChar::Script_Han || (c.unicode() >= 0x3000 && c.unicode() <= 0x303f) ||
+            (c.unicode() >= 0xff00 && c.unicode() <= 0xffef))
+            return true;
+    }
+    return false;
+}
+
+bool hasLatinLetters(const QString &text)
+{
+    for (const QChar c : text) {
+        if (c.script() == QChar::Script_Latin && c.isLetter())
+            return true;
+    }
+    return false;
+}
+
+// Everything a user sees or hears of the widgets that are shown: texts, items, placeholders,
+// tooltips, window titles, menus, and the names and descriptions a screen reader reads out.
+QStringList shownTexts(QWidget *root)
+{
+    QStringList texts;
+    QList<QWidget *> widgets = root->findChildren<QWidget *>();
+    widgets.prepend(root);
+    for (QWidget *widget : qAsConst(widgets)) {
+        if (!widget->isVisible())
+            continue;
+        if (auto *label = qobject_cast<QLabel *>(widget))
+            texts << label->text();
+        if (auto *button = qobject_cast<QAbstractButton *>(widget))
+            texts << button->text();
+        if (auto *box = qobject_cast<QComboBox *>(widget)) {
+            for (int i = 0; i < box->count(); ++i)
+                texts << box->itemText(i);
+        }
+        if (auto *edit = qobject_cast<QLineEdit *>(widget))
+            texts << edit->placeholderText();
+        texts << widget->toolTip();
+        if (widget->isWindow())
+            texts << widget->windowTitle();
+        // What a screen reader reads out: controls and texts. Containers and lines are passed over.
+        static const QList<QAccessible::Role> announced{
+            QAccessible::Button,     QAccessible::RadioButton,  QAccessible::CheckBox,
+            QAccessible::StaticText, QAccessible::EditableText, QAccessible::ComboBox,
+            QAccessible::List,       QAccessible::Graphic,      QAccessible::Dialog,
+            QAccessible::Window,     QAccessible::Animation};
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(widget);
+        if (accessible && announced.contains(accessible->role()))
+            texts << accessible->text(QAccessible::Name) << accessible->text(QAccessible::Description);
+    }
+    texts.removeAll(QString());
+    return texts;
+}
+
+void menuTexts(QMenu *menu, QStringList *texts)
+{
+    // The title bar adds its own entries when the menu is about to show.
+    emit menu->aboutToShow();
+    const QList<QAction *> actions = menu->actions();
+    for (QAction *action : actions) {
+        if (action->isSeparator() || !action->isVisible())
+            continue;
+        *texts << action->text() << action->toolTip();
+        if (action->menu())
+            menuTexts(action->menu(), texts);
+    }
+}
+
+template <typename T> T *child(QWidget *parent, const char *name)
+{
+    return parent->findChild<T *>(QString::fromLatin1(name));
+}
+
+} // namespace
+
+void TestLanguages::initTestCase()
+{
+    m_language = QLocale::system().name().left(2);
+    QVERIFY2(m_language == QLatin1String("zh") || m_language == QLatin1String("en"), qPrintable(m_language));
+    m_sandbox = new Sandbox;
+    Core::setCommunityEditionQuery([] { return true; });
+    QVERIFY(Core::init());
+    m_package = m_sandbox->root() + QStringLiteral("/Demo.AppImage");
+    QVERIFY(makePackage(m_package, QStringLiteral("elf"),
+                        {"--png", "icon.png", "--mime", "usr/share/mime/packages/demo.xml",
+                         "application/x-orvexa-demo", "*.orvexademo", "text-x-generic"}));
+    // Data of the package and of the user, shown as they are in any language.
+    m_data = QStringList{QStringLiteral("orvexa"), QStringLiteral("Demo"), m_package,
+                         QStringLiteral("application/x-orvexa-demo document (*.orvexademo)")};
+}
+
+void TestLanguages::cleanup()
+{
+    Core::setOpenFileHandler(nullptr);
+    InstallPage::setExitHandler(nullptr);
+    delete AppImage::file;
+    AppImage::file = nullptr;
+}
+
+void TestLanguages::cleanupTestCase()
+{
+    Core::removeWorkArea();
+    delete m_sandbox;
+}
+
+QStringList TestLanguages::untranslated(const QStringList &texts) const
+{
+    QStringList wrong;
+    for (const QString &text : texts) {
+        bool data = false;
+        for (const QString &item : m_data)
+            data = data || text == item || text.endsWith(item);
+        if (data)
+            continue;
+        if (english() ? hasHan(text) : hasLatinLetters(text) && !hasHan(text))
+            wrong << text;
+    }
+    wrong.removeDuplicates();
+    return wrong;
+}
+
+void TestLanguages::everyPageSpeaksTheLanguage_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("installs");
+    QTest::newRow("installation that succeeds") << "Demo" << true;
+    // ".." cannot be an entry's file name: the install page shows a failure.
+    QTest::newRow("installation that fails") << ".." << false;
+}
+
+void TestLanguages::everyPageSpeaksTheLanguage()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, installs);
+
+    // Nothing installed before: no question whether to replace it comes in between.
+    QVERIFY(QDir(m_sandbox->dataHome()).removeRecursively());
+    QVERIFY(QDir().mkpath(m_sandbox->dataHome()));
+    const QString refused = m_sandbox->root() + QStringLiteral("/notes.txt");
+    QVERIFY(writeFile(refused, "not a package"));
+    QString chosen = refused;
+    Core::setOpenFileHandler([&chosen](const QString &, const QString &) { return chosen; });
+    InstallPage::setExitHandler([](int) {});
+    AppImage::file = new AppImage;
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto *stack = child<QStackedWidget>(&window, "pageStack");
+    QStringList texts = shownTexts(&window);
+    menuTexts(window.findChild<DTitlebar *>()->menu(), &texts);
+
+    // A refused file first, then the package.
+    auto *openFile = window.findChild<OpenFilePage *>();
+    QTest::mouseClick(child<QAbstractButton>(openFile, "openButton"), Qt::LeftButton);
+    QVERIFY(!child<QLabel>(openFile, "messageLabel")->text().isEmpty());
+    texts << shownTexts(&window);
+    chosen = m_package;
+    QTest::mouseClick(child<QAbstractButton>(openFile, "openButton"), Qt::LeftButton);
+    texts << shownTexts(&window);
+    auto *next = child<QAbstractButton>(openFile, "nextButton");
+    QTRY_VERIFY_WITH_TIMEOUT(next->isEnabled(), 60000);
+    texts << shownTexts(&window);
+    QTest::mouseClick(next, Qt::LeftButton);
+
+    auto *openIcon = window.findChild<OpenIconPage *>();
+    QCOMPARE(stack->currentWidget(), openIcon);
+    texts << shownTexts(&window);
+    QTest::mouseClick(child<QAbstractButton>(openIcon, "themeSourceButton"), Qt::LeftButton);
+    texts << shownTexts(&window);
+    QTest::mouseClick(child<QAbstractButton>(openIcon, "fileSourceButton"), Qt::LeftButton);
+    QTest::mouseClick(child<QAbstractButton>(openIcon, "nextButton"), Qt::LeftButton);
+
+    auto *baseInfo = window.findChild<SetBaseInfoPage *>();
+    QCOMPARE(stack->currentWidget(), baseInfo);
+    texts << shownTexts(&window);
+    QTest::keyClicks(child<QLineEdit>(baseInfo, "nameEdit"), name);
+    QTest::mouseClick(child<QAbstractButton>(baseInfo, "nextButton"), Qt::LeftButton);
+
+    auto *fileTypes = window.findChild<RegFileTypePage *>();
+    QCOMPARE(stack->currentWidget(), fileTypes);
+    texts << shownTexts(&window);
+    QTest::mouseClick(child<QAbstractButton>(fileTypes, "installButton"), Qt::LeftButton);
+
+    auto *install = window.findChild<InstallPage *>();
+    QCOMPARE(stack->currentWidget(), install);
+    QCOMPARE(install->backButton()->isVisible(), !installs);
+    texts << shownTexts(&window);
+
+    const QStringList wrong = untranslated(texts);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("\n"))));
+    // The check can tell: the source texts are Chinese, so under English a missing catalogue shows.
+    QVERIFY(english() ? !texts.contains(QStringLiteral("下一步")) : texts.contains(QStringLiteral("下一步")));
+    Core::clearTmp(true);
+}
+
+void TestLanguages::descriptionsFitTheirLine()
+{
+    AppImage::file = new AppImage;
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto *stack = child<QStackedWidget>(&window, "pageStack");
+    for (int i = 0; i < stack->count(); ++i) {
+        stack->setCurrentIndex(i);
+        QWidget *page = stack->widget(i);
+        auto *label = qobject_cast<ElidedLabel *>(child<QLabel>(page, "descriptionLabel"));
+        QVERIFY(label);
+        const QString where = page->metaObject()->className();
+        // Inside the page, and the part shown fits the label: nothing is cut off at the window's edge.
+        QVERIFY2(label->mapTo(page, QPoint(label->width(), 0)).x() <= page->width(), qPrintable(where));
+        QVERIFY2(label->fontMetrics().horizontalAdvance(label->shownText()) <= label->contentsRect().width(),
+                 qPrintable(where));
+        QCOMPARE(label->toolTip(), label->shownText() == label->text() ? QString() : label->text());
+    }
+    // The file-type page's description is the longest; in English it does not fit one line.
+    auto *fileTypes = window.findChild<RegFileTypePage *>();
+    auto *description = qobject_cast<ElidedLabel *>(child<QLabel>(fileTypes, "descriptionLabel"));
+    if (english()) {
+        QVERIFY(description->shownText().endsWith(QChar(0x2026)));
+        QCOMPARE(description->toolTip(), description->text());
+    }
+}
+
+void TestLanguages::startupMessagesSpeakTheLanguage()
+{
+    QStringList texts;
+    Startup::setMessageHandler([&texts](const QString &title, const QString &message) {
+        texts << title << message;
+        const std::unique_ptr<DDialog> dialog(Startup::messageDialog(title, message));
+        dialog->show();
+        texts << shownTexts(dialog.get());
+    });
+    int status = 0;
+
+    Sandbox box;
+    // The developer-mode gate.
+    Core::setCommunityEditionQuery([] { return false; });
+    Core::setDevModeFlagPath(box.root() + QStringLiteral("/no-flag"));
+    QVERIFY(!Startup::prepare(&status));
+    Core::setCommunityEditionQuery([] { return true; });
+    Core::setDevModeFlagPath(QStringLiteral("/var/lib/deepin/developer-mode/enabled"));
+
+    // A data home that is a file, then a temporary folder that is one.
+    QVERIFY(QDir(box.dataHome()).removeRecursively());
+    QVERIFY(writeFile(box.dataHome(), "a file"));
+    QVERIFY(Startup::prepare(&status));
+    qputenv("TMPDIR", QFile::encodeName(box.root() + QStringLiteral("/missing")));
+    QVERIFY(!Startup::prepare(&status));
+    QCOMPARE(status, -1);
+    Startup::setMessageHandler(nullptr);
+
+    m_data << box.dataHome() << box.root() + QStringLiteral("/missing");
+    QVERIFY(texts.size() > 6);
+    const QStringList wrong = untranslated(texts);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("\n"))));
+}
+
+void TestLanguages::qtFileDialogSpeaksTheLanguage()
+{
+    // The widget dialog, as Qt shows it where the desktop offers none of its own.
+    QFileDialog dialog(nullptr, QString(), m_sandbox->root(), QStringLiteral("*.AppImage"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    m_data << m_sandbox->root() << QStringLiteral("*.AppImage") << QFileInfo(m_package).fileName()
+           << QStringLiteral("AppImage");
+    QStringList texts;
+    for (QAbstractButton *button : dialog.findChildren<QAbstractButton *>()) {
+        if (button->isVisible())
+            texts << button->text() << button->toolTip();
+    }
+    for (QLabel *label : dialog.findChildren<QLabel *>()) {
+        if (label->isVisible())
+            texts << label->text();
+    }
+    texts.removeAll(QString());
+    QVERIFY(!texts.isEmpty());
+    const QStringList wrong = untranslated(texts);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("\n"))));
+}
+
+int main(int argc, char *argv[])
+{
+    DApplication app(argc, argv);
+    app.setApplicationName(QStringLiteral("orvexa"));
+    // Loaded as main() loads them; the build tree keeps ours in translations/ beside the executable.
+    QDir::setCurrent(QStringLiteral(ORVEXA_RUNTIME_DIR));
+    app.loadTranslator(QList<QLocale>{QLocale::system()});
+    Startup::loadQtTranslations(QLocale::system());
+    TestLanguages test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_languages.moc"

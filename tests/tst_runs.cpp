@@ -1,0 +1,313 @@
+// How runs end: a run killed with -9 leaves nothing that goes on working, and the next start removes
+// what it left, mounts included; a run that lives keeps its folder; a run that ends removes its own.
+#include "appimage.h"
+#include "core.h"
+#include "shortcommand.h"
+#include "testsupport.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTextStream>
+#include <QtTest>
+
+#include <csignal>
+#include <cstdio>
+#include <memory>
+#include <sys/types.h>
+
+using namespace TestSupport;
+
+class TestRuns : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void killedRunIsClearedByTheNext_data();
+    void killedRunIsClearedByTheNext();
+    void livingRunKeepsItsFolder();
+    void shortCommandDiesWithTheProgram();
+    void endOfRunRemovesTheWholeFolder_data();
+    void endOfRunRemovesTheWholeFolder();
+};
+
+namespace {
+
+const char kLoad[] = "--load";
+const char kShortCommand[] = "--short-command";
+
+struct Process
+{
+    qint64 pid;
+    QStringList arguments;
+};
+
+// Processes whose command line names `path`; zombies have none and do not count.
+QList<Process> processesNaming(const QString &path)
+{
+    QList<Process> found;
+    const QStringList pids = QDir(QStringLiteral("/proc")).entryList({QStringLiteral("[0-9]*")}, QDir::Dirs);
+    for (const QString &pid : pids) {
+        const QByteArray raw = readFile(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        if (raw.isEmpty() || pid.toLongLong() == QCoreApplication::applicationPid())
+            continue;
+        QStringList arguments;
+        for (const QByteArray &argument : raw.split('\0'))
+            arguments << QFile::decodeName(argument);
+        for (const QString &argument : qAsConst(arguments)) {
+            if (argument.contains(path)) {
+                found << Process{pid.toLongLong(), arguments};
+                break;
+            }
+        }
+    }
+    return found;
+}
+
+bool isRunning(const QList<Process> &processes, const QString &program)
+{
+    for (const Process &process : processes) {
+        if (QFileInfo(process.arguments.value(0)).fileName() == program)
+            return true;
+    }
+    return false;
+}
+
+// Mount points at or below `folder`, from the kernel's table.
+QStringList mountsBelow(const QString &folder)
+{
+    QStringList points;
+    const QList<QByteArray> lines = readFile(QStringLiteral("/proc/self/mountinfo")).split('\n');
+    for (const QByteArray &line : lines) {
+        const QString point =
+            QFile::decodeName(line.split(' ').value(4)).replace(QStringLiteral("\\040"), QStringLiteral(" "));
+        if (point == folder || point.startsWith(folder + QLatin1Char('/')))
+            points << point;
+    }
+    return points;
+}
+
+qint64 bytesBelow(const QString &folder)
+{
+    qint64 total = 0;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        total += it.fileInfo().size();
+    }
+    return total;
+}
+
+// A run of this test's own executable in one of the child modes below; killed if still running.
+class Run
+{
+public:
+    explicit Run(const QStringList &arguments)
+    {
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(QCoreApplication::applicationFilePath(), arguments);
+    }
+    ~Run()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished();
+        }
+    }
+    // The next line the run prints, within a minute; empty when none comes.
+    QString line()
+    {
+        m_process.waitForStarted();
+        while (!m_process.canReadLine() && m_process.state() == QProcess::Running)
+            m_process.waitForReadyRead(60000);
+        return QString::fromUtf8(m_process.readLine()).trimmed();
+    }
+    bool killHard()
+    {
+        ::kill(pid_t(m_process.processId()), SIGKILL);
+        return m_process.waitForFinished(10000) && m_process.exitStatus() == QProcess::CrashExit;
+    }
+
+private:
+    QProcess m_process;
+};
+
+} // namespace
+
+void TestRuns::killedRunIsClearedByTheNext_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QStringList>("content");
+    QTest::addColumn<QString>("child"); // the program that works for the run when it is killed
+
+    // Large enough that extraction takes more than a second, so the kill comes while unsquashfs writes.
+    QTest::newRow("ELF package, killed while unsquashfs extracts")
+        << "elf"
+        << QStringList{"--uncompressed", "--random", "usr/share/big/data", "384000000", "--png", "icon.png"}
+        << "unsquashfs";
+    QTest::newRow("ISO package, killed while mounted")
+        << "iso" << QStringList{"--png", "icon.png", "--file", "usr/share/doc/readme", "text"} << "fuseiso";
+}
+
+void TestRuns::killedRunIsClearedByTheNext()
+{
+    QFETCH(QString, kind);
+    QFETCH(QStringList, content);
+    QFETCH(QString, child);
+
+    Sandbox box;
+    const QString package = box.root() + QStringLiteral("/Big.AppImage");
+    QString error;
+    QVERIFY2(makePackage(package, kind, content, &error), qPrintable(error));
+
+    Run run({QString::fromLatin1(kLoad), package});
+    const QString folder = run.line();
+    QVERIFY2(folder.startsWith(box.tmp() + QStringLiteral("/Orvexa_")), qPrintable(folder));
+    const QString root = folder + QStringLiteral("/squashfs-root");
+    if (kind == QLatin1String("elf")) {
+        // The extracting unsquashfs names the extraction root; the listing before it does not.
+        QTRY_VERIFY_WITH_TIMEOUT(isRunning(processesNaming(root), child), 60000);
+        QVERIFY(bytesBelow(root) < 384000000);
+    } else {
+        QCOMPARE(run.line(), QStringLiteral("loaded"));
+        QCOMPARE(mountsBelow(folder), QStringList{root});
+    }
+    QVERIFY(run.killHard());
+
+    if (kind == QLatin1String("elf")) {
+        // Killed with the run: nothing goes on writing into the folder.
+        QTRY_VERIFY_WITH_TIMEOUT(processesNaming(folder).isEmpty(), 1000);
+    } else {
+        // The mount belongs to fuseiso's daemon, which outlives the run: only the next start can release it.
+        QCOMPARE(mountsBelow(folder), QStringList{root});
+    }
+    QVERIFY(QFileInfo(folder).isDir());
+
+    LogCapture log;
+    QVERIFY(Core::init());
+    QVERIFY(log.lines().contains(QStringLiteral("Leftover: \"%1\"").arg(folder)));
+    QCOMPARE(mountsBelow(folder), QStringList());
+    QTRY_VERIFY_WITH_TIMEOUT(processesNaming(folder).isEmpty(), 5000);
+    // The number is free again and taken by the new run, with nothing of the old one in it.
+    QCOMPARE(Core::tmpDir().path(), folder);
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+             QStringList());
+    QCOMPARE(
+        QDir(box.tmp()).entryList({QStringLiteral("Orvexa_*")}, QDir::AllEntries | QDir::Hidden),
+        (QStringList{QFileInfo(folder).fileName(), QFileInfo(folder).fileName() + QStringLiteral(".lock")}));
+    Core::removeWorkArea();
+}
+
+void TestRuns::livingRunKeepsItsFolder()
+{
+    Sandbox box;
+    const QString basic = box.root() + QStringLiteral("/basic.AppImage");
+    QVERIFY(QFile::copy(fixture(QStringLiteral("basic.AppImage")), basic));
+    std::unique_ptr<Run> living(new Run({QString::fromLatin1(kLoad), basic}));
+    const QString folder = living->line();
+    QCOMPARE(living->line(), QStringLiteral("loaded"));
+    const QStringList contents = treeSnapshot(folder);
+    QVERIFY(!contents.isEmpty());
+
+    QVERIFY(Core::init());
+    QVERIFY(Core::tmpDir().path() != folder);
+    QCOMPARE(treeSnapshot(folder), contents);
+
+    // Once it has died, the next start takes its folder away.
+    QVERIFY(living->killHard());
+    living.reset();
+    LogCapture log;
+    QVERIFY(Core::init());
+    QVERIFY(log.lines().contains(QStringLiteral("Leftover: \"%1\"").arg(folder)));
+    QCOMPARE(Core::tmpDir().path(), folder);
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+             QStringList());
+    Core::removeWorkArea();
+    QVERIFY(!QFileInfo::exists(folder));
+    QVERIFY(!QFileInfo::exists(folder + QStringLiteral(".lock")));
+}
+
+void TestRuns::shortCommandDiesWithTheProgram()
+{
+    Sandbox box;
+    const QString pidFile = box.root() + QStringLiteral("/child.pid");
+    Run run({QString::fromLatin1(kShortCommand), pidFile});
+    QTRY_VERIFY_WITH_TIMEOUT(readFile(pidFile).endsWith('\n'), 30000);
+    const QString pid = QString::fromLatin1(readFile(pidFile)).trimmed();
+    const QString cmdline = QStringLiteral("/proc/%1/cmdline").arg(pid);
+    QVERIFY(readFile(cmdline).startsWith("sleep"));
+
+    QVERIFY(run.killHard());
+    QTRY_VERIFY_WITH_TIMEOUT(!readFile(cmdline).startsWith("sleep"), 1000);
+}
+
+void TestRuns::endOfRunRemovesTheWholeFolder_data()
+{
+    QTest::addColumn<QString>("fixtureName");
+    QTest::newRow("ELF package extracted") << "basic.AppImage";
+    QTest::newRow("ISO package mounted") << "basic-iso.AppImage";
+}
+
+void TestRuns::endOfRunRemovesTheWholeFolder()
+{
+    QFETCH(QString, fixtureName);
+
+    Sandbox box;
+    QVERIFY(Core::init());
+    const QString folder = Core::tmpDir().path();
+    AppImage package;
+    QVERIFY(loadAndWait(package, fixture(fixtureName), LoadExpect::Readable));
+    // A second load leaves the first tree aside, deleted in the background.
+    QVERIFY(loadAndWait(package, fixture(fixtureName), LoadExpect::Readable));
+    QVERIFY(!QDir(Core::appRootDir()).isEmpty());
+
+    Core::removeWorkArea();
+    QVERIFY(!QFileInfo::exists(folder));
+    QCOMPARE(mountsBelow(folder), QStringList());
+    QCOMPARE(QDir(box.tmp()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList());
+    QVERIFY(processesNaming(folder).isEmpty());
+}
+
+namespace {
+
+// The child modes: a run that loads a package and lives until it is killed; a run busy with a
+// short command.
+int child(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QTextStream out(stdout);
+    const QString mode = QString::fromLocal8Bit(argv[1]);
+    if (mode == QLatin1String(kShortCommand)) {
+        ShortCommand::run(QStringLiteral("sh"),
+                          {QStringLiteral("-c"), QStringLiteral("echo $$ > \"$0\"; exec sleep 60"),
+                           QString::fromLocal8Bit(argv[2])});
+        return 0;
+    }
+    if (!Core::init())
+        return 1;
+    out << Core::tmpDir().path() << Qt::endl;
+    AppImage package;
+    if (mode == QLatin1String(kLoad)) {
+        QObject::connect(&package, &AppImage::loadFinish, &app, [&out] { out << "loaded" << Qt::endl; });
+        package.load(QString::fromLocal8Bit(argv[2]));
+    }
+    return app.exec();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc > 2 && (qstrcmp(argv[1], kLoad) == 0 || qstrcmp(argv[1], kShortCommand) == 0))
+        return child(argc, argv);
+    QApplication app(argc, argv);
+    TestRuns test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_runs.moc"

@@ -1,0 +1,436 @@
+// Start-up: no display, a temporary folder that cannot be used, a data home that cannot be written.
+// The user learns each cause, in the user's language, before anything else happens.
+#include "core.h"
+#include "fileops.h"
+#include "startup.h"
+#include "testsupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTranslator>
+#include <QtTest>
+
+#include <cerrno>
+#include <memory>
+
+// After QtTest: DApplication redefines qApp.
+#include <DApplication>
+
+DWIDGET_USE_NAMESPACE
+using namespace TestSupport;
+
+class TestStartup : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void displayCheck_data();
+    void displayCheck();
+    void runningDisplayPasses();
+    void noDisplayEndsTheProgram_data();
+    void noDisplayEndsTheProgram();
+
+    void developerModeGate();
+    void workAreaProblems_data();
+    void workAreaProblems();
+    void dataHomeProblems_data();
+    void dataHomeProblems();
+    void causesInEnglish_data();
+    void causesInEnglish();
+    void qtCatalogue_data();
+    void qtCatalogue();
+
+private:
+    QList<QStringList> m_messages;
+};
+
+namespace {
+
+// A display number that no X server here serves.
+QByteArray unusedDisplay()
+{
+    int n = 87;
+    while (QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)))
+        ++n;
+    return ":" + QByteArray::number(n);
+}
+
+// Sets or unsets an environment variable for one test; the old value comes back with the object.
+class Variable
+{
+public:
+    Variable(const char *name, const QByteArray &value) : m_name(name), m_old(qgetenv(name))
+    {
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    }
+    ~Variable()
+    {
+        if (m_old.isNull())
+            qunsetenv(m_name);
+        else
+            qputenv(m_name, m_old);
+    }
+
+private:
+    const char *m_name;
+    QByteArray m_old;
+};
+
+bool displayReachable(const QStringList &arguments, QByteArray *display)
+{
+    std::vector<QByteArray> storage{QByteArray("orvexa")};
+    for (const QString &argument : arguments)
+        storage.push_back(argument.toLocal8Bit());
+    std::vector<const char *> argv;
+    for (const QByteArray &argument : storage)
+        argv.push_back(argument.constData());
+    const DisplayCheck check(int(argv.size()), argv.data());
+    *display = check.display();
+    return check.reachable();
+}
+
+// The English catalogue, installed while the object lives.
+class English
+{
+public:
+    English()
+    {
+        m_loaded = m_translator.load(QStringLiteral(ORVEXA_RUNTIME_DIR "/translations/orvexa_en.qm"));
+        if (m_loaded)
+            QCoreApplication::installTranslator(&m_translator);
+    }
+    ~English() { QCoreApplication::removeTranslator(&m_translator); }
+    bool isLoaded() const { return m_loaded; }
+
+private:
+    QTranslator m_translator;
+    bool m_loaded = false;
+};
+
+} // namespace
+
+void TestStartup::init()
+{
+    m_messages.clear();
+    Startup::setMessageHandler([this](const QString &title, const QString &message) {
+        m_messages << QStringList{title, message};
+    });
+    Core::setCommunityEditionQuery([] { return true; });
+}
+
+void TestStartup::cleanup()
+{
+    Startup::setMessageHandler(nullptr);
+    Core::removeWorkArea();
+}
+
+void TestStartup::displayCheck_data()
+{
+    QTest::addColumn<QByteArray>("platform"); // QT_QPA_PLATFORM; null: unset
+    QTest::addColumn<QByteArray>("display");  // DISPLAY; null: unset
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("reachable");
+    QTest::addColumn<QByteArray>("named");
+
+    const QByteArray none = unusedDisplay();
+    const QByteArray other = ":" + QByteArray::number(none.mid(1).toInt() + 1000);
+    QTest::newRow("default platform, no server") << QByteArray() << none << QStringList() << false << none;
+    QTest::newRow("default platform, DISPLAY unset")
+        << QByteArray() << QByteArray() << QStringList() << false << QByteArray("");
+    QTest::newRow("empty platform is the default")
+        << QByteArray("") << none << QStringList() << false << none;
+    QTest::newRow("xcb named") << QByteArray("xcb") << none << QStringList() << false << none;
+    QTest::newRow("xcb with options") << QByteArray("xcb:nograb") << none << QStringList() << false << none;
+    QTest::newRow("offscreen needs no display")
+        << QByteArray("offscreen") << none << QStringList() << true << QByteArray();
+    QTest::newRow("argument wins over the variable")
+        << QByteArray("xcb") << none << QStringList{"-platform", "offscreen"} << true << QByteArray();
+    QTest::newRow("argument with two dashes")
+        << QByteArray("offscreen") << none << QStringList{"--platform", "xcb"} << false << none;
+    QTest::newRow("list with another platform first")
+        << QByteArray("wayland;xcb") << none << QStringList() << true << QByteArray();
+    QTest::newRow("-display wins over DISPLAY")
+        << QByteArray("xcb") << QByteArray(":0") << QStringList{"-display", QString::fromLatin1(other)}
+        << false << other;
+}
+
+void TestStartup::displayCheck()
+{
+    QFETCH(QByteArray, platform);
+    QFETCH(QByteArray, display);
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, reachable);
+    QFETCH(QByteArray, named);
+
+    const Variable platformVariable("QT_QPA_PLATFORM", platform);
+    const Variable displayVariable("DISPLAY", display);
+    QByteArray tried;
+    QCOMPARE(displayReachable(arguments, &tried), reachable);
+    QCOMPARE(tried, named);
+}
+
+void TestStartup::runningDisplayPasses()
+{
+    // A bare server, as xvfb-run starts it: it resets when its last client leaves. The check must
+    // neither stop a start that Qt would manage nor, by leaving, refuse Qt's own connection.
+    QProcess server;
+    server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
+                                          QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+    if (!server.waitForStarted())
+        QSKIP("Xvfb is not installed");
+    QTRY_VERIFY_WITH_TIMEOUT(server.canReadLine(), 30000);
+    const QByteArray display = ":" + server.readLine().trimmed();
+    {
+        const Variable platformVariable("QT_QPA_PLATFORM", QByteArray());
+        const Variable displayVariable("DISPLAY", display);
+        QByteArray tried;
+        QVERIFY(displayReachable({}, &tried));
+        QCOMPARE(tried, display);
+    }
+
+    // The real program on that server: it gets as far as its working folder and its window.
+    Sandbox box;
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    environment.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(display));
+    program.setProcessEnvironment(environment);
+    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    program.start(QStringLiteral(ORVEXA_RUNTIME_DIR "/orvexa"), QStringList());
+    QVERIFY(program.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(!QDir(box.tmp()).entryList({QStringLiteral("Orvexa_*")}, QDir::Dirs).isEmpty() ||
+                                 program.state() == QProcess::NotRunning,
+                             30000);
+    QCOMPARE(program.state(), QProcess::Running);
+    program.terminate();
+    QVERIFY(program.waitForFinished(30000));
+    server.terminate();
+    QVERIFY(server.waitForFinished());
+}
+
+void TestStartup::noDisplayEndsTheProgram_data()
+{
+    QTest::addColumn<QByteArray>("display");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("message");
+
+    const QByteArray none = unusedDisplay();
+    QTest::newRow("no server on DISPLAY")
+        << none << QStringList() << "orvexa: cannot open display " + none + "\n";
+    QTest::newRow("DISPLAY empty") << QByteArray("") << QStringList()
+                                   << QByteArray("orvexa: cannot open display (DISPLAY is not set)\n");
+    // Options go to the command line when they come first; after a package they are Qt's.
+    QTest::newRow("no server on -display")
+        << QByteArray(":0") << QStringList{"Some.AppImage", "-display", QString::fromLatin1(none)}
+        << "orvexa: cannot open display " + none + "\n";
+}
+
+void TestStartup::noDisplayEndsTheProgram()
+{
+    QFETCH(QByteArray, display);
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, message);
+
+    // The real program, as started from a shell without X: Qt's X11 plugin would crash (status 139).
+    Sandbox box;
+    QByteArray output;
+    const int status =
+        run(QStringLiteral(ORVEXA_RUNTIME_DIR "/orvexa"), arguments, &output,
+            {QStringLiteral("QT_QPA_PLATFORM="), QStringLiteral("DISPLAY=") + QString::fromLatin1(display)});
+    QCOMPARE(status, 1);
+    QCOMPARE(output, message);
+    // It ended before touching anything.
+    QCOMPARE(QDir(box.tmp()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+}
+
+void TestStartup::developerModeGate()
+{
+    Sandbox box;
+    Core::setCommunityEditionQuery([] { return false; });
+    Core::setDevModeFlagPath(box.root() + QStringLiteral("/no-flag"));
+    int status = 99;
+    QVERIFY(!Startup::prepare(&status));
+    QCOMPARE(status, 0);
+    QCOMPARE(m_messages.size(), 1);
+    QCOMPARE(m_messages.first().first(), QStringLiteral("开发者模式未打开"));
+    QVERIFY(m_messages.first().last().contains(QStringLiteral("控制中心->通用->开发者模式")));
+    QCOMPARE(QDir(box.tmp()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+    Core::setDevModeFlagPath(QStringLiteral("/var/lib/deepin/developer-mode/enabled"));
+}
+
+void TestStartup::workAreaProblems_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("cause");
+
+    QTest::newRow("TMPDIR does not exist") << "missing"
+                                           << "文件或文件夹不存在";
+    QTest::newRow("TMPDIR is a file") << "file"
+                                      << "路径中有一项不是文件夹";
+    QTest::newRow("TMPDIR on a read-only file system") << "read-only"
+                                                       << "只读文件系统";
+    QTest::newRow("TMPDIR on a full file system") << "full"
+                                                  << "磁盘空间不足";
+}
+
+void TestStartup::workAreaProblems()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, cause);
+
+    Sandbox box;
+    const QString temp = box.root() + QStringLiteral("/temp");
+    std::unique_ptr<Mount> mount, readOnly;
+    if (fault == QLatin1String("file")) {
+        QVERIFY(writeFile(temp, "a file"));
+    } else if (fault == QLatin1String("read-only") || fault == QLatin1String("full")) {
+        QVERIFY(QDir().mkpath(temp));
+        // No room for one more file: the tmpfs has inodes for its root only.
+        const QStringList arguments =
+            fault == QLatin1String("full")
+                ? QStringList{"-t", "tmpfs", "-o", "size=1m,nr_inodes=1", "tmpfs", temp}
+                : QStringList{"--bind", temp, temp};
+        mount.reset(new Mount(arguments, temp));
+        if (!mount->isMounted())
+            QSKIP(qPrintable(QStringLiteral("cannot mount: ") + mount->error()));
+        if (fault == QLatin1String("read-only")) {
+            readOnly.reset(new Mount({"-o", "remount,bind,ro", temp}, QString()));
+            QVERIFY2(readOnly->isMounted(), qPrintable(readOnly->error()));
+        }
+    }
+    qputenv("TMPDIR", QFile::encodeName(temp));
+
+    LogCapture log;
+    int status = 0;
+    QVERIFY(!Startup::prepare(&status));
+    QCOMPARE(status, -1);
+    QVERIFY(log.contains(QStringLiteral("ERROR:临时文件及创建失败")));
+    QCOMPARE(m_messages.size(), 1);
+    QCOMPARE(m_messages.first().first(), QStringLiteral("无法启动"));
+    const QString message = m_messages.first().last();
+    QVERIFY2(message.contains(temp), qPrintable(message));
+    QVERIFY2(message.contains(cause), qPrintable(message));
+    QCOMPARE(message, Core::initError());
+}
+
+void TestStartup::dataHomeProblems_data()
+{
+    QTest::addColumn<bool>("installedBefore");
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("cause");
+
+    QTest::newRow("fresh data home, read-only") << false << "read-only"
+                                                << "只读文件系统";
+    QTest::newRow("used data home, read-only") << true << "read-only"
+                                               << "只读文件系统";
+    QTest::newRow("fresh data home, full") << false << "full"
+                                           << "磁盘空间不足";
+}
+
+void TestStartup::dataHomeProblems()
+{
+    QFETCH(bool, installedBefore);
+    QFETCH(QString, fault);
+    QFETCH(QString, cause);
+
+    Sandbox box;
+    if (installedBefore) {
+        QVERIFY(QDir().mkpath(box.dataHome() + QStringLiteral("/appimages")));
+        QVERIFY(QDir().mkpath(box.dataHome() + QStringLiteral("/applications")));
+    }
+    const QString data = box.dataHome();
+    const QStringList arguments = fault == QLatin1String("full")
+                                      ? QStringList{"-t", "tmpfs", "-o", "size=1m,nr_inodes=1", "tmpfs", data}
+                                      : QStringList{"--bind", data, data};
+    Mount mount(arguments, data);
+    if (!mount.isMounted())
+        QSKIP(qPrintable(QStringLiteral("cannot mount: ") + mount.error()));
+    std::unique_ptr<Mount> readOnly;
+    if (fault == QLatin1String("read-only")) {
+        readOnly.reset(new Mount({"-o", "remount,bind,ro", data}, QString()));
+        QVERIFY2(readOnly->isMounted(), qPrintable(readOnly->error()));
+    }
+
+    // A warning, not the end: the wizard starts, and the install page tells the cause again.
+    int status = 0;
+    QVERIFY(Startup::prepare(&status));
+    QVERIFY(QFileInfo(Core::tmpDir().path()).isDir());
+    QCOMPARE(m_messages.size(), 1);
+    QCOMPARE(m_messages.first().first(), QStringLiteral("无法安装软件"));
+    const QString message = m_messages.first().last();
+    QVERIFY2(message.contains(data), qPrintable(message));
+    QVERIFY2(message.contains(cause), qPrintable(message));
+    QCOMPARE(message, Core::dataHomeError());
+}
+
+void TestStartup::causesInEnglish_data()
+{
+    QTest::addColumn<int>("error");
+    QTest::addColumn<QString>("english");
+
+    QTest::newRow("read-only") << int(EROFS) << "read-only file system";
+    QTest::newRow("permission denied") << int(EACCES) << "permission denied";
+    QTest::newRow("operation not permitted") << int(EPERM) << "permission denied";
+    QTest::newRow("no space") << int(ENOSPC) << "no space left on the disk";
+    QTest::newRow("quota") << int(EDQUOT) << "disk quota exceeded";
+    QTest::newRow("missing") << int(ENOENT) << "no such file or folder";
+    QTest::newRow("not a folder") << int(ENOTDIR) << "part of the path is not a folder";
+    QTest::newRow("name too long") << int(ENAMETOOLONG) << "name too long";
+}
+
+void TestStartup::causesInEnglish()
+{
+    QFETCH(int, error);
+    QFETCH(QString, english);
+
+    const QString chinese = FileOps::errorText(error);
+    QVERIFY(chinese != qt_error_string(error));
+    English catalogue;
+    QVERIFY(catalogue.isLoaded());
+    QCOMPARE(FileOps::errorText(error), english);
+}
+
+void TestStartup::qtCatalogue_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<bool>("found");
+    QTest::addColumn<QString>("cancel");
+
+    QTest::newRow("Chinese") << "zh_CN" << true << "取消";
+    // Qt speaks English already; its English catalogue holds nothing.
+    QTest::newRow("English") << "en_US" << false << "Cancel";
+    QTest::newRow("no such language") << "xx_XX" << false << "Cancel";
+}
+
+void TestStartup::qtCatalogue()
+{
+    QFETCH(QString, locale);
+    QFETCH(bool, found);
+    QFETCH(QString, cancel);
+
+    // The text of Qt's own dialog buttons; nothing else here translates it.
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancel"));
+    QCOMPARE(Startup::loadQtTranslations(QLocale(locale)), found);
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), cancel);
+    const QList<QTranslator *> translators = QCoreApplication::instance()->findChildren<QTranslator *>();
+    qDeleteAll(translators);
+}
+
+int main(int argc, char *argv[])
+{
+    DApplication app(argc, argv);
+    app.setApplicationName(QStringLiteral("orvexa"));
+    TestStartup test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_startup.moc"
