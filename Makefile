@@ -1,15 +1,18 @@
 # Two commands do everything on a fresh Debian 12 machine:
 #   make run    installs what is missing, builds and starts the wizard
 #   make test   installs what is missing, builds and runs the whole test suite,
-#               once as shipped and once under AddressSanitizer and UBSan
+#               once as shipped and once under AddressSanitizer and UBSan, then
+#               builds the Debian package and checks it installed (deb-check)
+#   make deb    builds the Debian package into build-deb/
 BUILD_DIR ?= build
 SANITIZE_DIR ?= build-sanitize
+DEB_DIR ?= build-deb
 JOBS ?= $(shell nproc)
 SANITIZE_ENV = ASAN_OPTIONS=fast_unwind_on_malloc=0 \
 	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
 	UBSAN_OPTIONS=print_stacktrace=1
 
-.PHONY: run test deps build build-sanitize sanitize-test bench format
+.PHONY: run test deps build build-sanitize sanitize-test deb deb-check bench format
 
 deps:
 	bash scripts/deps.sh
@@ -28,9 +31,18 @@ run: build
 test: build build-sanitize
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j$(JOBS)
 	$(SANITIZE_ENV) ctest --test-dir $(SANITIZE_DIR) --output-on-failure -j$(JOBS)
+	$(MAKE) --no-print-directory deb-check
 
 sanitize-test: build-sanitize
 	$(SANITIZE_ENV) ctest --test-dir $(SANITIZE_DIR) --output-on-failure -j$(JOBS)
+
+deb: deps
+	bash scripts/build-deb.sh $(DEB_DIR) $(JOBS)
+
+# Installs the package on this machine, checks it with a fixture package of the test build, and
+# removes it again; needs root.
+deb-check: deb build
+	bash scripts/check-deb.sh $(DEB_DIR) $(BUILD_DIR)
 
 # libappimage, the peer that loading is compared with, is installed before configuring.
 bench:

@@ -12,6 +12,11 @@ packages=(
     desktop-file-utils libglib2.0-bin xdg-utils python3-gi gir1.2-glib-2.0
     xvfb xauth x11-utils xdotool imagemagick locales clang-format
     zsync gnupg gpgv gpg-agent
+    # The build renders the icon's PNG sizes from its SVG.
+    librsvg2-bin
+    # Building the Debian package, and checking it (make deb, make test).
+    debhelper dpkg-dev lintian appstream
+    # The screen-reader test drives the wizard through the accessibility bus.
     at-spi2-core python3-pyatspi dbus-daemon dbus-bin
 )
 

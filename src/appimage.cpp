@@ -360,6 +360,11 @@ bool AppImage::install()
     QStringList used;
     if (iconValue.startsWith(layout.icons() + QLatin1Char('/')))
         used << iconValue;
+    // "Open with" learns of the program's types from the desktop database; it is brought up to date
+    // while the MIME database is, the two share nothing.
+    QFuture<ShortCommand::Result> desktopDatabase = QtConcurrent::run([entries = layout.entries()] {
+        return ShortCommand::run(QStringLiteral("update-desktop-database"), {entries});
+    });
     const QStringList typeFiles = registerFileTypes(layout) + installTypeIcons(layout);
     used << typeFiles;
     QStringList owned;
@@ -378,9 +383,7 @@ bool AppImage::install()
     if (!InstalledPrograms::writeRecord(layout, record))
         qDebug() << "INSTALL-WARRING:写入安装记录" << layout.recordFile(fileName);
 
-    // "Open with" learns of the program's types from the desktop database.
-    const ShortCommand::Result update =
-        ShortCommand::run(QStringLiteral("update-desktop-database"), {layout.entries()});
+    const ShortCommand::Result update = desktopDatabase.result();
     if (!update.ok)
         qDebug() << "INSTALL-WARRING:更新桌面数据库" << update.standardError;
     return true;

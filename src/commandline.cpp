@@ -77,8 +77,7 @@ void loadTranslations(QCoreApplication &app)
     const QString name = QStringLiteral("orvexa_") + QLocale::system().name();
     const QString here = QCoreApplication::applicationDirPath();
     for (const QString &folder :
-         {here + QStringLiteral("/translations"), here + QStringLiteral("/../../share/orvexa/translations"),
-          here + QStringLiteral("/../share/orvexa/translations")}) {
+         {here + QStringLiteral("/translations"), here + QStringLiteral("/" ORVEXA_INSTALLED_TRANSLATIONS)}) {
         auto *translator = new QTranslator(&app);
         if (translator->load(name, folder)) {
             app.installTranslator(translator);

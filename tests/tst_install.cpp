@@ -3,6 +3,7 @@
 #include "appimage.h"
 #include "core.h"
 #include "desktopentry.h"
+#include "installrecord.h"
 #include "testsupport.h"
 
 #include <QDir>
@@ -40,6 +41,8 @@ private slots:
     void everyCategoryValidates_data();
     void everyCategoryValidates();
     void openWithAndActions();
+    void orphanTakesItsRecordAlong_data();
+    void orphanTakesItsRecordAlong();
 };
 
 namespace {
@@ -645,6 +648,60 @@ void TestInstall::openWithAndActions()
     QCOMPARE(QString::fromUtf8(items.value(1)), QStringLiteral("--new"));
     QCOMPARE(QString::fromUtf8(items.value(2)), QStringLiteral("two words"));
     QVERIFY(items.value(3).startsWith("HOME="));
+    Core::clearTmp(true);
+}
+
+void TestInstall::orphanTakesItsRecordAlong_data()
+{
+    QTest::addColumn<bool>("recordReadable");
+    QTest::newRow("record read") << true;
+    QTest::newRow("record unreadable: nothing deleted") << false;
+}
+
+void TestInstall::orphanTakesItsRecordAlong()
+{
+    QFETCH(bool, recordReadable);
+    Sandbox box;
+    QVERIFY(Core::init());
+    const Installation where(box);
+    AppImage package;
+    QVERIFY(loadAndWait(package,
+                        copyFixture(box, QStringLiteral("echo.AppImage"), QStringLiteral("rich.AppImage")),
+                        LoadExpect::Readable));
+    package.setName(QStringLiteral("Echo"));
+    package.setIcon(AppIcon{QPixmap(), package.icon().source, AppIcon::File});
+    QVERIFY(package.install());
+    // Another program's entry, so that the folder of entries is not empty.
+    QVERIFY(writeFile(where.entries + QStringLiteral("/other.desktop"), "[Desktop Entry]\nExec=true\n"));
+    const QString recordFile = where.packages + QStringLiteral("/records/echo.AppImage.json");
+    bool ok = false;
+    const InstallRecord record = InstallRecord::fromJson(readFile(recordFile), &ok);
+    QVERIFY(ok);
+    QVERIFY(!record.icon.isEmpty());
+    QVERIFY(record.files.size() >= 3);
+    if (!recordReadable)
+        QVERIFY(writeFile(recordFile, "{ not json"));
+
+    // The user gives the program up by deleting its entry.
+    QVERIFY(QFile::remove(where.entries + QStringLiteral("/Echo.desktop")));
+    const QStringList before = treeSnapshot(box.dataHome());
+    Core::autoRemoveApp();
+    if (!recordReadable) {
+        QCOMPARE(treeSnapshot(box.dataHome()), before);
+        Core::clearTmp(true);
+        return;
+    }
+    QVERIFY(!QFileInfo::exists(record.package));
+    for (const QString &made : record.files + QStringList{record.icon, recordFile})
+        QVERIFY2(!QFileInfo::exists(made), qPrintable(made));
+    QVERIFY(QFileInfo(record.home).isDir());
+    QByteArray type;
+    const QString document = box.root() + QStringLiteral("/a.echo");
+    QVERIFY(writeFile(document, "x"));
+    QCOMPARE(run(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("filetype"), document},
+                 &type),
+             0);
+    QVERIFY2(!type.contains("x-echo-session"), type.constData());
     Core::clearTmp(true);
 }
 
