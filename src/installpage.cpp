@@ -1,5 +1,7 @@
 #include "installpage.h"
 
+#include "core.h"
+
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -34,6 +36,7 @@ InstallPage::InstallPage(QWidget *parent) : Page(parent)
     m_reasonLabel = new QLabel;
     m_reasonLabel->setObjectName(QStringLiteral("reasonLabel"));
     m_reasonLabel->setTextFormat(Qt::PlainText);
+    m_reasonLabel->setFont(Core::font(Core::TextFont));
     m_reasonLabel->setWordWrap(true);
     m_reasonLabel->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     // Reached with Tab, so that it can be read out and copied without a mouse.

@@ -269,7 +269,8 @@ void TestRuns::endOfRunRemovesTheWholeFolder()
     QCOMPARE(mountsBelow(folder), QStringList());
     QCOMPARE(QDir(box.tmp()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList());
-    QVERIFY(processesNaming(folder).isEmpty());
+    // fuseiso's daemon ends a moment after its mount is released.
+    QTRY_VERIFY_WITH_TIMEOUT(processesNaming(folder).isEmpty(), 5000);
 }
 
 namespace {

@@ -177,7 +177,8 @@ void TestKeyboard::installsWithKeysAlone()
 
     const QString entry = box.dataHome() + QStringLiteral("/applications/Keys Only.desktop");
     QCOMPARE(Core::readDesktopEntryValue(entry, QStringLiteral("Name")), QStringLiteral("Keys Only"));
-    QCOMPARE(Core::readDesktopEntryValue(entry, QStringLiteral("Categories")), QStringLiteral("Chat;Network;"));
+    QCOMPARE(Core::readDesktopEntryValue(entry, QStringLiteral("Categories")),
+             QStringLiteral("Chat;Network;"));
 }
 
 void TestKeyboard::failureLeadsBackWithKeys()

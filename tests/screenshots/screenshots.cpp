@@ -90,6 +90,27 @@ bool walkAndShoot(const QString &outDir, const QString &themeName, const QString
     return ok;
 }
 
+// The install page after a failure: the reason in full, and the way back to the name.
+bool shootFailure(const QString &outDir, const QString &themeName, const QString &package)
+{
+    MainWindow window;
+    window.show();
+    settle(800);
+    Core::setOpenFileHandler([package](const QString &, const QString &) { return package; });
+    child<QAbstractButton>(window.findChild<OpenFilePage *>(), "openButton")->click();
+    auto *next = child<QAbstractButton>(window.findChild<OpenFilePage *>(), "nextButton");
+    if (!waitFor([next] { return next->isEnabled(); }, 60000))
+        return false;
+    next->click();
+    child<QAbstractButton>(window.findChild<OpenIconPage *>(), "nextButton")->click();
+    auto *baseInfo = window.findChild<SetBaseInfoPage *>();
+    // A name that cannot be a file name.
+    child<QLineEdit>(baseInfo, "nameEdit")->setText(QStringLiteral(".."));
+    child<QAbstractButton>(baseInfo, "nextButton")->click();
+    child<QAbstractButton>(window.findChild<RegFileTypePage *>(), "installButton")->click();
+    return shoot(window, outDir + QStringLiteral("/install-failed-%1.png").arg(themeName));
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -129,6 +150,9 @@ int main(int argc, char *argv[])
         AppImage::file = new AppImage;
         DGuiApplicationHelper::instance()->setPaletteType(theme.second);
         ok = walkAndShoot(outDir, theme.first, package) && ok;
+        MainWindow::setReplaceQuestion([](const QString &) { return true; });
+        ok = shootFailure(outDir, theme.first, package) && ok;
+        MainWindow::setReplaceQuestion(nullptr);
         delete AppImage::file;
         AppImage::file = nullptr;
         Core::clearTmp(true);
