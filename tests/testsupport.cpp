@@ -81,6 +81,17 @@ Mount::~Mount()
         run(QStringLiteral("umount"), {QStringLiteral("-l"), m_target});
 }
 
+FaultyFolder::FaultyFolder(const QString &folder, const QString &fault)
+    : m_mount(fault == QLatin1String("full")
+                  ? QStringList{"-t", "tmpfs", "-o", "size=1m,nr_inodes=1", "tmpfs", folder}
+                  : QStringList{"--bind", folder, folder},
+              folder)
+{
+    // A remount has nothing of its own to undo: unmounting the bind mount undoes it.
+    if (fault == QLatin1String("read-only") && m_mount.isMounted())
+        m_readOnly = std::make_unique<Mount>(QStringList{"-o", "remount,bind,ro", folder}, QString());
+}
+
 LogCapture::LogCapture()
 {
     QMutexLocker lock(&logMutex);
@@ -254,10 +265,9 @@ bool makeControlFile(const QString &file, const QString &url, const QString &out
                      const QStringList &extraArguments)
 {
     QByteArray output;
-    const int code = run(QStringLiteral("zsyncmake"),
-                         QStringList{QStringLiteral("-u"), url, QStringLiteral("-o"), out} << extraArguments
-                                                                                          << file,
-                         &output);
+    const int code = run(
+        QStringLiteral("zsyncmake"),
+        QStringList{QStringLiteral("-u"), url, QStringLiteral("-o"), out} << extraArguments << file, &output);
     if (code != 0)
         qWarning() << "zsyncmake:" << output;
     return code == 0;

@@ -3,12 +3,14 @@
 #include <QByteArray>
 #include <QColor>
 #include <QMap>
+#include <QProcess>
 #include <QSize>
 #include <QString>
 #include <QStringList>
-#include <QProcess>
 #include <QTemporaryDir>
+
 #include <QUrl>
+#include <memory>
 
 class AppImage;
 class RegFileItem;
@@ -49,6 +51,22 @@ private:
     QString m_target;
     bool m_mounted = false;
     QString m_error;
+};
+
+// A folder that fails for the object's life (root writes anywhere else): "read-only" binds it
+// read-only, "full" puts a tmpfs with room for nothing more on it.
+class FaultyFolder
+{
+public:
+    FaultyFolder(const QString &folder, const QString &fault);
+    // False when this machine cannot mount at all: the test skips then.
+    bool canMount() const { return m_mount.isMounted(); }
+    bool isReady() const { return canMount() && (!m_readOnly || m_readOnly->isMounted()); }
+    QString error() const { return m_readOnly ? m_readOnly->error() : m_mount.error(); }
+
+private:
+    Mount m_mount;
+    std::unique_ptr<Mount> m_readOnly;
 };
 
 // Collects the debug log while it lives.

@@ -102,11 +102,10 @@ void TestFaults::unwritableFolders()
 
     // Root writes anywhere; only a read-only mount stops it.
     const QString target = readOnly.isEmpty() ? box.dataHome() : box.dataHome() + QLatin1Char('/') + readOnly;
-    Mount bind({QStringLiteral("--bind"), target, target}, target);
-    if (!bind.isMounted())
-        QSKIP(qPrintable(QStringLiteral("cannot bind-mount: ") + bind.error()));
-    Mount readOnlyMount({QStringLiteral("-o"), QStringLiteral("remount,bind,ro"), target}, QString());
-    QVERIFY2(readOnlyMount.isMounted(), qPrintable(readOnlyMount.error()));
+    const FaultyFolder readOnlyTarget(target, QStringLiteral("read-only"));
+    if (!readOnlyTarget.canMount())
+        QSKIP(qPrintable(QStringLiteral("cannot bind-mount: ") + readOnlyTarget.error()));
+    QVERIFY2(readOnlyTarget.isReady(), qPrintable(readOnlyTarget.error()));
     const QStringList before = treeSnapshot(box.dataHome());
 
     LogCapture log;
@@ -194,17 +193,15 @@ void TestFaults::laterFailureLeavesNoHalfInstall()
     package.setIcon(AppIcon{QPixmap(), iconFile, AppIcon::File});
 
     const QString entries = box.dataHome() + QStringLiteral("/applications");
-    std::unique_ptr<Mount> bind, readOnly;
+    std::unique_ptr<FaultyFolder> readOnly;
     if (fault == QLatin1String("entries-file")) {
         QVERIFY(QDir(entries).removeRecursively());
         QVERIFY(writeFile(entries, "not a folder"));
     } else if (fault == QLatin1String("entries-read-only")) {
-        bind.reset(new Mount({QStringLiteral("--bind"), entries, entries}, entries));
-        if (!bind->isMounted())
-            QSKIP(qPrintable(QStringLiteral("cannot bind-mount: ") + bind->error()));
-        readOnly.reset(
-            new Mount({QStringLiteral("-o"), QStringLiteral("remount,bind,ro"), entries}, QString()));
-        QVERIFY2(readOnly->isMounted(), qPrintable(readOnly->error()));
+        readOnly = std::make_unique<FaultyFolder>(entries, QStringLiteral("read-only"));
+        if (!readOnly->canMount())
+            QSKIP(qPrintable(QStringLiteral("cannot bind-mount: ") + readOnly->error()));
+        QVERIFY2(readOnly->isReady(), qPrintable(readOnly->error()));
     } else if (fault == QLatin1String("home-file")) {
         QVERIFY(writeFile(box.dataHome() + QStringLiteral("/appimages/homes/") + fileName +
                               QStringLiteral("_home"),
@@ -334,17 +331,10 @@ void TestFaults::dataHomeUnwritableFromTheStart()
     // Nothing was ever installed: not even the package folder exists, and none can be made.
     Sandbox box;
     const QString data = box.dataHome();
-    const QStringList arguments = fault == QLatin1String("full")
-                                      ? QStringList{"-t", "tmpfs", "-o", "size=1m,nr_inodes=1", "tmpfs", data}
-                                      : QStringList{"--bind", data, data};
-    Mount mount(arguments, data);
-    if (!mount.isMounted())
-        QSKIP(qPrintable(QStringLiteral("cannot mount: ") + mount.error()));
-    std::unique_ptr<Mount> readOnly;
-    if (fault == QLatin1String("read-only")) {
-        readOnly.reset(new Mount({"-o", "remount,bind,ro", data}, QString()));
-        QVERIFY2(readOnly->isMounted(), qPrintable(readOnly->error()));
-    }
+    const FaultyFolder faulty(data, fault);
+    if (!faulty.canMount())
+        QSKIP(qPrintable(QStringLiteral("cannot mount: ") + faulty.error()));
+    QVERIFY2(faulty.isReady(), qPrintable(faulty.error()));
     QVERIFY(Core::init());
     AppImage package;
     QVERIFY(loadAndWait(package, downloaded(box, QStringLiteral("New.AppImage")), LoadExpect::Readable));
@@ -379,17 +369,6 @@ bool installEcho(const Sandbox &box, const QString &fileName, const QString &fix
     return installed;
 }
 
-// Makes `folder` read-only for the object's life; root writes anywhere else.
-struct ReadOnly
-{
-    explicit ReadOnly(const QString &folder)
-        : bind({QStringLiteral("--bind"), folder, folder}, folder),
-          remount({QStringLiteral("-o"), QStringLiteral("remount,bind,ro"), folder}, QString())
-    {}
-    Mount bind;
-    Mount remount;
-};
-
 } // namespace
 
 void TestFaults::replaceFailureKeepsOldVersion_data()
@@ -419,10 +398,11 @@ void TestFaults::replaceFailureKeepsOldVersion()
     const QStringList before = treeSnapshot(box.dataHome());
     {
         // The entry cannot be rewritten: the last step of the replace fails.
-        ReadOnly entries(box.dataHome() + QStringLiteral("/applications"));
-        if (!entries.bind.isMounted())
-            QSKIP(qPrintable(QStringLiteral("cannot bind-mount: ") + entries.bind.error()));
-        QVERIFY2(entries.remount.isMounted(), qPrintable(entries.remount.error()));
+        const FaultyFolder entries(box.dataHome() + QStringLiteral("/applications"),
+                                   QStringLiteral("read-only"));
+        if (!entries.canMount())
+            QSKIP(qPrintable(QStringLiteral("cannot bind-mount: ") + entries.error()));
+        QVERIFY2(entries.isReady(), qPrintable(entries.error()));
         QVERIFY(!package.install());
         QVERIFY(!package.lastError().isEmpty());
     }
@@ -462,10 +442,10 @@ void TestFaults::uninstallFailureKeepsProgram()
     QVERIFY(found);
     const QStringList before = treeSnapshot(box.dataHome());
     {
-        ReadOnly entries(layout.entries());
-        if (!entries.bind.isMounted())
-            QSKIP(qPrintable(QStringLiteral("cannot bind-mount: ") + entries.bind.error()));
-        QVERIFY2(entries.remount.isMounted(), qPrintable(entries.remount.error()));
+        const FaultyFolder entries(layout.entries(), QStringLiteral("read-only"));
+        if (!entries.canMount())
+            QSKIP(qPrintable(QStringLiteral("cannot bind-mount: ") + entries.error()));
+        QVERIFY2(entries.isReady(), qPrintable(entries.error()));
         bool removed = true;
         const QStringList failed = InstalledPrograms::uninstall(layout, program, true, &removed);
         QVERIFY(!removed);

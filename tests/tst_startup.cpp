@@ -288,23 +288,15 @@ void TestStartup::workAreaProblems()
 
     Sandbox box;
     const QString temp = box.root() + QStringLiteral("/temp");
-    std::unique_ptr<Mount> mount, readOnly;
+    std::unique_ptr<FaultyFolder> faulty;
     if (fault == QLatin1String("file")) {
         QVERIFY(writeFile(temp, "a file"));
     } else if (fault == QLatin1String("read-only") || fault == QLatin1String("full")) {
         QVERIFY(QDir().mkpath(temp));
-        // No room for one more file: the tmpfs has inodes for its root only.
-        const QStringList arguments =
-            fault == QLatin1String("full")
-                ? QStringList{"-t", "tmpfs", "-o", "size=1m,nr_inodes=1", "tmpfs", temp}
-                : QStringList{"--bind", temp, temp};
-        mount.reset(new Mount(arguments, temp));
-        if (!mount->isMounted())
-            QSKIP(qPrintable(QStringLiteral("cannot mount: ") + mount->error()));
-        if (fault == QLatin1String("read-only")) {
-            readOnly.reset(new Mount({"-o", "remount,bind,ro", temp}, QString()));
-            QVERIFY2(readOnly->isMounted(), qPrintable(readOnly->error()));
-        }
+        faulty = std::make_unique<FaultyFolder>(temp, fault);
+        if (!faulty->canMount())
+            QSKIP(qPrintable(QStringLiteral("cannot mount: ") + faulty->error()));
+        QVERIFY2(faulty->isReady(), qPrintable(faulty->error()));
     }
     qputenv("TMPDIR", QFile::encodeName(temp));
 
@@ -347,17 +339,10 @@ void TestStartup::dataHomeProblems()
         QVERIFY(QDir().mkpath(box.dataHome() + QStringLiteral("/applications")));
     }
     const QString data = box.dataHome();
-    const QStringList arguments = fault == QLatin1String("full")
-                                      ? QStringList{"-t", "tmpfs", "-o", "size=1m,nr_inodes=1", "tmpfs", data}
-                                      : QStringList{"--bind", data, data};
-    Mount mount(arguments, data);
-    if (!mount.isMounted())
-        QSKIP(qPrintable(QStringLiteral("cannot mount: ") + mount.error()));
-    std::unique_ptr<Mount> readOnly;
-    if (fault == QLatin1String("read-only")) {
-        readOnly.reset(new Mount({"-o", "remount,bind,ro", data}, QString()));
-        QVERIFY2(readOnly->isMounted(), qPrintable(readOnly->error()));
-    }
+    const FaultyFolder faulty(data, fault);
+    if (!faulty.canMount())
+        QSKIP(qPrintable(QStringLiteral("cannot mount: ") + faulty.error()));
+    QVERIFY2(faulty.isReady(), qPrintable(faulty.error()));
 
     // A warning, not the end: the wizard starts, and the install page tells the cause again.
     int status = 0;

@@ -12,7 +12,7 @@ namespace LauncherCategories {
 QString keyFor(const QStringList &freedesktop);
 
 // The Categories value of an installed entry: our key first, for Deepin's launcher, then the main
-// category that the menu specification requires beside it; each item ended by ";".
+// category that freedesktop's category registry wants beside it; each item ended by ";".
 QString entryValue(const QString &key);
 
 } // namespace LauncherCategories
