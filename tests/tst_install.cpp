@@ -65,6 +65,14 @@ QString copyFixture(const Sandbox &box, const QString &fileName,
     return QFile::copy(fixture(fixtureName), path) ? path : QString();
 }
 
+// The package that speaks for itself, downloaded as echo.AppImage and loaded.
+bool loadRich(const Sandbox &box, AppImage &package)
+{
+    return loadAndWait(package,
+                       copyFixture(box, QStringLiteral("echo.AppImage"), QStringLiteral("rich.AppImage")),
+                       LoadExpect::Readable);
+}
+
 QString expectedExec(const Installation &where, const QString &fileName)
 {
     return DesktopEntry::launcherExec(
@@ -505,10 +513,7 @@ void TestInstall::packageEntry()
     const Installation where(box);
     QLocale::setDefault(QLocale(QStringLiteral("zh_CN")));
     AppImage package;
-    const bool loaded = loadAndWait(
-        package, copyFixture(box, QStringLiteral("echo.AppImage"), QStringLiteral("rich.AppImage")),
-        LoadExpect::Readable);
-    QVERIFY(loaded);
+    QVERIFY(loadRich(box, package));
     package.setIcon(AppIcon{QPixmap(), package.icon().source, AppIcon::File});
     package.setName(name);
     package.setCategories(QStringLiteral("Audio"));
@@ -578,9 +583,7 @@ void TestInstall::everyCategoryValidates()
     QVERIFY(Core::init());
     const Installation where(box);
     AppImage package;
-    QVERIFY(loadAndWait(package,
-                        copyFixture(box, QStringLiteral("echo.AppImage"), QStringLiteral("rich.AppImage")),
-                        LoadExpect::Readable));
+    QVERIFY(loadRich(box, package));
     package.setName(QStringLiteral("Echo"));
     package.setCategories(key);
     QVERIFY(package.install());
@@ -665,9 +668,7 @@ void TestInstall::orphanTakesItsRecordAlong()
     QVERIFY(Core::init());
     const Installation where(box);
     AppImage package;
-    QVERIFY(loadAndWait(package,
-                        copyFixture(box, QStringLiteral("echo.AppImage"), QStringLiteral("rich.AppImage")),
-                        LoadExpect::Readable));
+    QVERIFY(loadRich(box, package));
     package.setName(QStringLiteral("Echo"));
     package.setIcon(AppIcon{QPixmap(), package.icon().source, AppIcon::File});
     QVERIFY(package.install());
