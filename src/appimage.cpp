@@ -121,6 +121,17 @@ QString packageLines(const PackageInfo &info, bool keptName, const QStringList &
     return text + groups;
 }
 
+// The entry's file name for a program's name, without ".desktop"; empty when none can be made.
+// The name may hold anything; the file name must stay inside the entry folder. The entry keeps
+// the whole name in its Name line; only its file name is cut to what fits.
+QString entryFileName(QString name)
+{
+    name.replace(QLatin1Char('/'), QLatin1Char('_'));
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        return QString();
+    return FileOps::fitFileName(name, QStringLiteral(".desktop"));
+}
+
 QString unreadableContents()
 {
     return AppImage::tr("无法读取软件包的内容，未找到图标和文件类型。");
@@ -397,9 +408,7 @@ void AppImage::setReplace(bool replace)
 InstalledProgram AppImage::installedTwin(bool *found) const
 {
     const DataHome layout(Core::dataHome().path());
-    QString name = m_name;
-    name.replace(QLatin1Char('/'), QLatin1Char('_'));
-    const QString entryPath = layout.entryFile(FileOps::fitFileName(name, QStringLiteral(".desktop")));
+    const QString entryPath = layout.entryFile(entryFileName(m_name));
     const QString installed = layout.packageCopy(QFileInfo(m_path).fileName());
     for (const InstalledProgram &program : InstalledPrograms::list(layout, QLocale().name())) {
         if (program.entry == entryPath || program.package == installed) {
@@ -515,15 +524,11 @@ QStringList AppImage::installTypeIcons(const DataHome &layout)
 
 bool AppImage::chooseEntryName(QString *entryName)
 {
-    // The name may hold anything; the entry's file name must stay inside the entry folder.
-    QString name = m_name;
-    name.replace(QLatin1Char('/'), QLatin1Char('_'));
-    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")) {
+    *entryName = entryFileName(m_name);
+    if (entryName->isEmpty()) {
         qDebug() << "INSTALL-ERROR:写入快捷方式" << m_name;
         return fail(tr("软件名称“%1”不能用作快捷方式的文件名，请换一个名称。").arg(m_name));
     }
-    // The entry keeps the whole name in its Name line; only its file name is cut to what fits.
-    *entryName = FileOps::fitFileName(name, QStringLiteral(".desktop"));
     return true;
 }
 
