@@ -90,6 +90,23 @@ QString targetInside(const QString &linkPath, const QString &target)
 
 QStringList neededPaths(const QHash<QString, Entry> &image)
 {
+    QHash<QString, Entry> root;
+    for (auto it = image.cbegin(); it != image.cend(); ++it) {
+        if (!it.key().contains(QLatin1Char('/')))
+            root.insert(it.key(), it.value());
+    }
+    return neededPaths(root, [&image](const QString &path, Entry *entry) {
+        const auto it = image.constFind(path);
+        if (it == image.cend())
+            return false;
+        *entry = it.value();
+        return true;
+    });
+}
+
+QStringList neededPaths(const QHash<QString, Entry> &root,
+                        const std::function<bool(const QString &path, Entry *entry)> &find)
+{
     const QString share = QStringLiteral("usr/share");
     const auto inShare = [&share](const QString &path) {
         return path == share || path.startsWith(share + QLatin1Char('/'));
@@ -97,14 +114,10 @@ QStringList neededPaths(const QHash<QString, Entry> &image)
     const auto small = [](const Entry &entry) { return entry.type != '-' || entry.size <= kMaxRootFileSize; };
 
     QStringList paths{share};
-    QStringList root;
-    for (auto it = image.cbegin(); it != image.cend(); ++it) {
-        if (!it.key().contains(QLatin1Char('/')))
-            root.append(it.key());
-    }
-    root.sort(); // the same paths in the same order, whatever the hash did
-    for (const QString &name : qAsConst(root)) {
-        const Entry &entry = image[name];
+    QStringList names = root.keys();
+    names.sort(); // the same paths in the same order, whatever the hash did
+    for (const QString &name : qAsConst(names)) {
+        const Entry &entry = root[name];
         if (entry.type == 'd' || name == QLatin1String("AppRun") || !small(entry))
             continue;
         paths.append(name);
@@ -113,9 +126,8 @@ QStringList neededPaths(const QHash<QString, Entry> &image)
         Entry link = entry;
         for (int hop = 0; link.type == 'l' && hop < 16; ++hop) {
             at = targetInside(at, link.linkTarget);
-            if (at.isEmpty() || inShare(at) || !image.contains(at))
+            if (at.isEmpty() || inShare(at) || !find(at, &link))
                 break;
-            link = image[at];
             if (link.type == 'd' || !small(link) || paths.contains(at))
                 break;
             paths.append(at);

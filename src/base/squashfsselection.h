@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // Which paths of a package's squashfs image loading extracts. Real packages carry 100-200 MB of
 // programs and libraries, but the wizard reads only the pictures and desktop entries at the root,
 // the targets of root links, and usr/share.
@@ -29,6 +31,11 @@ QHash<QString, Entry> parseListing(const QByteArray &listing, const QString &pre
 // folders (but AppRun and large files), and what root links lead to elsewhere in the package,
 // link after link.
 QStringList neededPaths(const QHash<QString, Entry> &image);
+
+// The same, from the root's entries (by name) alone: `find` fills in the entry at a path relative
+// to the root and says whether there is one. Reading in-process looks up only what links lead to.
+QStringList neededPaths(const QHash<QString, Entry> &root,
+                        const std::function<bool(const QString &path, Entry *entry)> &find);
 
 // The target of a link found at `linkPath` (relative to the root) as a path relative to the root,
 // with . and .. resolved; empty when it is absolute or leads out of the package.
