@@ -8,6 +8,8 @@ packages=(
     qtbase5-dev qtbase5-dev-tools libqt5svg5-dev qttools5-dev qttools5-dev-tools
     libdtkwidget-dev libdtkgui-dev libdtkcore-dev dde-qt5integration deepin-icon-theme fonts-noto-cjk
     libxcb1-dev qttranslations5-l10n
+    # Loading reads the packages' squashfs payloads in-process.
+    libsquashfs-dev
     shared-mime-info squashfs-tools fuseiso fuse xorriso
     desktop-file-utils libglib2.0-bin xdg-utils python3-gi gir1.2-glib-2.0
     xvfb xauth x11-utils xdotool imagemagick locales clang-format

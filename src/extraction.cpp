@@ -2,6 +2,7 @@
 
 #include "childprocess.h"
 #include "shortcommand.h"
+#include "squashfsimage.h"
 #include "squashfsselection.h"
 
 #include <QDebug>
@@ -32,6 +33,11 @@ Extraction::Extraction(Kind kind, const QString &package, qint64 offset, const Q
 
 Extraction::~Extraction()
 {
+    // The reader writes below the root that the next load takes again: it must be done first.
+    if (m_stop) {
+        *m_stop = true;
+        m_reading.waitForFinished();
+    }
     if (m_process) {
         m_process->disconnect(this);
         ShortCommand::stop(*m_process);
@@ -44,6 +50,49 @@ void Extraction::start()
         run({QStringLiteral("-p"), m_package, m_root}, &Extraction::onExtracted);
         return;
     }
+    readInProcess();
+}
+
+void Extraction::readInProcess()
+{
+    struct Outcome
+    {
+        bool ok = false;
+        bool compressorMissing = false;
+        QString error;
+    };
+    qDebug() << "libsquashfs" << m_package << "at" << m_offset;
+    m_stop = std::make_shared<std::atomic_bool>(false);
+    auto *watcher = new QFutureWatcher<Outcome>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
+        watcher->deleteLater();
+        const Outcome outcome = watcher->result();
+        m_stop.reset();
+        if (outcome.compressorMissing) {
+            qDebug().noquote() << outcome.error << "- unsquashfs reads it";
+            list();
+            return;
+        }
+        if (!outcome.ok)
+            qDebug().noquote() << "extraction failed:"
+                               << "libsquashfs" << outcome.error;
+        emit finished(outcome.ok);
+    });
+    const QFuture<Outcome> reading =
+        QtConcurrent::run([package = m_package, offset = m_offset, root = m_root, stop = m_stop] {
+            SquashfsImage image(package, offset);
+            Outcome outcome;
+            outcome.ok = image.extractNeeded(root, *stop);
+            outcome.compressorMissing = image.compressorMissing();
+            outcome.error = image.error();
+            return outcome;
+        });
+    m_reading = reading;
+    watcher->setFuture(reading);
+}
+
+void Extraction::list()
+{
     // Listing reads only the image's tables: cheap, even for a package of hundreds of megabytes.
     run({QStringLiteral("-lln"), QStringLiteral("-o"), QString::number(m_offset), QStringLiteral("-d"),
          QLatin1String(kListingPrefix), m_package},

@@ -1,14 +1,19 @@
 #pragma once
 
+#include <QFuture>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
+#include <memory>
+
 class QProcess;
 
-// Brings a package's contents to the extraction root without ever running the package: the ELF
-// kind's squashfs payload is listed, then only the paths loading needs are extracted with
-// unsquashfs; the ISO kind is mounted read-only with fuseiso. Reports once, through finished().
+// Brings a package's contents to the extraction root without ever running the package: only the
+// paths loading needs are read from the ELF kind's squashfs payload, in-process on the pool (or,
+// for a compressor libsquashfs lacks, listed and extracted with unsquashfs); the ISO kind is mounted
+// read-only with fuseiso. Reports once, through finished().
 class Extraction : public QObject
 {
     Q_OBJECT
@@ -30,6 +35,8 @@ private:
     enum class Kind { Squashfs, Iso };
     Extraction(Kind kind, const QString &package, qint64 offset, const QString &root, QObject *parent);
 
+    void readInProcess();
+    void list();
     void run(const QStringList &arguments, void (Extraction::*next)(QProcess *));
     void onListed(QProcess *process);
     void extract(const QStringList &paths);
@@ -41,4 +48,6 @@ private:
     qint64 m_offset;
     QString m_root;
     QProcess *m_process = nullptr;
+    QFuture<void> m_reading;
+    std::shared_ptr<std::atomic_bool> m_stop;
 };

@@ -1,0 +1,528 @@
+#include "squashfsimage.h"
+
+#include <QFile>
+#include <QSet>
+#include <QStringList>
+
+#include <sqfs/compressor.h>
+#include <sqfs/data_reader.h>
+#include <sqfs/dir.h>
+#include <sqfs/dir_reader.h>
+#include <sqfs/error.h>
+#include <sqfs/inode.h>
+#include <sqfs/io.h>
+#include <sqfs/super.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// The payload as libsquashfs sees it: the package's bytes from the payload's offset on.
+struct PayloadFile
+{
+    sqfs_file_t base;
+    int fd;
+    sqfs_u64 offset;
+    sqfs_u64 size;
+};
+
+int payloadRead(sqfs_file_t *file, sqfs_u64 at, void *buffer, size_t size)
+{
+    const auto *payload = reinterpret_cast<PayloadFile *>(file);
+    if (at > payload->size || size > payload->size - at)
+        return SQFS_ERROR_OUT_OF_BOUNDS;
+    auto *into = static_cast<char *>(buffer);
+    while (size > 0) {
+        const ssize_t got = ::pread(payload->fd, into, size, off_t(payload->offset + at));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return SQFS_ERROR_IO;
+        into += got;
+        at += sqfs_u64(got);
+        size -= size_t(got);
+    }
+    return 0;
+}
+
+int payloadWrite(sqfs_file_t *, sqfs_u64, const void *, size_t)
+{
+    return SQFS_ERROR_UNSUPPORTED;
+}
+
+sqfs_u64 payloadSize(const sqfs_file_t *file)
+{
+    return reinterpret_cast<const PayloadFile *>(file)->size;
+}
+
+int payloadTruncate(sqfs_file_t *, sqfs_u64)
+{
+    return SQFS_ERROR_UNSUPPORTED;
+}
+
+void payloadDestroy(sqfs_object_t *object)
+{
+    auto *payload = reinterpret_cast<PayloadFile *>(object);
+    ::close(payload->fd);
+    delete payload;
+}
+
+template<typename T>
+struct Destroy
+{
+    void operator()(T *object) const { sqfs_destroy(object); }
+};
+template<typename T>
+using Owned = std::unique_ptr<T, Destroy<T>>;
+
+// A descriptor closed when it goes out of scope.
+struct Fd
+{
+    int fd = -1;
+    explicit Fd(int value = -1) : fd(value) {}
+    ~Fd() { reset(); }
+    Fd(const Fd &) = delete;
+    Fd &operator=(const Fd &) = delete;
+    void reset(int value = -1)
+    {
+        if (fd >= 0)
+            ::close(fd);
+        fd = value;
+    }
+};
+
+QString readError(int code)
+{
+    switch (code) {
+    case SQFS_ERROR_ALLOC:
+        return QStringLiteral("out of memory");
+    case SQFS_ERROR_IO:
+    case SQFS_ERROR_OUT_OF_BOUNDS:
+        return QStringLiteral("read past its end (truncated?)");
+    case SQFS_ERROR_COMPRESSOR:
+        return QStringLiteral("a block does not decompress");
+    case SQFS_ERROR_CORRUPTED:
+    case SQFS_ERROR_OVERFLOW:
+        return QStringLiteral("corrupted");
+    case SQFS_ERROR_UNSUPPORTED:
+        return QStringLiteral("unsupported");
+    case SFQS_ERROR_SUPER_MAGIC:
+        return QStringLiteral("no squashfs superblock");
+    case SFQS_ERROR_SUPER_VERSION:
+        return QStringLiteral("unsupported squashfs version");
+    case SQFS_ERROR_SUPER_BLOCK_SIZE:
+        return QStringLiteral("invalid block size");
+    case SQFS_ERROR_NOT_DIR:
+        return QStringLiteral("not a folder");
+    case SQFS_ERROR_NO_ENTRY:
+        return QStringLiteral("no such entry");
+    default:
+        return QStringLiteral("error %1").arg(code);
+    }
+}
+
+bool isFolder(const sqfs_inode_generic_t *inode)
+{
+    return inode->base.type == SQFS_INODE_DIR || inode->base.type == SQFS_INODE_EXT_DIR;
+}
+
+bool isLink(const sqfs_inode_generic_t *inode)
+{
+    return inode->base.type == SQFS_INODE_SLINK || inode->base.type == SQFS_INODE_EXT_SLINK;
+}
+
+bool isFile(const sqfs_inode_generic_t *inode)
+{
+    return inode->base.type == SQFS_INODE_FILE || inode->base.type == SQFS_INODE_EXT_FILE;
+}
+
+QByteArray linkTarget(const sqfs_inode_generic_t *inode)
+{
+    const sqfs_u32 size =
+        inode->base.type == SQFS_INODE_SLINK ? inode->data.slink.target_size : inode->data.slink_ext.target_size;
+    // The reader keeps the target right after the fixed part, within the payload it allocated.
+    if (size > inode->payload_bytes_available)
+        return QByteArray();
+    return QByteArray(reinterpret_cast<const char *>(inode->extra), int(size));
+}
+
+SquashfsSelection::Entry entryOf(const sqfs_inode_generic_t *inode)
+{
+    SquashfsSelection::Entry entry;
+    switch (inode->base.type) {
+    case SQFS_INODE_DIR:
+    case SQFS_INODE_EXT_DIR:
+        entry.type = 'd';
+        break;
+    case SQFS_INODE_FILE:
+    case SQFS_INODE_EXT_FILE: {
+        entry.type = '-';
+        sqfs_u64 size = 0;
+        sqfs_inode_get_file_size(inode, &size);
+        entry.size = qint64(size);
+        break;
+    }
+    case SQFS_INODE_SLINK:
+    case SQFS_INODE_EXT_SLINK:
+        entry.type = 'l';
+        entry.linkTarget = QFile::decodeName(linkTarget(inode));
+        break;
+    case SQFS_INODE_BDEV:
+    case SQFS_INODE_EXT_BDEV:
+        entry.type = 'b';
+        break;
+    case SQFS_INODE_CDEV:
+    case SQFS_INODE_EXT_CDEV:
+        entry.type = 'c';
+        break;
+    case SQFS_INODE_FIFO:
+    case SQFS_INODE_EXT_FIFO:
+        entry.type = 'p';
+        break;
+    default:
+        entry.type = 's';
+        break;
+    }
+    return entry;
+}
+
+// The image's permission bits, less what no extracted file may keep: set-user-ID, set-group-ID and
+// sticky; the owner may always read and change what was written, and remove it again.
+mode_t maskedMode(const sqfs_inode_generic_t *inode, mode_t ownerNeeds)
+{
+    return (mode_t(inode->base.mode) & 0777) | ownerNeeds;
+}
+
+QString joined(const QString &where, const QByteArray &name)
+{
+    const QString decoded = QFile::decodeName(name);
+    return where.isEmpty() ? decoded : where + QLatin1Char('/') + decoded;
+}
+
+} // namespace
+
+struct SquashfsImage::Readers
+{
+    sqfs_super_t super{};
+    Owned<sqfs_file_t> file;
+    Owned<sqfs_compressor_t> compressor;
+    Owned<sqfs_dir_reader_t> folders;
+    Owned<sqfs_data_reader_t> data;
+};
+
+struct SquashfsImage::Child
+{
+    QByteArray name;
+    Inode inode{nullptr, sqfs_free};
+};
+
+SquashfsImage::SquashfsImage(const QString &package, qint64 offset) : m_package(package), m_offset(offset) {}
+
+SquashfsImage::~SquashfsImage() = default;
+
+bool SquashfsImage::fail(const QString &why)
+{
+    if (m_error.isEmpty())
+        m_error = why;
+    return false;
+}
+
+bool SquashfsImage::failRead(int code, const QString &what)
+{
+    return fail(what + QStringLiteral(": ") + readError(code));
+}
+
+bool SquashfsImage::open()
+{
+    auto readers = std::make_unique<Readers>();
+    const int fd = ::open(QFile::encodeName(m_package).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return fail(QStringLiteral("cannot open the package: ") + QString::fromLocal8Bit(std::strerror(errno)));
+    struct stat status;
+    if (::fstat(fd, &status) != 0 || m_offset < 0 || status.st_size < m_offset) {
+        ::close(fd);
+        return fail(QStringLiteral("no payload at offset %1").arg(m_offset));
+    }
+    auto *payload = new PayloadFile{};
+    payload->base.base.destroy = payloadDestroy;
+    payload->base.read_at = payloadRead;
+    payload->base.write_at = payloadWrite;
+    payload->base.get_size = payloadSize;
+    payload->base.truncate = payloadTruncate;
+    payload->fd = fd;
+    payload->offset = sqfs_u64(m_offset);
+    payload->size = sqfs_u64(status.st_size - m_offset);
+    readers->file.reset(&payload->base);
+
+    int code = sqfs_super_read(&readers->super, readers->file.get());
+    if (code != 0)
+        return failRead(code, QStringLiteral("superblock"));
+    if (readers->super.bytes_used > payload->size)
+        return fail(QStringLiteral("truncated: the image has %1 bytes, the package holds %2")
+                        .arg(readers->super.bytes_used)
+                        .arg(payload->size));
+
+    sqfs_compressor_config_t config;
+    code = sqfs_compressor_config_init(&config, SQFS_COMPRESSOR(readers->super.compression_id),
+                                       readers->super.block_size, SQFS_COMP_FLAG_UNCOMPRESS);
+    if (code != 0)
+        return failRead(code, QStringLiteral("compressor %1").arg(readers->super.compression_id));
+    sqfs_compressor_t *compressor = nullptr;
+    code = sqfs_compressor_create(&config, &compressor);
+    if (code == SQFS_ERROR_UNSUPPORTED) {
+        m_compressorMissing = true;
+        return fail(QStringLiteral("libsquashfs cannot decompress %1")
+                        .arg(QString::fromLatin1(sqfs_compressor_name_from_id(
+                            SQFS_COMPRESSOR(readers->super.compression_id)))));
+    }
+    if (code != 0)
+        return failRead(code, QStringLiteral("compressor"));
+    readers->compressor.reset(compressor);
+
+    readers->folders.reset(
+        sqfs_dir_reader_create(&readers->super, readers->compressor.get(), readers->file.get(), 0));
+    readers->data.reset(sqfs_data_reader_create(readers->file.get(), readers->super.block_size,
+                                                readers->compressor.get(), 0));
+    if (!readers->folders || !readers->data)
+        return failRead(SQFS_ERROR_ALLOC, QStringLiteral("readers"));
+    code = sqfs_data_reader_load_fragment_table(readers->data.get(), &readers->super);
+    if (code != 0)
+        return failRead(code, QStringLiteral("fragment table"));
+    m_readers = std::move(readers);
+    return true;
+}
+
+bool SquashfsImage::readFolder(const sqfs_inode_generic_t *folder, const QString &where,
+                               std::vector<Child> *children)
+{
+    sqfs_dir_reader_t *reader = m_readers->folders.get();
+    const QString shown = where.isEmpty() ? QStringLiteral("/") : where;
+    int code = sqfs_dir_reader_open_dir(reader, folder, 0);
+    if (code != 0)
+        return failRead(code, QStringLiteral("folder ") + shown);
+    QSet<QByteArray> names;
+    for (;;) {
+        sqfs_dir_entry_t *raw = nullptr;
+        code = sqfs_dir_reader_read(reader, &raw);
+        if (code > 0)
+            return true;
+        if (code < 0)
+            return failRead(code, QStringLiteral("folder ") + shown);
+        Child child;
+        child.name = QByteArray(reinterpret_cast<const char *>(raw->name), int(raw->size) + 1);
+        sqfs_free(raw);
+        // Each would put the entry somewhere other than in its folder, or over another one.
+        if (child.name.isEmpty() || child.name == "." || child.name == ".." || child.name.contains('/') ||
+            child.name.contains('\0'))
+            return fail(QStringLiteral("name refused in %1: \"%2\"").arg(shown, QFile::decodeName(child.name)));
+        if (names.contains(child.name))
+            return fail(QStringLiteral("name twice in %1: \"%2\"").arg(shown, QFile::decodeName(child.name)));
+        names.insert(child.name);
+        sqfs_inode_generic_t *inode = nullptr;
+        code = sqfs_dir_reader_get_inode(reader, &inode);
+        if (code != 0)
+            return failRead(code, QStringLiteral("entry ") + joined(where, child.name));
+        child.inode.reset(inode);
+        children->push_back(std::move(child));
+    }
+}
+
+bool SquashfsImage::find(const QString &path, Inode *inode)
+{
+    sqfs_inode_generic_t *found = nullptr;
+    const int code = sqfs_dir_reader_find_by_path(m_readers->folders.get(), nullptr,
+                                                  QFile::encodeName(path).constData(), &found);
+    if (code == SQFS_ERROR_NO_ENTRY || code == SQFS_ERROR_NOT_DIR)
+        return false;
+    if (code != 0)
+        return failRead(code, QStringLiteral("entry ") + path);
+    inode->reset(found);
+    return true;
+}
+
+bool SquashfsImage::extractNeeded(const QString &root, const std::atomic_bool &stop)
+{
+    if (!m_readers && !open())
+        return false;
+    sqfs_inode_generic_t *rootInode = nullptr;
+    int code = sqfs_dir_reader_get_root_inode(m_readers->folders.get(), &rootInode);
+    if (code != 0)
+        return failRead(code, QStringLiteral("root folder"));
+    const Inode rootOwner(rootInode, sqfs_free);
+    if (!isFolder(rootInode))
+        return fail(QStringLiteral("the root is no folder"));
+    std::vector<Child> top;
+    if (!readFolder(rootInode, QString(), &top))
+        return false;
+
+    QHash<QString, SquashfsSelection::Entry> rootEntries;
+    for (const Child &child : top)
+        rootEntries.insert(QFile::decodeName(child.name), entryOf(child.inode.get()));
+    const QStringList paths =
+        SquashfsSelection::neededPaths(rootEntries, [this](const QString &path, SquashfsSelection::Entry *entry) {
+            Inode inode(nullptr, sqfs_free);
+            if (!find(path, &inode))
+                return false;
+            *entry = entryOf(inode.get());
+            return true;
+        });
+    if (!m_error.isEmpty())
+        return false;
+
+    const QByteArray nativeRoot = QFile::encodeName(root);
+    if (::mkdir(nativeRoot.constData(), maskedMode(rootInode, 0700)) != 0)
+        return fail(QStringLiteral("cannot make the extraction root: ") +
+                    QString::fromLocal8Bit(std::strerror(errno)));
+    const Fd rootFd(::open(nativeRoot.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (rootFd.fd < 0)
+        return fail(QStringLiteral("cannot open the extraction root: ") +
+                    QString::fromLocal8Bit(std::strerror(errno)));
+
+    for (const QString &path : paths) {
+        if (stop)
+            return fail(QStringLiteral("stopped"));
+        Inode inode(nullptr, sqfs_free);
+        if (!find(path, &inode)) {
+            if (!m_error.isEmpty())
+                return false;
+            continue; // a package without usr/share, or a link's target that is not there
+        }
+        // Folders on the way are made as plain folders; none of them is a link, since only the last
+        // part of a needed path may be one.
+        const QList<QByteArray> parts = QFile::encodeName(path).split('/');
+        Fd folder(::dup(rootFd.fd));
+        for (int i = 0; i + 1 < parts.size() && folder.fd >= 0; ++i) {
+            if (::mkdirat(folder.fd, parts[i].constData(), 0755) != 0 && errno != EEXIST) {
+                folder.reset();
+                break;
+            }
+            folder.reset(::openat(folder.fd, parts[i].constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        }
+        if (folder.fd < 0)
+            return fail(QStringLiteral("cannot make the folders of %1: %2")
+                            .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+        if (!writeEntry(folder.fd, parts.last(), inode.get(), path, stop))
+            return false;
+    }
+    return true;
+}
+
+bool SquashfsImage::writeEntry(int folder, const QByteArray &name, const sqfs_inode_generic_t *inode,
+                               const QString &path, const std::atomic_bool &stop)
+{
+    if (isFile(inode))
+        return writeFile(folder, name, inode, path);
+    if (isFolder(inode))
+        return writeTree(folder, name, inode, path, stop);
+    if (isLink(inode)) {
+        const QByteArray target = linkTarget(inode);
+        if (target.isEmpty() || target.contains('\0'))
+            return fail(QStringLiteral("link without a target: ") + path);
+        if (::symlinkat(target.constData(), folder, name.constData()) != 0)
+            return fail(QStringLiteral("cannot write %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+    }
+    return true;
+}
+
+bool SquashfsImage::writeFile(int folder, const QByteArray &name, const sqfs_inode_generic_t *inode,
+                              const QString &path)
+{
+    const auto cannot = [this, &path] {
+        return fail(QStringLiteral("cannot write %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+    };
+    const Fd file(::openat(folder, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (file.fd < 0)
+        return cannot();
+    sqfs_u64 size = 0;
+    sqfs_inode_get_file_size(inode, &size);
+    std::vector<char> buffer(m_readers->super.block_size);
+    for (sqfs_u64 at = 0; at < size;) {
+        const sqfs_u32 chunk = sqfs_u32(std::min<sqfs_u64>(buffer.size(), size - at));
+        const sqfs_s32 got = sqfs_data_reader_read(m_readers->data.get(), inode, at, buffer.data(), chunk);
+        if (got < 0)
+            return failRead(got, QStringLiteral("file ") + path);
+        if (got == 0)
+            return failRead(SQFS_ERROR_CORRUPTED, QStringLiteral("file ") + path);
+        for (sqfs_s32 written = 0; written < got;) {
+            const ssize_t put = ::write(file.fd, buffer.data() + written, size_t(got - written));
+            if (put < 0 && errno == EINTR)
+                continue;
+            if (put < 0)
+                return cannot();
+            written += sqfs_s32(put);
+        }
+        at += sqfs_u64(got);
+    }
+    const struct timespec times[2] = {{0, UTIME_OMIT}, {time_t(inode->base.mod_time), 0}};
+    if (::fchmod(file.fd, maskedMode(inode, 0600)) != 0 || ::futimens(file.fd, times) != 0)
+        return cannot();
+    return true;
+}
+
+bool SquashfsImage::writeTree(int folder, const QByteArray &name, const sqfs_inode_generic_t *inode,
+                              const QString &path, const std::atomic_bool &stop)
+{
+    // One descriptor at a time, however deep the tree: a level is entered through its name and left
+    // through "..", which in a folder this function made is always the folder it came from.
+    struct Level
+    {
+        std::vector<Child> children;
+        size_t next = 0;
+        QString path;
+    };
+    const auto cannot = [this](const QString &where) {
+        return fail(QStringLiteral("cannot write %1: %2").arg(where, QString::fromLocal8Bit(std::strerror(errno))));
+    };
+    if (::mkdirat(folder, name.constData(), maskedMode(inode, 0700)) != 0)
+        return cannot(path);
+    Fd current(::openat(folder, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (current.fd < 0)
+        return cannot(path);
+    // A folder reached twice would make the tree endless or repeat it: the image is corrupted.
+    QSet<sqfs_u32> seen{inode->base.inode_number};
+    std::vector<Level> levels(1);
+    levels.back().path = path;
+    if (!readFolder(inode, path, &levels.back().children))
+        return false;
+    while (!levels.empty()) {
+        if (stop)
+            return fail(QStringLiteral("stopped"));
+        Level &level = levels.back();
+        if (level.next == level.children.size()) {
+            levels.pop_back();
+            if (!levels.empty()) {
+                current.reset(::openat(current.fd, "..", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+                if (current.fd < 0)
+                    return cannot(levels.back().path);
+            }
+            continue;
+        }
+        const Child &child = level.children[level.next++];
+        const QString childPath = joined(level.path, child.name);
+        if (!isFolder(child.inode.get())) {
+            if (!writeEntry(current.fd, child.name, child.inode.get(), childPath, stop))
+                return false;
+            continue;
+        }
+        if (seen.contains(child.inode->base.inode_number))
+            return fail(QStringLiteral("folder reached twice: ") + childPath);
+        seen.insert(child.inode->base.inode_number);
+        if (::mkdirat(current.fd, child.name.constData(), maskedMode(child.inode.get(), 0700)) != 0)
+            return cannot(childPath);
+        current.reset(
+            ::openat(current.fd, child.name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (current.fd < 0)
+            return cannot(childPath);
+        Level deeper;
+        deeper.path = childPath;
+        if (!readFolder(child.inode.get(), childPath, &deeper.children))
+            return false;
+        levels.push_back(std::move(deeper)); // `level` and `child` are not used after this
+    }
+    return true;
+}
