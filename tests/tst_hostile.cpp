@@ -34,6 +34,8 @@ private slots:
     void extractedTreeIsPrivate();
     void craftedImageNames_data();
     void craftedImageNames();
+    void extractedModes_data();
+    void extractedModes();
 
     void mediaClasses_data();
     void mediaClasses();
@@ -293,6 +295,43 @@ void TestHostile::craftedImageNames()
              QStringList());
     QCOMPARE(filesBelow(box.root() + QStringLiteral("/outside")), QStringList());
     QCOMPARE(outside(box), before);
+    Core::clearTmp(true);
+}
+
+void TestHostile::extractedModes_data()
+{
+    QTest::addColumn<QString>("inPackage");
+    QTest::addColumn<QString>("extracted");
+
+    QTest::newRow("set-user-ID and set-group-ID dropped") << "6755"
+                                                          << "755";
+    QTest::newRow("sticky bit dropped") << "1644"
+                                        << "644";
+    QTest::newRow("read-only made writable for its owner") << "444"
+                                                           << "644";
+    QTest::newRow("others' bits kept as they are") << "750"
+                                                   << "750";
+}
+
+void TestHostile::extractedModes()
+{
+    QFETCH(QString, inPackage);
+    QFETCH(QString, extracted);
+
+    Sandbox box;
+    QVERIFY(Core::init());
+    const QString path = box.root() + QStringLiteral("/modes.AppImage");
+    QVERIFY(makePackage(path, QStringLiteral("elf"),
+                        {"--file", "tool", "x", "--mode", "tool", inPackage, "--file", "usr/share/doc/tool",
+                         "x", "--mode", "usr/share/doc/tool", inPackage}));
+    AppImage package;
+    QVERIFY(loadAndWait(package, path, LoadExpect::Readable));
+    for (const QString &name : {QStringLiteral("tool"), QStringLiteral("usr/share/doc/tool")}) {
+        struct stat info;
+        const QString file = Core::appRootDir().path() + QLatin1Char('/') + name;
+        QVERIFY2(::lstat(QFile::encodeName(file).constData(), &info) == 0, qPrintable(file));
+        QCOMPARE(QString::number(info.st_mode & 07777, 8), extracted);
+    }
     Core::clearTmp(true);
 }
 

@@ -35,6 +35,8 @@ private slots:
     void secondLoadStartsClean();
     void readsOnlyWhatTheWizardUses_data();
     void readsOnlyWhatTheWizardUses();
+    void everyCompression_data();
+    void everyCompression();
     void packageSpeaksForItself();
     void notices_data();
     void notices();
@@ -309,8 +311,12 @@ void TestLoad::failuresStillFinish_data()
         << QByteArray();
     QTest::newRow("payload is not squashfs") << "elf" << QStringList{"--payload", "@text"} << QByteArray();
     QTest::newRow("no payload at all") << "elf" << QStringList{"--payload", "@empty"} << QByteArray();
-    QTest::newRow("unsquashfs missing")
-        << "elf" << QStringList{"--png", "a.png"} << QByteArray("/nonexistent");
+    // Only unsquashfs reads lzo: libsquashfs in Debian is built without it.
+    QTest::newRow("unsquashfs missing for a payload only it reads")
+        << "elf" << QStringList{"--png", "a.png", "--comp", "lzo"} << QByteArray("/nonexistent");
+    QTest::newRow("lzo payload's inode table garbled")
+        << "elf" << QStringList{"--png", "a.png", "--comp", "lzo", "--garble-payload", "inodes"}
+        << QByteArray();
     QTest::newRow("fuseiso missing") << "iso" << QStringList{"--png", "a.png"} << QByteArray("/nonexistent");
     QTest::newRow("broken ISO volume")
         << "iso" << QStringList{"--png", "a.png", "--truncate", "33000"} << QByteArray();
@@ -488,6 +494,85 @@ void TestLoad::readsOnlyWhatTheWizardUses()
     package.setName(QStringLiteral("Real"));
     QVERIFY(package.install());
     QCOMPARE(readFile(box.dataHome() + QStringLiteral("/appimages/real.AppImage")), readFile(path));
+    Core::clearTmp(true);
+}
+
+void TestLoad::everyCompression_data()
+{
+    QTest::addColumn<QString>("compression");
+    QTest::newRow("gzip") << "gzip";
+    QTest::newRow("lzo, which only unsquashfs reads") << "lzo";
+    QTest::newRow("lz4") << "lz4";
+    QTest::newRow("xz") << "xz";
+    QTest::newRow("zstd") << "zstd";
+}
+
+void TestLoad::everyCompression()
+{
+    QFETCH(QString, compression);
+
+    Sandbox box;
+    QVERIFY(Core::init());
+    const QString path = box.root() + QStringLiteral("/packed.AppImage");
+    // Compressed full blocks (the copied program), stored ones (random bytes) and fragments (the
+    // small files), at the root and below usr/share.
+    const QStringList options{"--comp",
+                              compression,
+                              "--copy",
+                              "tool.bin",
+                              "/usr/bin/bash",
+                              "--random",
+                              "data.bin",
+                              "300000",
+                              "--mode",
+                              "data.bin",
+                              "0750",
+                              "--random",
+                              "usr/lib/libbig.so",
+                              "300000",
+                              "--png",
+                              "usr/share/icons/hicolor/64x64/apps/app.png:30a030:64x64",
+                              "--symlink",
+                              ".DirIcon",
+                              "usr/share/icons/hicolor/64x64/apps/app.png",
+                              "--mime",
+                              "usr/share/mime/packages/app.xml",
+                              "application/x-orvexa-packed",
+                              "*.packed",
+                              "--file",
+                              "usr/share/applications/app.desktop",
+                              "[Desktop Entry]\nName=Packed\nIcon=app\n"};
+    QString error;
+    QVERIFY2(makePackage(path, QStringLiteral("elf"), options, &error), qPrintable(error));
+    const QString full = box.root() + QStringLiteral("/full");
+    QCOMPARE(run(QStringLiteral("unsquashfs"),
+                 {QStringLiteral("-q"), QStringLiteral("-n"), QStringLiteral("-d"), full,
+                  QStringLiteral("-o"), QString::number(AppImage::payloadOffset(path)), path}),
+             0);
+    const PackageScan whole = scanPackage(full);
+
+    AppImage package;
+    QVERIFY(loadAndWait(package, path, LoadExpect::Readable));
+    const QString root = Core::appRootDir().path();
+    const PackageScan loaded{package.icon().source, QImage(), package.m_mimeList, package.fileTypes(),
+                             package.packageInfo()};
+    QCOMPARE(described(loaded, root), described(whole, full));
+    QVERIFY(!package.icon().pixmap.isNull());
+    // Every byte, mode and link as the full extraction has it.
+    const QStringList extracted = treeBelow(root);
+    QVERIFY(extracted.contains(QStringLiteral("tool.bin")));
+    QVERIFY(!extracted.contains(QStringLiteral("usr/lib")));
+    for (const QString &entry : extracted) {
+        const QFileInfo ours(root + QLatin1Char('/') + entry);
+        const QFileInfo theirs(full + QLatin1Char('/') + entry);
+        QVERIFY2(ours.isSymLink() == theirs.isSymLink() && ours.isDir() == theirs.isDir(), qPrintable(entry));
+        if (ours.isSymLink()) {
+            QCOMPARE(ours.symLinkTarget().mid(root.size()), theirs.symLinkTarget().mid(full.size()));
+        } else if (!ours.isDir()) {
+            QVERIFY2(readFile(ours.filePath()) == readFile(theirs.filePath()), qPrintable(entry));
+            QCOMPARE(ours.permissions(), theirs.permissions());
+        }
+    }
     Core::clearTmp(true);
 }
 

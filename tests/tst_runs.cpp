@@ -143,10 +143,15 @@ void TestRuns::killedRunIsClearedByTheNext_data()
     QTest::addColumn<QStringList>("content");
     QTest::addColumn<QString>("child"); // the program that works for the run when it is killed
 
-    // Large enough that extraction takes more than a second, so the kill comes while unsquashfs writes.
-    QTest::newRow("ELF package, killed while unsquashfs extracts")
+    // Large enough that extraction takes more than a second, so the kill comes while it writes.
+    QTest::newRow("ELF package, killed while extracting in-process")
         << "elf"
         << QStringList{"--uncompressed", "--random", "usr/share/big/data", "384000000", "--png", "icon.png"}
+        << "";
+    // Only unsquashfs reads lzo.
+    QTest::newRow("ELF package, killed while unsquashfs extracts")
+        << "elf" << QStringList{"--comp",    "lzo",   "--uncompressed", "--random", "usr/share/big/data",
+                                "384000000", "--png", "icon.png"}
         << "unsquashfs";
     QTest::newRow("ISO package, killed while mounted")
         << "iso" << QStringList{"--png", "icon.png", "--file", "usr/share/doc/readme", "text"} << "fuseiso";
@@ -167,7 +172,10 @@ void TestRuns::killedRunIsClearedByTheNext()
     const QString folder = run.line();
     QVERIFY2(folder.startsWith(box.tmp() + QStringLiteral("/Orvexa_")), qPrintable(folder));
     const QString root = folder + QStringLiteral("/squashfs-root");
-    if (kind == QLatin1String("elf")) {
+    if (kind == QLatin1String("elf") && child.isEmpty()) {
+        QTRY_VERIFY_WITH_TIMEOUT(bytesBelow(root) > 0, 60000);
+        QVERIFY(bytesBelow(root) < 384000000);
+    } else if (kind == QLatin1String("elf")) {
         // The extracting unsquashfs names the extraction root; the listing before it does not.
         QTRY_VERIFY_WITH_TIMEOUT(isRunning(processesNaming(root), child), 60000);
         QVERIFY(bytesBelow(root) < 384000000);
