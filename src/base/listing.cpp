@@ -35,14 +35,26 @@ struct DirName
 std::vector<DirName> lsNames(const QByteArray &dir)
 {
     std::vector<DirName> names;
-    DIR *handle = opendir(dir.constData());
-    if (!handle)
+    const int fd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
         return names;
-    while (const dirent *entry = readdir(handle)) {
-        if (entry->d_name[0] != '.')
-            names.push_back({QByteArray(entry->d_name), entry->d_type, entry->d_ino});
+    // Read straight into the stack: opendir allocates 32 KiB for every folder, and over thousands of
+    // folders that cost more in page faults than reading them.
+    alignas(dirent64) char buffer[32768];
+    for (;;) {
+        const ssize_t got = ::getdents64(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        for (ssize_t at = 0; at < got;) {
+            const auto *entry = reinterpret_cast<const dirent64 *>(buffer + at);
+            at += entry->d_reclen;
+            if (entry->d_name[0] != '.')
+                names.push_back({QByteArray(entry->d_name), entry->d_type, entry->d_ino});
+        }
     }
-    closedir(handle);
+    ::close(fd);
     std::sort(names.begin(), names.end(), [](const DirName &a, const DirName &b) {
         const int order = strcoll(a.name.constData(), b.name.constData());
         return order != 0 ? order < 0 : std::strcmp(a.name.constData(), b.name.constData()) < 0;
