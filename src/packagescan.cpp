@@ -99,7 +99,9 @@ PackageScan scanPackage(const QString &root, const QString &locale)
                                          ? Core::lsDir(share, Core::XmlFile, Core::Recursive)
                                          : QStringList();
     for (const QString &description : descriptions) {
-        if (!FileOps::isInside(canonicalRoot, description))
+        // The listing enters a linked folder only where it stays inside, so only a description that
+        // is itself a link can lead out; resolving every path costs more than the rest of the scan.
+        if (QFileInfo(description).isSymLink() && !FileOps::isInside(canonicalRoot, description))
             continue;
         for (const MimeTypeInfo &type : readMimeTypes(description, locale)) {
             const bool known =
