@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFutureWatcher>
+#include <QHash>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -371,12 +372,17 @@ bool AppImage::install()
     QStringList used;
     if (iconValue.startsWith(layout.icons() + QLatin1Char('/')))
         used << iconValue;
+    const QStringList descriptions = placeTypeDescriptions(layout);
     // "Open with" learns of the program's types from the desktop database; it is brought up to date
-    // while the MIME database is, the two share nothing.
+    // while the MIME database is, the two share nothing. Started only after the descriptions are
+    // copied: starting a process marks this one's memory copy-on-write, which slows down every
+    // copy made meanwhile.
     QFuture<ShortCommand::Result> desktopDatabase = QtConcurrent::run([entries = layout.entries()] {
         return ShortCommand::run(QStringLiteral("update-desktop-database"), {entries});
     });
-    const QStringList typeFiles = registerFileTypes(layout) + installTypeIcons(layout);
+    if (!descriptions.isEmpty())
+        updateMimeDatabase(layout);
+    const QStringList typeFiles = descriptions + installTypeIcons(layout);
     used << typeFiles;
     QStringList owned;
     if (twinFound && twin.hasRecord)
@@ -480,19 +486,26 @@ QStringList AppImage::entryMimeTypes() const
 {
     // The types of every description that is registered, then the ones the package's entry names.
     static const QRegularExpression typePattern(QStringLiteral("^[A-Za-z0-9][\\w.+-]*/[\\w.+-]+$"));
+    // By description and through a set: a package may bring hundreds of descriptions.
+    QHash<QString, QStringList> typesOf;
+    for (const MimeTypeInfo &row : m_fileTypes)
+        typesOf[row.path] << row.type;
     QStringList types;
+    QSet<QString> taken;
+    const auto take = [&types, &taken](const QString &type) {
+        if (!taken.contains(type) && typePattern.match(type).hasMatch()) {
+            taken.insert(type);
+            types << type;
+        }
+    };
     for (const MimeInfo &info : m_mimeList) {
-        if (!isRegistrableType(info.type))
-            continue;
-        for (const MimeTypeInfo &row : m_fileTypes) {
-            if (row.path == info.path && typePattern.match(row.type).hasMatch() && !types.contains(row.type))
-                types << row.type;
+        if (isRegistrableType(info.type)) {
+            for (const QString &type : typesOf.value(info.path))
+                take(type);
         }
     }
-    for (const QString &type : m_info.mimeTypes) {
-        if (typePattern.match(type).hasMatch() && !types.contains(type))
-            types << type;
-    }
+    for (const QString &type : m_info.mimeTypes)
+        take(type);
     return types;
 }
 
@@ -616,11 +629,10 @@ bool AppImage::writeEntry(const QString &entryPath, const QString &text)
     return true;
 }
 
-QStringList AppImage::registerFileTypes(const DataHome &layout)
+QStringList AppImage::placeTypeDescriptions(const DataHome &layout)
 {
     QStringList used;
     const QString mimeDir = layout.mime();
-    bool registered = false;
     QSet<QString> folders;
     const auto makeFolder = [&folders](const QString &folder) {
         if (!folders.contains(folder) && QDir().mkpath(folder))
@@ -634,32 +646,39 @@ QStringList AppImage::registerFileTypes(const DataHome &layout)
         const QString descriptionName = QFileInfo(info.path).fileName();
         const QString target = mimeDir + QLatin1Char('/') + mediaClass + QLatin1Char('/') + descriptionName;
         makeFolder(mimeDir + QLatin1Char('/') + mediaClass);
-        if (FileOps::copyNew(info.path, target, 0644))
-            m_createdTypeFiles << target;
-        used << target;
-        qDebug() << "INSTALL-OUT:" << target;
-
         // The MIME database only learns of descriptions in packages/, ending in .xml.
         QString packageName = descriptionName;
         if (!packageName.endsWith(QLatin1String(".xml")))
             packageName += QStringLiteral(".xml");
         makeFolder(mimeDir + QStringLiteral("/packages"));
         const QString registeredCopy = mimeDir + QStringLiteral("/packages/") + packageName;
-        if (FileOps::copyNew(info.path, registeredCopy, 0644))
+        const bool registeredMade = FileOps::copyNew(info.path, registeredCopy, 0644);
+        // The same bytes again: a second name for the copy just made costs one call where a copy
+        // costs seven, which adds up over hundreds of descriptions. The database replaces either by
+        // renaming, never by writing into it.
+        const bool targetMade = (registeredMade && ::link(QFile::encodeName(registeredCopy).constData(),
+                                                          QFile::encodeName(target).constData()) == 0) ||
+                                FileOps::copyNew(info.path, target, 0644);
+        if (targetMade)
+            m_createdTypeFiles << target;
+        used << target;
+        qDebug() << "INSTALL-OUT:" << target;
+        if (registeredMade)
             m_createdTypeFiles << registeredCopy;
         used << registeredCopy;
-        registered = true;
     }
-    if (!registered)
-        return used;
+    return used;
+}
+
+void AppImage::updateMimeDatabase(const DataHome &layout)
+{
     // The cache can always be rebuilt; syncing every file of it to disk only makes the user wait.
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("PKGSYSTEM_ENABLE_FSYNC"), QStringLiteral("0"));
     const ShortCommand::Result update =
-        ShortCommand::run(QStringLiteral("update-mime-database"), {mimeDir}, environment);
+        ShortCommand::run(QStringLiteral("update-mime-database"), {layout.mime()}, environment);
     if (!update.ok)
         qDebug() << "INSTALL-WARRING:更新MIME数据库" << update.standardError;
-    return used;
 }
 
 Core::FileType AppImage::Type() const

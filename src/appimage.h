@@ -95,7 +95,9 @@ private:
     QString installIcon(const DataHome &layout, QStringList *made);
     bool makeHome(const QString &home, QString *madeHome);
     bool writeEntry(const QString &entryPath, const QString &text);
-    QStringList registerFileTypes(const DataHome &layout);
+    // Copies the package's registrable descriptions into the data home's MIME folder; the files used.
+    QStringList placeTypeDescriptions(const DataHome &layout);
+    void updateMimeDatabase(const DataHome &layout);
     QStringList installTypeIcons(const DataHome &layout);
     bool copyPackageAside(const DataHome &layout, QString *aside);
     bool swapInPackage(const DataHome &layout, const QString &aside, const QString &installed,
