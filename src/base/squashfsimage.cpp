@@ -72,13 +72,11 @@ void payloadDestroy(sqfs_object_t *object)
     delete payload;
 }
 
-template<typename T>
-struct Destroy
+template <typename T> struct Destroy
 {
     void operator()(T *object) const { sqfs_destroy(object); }
 };
-template<typename T>
-using Owned = std::unique_ptr<T, Destroy<T>>;
+template <typename T> using Owned = std::unique_ptr<T, Destroy<T>>;
 
 // A descriptor closed when it goes out of scope.
 struct Fd
@@ -143,8 +141,8 @@ bool isFile(const sqfs_inode_generic_t *inode)
 
 QByteArray linkTarget(const sqfs_inode_generic_t *inode)
 {
-    const sqfs_u32 size =
-        inode->base.type == SQFS_INODE_SLINK ? inode->data.slink.target_size : inode->data.slink_ext.target_size;
+    const sqfs_u32 size = inode->base.type == SQFS_INODE_SLINK ? inode->data.slink.target_size
+                                                               : inode->data.slink_ext.target_size;
     // The reader keeps the target right after the fixed part, within the payload it allocated.
     if (size > inode->payload_bytes_available)
         return QByteArray();
@@ -242,7 +240,8 @@ bool SquashfsImage::open()
     auto readers = std::make_unique<Readers>();
     const int fd = ::open(QFile::encodeName(m_package).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        return fail(QStringLiteral("cannot open the package: ") + QString::fromLocal8Bit(std::strerror(errno)));
+        return fail(QStringLiteral("cannot open the package: ") +
+                    QString::fromLocal8Bit(std::strerror(errno)));
     struct stat status;
     if (::fstat(fd, &status) != 0 || m_offset < 0 || status.st_size < m_offset) {
         ::close(fd);
@@ -277,8 +276,8 @@ bool SquashfsImage::open()
     if (code == SQFS_ERROR_UNSUPPORTED) {
         m_compressorMissing = true;
         return fail(QStringLiteral("libsquashfs cannot decompress %1")
-                        .arg(QString::fromLatin1(sqfs_compressor_name_from_id(
-                            SQFS_COMPRESSOR(readers->super.compression_id)))));
+                        .arg(QString::fromLatin1(
+                            sqfs_compressor_name_from_id(SQFS_COMPRESSOR(readers->super.compression_id)))));
     }
     if (code != 0)
         return failRead(code, QStringLiteral("compressor"));
@@ -319,7 +318,8 @@ bool SquashfsImage::readFolder(const sqfs_inode_generic_t *folder, const QString
         // Each would put the entry somewhere other than in its folder, or over another one.
         if (child.name.isEmpty() || child.name == "." || child.name == ".." || child.name.contains('/') ||
             child.name.contains('\0'))
-            return fail(QStringLiteral("name refused in %1: \"%2\"").arg(shown, QFile::decodeName(child.name)));
+            return fail(
+                QStringLiteral("name refused in %1: \"%2\"").arg(shown, QFile::decodeName(child.name)));
         if (names.contains(child.name))
             return fail(QStringLiteral("name twice in %1: \"%2\"").arg(shown, QFile::decodeName(child.name)));
         names.insert(child.name);
@@ -363,8 +363,8 @@ bool SquashfsImage::extractNeeded(const QString &root, const std::atomic_bool &s
     QHash<QString, SquashfsSelection::Entry> rootEntries;
     for (const Child &child : top)
         rootEntries.insert(QFile::decodeName(child.name), entryOf(child.inode.get()));
-    const QStringList paths =
-        SquashfsSelection::neededPaths(rootEntries, [this](const QString &path, SquashfsSelection::Entry *entry) {
+    const QStringList paths = SquashfsSelection::neededPaths(
+        rootEntries, [this](const QString &path, SquashfsSelection::Entry *entry) {
             Inode inode(nullptr, sqfs_free);
             if (!find(path, &inode))
                 return false;
@@ -401,7 +401,8 @@ bool SquashfsImage::extractNeeded(const QString &root, const std::atomic_bool &s
                 folder.reset();
                 break;
             }
-            folder.reset(::openat(folder.fd, parts[i].constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            folder.reset(
+                ::openat(folder.fd, parts[i].constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         }
         if (folder.fd < 0)
             return fail(QStringLiteral("cannot make the folders of %1: %2")
@@ -424,7 +425,8 @@ bool SquashfsImage::writeEntry(int folder, const QByteArray &name, const sqfs_in
         if (target.isEmpty() || target.contains('\0'))
             return fail(QStringLiteral("link without a target: ") + path);
         if (::symlinkat(target.constData(), folder, name.constData()) != 0)
-            return fail(QStringLiteral("cannot write %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+            return fail(QStringLiteral("cannot write %1: %2")
+                            .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
     }
     return true;
 }
@@ -433,9 +435,11 @@ bool SquashfsImage::writeFile(int folder, const QByteArray &name, const sqfs_ino
                               const QString &path)
 {
     const auto cannot = [this, &path] {
-        return fail(QStringLiteral("cannot write %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+        return fail(
+            QStringLiteral("cannot write %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
     };
-    const Fd file(::openat(folder, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    const Fd file(
+        ::openat(folder, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (file.fd < 0)
         return cannot();
     sqfs_u64 size = 0;
@@ -476,7 +480,8 @@ bool SquashfsImage::writeTree(int folder, const QByteArray &name, const sqfs_ino
         QString path;
     };
     const auto cannot = [this](const QString &where) {
-        return fail(QStringLiteral("cannot write %1: %2").arg(where, QString::fromLocal8Bit(std::strerror(errno))));
+        return fail(
+            QStringLiteral("cannot write %1: %2").arg(where, QString::fromLocal8Bit(std::strerror(errno))));
     };
     if (::mkdirat(folder, name.constData(), maskedMode(inode, 0700)) != 0)
         return cannot(path);

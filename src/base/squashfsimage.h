@@ -47,9 +47,10 @@ private:
     bool failRead(int code, const QString &what);
     bool readFolder(const sqfs_inode_generic_t *folder, const QString &where, std::vector<Child> *children);
     bool find(const QString &path, Inode *inode);
-    bool writeEntry(int folder, const QByteArray &name, const sqfs_inode_generic_t *inode, const QString &path,
-                    const std::atomic_bool &stop);
-    bool writeFile(int folder, const QByteArray &name, const sqfs_inode_generic_t *inode, const QString &path);
+    bool writeEntry(int folder, const QByteArray &name, const sqfs_inode_generic_t *inode,
+                    const QString &path, const std::atomic_bool &stop);
+    bool writeFile(int folder, const QByteArray &name, const sqfs_inode_generic_t *inode,
+                   const QString &path);
     bool writeTree(int folder, const QByteArray &name, const sqfs_inode_generic_t *inode, const QString &path,
                    const std::atomic_bool &stop);
 
