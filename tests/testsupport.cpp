@@ -273,6 +273,35 @@ bool makeControlFile(const QString &file, const QString &url, const QString &out
     return code == 0;
 }
 
+QProcessEnvironment orvexaEnvironment(const QString &language, const QStringList &extraEnvironment)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "LANGUAGE"})
+        environment.remove(QLatin1String(name));
+    environment.insert(QStringLiteral("LANG"), language);
+    environment.insert(QStringLiteral("LC_ALL"), language);
+    for (const QString &assignment : extraEnvironment) {
+        const int equals = assignment.indexOf(QLatin1Char('='));
+        environment.insert(assignment.left(equals), assignment.mid(equals + 1));
+    }
+    return environment;
+}
+
+OrvexaRun runOrvexa(const QStringList &arguments, const QString &language,
+                    const QStringList &extraEnvironment)
+{
+    QProcess process;
+    process.setProcessEnvironment(orvexaEnvironment(language, extraEnvironment));
+    process.start(QStringLiteral(ORVEXA_RUNTIME_DIR "/orvexa"), arguments);
+    OrvexaRun result;
+    if (!process.waitForFinished(120000))
+        return result;
+    result.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.out = QString::fromUtf8(process.readAllStandardOutput());
+    result.err = QString::fromUtf8(process.readAllStandardError());
+    return result;
+}
+
 int run(const QString &program, const QStringList &arguments, QByteArray *output,
         const QStringList &extraEnvironment, int timeoutMs)
 {

@@ -119,6 +119,21 @@ private:
 bool makeControlFile(const QString &file, const QString &url, const QString &out,
                      const QStringList &extraArguments = {});
 
+// What a run of the real program gave.
+struct OrvexaRun
+{
+    int status = -1; // -1 when it did not end normally within two minutes
+    QString out;
+    QString err;
+};
+// Runs the program's command line as a user would over ssh: no display, no platform chosen for it,
+// in `language`, with the sandbox's environment plus `extraEnvironment` ("NAME=value").
+OrvexaRun runOrvexa(const QStringList &arguments, const QString &language = QStringLiteral("zh_CN.UTF-8"),
+                    const QStringList &extraEnvironment = {});
+// The environment runOrvexa() gives the program, for a test that starts it itself.
+QProcessEnvironment orvexaEnvironment(const QString &language = QStringLiteral("zh_CN.UTF-8"),
+                                      const QStringList &extraEnvironment = {});
+
 // Runs a program to its end; returns its exit code, -1 when it could not run.
 int run(const QString &program, const QStringList &arguments, QByteArray *output = nullptr,
         const QStringList &extraEnvironment = {}, int timeoutMs = 60000);

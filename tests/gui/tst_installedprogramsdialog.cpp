@@ -118,7 +118,8 @@ void TestInstalledProgramsDialog::uninstall()
     // The other program is untouched.
     QVERIFY(QFileInfo(data + QStringLiteral("/applications/Basic.desktop")).isFile());
     if (confirmed)
-        QCOMPARE(dialog.findChild<QLabel *>(QStringLiteral("messageLabel"))->text(), QStringLiteral("已卸载“Echo”。"));
+        QCOMPARE(dialog.findChild<QLabel *>(QStringLiteral("messageLabel"))->text(),
+                 QStringLiteral("已卸载“Echo”。"));
 }
 
 void TestInstalledProgramsDialog::opensHome()
