@@ -51,7 +51,8 @@ QString translate(const char *text)
 } // namespace
 
 ProgramUpdate::ProgramUpdate(const DataHome &layout, QObject *parent)
-    : QObject(parent), m_layout(layout), m_checker(new UpdateChecker(this)), m_download(new ZsyncDownload(this))
+    : QObject(parent), m_layout(layout), m_checker(new UpdateChecker(this)),
+      m_download(new ZsyncDownload(this))
 {
     connect(m_checker, &UpdateChecker::result, this, &ProgramUpdate::checked);
     connect(m_download, &ZsyncDownload::finished, this, &ProgramUpdate::downloaded);
@@ -170,7 +171,8 @@ void ProgramUpdate::loaded()
     if (m_cancelled)
         return finish(Result::Cancelled, QString());
     if (m_package->loadRefused())
-        return finish(Result::Failed, translate("下载的新版本不是 AppImage 软件包：%1").arg(m_package->loadError()));
+        return finish(Result::Failed,
+                      translate("下载的新版本不是 AppImage 软件包：%1").arg(m_package->loadError()));
 
     const PackageSignature signature = m_package->signature();
     const QString oldKey = m_oldKey.result();
@@ -187,15 +189,14 @@ void ProgramUpdate::loaded()
         m_program.hasRecord && !m_program.record.name.isEmpty() ? m_program.record.name : m_program.name;
     m_package->setName(name);
     const DesktopEntry::File entry = DesktopEntry::File::read(m_program.entry);
-    m_package->setCategories(
-        LauncherCategories::keyFor(entry.list(QStringLiteral("Desktop Entry"), QStringLiteral("Categories"))));
+    m_package->setCategories(LauncherCategories::keyFor(
+        entry.list(QStringLiteral("Desktop Entry"), QStringLiteral("Categories"))));
     if (m_program.icon.startsWith(QLatin1Char('/')) && QFileInfo(m_program.icon).isFile())
         m_package->setIcon(AppIcon{QPixmap(), m_program.icon, AppIcon::File});
     else
-        m_package->setIcon(AppIcon{QPixmap(),
-                                   m_program.icon.isEmpty() ? QStringLiteral("application-x-executable")
-                                                            : m_program.icon,
-                                   AppIcon::Theme});
+        m_package->setIcon(AppIcon{
+            QPixmap(), m_program.icon.isEmpty() ? QStringLiteral("application-x-executable") : m_program.icon,
+            AppIcon::Theme});
     m_package->setReplaceTarget(m_program);
     if (!m_package->install())
         return finish(Result::Failed, translate("无法安装新版本：%1").arg(m_package->lastError()));

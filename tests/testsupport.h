@@ -115,6 +115,15 @@ private:
     quint16 m_port = 0;
 };
 
+// Version `version` of a small program for the update tests, named "Demo", 1.5 MB: each version is the
+// one before with one more small file in its payload, so that most of its blocks stay the same.
+// `options` add to the fixture tool's (update information, signing, ...).
+bool makeDemoVersion(const QString &out, int version, const QStringList &options, QString *error = nullptr);
+
+// Makes a throw-away signing key for `name` (as "<name>@orvexa.test") in the keyring folder `gnupgHome`,
+// which becomes GNUPGHOME for this process and the fixture tool; returns its fingerprint, or "".
+QString makeSigningKey(const QString &gnupgHome, const QString &name);
+
 // Writes the zsync control file of `file` to `out` with zsyncmake, naming `url` as the file's URL.
 bool makeControlFile(const QString &file, const QString &url, const QString &out,
                      const QStringList &extraArguments = {});

@@ -9,7 +9,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QRandomGenerator>
 #include <QtTest>
 
 #include <memory>
@@ -31,15 +30,11 @@ private slots:
     void checkTellsEachProgram();
 
 private:
-    QString makeKey(const QString &name);
-    // Version `version` of the demo package; `options` add to its content.
-    bool makeDemo(const QString &out, int version, const QStringList &options);
     // Installs version 1, carrying `updateInformation`, as "Demo"; the sandbox must be current.
     bool installVersionOne(const Sandbox &box, const QString &updateInformation, const QStringList &options);
 
     QTemporaryDir m_dir;
     QString m_served;
-    QString m_content;
     QMap<QString, QString> m_fingerprints;
     std::unique_ptr<UpdateServer> m_server;
 };
@@ -56,43 +51,15 @@ QList<QJsonObject> events(const QString &output)
 
 } // namespace
 
-QString TestUpdate::makeKey(const QString &name)
-{
-    const QString uid = QStringLiteral("Orvexa Test %1 <%1@orvexa.test>").arg(name);
-    if (run("gpg", {"--batch", "--passphrase", "", "--quick-gen-key", uid, "ed25519", "sign", "never"}) != 0)
-        return QString();
-    QByteArray listing;
-    run("gpg", {"--batch", "--with-colons", "--list-keys", uid}, &listing);
-    for (const QByteArray &line : listing.split('\n')) {
-        if (line.startsWith("fpr:"))
-            return QString::fromLatin1(line.split(':').value(9));
-    }
-    return QString();
-}
-
-bool TestUpdate::makeDemo(const QString &out, int version, const QStringList &options)
-{
-    const QByteArray entry = "[Desktop Entry]\nType=Application\nName=Demo\nExec=demo\nIcon=demo\n"
-                             "Categories=Network;\nX-AppImage-Version=" +
-                             QByteArray::number(version) + "\n";
-    QStringList content{"--content", m_content, "--file", "demo.desktop", QString::fromUtf8(entry)};
-    // Version 2 is version 1 with one more small file in its payload.
-    if (version == 2)
-        content << "--file" << "usr/share/demo/NEWS" << "Version 2: faster.\n";
-    QString error;
-    if (!makePackage(out, "elf", content + options, &error)) {
-        qWarning("%s", qPrintable(error));
-        return false;
-    }
-    return true;
-}
-
 bool TestUpdate::installVersionOne(const Sandbox &box, const QString &updateInformation,
                                    const QStringList &options)
 {
     const QString package = box.root() + "/Demo-1.AppImage";
-    if (!makeDemo(package, 1, QStringList{"--update-info", updateInformation} + options))
+    QString error;
+    if (!makeDemoVersion(package, 1, QStringList{"--update-info", updateInformation} + options, &error)) {
+        qWarning("%s", qPrintable(error));
         return false;
+    }
     const OrvexaRun result = runOrvexa({"install", package, "--name", "我的演示", "--category", "Office"});
     if (result.status != 0)
         qWarning("%s", qPrintable(result.err));
@@ -102,22 +69,12 @@ bool TestUpdate::installVersionOne(const Sandbox &box, const QString &updateInfo
 void TestUpdate::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-    QDir().mkpath(m_dir.filePath("gnupg"));
-    QFile::setPermissions(m_dir.filePath("gnupg"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    // The fixture tool's gpg and the keys live here, never in the user's own keyring.
-    qputenv("GNUPGHOME", QFile::encodeName(m_dir.filePath("gnupg")));
     for (const QString &name : {QStringLiteral("alice"), QStringLiteral("mallory")}) {
-        m_fingerprints[name] = makeKey(name);
+        m_fingerprints[name] = makeSigningKey(m_dir.filePath("gnupg"), name);
         QCOMPARE(m_fingerprints[name].size(), 40);
     }
 
-    m_content = m_dir.filePath("content");
-    QByteArray library(1500 * 1000, '\0');
-    QRandomGenerator random(7);
-    random.fillRange(reinterpret_cast<quint32 *>(library.data()), library.size() / 4);
-    QVERIFY(writeFile(m_content + "/usr/lib/libdemo.so", library));
-    QVERIFY(writeFile(m_content + "/AppRun", "#!/bin/sh\nexec usr/bin/demo \"$@\"\n"));
-    QVERIFY(writePng(m_content + "/usr/share/icons/hicolor/48x48/apps/demo.png", Qt::darkCyan, QSize(48, 48)));
+    QVERIFY(writeFile(m_dir.filePath("signed.txt"), "not the package\n"));
 
     // One folder per way of serving version 2; each has the package and its control file, whose
     // relative URL makes the server's path modes (fixtures/update-server.py) apply to the package.
@@ -127,8 +84,8 @@ void TestUpdate::initTestCase()
     m_server = std::make_unique<UpdateServer>(m_served);
     QVERIFY(m_server->isRunning());
     // A good signature of something else, without the key to check it by.
-    QCOMPARE(run("gpg", {"--batch", "--armor", "--detach-sign", "--local-user", "alice@orvexa.test", "--output",
-                         m_dir.filePath("signature.asc"), m_content + "/AppRun"}),
+    QCOMPARE(run("gpg", {"--batch", "--armor", "--detach-sign", "--local-user", "alice@orvexa.test",
+                         "--output", m_dir.filePath("signature.asc"), m_dir.filePath("signed.txt")}),
              0);
     const QMap<QString, QStringList> versions{
         {"plain", {}},
@@ -141,9 +98,11 @@ void TestUpdate::initTestCase()
         QVERIFY(QDir().mkpath(folder));
         const QStringList options =
             version.value() +
-            QStringList{"--update-info", "zsync|" + m_server->url(version.key() + "/Demo-2.AppImage.zsync").toString()};
-        QVERIFY(makeDemo(folder + "/Demo-2.AppImage", 2, options));
-        QVERIFY(makeControlFile(folder + "/Demo-2.AppImage", "Demo-2.AppImage", folder + "/Demo-2.AppImage.zsync"));
+            QStringList{"--update-info",
+                        "zsync|" + m_server->url(version.key() + "/Demo-2.AppImage.zsync").toString()};
+        QVERIFY(makeDemoVersion(folder + "/Demo-2.AppImage", 2, options));
+        QVERIFY(makeControlFile(folder + "/Demo-2.AppImage", "Demo-2.AppImage",
+                                folder + "/Demo-2.AppImage.zsync"));
     }
     // The same file under a control file that names another SHA-1.
     QVERIFY(QDir().mkpath(m_served + "/wrong-sha1"));
@@ -182,10 +141,11 @@ void TestUpdate::updateKeepsWhatTheUserMade_data()
                                    << QString();
     QTest::newRow("release listing") << "gh-releases-zsync|orvexa|demo|latest|Demo-*.AppImage.zsync"
                                      << QStringList() << "plain" << QString();
-    QTest::newRow("signed by the same key") << "zsync|@alice/Demo-2.AppImage.zsync"
-                                            << QStringList{"--sign", "alice@orvexa.test"} << "alice" << "alice";
-    QTest::newRow("unsigned, now signed")
-        << "zsync|@alice/Demo-2.AppImage.zsync" << QStringList() << "alice" << "alice";
+    QTest::newRow("signed by the same key")
+        << "zsync|@alice/Demo-2.AppImage.zsync" << QStringList{"--sign", "alice@orvexa.test"} << "alice"
+        << "alice";
+    QTest::newRow("unsigned, now signed") << "zsync|@alice/Demo-2.AppImage.zsync" << QStringList() << "alice"
+                                          << "alice";
 }
 
 void TestUpdate::updateKeepsWhatTheUserMade()
@@ -223,9 +183,8 @@ void TestUpdate::updateKeepsWhatTheUserMade()
     qInfo("%s: %lld of %lld bytes downloaded", QTest::currentDataTag(), downloaded, size);
     QCOMPARE(size, QFileInfo(apps + "/Demo-2.AppImage").size());
     QVERIFY(downloaded > 0 && downloaded < size / 4);
-    QVERIFY(std::any_of(said.cbegin(), said.cend(), [](const QJsonObject &event) {
-        return event.value("event") == "progress";
-    }));
+    QVERIFY(std::any_of(said.cbegin(), said.cend(),
+                        [](const QJsonObject &event) { return event.value("event") == "progress"; }));
 
     // The new copy is the served file, the old one is gone, and nothing of the download is left.
     QVERIFY(readFile(apps + "/Demo-2.AppImage") == readFile(m_served + "/" + served + "/Demo-2.AppImage"));
@@ -243,7 +202,8 @@ void TestUpdate::updateKeepsWhatTheUserMade()
     QVERIFY(newEntry.contains(home));
     QVERIFY(QFileInfo(oldIcon).isFile());
     QCOMPARE(readFile(home + "/.config/demo/settings.ini"), QByteArray("[ui]\ntheme=dark\n"));
-    QCOMPARE(QDir(box.dataHome() + "/applications").entryList({"*.desktop"}), QStringList{"我的演示.desktop"});
+    QCOMPARE(QDir(box.dataHome() + "/applications").entryList({"*.desktop"}),
+             QStringList{"我的演示.desktop"});
 
     result = runOrvexa({"list", "--json"});
     const QJsonObject listed = QJsonDocument::fromJson(result.out.toUtf8()).array().first().toObject();
@@ -274,12 +234,13 @@ void TestUpdate::failureLeavesVersionOne_data()
         << "ignore-range/stop-after/60000/plain/Demo-2.AppImage.zsync" << QStringList() << "无法下载新版本";
     QTest::newRow("no control file") << "missing/Demo-2.AppImage.zsync" << QStringList() << "无法检查更新";
     QTest::newRow("not a package") << "text/Demo-2.AppImage.zsync" << QStringList() << "不是 AppImage";
-    QTest::newRow("signed by another key") << "mallory/Demo-2.AppImage.zsync"
-                                           << QStringList{"--sign", "alice@orvexa.test"} << "不是已安装版本的密钥";
+    QTest::newRow("signed by another key")
+        << "mallory/Demo-2.AppImage.zsync" << QStringList{"--sign", "alice@orvexa.test"}
+        << "不是已安装版本的密钥";
     QTest::newRow("signed version, unsigned update")
         << "plain/Demo-2.AppImage.zsync" << QStringList{"--sign", "alice@orvexa.test"} << "新版本却没有";
-    QTest::newRow("signature without its key") << "no-key/Demo-2.AppImage.zsync" << QStringList()
-                                               << "签名无效";
+    QTest::newRow("signature without its key")
+        << "no-key/Demo-2.AppImage.zsync" << QStringList() << "签名无效";
 }
 
 void TestUpdate::failureLeavesVersionOne()
@@ -316,7 +277,8 @@ void TestUpdate::cancelLeavesVersionOne()
     QVERIFY(update.waitForStarted());
     // Cancelled as the list's cancel button does it, once bytes are arriving.
     QByteArray said;
-    QTRY_VERIFY_WITH_TIMEOUT((said += update.readAllStandardOutput()).contains("\"event\":\"progress\""), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT((said += update.readAllStandardOutput()).contains("\"event\":\"progress\""),
+                             60000);
     update.terminate();
     QVERIFY(update.waitForFinished(30000));
     QCOMPARE(update.exitStatus(), QProcess::NormalExit);
