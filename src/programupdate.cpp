@@ -43,11 +43,6 @@ void removeAbandonedDownloads(const QString &packages)
     }
 }
 
-QString translate(const char *text)
-{
-    return QCoreApplication::translate("ProgramUpdate", text);
-}
-
 } // namespace
 
 ProgramUpdate::ProgramUpdate(const DataHome &layout, QObject *parent)
@@ -121,7 +116,7 @@ void ProgramUpdate::checked(UpdateChecker::State state, const QString &text)
     case UpdateChecker::State::Unsupported:
         return finish(Result::Unsupported, text);
     case UpdateChecker::State::Failed:
-        return finish(Result::Failed, translate("无法检查更新：%1").arg(text));
+        return finish(Result::Failed, tr("无法检查更新：%1").arg(text));
     case UpdateChecker::State::UpdateAvailable:
         break;
     }
@@ -131,7 +126,7 @@ void ProgramUpdate::checked(UpdateChecker::State state, const QString &text)
                QString::number(QCoreApplication::applicationPid());
     QDir(m_folder).removeRecursively();
     if (!QDir().mkpath(m_folder))
-        return finish(Result::Failed, translate("无法创建文件夹 %1。").arg(m_folder));
+        return finish(Result::Failed, tr("无法创建文件夹 %1。").arg(m_folder));
     m_target = m_folder + QLatin1Char('/') + newFileName(text, m_program.package);
     // Which key the installed version was signed with is learnt while the new one downloads.
     if (m_program.hasRecord && !m_program.record.signingKey.isEmpty()) {
@@ -155,7 +150,7 @@ void ProgramUpdate::downloaded(bool ok, const QString &error)
     if (m_cancelled)
         return finish(Result::Cancelled, QString());
     if (!ok)
-        return finish(Result::Failed, translate("无法下载新版本：%1").arg(error));
+        return finish(Result::Failed, tr("无法下载新版本：%1").arg(error));
     qDebug() << "update: downloaded" << m_download->bytesDownloaded() << "of" << m_download->fileSize()
              << "bytes, the rest from" << m_program.package;
     emit stageChanged(Stage::Installing);
@@ -171,17 +166,16 @@ void ProgramUpdate::loaded()
     if (m_cancelled)
         return finish(Result::Cancelled, QString());
     if (m_package->loadRefused())
-        return finish(Result::Failed,
-                      translate("下载的新版本不是 AppImage 软件包：%1").arg(m_package->loadError()));
+        return finish(Result::Failed, tr("下载的新版本不是 AppImage 软件包：%1").arg(m_package->loadError()));
 
     const PackageSignature signature = m_package->signature();
     const QString oldKey = m_oldKey.result();
     if (signature.state == PackageSignature::State::Invalid)
-        return finish(Result::Failed, translate("新版本的签名无效：%1").arg(signature.error));
+        return finish(Result::Failed, tr("新版本的签名无效：%1").arg(signature.error));
     if (!oldKey.isEmpty() && signature.state != PackageSignature::State::Signed)
-        return finish(Result::Failed, translate("已安装的版本有签名，新版本却没有，因此不更新。"));
+        return finish(Result::Failed, tr("已安装的版本有签名，新版本却没有，因此不更新。"));
     if (!oldKey.isEmpty() && signature.fingerprint != oldKey)
-        return finish(Result::Failed, translate("新版本的签名密钥 %1 不是已安装版本的密钥 %2，因此不更新。")
+        return finish(Result::Failed, tr("新版本的签名密钥 %1 不是已安装版本的密钥 %2，因此不更新。")
                                           .arg(signature.fingerprint, oldKey));
 
     // What the user chose when installing stays: name, category and icon.
@@ -199,7 +193,7 @@ void ProgramUpdate::loaded()
             AppIcon::Theme});
     m_package->setReplaceTarget(m_program);
     if (!m_package->install())
-        return finish(Result::Failed, translate("无法安装新版本：%1").arg(m_package->lastError()));
+        return finish(Result::Failed, tr("无法安装新版本：%1").arg(m_package->lastError()));
     m_newVersion = m_package->packageInfo().version;
     finish(Result::Updated, QString());
 }

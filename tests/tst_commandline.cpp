@@ -55,6 +55,14 @@ void TestCommandLine::statusAndMessages_data()
         << QStringList{"uninstall"} << "zh_CN.UTF-8" << 2 << "需要一个程序名称";
     QTest::newRow("uninstall of nothing")
         << QStringList{"uninstall", "Nothing"} << "zh_CN.UTF-8" << 1 << "没有找到已安装的程序“Nothing”";
+    QTest::newRow("update without a name")
+        << QStringList{"update"} << "zh_CN.UTF-8" << 2 << "update 需要一个程序名称";
+    QTest::newRow("update of two programs")
+        << QStringList{"update", "a", "b"} << "zh_CN.UTF-8" << 2 << "update 需要一个程序名称";
+    QTest::newRow("update of nothing")
+        << QStringList{"update", "Nothing"} << "en_US.UTF-8" << 1 << "No installed program named “Nothing”";
+    QTest::newRow("check of nothing installed")
+        << QStringList{"update", "--check"} << "zh_CN.UTF-8" << 0 << "";
     QTest::newRow("uninstall of nothing, English") << QStringList{"uninstall", "Nothing"} << "en_US.UTF-8"
                                                    << 1 << "No installed program named “Nothing”";
 }
