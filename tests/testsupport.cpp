@@ -262,7 +262,8 @@ QUrl UpdateServer::url(const QString &path) const
     return QUrl(QStringLiteral("http://127.0.0.1:%1/%2").arg(m_port).arg(path));
 }
 
-bool makeDemoVersion(const QString &out, int version, const QStringList &options, QString *error)
+bool makeDemoVersion(const QString &out, int version, const QStringList &options, QString *error,
+                     const QString &kind)
 {
     QTemporaryDir content;
     QByteArray library(1500 * 1000, '\0');
@@ -286,7 +287,7 @@ bool makeDemoVersion(const QString &out, int version, const QStringList &options
     for (int step = 2; step <= version; ++step)
         arguments << QStringLiteral("--file") << QStringLiteral("usr/share/demo/NEWS-%1").arg(step)
                   << QStringLiteral("Version %1: faster.\n").arg(step);
-    return makePackage(out, QStringLiteral("elf"), arguments + options, error);
+    return makePackage(out, kind, arguments + options, error);
 }
 
 QString makeSigningKey(const QString &gnupgHome, const QString &name)

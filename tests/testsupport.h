@@ -117,8 +117,9 @@ private:
 
 // Version `version` of a small program for the update tests, named "Demo", 1.5 MB: each version is the
 // one before with one more small file in its payload, so that most of its blocks stay the same.
-// `options` add to the fixture tool's (update information, signing, ...).
-bool makeDemoVersion(const QString &out, int version, const QStringList &options, QString *error = nullptr);
+// `options` add to the fixture tool's (update information, signing, ...); `kind` is "elf" or "iso".
+bool makeDemoVersion(const QString &out, int version, const QStringList &options, QString *error = nullptr,
+                     const QString &kind = QStringLiteral("elf"));
 
 // Makes a throw-away signing key for `name` (as "<name>@orvexa.test") in the keyring folder `gnupgHome`,
 // which becomes GNUPGHOME for this process and the fixture tool; returns its fingerprint, or "".

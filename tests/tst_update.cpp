@@ -31,7 +31,8 @@ private slots:
 
 private:
     // Installs version 1, carrying `updateInformation`, as "Demo"; the sandbox must be current.
-    bool installVersionOne(const Sandbox &box, const QString &updateInformation, const QStringList &options);
+    bool installVersionOne(const Sandbox &box, const QString &updateInformation, const QStringList &options,
+                           const QString &kind = QStringLiteral("elf"));
 
     QTemporaryDir m_dir;
     QString m_served;
@@ -52,11 +53,12 @@ QList<QJsonObject> events(const QString &output)
 } // namespace
 
 bool TestUpdate::installVersionOne(const Sandbox &box, const QString &updateInformation,
-                                   const QStringList &options)
+                                   const QStringList &options, const QString &kind)
 {
     const QString package = box.root() + "/Demo-1.AppImage";
     QString error;
-    if (!makeDemoVersion(package, 1, QStringList{"--update-info", updateInformation} + options, &error)) {
+    if (!makeDemoVersion(package, 1, QStringList{"--update-info", updateInformation} + options, &error,
+                         kind)) {
         qWarning("%s", qPrintable(error));
         return false;
     }
@@ -104,6 +106,13 @@ void TestUpdate::initTestCase()
         QVERIFY(makeControlFile(folder + "/Demo-2.AppImage", "Demo-2.AppImage",
                                 folder + "/Demo-2.AppImage.zsync"));
     }
+    // The ISO 9660 kind carries its update information in its volume descriptor.
+    QVERIFY(QDir().mkpath(m_served + "/iso"));
+    QVERIFY(makeDemoVersion(
+        m_served + "/iso/Demo-2.AppImage", 2,
+        {"--update-info", "zsync|" + m_server->url("iso/Demo-2.AppImage.zsync").toString()}, nullptr, "iso"));
+    QVERIFY(makeControlFile(m_served + "/iso/Demo-2.AppImage", "Demo-2.AppImage",
+                            m_served + "/iso/Demo-2.AppImage.zsync"));
     // The same file under a control file that names another SHA-1.
     QVERIFY(QDir().mkpath(m_served + "/wrong-sha1"));
     QVERIFY(QFile::copy(m_served + "/plain/Demo-2.AppImage", m_served + "/wrong-sha1/Demo-2.AppImage"));
@@ -136,16 +145,21 @@ void TestUpdate::updateKeepsWhatTheUserMade_data()
     QTest::addColumn<QStringList>("signing"); // how version 1 is signed
     QTest::addColumn<QString>("served");      // the version 2 that comes
     QTest::addColumn<QString>("key");         // whose key the record names afterwards
+    QTest::addColumn<QString>("kind");
 
     QTest::newRow("zsync address") << "zsync|@plain/Demo-2.AppImage.zsync" << QStringList() << "plain"
-                                   << QString();
+                                   << QString() << "elf";
     QTest::newRow("release listing") << "gh-releases-zsync|orvexa|demo|latest|Demo-*.AppImage.zsync"
-                                     << QStringList() << "plain" << QString();
+                                     << QStringList() << "plain" << QString() << "elf";
     QTest::newRow("signed by the same key")
         << "zsync|@alice/Demo-2.AppImage.zsync" << QStringList{"--sign", "alice@orvexa.test"} << "alice"
-        << "alice";
+        << "alice"
+        << "elf";
     QTest::newRow("unsigned, now signed") << "zsync|@alice/Demo-2.AppImage.zsync" << QStringList() << "alice"
-                                          << "alice";
+                                          << "alice"
+                                          << "elf";
+    QTest::newRow("ISO 9660 package")
+        << "zsync|@iso/Demo-2.AppImage.zsync" << QStringList() << "iso" << QString() << "iso";
 }
 
 void TestUpdate::updateKeepsWhatTheUserMade()
@@ -154,10 +168,11 @@ void TestUpdate::updateKeepsWhatTheUserMade()
     QFETCH(QStringList, signing);
     QFETCH(QString, served);
     QFETCH(QString, key);
+    QFETCH(QString, kind);
 
     Sandbox box;
     source.replace("@", m_server->url(QString()).toString());
-    QVERIFY(installVersionOne(box, source, signing));
+    QVERIFY(installVersionOne(box, source, signing, kind));
     const QString apps = box.dataHome() + "/appimages";
     const QString entry = box.dataHome() + "/applications/我的演示.desktop";
     const QString home = apps + "/homes/Demo-1.AppImage_home";
