@@ -152,9 +152,11 @@ void InstalledProgramsDialog::refresh()
         updateButton->setObjectName(QStringLiteral("updateButton"));
         updateButton->setAccessibleName(tr("更新%1").arg(program.name));
         updateButton->setEnabled(false);
-        buttonRow->addWidget(updateButton);
-        buttonRow->addWidget(remove);
-        buttonRow->addWidget(open);
+        for (QPushButton *button : {updateButton, remove, open}) {
+            // The theme's buttons hint at a width that cuts longer texts short.
+            button->setMinimumWidth(button->fontMetrics().horizontalAdvance(button->text()) + 24);
+            buttonRow->addWidget(button);
+        }
         m_table->setCellWidget(row, ActionsColumn, buttons);
         const QString entry = program.entry;
         connect(remove, &QPushButton::clicked, this, [this, entry] {
@@ -174,6 +176,12 @@ void InstalledProgramsDialog::refresh()
         showCheck(row);
     }
     m_table->resizeColumnsToContents();
+    // The buttons are cell widgets, which the contents' width leaves out.
+    int buttonsWidth = 0;
+    for (int row = 0; row < m_table->rowCount(); ++row)
+        buttonsWidth = qMax(buttonsWidth, m_table->cellWidget(row, ActionsColumn)->sizeHint().width());
+    if (buttonsWidth > 0)
+        m_table->setColumnWidth(ActionsColumn, buttonsWidth);
     m_table->horizontalHeader()->setSectionResizeMode(NameColumn, QHeaderView::Stretch);
 }
 
@@ -242,6 +250,7 @@ void InstalledProgramsDialog::showCheck(int row)
     }
     item->setText(text);
     item->setToolTip(tip);
+    m_table->resizeColumnToContents(UpdateColumn);
     if (QWidget *cell = m_table->cellWidget(row, ActionsColumn)) {
         if (auto *button = cell->findChild<QPushButton *>(QStringLiteral("updateButton")))
             button->setEnabled(available && !m_update);
