@@ -27,11 +27,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         (control.blockSize & (control.blockSize - 1)) != 0 || control.length < 0 ||
         control.length > ZsyncControl::kMaxLength || control.blockCount() != blocks ||
         control.checksums.size() != blocks * control.checksumBytes || control.sha1.size() != 20 ||
-        control.rsumBytes < 1 || control.rsumBytes > 4 || control.checksumBytes < 3 || control.checksumBytes > 16)
+        control.rsumBytes < 1 || control.rsumBytes > 4 || control.checksumBytes < 3 ||
+        control.checksumBytes > 16)
         abort();
     // Every table entry is reachable, and the masks agree with the stored width.
     for (int block = 0; block < control.blockCount(); ++block) {
-        if (control.checksum(block).size() != control.checksumBytes || (control.rsums.at(block) & ~control.rsumMask()))
+        if (control.checksum(block).size() != control.checksumBytes ||
+            (control.rsums.at(block) & ~control.rsumMask()))
             abort();
     }
     return 0;

@@ -431,6 +431,11 @@ void AppImage::setReplaceTarget(const InstalledProgram &program)
     m_replaceTarget = program;
 }
 
+void AppImage::setAdoptPackage(bool adopt)
+{
+    m_adoptPackage = adopt;
+}
+
 PackageSignature AppImage::signature() const
 {
     return m_signature;
@@ -585,7 +590,11 @@ bool AppImage::checkPackage(const QString &home)
 
 bool AppImage::copyPackage(const QString &installed)
 {
-    if (!FileOps::copyNew(m_path, installed)) {
+    // link(2) never replaces what is there, as the copy does not; on another file system it fails,
+    // and the copy goes ahead.
+    const bool linked = m_adoptPackage && ::link(QFile::encodeName(m_path).constData(),
+                                                 QFile::encodeName(installed).constData()) == 0;
+    if (!linked && !FileOps::copyNew(m_path, installed)) {
         const int error = errno;
         qDebug() << "INSTALL-ERROR:复制软件包" << installed;
         if (QFileInfo::exists(installed) || QFileInfo(installed).isSymLink())

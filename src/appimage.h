@@ -65,6 +65,9 @@ public:
     // Names the installed program that install() replaces, whatever the name chosen: an update
     // knows which program it updates. Implies setReplace(true).
     void setReplaceTarget(const InstalledProgram &program);
+    // The package file is a download of our own that nobody else uses: install() links it into place
+    // instead of copying it, which for a large package saves writing it a second time.
+    void setAdoptPackage(bool adopt);
     // The installed program that install() would replace; *found is false when there is none.
     InstalledProgram installedTwin(bool *found) const;
     // The package's signature, checked while it loads; known once loadFinish() is emitted.
@@ -121,6 +124,7 @@ private:
     PackageInfo m_info;
     bool m_replace = false;
     bool m_hasReplaceTarget = false;
+    bool m_adoptPackage = false;
     InstalledProgram m_replaceTarget;
     QFuture<PackageSignature> m_signatureCheck;
     PackageSignature m_signature;

@@ -192,6 +192,7 @@ void ProgramUpdate::loaded()
             QPixmap(), m_program.icon.isEmpty() ? QStringLiteral("application-x-executable") : m_program.icon,
             AppIcon::Theme});
     m_package->setReplaceTarget(m_program);
+    m_package->setAdoptPackage(true);
     if (!m_package->install())
         return finish(Result::Failed, tr("无法安装新版本：%1").arg(m_package->lastError()));
     m_newVersion = m_package->packageInfo().version;

@@ -27,6 +27,7 @@ private slots:
     void failureLeavesVersionOne_data();
     void failureLeavesVersionOne();
     void cancelLeavesVersionOne();
+    void installFailureLeavesVersionOne();
     void checkTellsEachProgram();
 
 private:
@@ -301,6 +302,22 @@ void TestUpdate::cancelLeavesVersionOne()
     said += update.readAllStandardOutput();
     const QJsonObject last = events(QString::fromUtf8(said)).last();
     QCOMPARE(last.value("result").toString(), QString("cancelled"));
+    QCOMPARE(treeSnapshot(box.dataHome(), {box.dataHome() + "/appimages/runapp.py"}), before);
+}
+
+void TestUpdate::installFailureLeavesVersionOne()
+{
+    Sandbox box;
+    QVERIFY(installVersionOne(box, "zsync|" + m_server->url("plain/Demo-2.AppImage.zsync").toString(), {}));
+    const QStringList before = treeSnapshot(box.dataHome(), {box.dataHome() + "/appimages/runapp.py"});
+    // Downloaded and checked, the new version cannot be put in place: its entry cannot be written.
+    FaultyFolder entries(box.dataHome() + "/applications", "read-only");
+    if (!entries.canMount())
+        QSKIP("this machine cannot mount");
+    QVERIFY2(entries.isReady(), qPrintable(entries.error()));
+    const OrvexaRun result = runOrvexa({"update", "我的演示"});
+    QCOMPARE(result.status, 1);
+    QVERIFY2(result.err.contains("无法安装新版本"), qPrintable(result.err));
     QCOMPARE(treeSnapshot(box.dataHome(), {box.dataHome() + "/appimages/runapp.py"}), before);
 }
 
