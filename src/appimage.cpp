@@ -8,6 +8,7 @@
 #include "launchercategories.h"
 #include "packagescan.h"
 #include "shortcommand.h"
+#include "updateinfo.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -192,7 +193,12 @@ void AppImage::load(const QString &path)
     m_fileTypes.clear();
     m_info = PackageInfo();
     m_icon = AppIcon();
+    m_signature = PackageSignature();
     m_path.clear();
+    // Hashing a signed package takes as long as reading it: done beside the extraction, not after.
+    m_signatureCheck = kind == Core::AppImageFile
+                           ? QtConcurrent::run([path] { return PackageSignature::verify(path); })
+                           : QtConcurrent::run([] { return PackageSignature(); });
 
     const QString root = Core::appRootDir().path();
     if (kind == Core::AppImageFile) {
@@ -252,7 +258,17 @@ void AppImage::startScan(const QString &path, const QString &error)
         if (!found.iconSource.isEmpty())
             m_icon.pixmap = QPixmap::fromImage(found.icon);
         m_loadError = error;
-        emit loadFinish();
+        auto *signing = new QFutureWatcher<PackageSignature>(this);
+        connect(signing, &QFutureWatcherBase::finished, this, [this, signing, generation] {
+            signing->deleteLater();
+            if (generation != m_loadGeneration)
+                return;
+            m_signature = signing->result();
+            if (m_signature.state == PackageSignature::State::Invalid)
+                qDebug() << "signature:" << m_signature.error;
+            emit loadFinish();
+        });
+        signing->setFuture(m_signatureCheck);
     });
     watcher->setFuture(QtConcurrent::run(scanPackage, Core::appRootDir().path(), QLocale().name()));
 }
@@ -367,6 +383,9 @@ bool AppImage::install()
     record.mimeTypes = mimeTypes;
     record.version = m_info.version;
     record.originalFileName = fileName;
+    record.updateInformation = QString::fromUtf8(UpdateInfo::readText(m_path));
+    if (m_signature.state == PackageSignature::State::Signed)
+        record.signingKey = m_signature.fingerprint;
     record.installedAt = QDateTime::currentDateTimeUtc();
     // Files this install uses that the replaced version had made are this install's from now on.
     QStringList used;
@@ -411,8 +430,29 @@ void AppImage::setReplace(bool replace)
     m_replace = replace;
 }
 
+void AppImage::setReplaceTarget(const InstalledProgram &program)
+{
+    m_replace = true;
+    m_hasReplaceTarget = true;
+    m_replaceTarget = program;
+}
+
+void AppImage::setAdoptPackage(bool adopt)
+{
+    m_adoptPackage = adopt;
+}
+
+PackageSignature AppImage::signature() const
+{
+    return m_signature;
+}
+
 InstalledProgram AppImage::installedTwin(bool *found) const
 {
+    if (m_hasReplaceTarget) {
+        *found = true;
+        return m_replaceTarget;
+    }
     const DataHome layout(Core::dataHome().path());
     const QString entryPath = layout.entryFile(entryFileName(m_name));
     const QString installed = layout.packageCopy(QFileInfo(m_path).fileName());
@@ -563,7 +603,11 @@ bool AppImage::checkPackage(const QString &home)
 
 bool AppImage::copyPackage(const QString &installed)
 {
-    if (!FileOps::copyNew(m_path, installed)) {
+    // link(2) never replaces what is there, as the copy does not; on another file system it fails,
+    // and the copy goes ahead.
+    const bool linked = m_adoptPackage && ::link(QFile::encodeName(m_path).constData(),
+                                                 QFile::encodeName(installed).constData()) == 0;
+    if (!linked && !FileOps::copyNew(m_path, installed)) {
         const int error = errno;
         qDebug() << "INSTALL-ERROR:复制软件包" << installed;
         if (QFileInfo::exists(installed) || QFileInfo(installed).isSymLink())
@@ -582,6 +626,9 @@ QString AppImage::installIcon(const DataHome &layout, QStringList *made)
 {
     const AppIcon chosen = m_icon;
     if (chosen.type != AppIcon::File)
+        return chosen.source;
+    // An update keeps the icon copy the installed version uses.
+    if (QFileInfo(chosen.source).absolutePath() == layout.icons() && QFileInfo(chosen.source).isFile())
         return chosen.source;
     const QString copy = layout.icons() + QLatin1Char('/') + QFileInfo(chosen.source).fileName();
     // Not the source's permissions: a picture from an ISO package often comes marked executable.

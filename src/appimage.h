@@ -4,7 +4,9 @@
 #include "datahome.h"
 #include "installedprograms.h"
 #include "packageinfo.h"
+#include "packagesignature.h"
 
+#include <QFuture>
 #include <QList>
 #include <QMetaType>
 #include <QObject>
@@ -60,8 +62,16 @@ public:
     bool loadRefused() const;
     // Whether install() may replace an installed program of the same name or package file.
     void setReplace(bool replace);
+    // Names the installed program that install() replaces, whatever the name chosen: an update
+    // knows which program it updates. Implies setReplace(true).
+    void setReplaceTarget(const InstalledProgram &program);
+    // The package file is a download of our own that nobody else uses: install() links it into place
+    // instead of copying it, which for a large package saves writing it a second time.
+    void setAdoptPackage(bool adopt);
     // The installed program that install() would replace; *found is false when there is none.
     InstalledProgram installedTwin(bool *found) const;
+    // The package's signature, checked while it loads; known once loadFinish() is emitted.
+    PackageSignature signature() const;
 
     // What the package says about itself, and one row per file type it describes.
     PackageInfo packageInfo() const;
@@ -115,6 +125,11 @@ private:
     int m_loadGeneration = 0;
     PackageInfo m_info;
     bool m_replace = false;
+    bool m_hasReplaceTarget = false;
+    bool m_adoptPackage = false;
+    InstalledProgram m_replaceTarget;
+    QFuture<PackageSignature> m_signatureCheck;
+    PackageSignature m_signature;
     QStringList m_createdTypeFiles;
     QList<MimeTypeInfo> m_fileTypes;
     QString m_loadError;

@@ -3,27 +3,35 @@
 #include "core.h"
 #include "datahome.h"
 #include "installedprograms.h"
+#include "programupdate.h"
 
 #include <DDialog>
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QIcon>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLocale>
+#include <QProcess>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <memory>
+
 DWIDGET_USE_NAMESPACE
 
 namespace {
 
-enum Column { NameColumn, VersionColumn, PackageColumn, HomeColumn, ActionsColumn };
+enum Column { NameColumn, VersionColumn, PackageColumn, HomeColumn, UpdateColumn, ActionsColumn };
 
 bool askUser(const QString &name, bool *purgeHome)
 {
@@ -54,6 +62,12 @@ std::function<void(const QString &)> &folderOpener()
     return opener;
 }
 
+QString &updateProgram()
+{
+    static QString program;
+    return program;
+}
+
 QIcon programIcon(const QString &icon)
 {
     if (icon.startsWith(QLatin1Char('/')))
@@ -67,10 +81,11 @@ QIcon programIcon(const QString &icon)
 InstalledProgramsDialog::InstalledProgramsDialog(QWidget *parent) : QDialog(parent)
 {
     setWindowTitle(tr("已安装的程序"));
-    resize(720, 420);
-    m_table = new QTableWidget(0, 5, this);
+    resize(820, 420);
+    m_table = new QTableWidget(0, 6, this);
     m_table->setObjectName(QStringLiteral("programTable"));
-    m_table->setHorizontalHeaderLabels({tr("名称"), tr("版本"), tr("软件包"), tr("主目录"), QString()});
+    m_table->setHorizontalHeaderLabels(
+        {tr("名称"), tr("版本"), tr("软件包"), tr("主目录"), tr("更新"), QString()});
     m_table->setAccessibleName(tr("已安装的程序"));
     m_table->verticalHeader()->hide();
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -81,10 +96,27 @@ InstalledProgramsDialog::InstalledProgramsDialog(QWidget *parent) : QDialog(pare
     m_message->setObjectName(QStringLiteral("messageLabel"));
     m_message->setWordWrap(true);
     m_message->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_checkButton = new QPushButton(tr("检查更新"));
+    m_checkButton->setObjectName(QStringLiteral("checkUpdatesButton"));
+    connect(m_checkButton, &QPushButton::clicked, this, &InstalledProgramsDialog::checkForUpdates);
+    auto *bottom = new QHBoxLayout;
+    bottom->addWidget(m_message, 1);
+    bottom->addWidget(m_checkButton, 0, Qt::AlignTop);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_table);
-    layout->addWidget(m_message);
+    layout->addLayout(bottom);
     refresh();
+}
+
+InstalledProgramsDialog::~InstalledProgramsDialog()
+{
+    // Killed, an update would leave its download behind: it is asked to stop and given time to.
+    if (m_update) {
+        m_update->disconnect(this);
+        m_update->terminate();
+        if (!m_update->waitForFinished(30000))
+            m_update->kill();
+    }
 }
 
 void InstalledProgramsDialog::refresh()
@@ -116,8 +148,15 @@ void InstalledProgramsDialog::refresh()
         open->setObjectName(QStringLiteral("openHomeButton"));
         open->setAccessibleName(tr("打开%1的主目录").arg(program.name));
         open->setEnabled(QFileInfo(program.home).isDir());
-        buttonRow->addWidget(remove);
-        buttonRow->addWidget(open);
+        auto *updateButton = new QPushButton(tr("更新"));
+        updateButton->setObjectName(QStringLiteral("updateButton"));
+        updateButton->setAccessibleName(tr("更新%1").arg(program.name));
+        updateButton->setEnabled(false);
+        for (QPushButton *button : {updateButton, remove, open}) {
+            // The theme's buttons hint at a width that cuts longer texts short.
+            button->setMinimumWidth(button->fontMetrics().horizontalAdvance(button->text()) + 24);
+            buttonRow->addWidget(button);
+        }
         m_table->setCellWidget(row, ActionsColumn, buttons);
         const QString entry = program.entry;
         connect(remove, &QPushButton::clicked, this, [this, entry] {
@@ -128,8 +167,21 @@ void InstalledProgramsDialog::refresh()
         });
         const QString home = program.home;
         connect(open, &QPushButton::clicked, this, [home] { folderOpener()(home); });
+        // The entry's file name finds the program whatever its name is in this language.
+        const QString entryName = QFileInfo(program.entry).completeBaseName();
+        const QString programName = program.name;
+        connect(updateButton, &QPushButton::clicked, this,
+                [this, entry, entryName, programName] { update(entry, entryName, programName); });
+        m_table->setItem(row, UpdateColumn, new QTableWidgetItem);
+        showCheck(row);
     }
     m_table->resizeColumnsToContents();
+    // The buttons are cell widgets, which the contents' width leaves out.
+    int buttonsWidth = 0;
+    for (int row = 0; row < m_table->rowCount(); ++row)
+        buttonsWidth = qMax(buttonsWidth, m_table->cellWidget(row, ActionsColumn)->sizeHint().width());
+    if (buttonsWidth > 0)
+        m_table->setColumnWidth(ActionsColumn, buttonsWidth);
     m_table->horizontalHeader()->setSectionResizeMode(NameColumn, QHeaderView::Stretch);
 }
 
@@ -159,9 +211,184 @@ void InstalledProgramsDialog::uninstall(int row)
     }
 }
 
+int InstalledProgramsDialog::rowOf(const QString &entry) const
+{
+    for (int row = 0; row < m_table->rowCount(); ++row) {
+        if (m_table->item(row, NameColumn)->data(Qt::UserRole).toString() == entry)
+            return row;
+    }
+    return -1;
+}
+
+void InstalledProgramsDialog::showCheck(int row)
+{
+    const QString entry = m_table->item(row, NameColumn)->data(Qt::UserRole).toString();
+    QTableWidgetItem *item = m_table->item(row, UpdateColumn);
+    const auto found = m_checks.constFind(entry);
+    QString text;
+    QString tip;
+    bool available = false;
+    if (found != m_checks.constEnd()) {
+        switch (found->state) {
+        case UpdateChecker::State::UpdateAvailable:
+            text = tr("有更新");
+            tip = found->text;
+            available = true;
+            break;
+        case UpdateChecker::State::UpToDate:
+            text = tr("已是最新");
+            break;
+        case UpdateChecker::State::Unsupported:
+            text = found->text.isEmpty() ? tr("没有更新信息") : tr("不支持");
+            tip = found->text.isEmpty() ? QString() : tr("不支持的更新信息：%1").arg(found->text);
+            break;
+        case UpdateChecker::State::Failed:
+            text = tr("检查失败");
+            tip = found->text;
+            break;
+        }
+    }
+    item->setText(text);
+    item->setToolTip(tip);
+    m_table->resizeColumnToContents(UpdateColumn);
+    if (QWidget *cell = m_table->cellWidget(row, ActionsColumn)) {
+        if (auto *button = cell->findChild<QPushButton *>(QStringLiteral("updateButton")))
+            button->setEnabled(available && !m_update);
+    }
+}
+
+void InstalledProgramsDialog::checkForUpdates()
+{
+    if (m_checking > 0)
+        return;
+    const DataHome layout(Core::dataHome().path());
+    const QList<InstalledProgram> programs = InstalledPrograms::list(layout, QLocale().name());
+    if (programs.isEmpty())
+        return;
+    m_checks.clear();
+    m_checkButton->setEnabled(false);
+    m_message->setText(tr("正在检查更新……"));
+    m_checking = programs.size();
+    for (const InstalledProgram &program : programs) {
+        auto *checker = new UpdateChecker(this);
+        const QString entry = program.entry;
+        connect(checker, &UpdateChecker::result, this,
+                [this, checker, entry](UpdateChecker::State state, const QString &text) {
+                    checker->deleteLater();
+                    checked(entry, state, text);
+                });
+        checker->check(ProgramUpdate::updateInfo(program), program.package);
+    }
+}
+
+void InstalledProgramsDialog::checked(const QString &entry, UpdateChecker::State state, const QString &text)
+{
+    m_checks.insert(entry, Check{state, text});
+    const int row = rowOf(entry);
+    if (row >= 0)
+        showCheck(row);
+    if (--m_checking > 0)
+        return;
+    m_checkButton->setEnabled(true);
+    int available = 0;
+    for (const Check &check : qAsConst(m_checks))
+        available += check.state == UpdateChecker::State::UpdateAvailable ? 1 : 0;
+    m_message->setText(available == 0 ? tr("所有程序都已是最新版本，或无法更新。")
+                                      : tr("%n 个程序有更新。", nullptr, available));
+}
+
+void InstalledProgramsDialog::update(const QString &entry, const QString &entryName, const QString &name)
+{
+    if (m_update)
+        return;
+    const QString program =
+        updateProgram().isEmpty() ? QCoreApplication::applicationFilePath() : updateProgram();
+    m_update = new QProcess(this);
+    m_update->setProgram(program);
+    m_update->setArguments({QStringLiteral("update"), entryName, QStringLiteral("--json")});
+    // Its messages are for this list; a line it cannot write would only be lost.
+    m_update->setProcessChannelMode(QProcess::SeparateChannels);
+
+    auto *progress = new QProgressDialog(this);
+    progress->setObjectName(QStringLiteral("updateProgress"));
+    progress->setWindowTitle(tr("更新“%1”").arg(name));
+    progress->setLabelText(tr("正在检查新版本……"));
+    progress->setCancelButtonText(tr("取消"));
+    progress->setRange(0, 100);
+    progress->setValue(0);
+    progress->setAutoClose(false);
+    progress->setAutoReset(false);
+    progress->setMinimumDuration(0);
+    progress->setWindowModality(Qt::WindowModal);
+    // Cancelling asks the update to stop; it takes its download away and says so when it ends.
+    connect(progress, &QProgressDialog::canceled, m_update, [this, progress] {
+        progress->setLabelText(tr("正在取消……"));
+        m_update->terminate();
+    });
+
+    auto finalMessage = std::make_shared<QString>();
+    auto buffer = std::make_shared<QByteArray>();
+    connect(m_update, &QProcess::readyReadStandardOutput, this, [this, progress, finalMessage, buffer] {
+        *buffer += m_update->readAllStandardOutput();
+        int end;
+        while ((end = buffer->indexOf('\n')) >= 0) {
+            const QJsonObject event = QJsonDocument::fromJson(buffer->left(end)).object();
+            buffer->remove(0, end + 1);
+            const QString kind = event.value(QStringLiteral("event")).toString();
+            if (kind == QLatin1String("progress")) {
+                const qint64 done = event.value(QStringLiteral("downloaded")).toVariant().toLongLong();
+                const qint64 total = event.value(QStringLiteral("total")).toVariant().toLongLong();
+                progress->setValue(event.value(QStringLiteral("percent")).toInt());
+                progress->setLabelText(
+                    tr("已下载 %1 / %2")
+                        .arg(QLocale().formattedDataSize(done, 1), QLocale().formattedDataSize(total, 1)));
+            } else if (kind == QLatin1String("stage")) {
+                const QString stage = event.value(QStringLiteral("stage")).toString();
+                if (stage == QLatin1String("downloading"))
+                    progress->setLabelText(tr("正在下载新版本……"));
+                else if (stage == QLatin1String("installing"))
+                    progress->setLabelText(tr("正在安装新版本……"));
+            } else if (kind == QLatin1String("finished")) {
+                *finalMessage = event.value(QStringLiteral("message")).toString();
+            }
+        }
+    });
+    const auto ended = [this, progress, finalMessage, entry, name](bool ok) {
+        QString message = *finalMessage;
+        if (message.isEmpty()) {
+            const QString why = QString::fromLocal8Bit(m_update->readAllStandardError()).trimmed();
+            message = tr("无法更新“%1”。%2").arg(name, why.isEmpty() ? m_update->errorString() : why);
+        }
+        m_message->setText(message);
+        progress->deleteLater();
+        m_update->deleteLater();
+        m_update = nullptr;
+        if (ok)
+            m_checks.remove(entry);
+        refresh();
+    };
+    connect(m_update, &QProcess::errorOccurred, this, [ended](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            ended(false);
+    });
+    connect(m_update, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), this,
+            [ended](int code, QProcess::ExitStatus status) {
+                ended(status == QProcess::NormalExit && code == 0);
+            });
+    m_update->start();
+    progress->show();
+    for (int row = 0; row < m_table->rowCount(); ++row)
+        showCheck(row);
+}
+
 void InstalledProgramsDialog::setConfirmation(std::function<bool(const QString &, bool *)> confirm)
 {
     confirmation() = confirm ? std::move(confirm) : askUser;
+}
+
+void InstalledProgramsDialog::setUpdateProgram(const QString &program)
+{
+    updateProgram() = program;
 }
 
 void InstalledProgramsDialog::setFolderOpener(std::function<void(const QString &)> opener)

@@ -1,19 +1,25 @@
 #pragma once
 
+#include "updatechecker.h"
+
 #include <QDialog>
+#include <QMap>
 
 #include <functional>
 
 class QLabel;
+class QProcess;
+class QPushButton;
 class QTableWidget;
 
-// The programs Orvexa installed, each with its icon, name, version and sizes, to uninstall or to
-// look into its private home folder.
+// The programs Orvexa installed, each with its icon, name, version and sizes, to uninstall, to look
+// into its private home folder, or to check for and install its newer version.
 class InstalledProgramsDialog : public QDialog
 {
     Q_OBJECT
 public:
     explicit InstalledProgramsDialog(QWidget *parent = nullptr);
+    ~InstalledProgramsDialog() override;
 
     // Reads the installed programs again.
     void refresh();
@@ -23,13 +29,34 @@ public:
     // the folder opener opens a folder (the desktop's URL handler by default).
     static void setConfirmation(std::function<bool(const QString &name, bool *purgeHome)> confirm);
     static void setFolderOpener(std::function<void(const QString &folder)> opener);
+    // The program that updates run (this program by default): an update runs as `orvexa update`,
+    // in a process of its own, so that it loads the new version in a working folder of its own.
+    static void setUpdateProgram(const QString &program);
+
+    // Checks every listed program for a newer version.
+    void checkForUpdates();
 
 signals:
     void uninstalled(const QString &name);
 
 private:
+    struct Check
+    {
+        UpdateChecker::State state;
+        QString text;
+    };
+
     void uninstall(int row);
+    void checked(const QString &entry, UpdateChecker::State state, const QString &text);
+    // `entryName` finds the program for the command line; `name` is what the user reads.
+    void update(const QString &entry, const QString &entryName, const QString &name);
+    void showCheck(int row);
+    int rowOf(const QString &entry) const;
 
     QTableWidget *m_table;
     QLabel *m_message;
+    QPushButton *m_checkButton;
+    QMap<QString, Check> m_checks; // by entry
+    int m_checking = 0;
+    QProcess *m_update = nullptr;
 };

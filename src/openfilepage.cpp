@@ -3,6 +3,8 @@
 #include "appimage.h"
 #include "core.h"
 
+#include <DDialog>
+
 #include <QDragEnterEvent>
 #include <QDragLeaveEvent>
 #include <QDropEvent>
@@ -22,6 +24,32 @@ const char kRestingStyle[] = "QWidget{border:2px dashed rgba(130,130,130,.4);}QL
 QString restingStyle()
 {
     return QString::fromLatin1(kRestingStyle);
+}
+
+bool askInvalidSignature(const QString &why)
+{
+    DDialog dialog;
+    dialog.setTitle(OpenFilePage::tr("软件包的签名无效"));
+    dialog.setMessage(
+        OpenFilePage::tr("%1\n软件包可能在签名后被改动过，安装它可能不安全。仍要继续吗？").arg(why));
+    dialog.addButton(OpenFilePage::tr("取消"), true);
+    dialog.addButton(OpenFilePage::tr("仍要继续"), false, DDialog::ButtonWarning);
+    return dialog.exec() == 1;
+}
+
+std::function<bool(const QString &)> &invalidSignatureQuestion()
+{
+    static std::function<bool(const QString &)> question = askInvalidSignature;
+    return question;
+}
+
+// 40 hex digits read better in groups of four.
+QString groupedFingerprint(const QString &fingerprint)
+{
+    QStringList groups;
+    for (int at = 0; at < fingerprint.size(); at += 4)
+        groups << fingerprint.mid(at, 4);
+    return groups.join(QLatin1Char(' '));
 }
 
 } // namespace
@@ -64,6 +92,13 @@ OpenFilePage::OpenFilePage(QWidget *parent) : Page(parent)
     m_messageLabel->setWordWrap(true);
     m_messageLabel->setFont(Core::font(Core::TextFont));
 
+    // Whether the package is signed, and by which key; empty until a package is loaded.
+    m_signatureLabel = new QLabel;
+    m_signatureLabel->setObjectName(QStringLiteral("signatureLabel"));
+    m_signatureLabel->setWordWrap(true);
+    m_signatureLabel->setFont(Core::font(Core::TextFont));
+    m_signatureLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
     m_nextButton = new DSuggestButton(tr("下一步"));
     m_nextButton->setObjectName(QStringLiteral("nextButton"));
     m_openButton = new QPushButton(tr("打开文件"));
@@ -92,6 +127,7 @@ OpenFilePage::OpenFilePage(QWidget *parent) : Page(parent)
     contentLayout->addWidget(m_dropArea);
     contentLayout->addSpacing(20);
     contentLayout->addWidget(m_pathLabel);
+    contentLayout->addWidget(m_signatureLabel);
     contentLayout->addWidget(m_messageLabel);
     contentLayout->addStretch();
     contentLayout->addLayout(buttonRow);
@@ -101,6 +137,8 @@ OpenFilePage::OpenFilePage(QWidget *parent) : Page(parent)
     setAcceptDrops(true);
 
     connect(m_nextButton, &QPushButton::clicked, this, [this] {
+        if (m_signatureInvalid && !invalidSignatureQuestion()(m_signatureError))
+            return;
         if (Core::isExist(m_path))
             emit next(m_path);
         else
@@ -125,6 +163,8 @@ void OpenFilePage::open(const QString &path)
     }
 
     m_messageLabel->clear();
+    m_signatureLabel->clear();
+    m_signatureInvalid = false;
     m_path = path;
     m_pathLabel->setText(tr("文件路径：") + path);
     m_nextButton->setEnabled(false);
@@ -146,6 +186,21 @@ void OpenFilePage::onLoadFinished()
     // A refusal never locked the page, and leaves "下一步" to the package loaded before.
     if (AppImage::file->loadRefused())
         return;
+    const PackageSignature signature = AppImage::file->signature();
+    m_signatureInvalid = signature.state == PackageSignature::State::Invalid;
+    m_signatureError = signature.error;
+    switch (signature.state) {
+    case PackageSignature::State::Signed:
+        m_signatureLabel->setText(tr("已签名，密钥指纹：%1").arg(groupedFingerprint(signature.fingerprint)));
+        break;
+    case PackageSignature::State::Unsigned:
+        m_signatureLabel->setText(tr("未签名"));
+        break;
+    case PackageSignature::State::Invalid:
+        m_signatureLabel->setText(tr("签名无效：%1").arg(signature.error));
+        break;
+    }
+    m_signatureLabel->setStyleSheet(m_signatureInvalid ? QStringLiteral("color:#e15736;") : QString());
     m_nextButton->setEnabled(true);
     m_openButton->setEnabled(true);
     setAcceptDrops(true);
@@ -207,4 +262,9 @@ void OpenFilePage::dropEvent(QDropEvent *event)
     setHover(nullptr);
     event->acceptProposedAction();
     open(dragPath(event->mimeData()));
+}
+
+void OpenFilePage::setInvalidSignatureQuestion(std::function<bool(const QString &)> question)
+{
+    invalidSignatureQuestion() = question ? std::move(question) : askInvalidSignature;
 }

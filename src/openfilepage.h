@@ -5,6 +5,8 @@
 #include <DSpinner>
 #include <DSuggestButton>
 
+#include <functional>
+
 class QLabel;
 class QPushButton;
 
@@ -19,6 +21,10 @@ public:
     void setHover(QLabel *label);
 
     QString packagePath() const { return m_path; }
+
+    // Seam for tests: asked, with the reason, whether to go on with a package whose signature is
+    // invalid; a dialog by default.
+    static void setInvalidSignatureQuestion(std::function<bool(const QString &why)> question);
 
 signals:
     void next(QString path);
@@ -36,6 +42,9 @@ private:
     QLabel *m_isoIconLabel;
     QLabel *m_pathLabel;
     QLabel *m_messageLabel;
+    QLabel *m_signatureLabel;
+    bool m_signatureInvalid = false;
+    QString m_signatureError;
     Dtk::Widget::DSpinner *m_spinner;
     QString m_path;
     QPushButton *m_openButton;

@@ -12,6 +12,7 @@
 #include <QMutex>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 
 #include <sys/stat.h>
@@ -261,6 +262,57 @@ QUrl UpdateServer::url(const QString &path) const
     return QUrl(QStringLiteral("http://127.0.0.1:%1/%2").arg(m_port).arg(path));
 }
 
+bool makeDemoVersion(const QString &out, int version, const QStringList &options, QString *error,
+                     const QString &kind)
+{
+    QTemporaryDir content;
+    QByteArray library(1500 * 1000, '\0');
+    QRandomGenerator random(7);
+    random.fillRange(reinterpret_cast<quint32 *>(library.data()), library.size() / 4);
+    if (!content.isValid() || !QDir().mkpath(QFileInfo(out).path()) ||
+        !writeFile(content.filePath(QStringLiteral("usr/lib/libdemo.so")), library) ||
+        !writeFile(content.filePath(QStringLiteral("AppRun")), "#!/bin/sh\nexec usr/bin/demo \"$@\"\n") ||
+        !writePng(content.filePath(QStringLiteral("usr/share/icons/hicolor/48x48/apps/demo.png")),
+                  Qt::darkCyan, QSize(48, 48))) {
+        if (error)
+            *error = QStringLiteral("cannot write the demo's content");
+        return false;
+    }
+    const QString entry =
+        QStringLiteral("[Desktop Entry]\nType=Application\nName=Demo\nExec=demo\nIcon=demo\n"
+                       "Categories=Network;\nX-AppImage-Version=%1\n")
+            .arg(version);
+    QStringList arguments{QStringLiteral("--content"), content.path(), QStringLiteral("--file"),
+                          QStringLiteral("demo.desktop"), entry};
+    for (int step = 2; step <= version; ++step)
+        arguments << QStringLiteral("--file") << QStringLiteral("usr/share/demo/NEWS-%1").arg(step)
+                  << QStringLiteral("Version %1: faster.\n").arg(step);
+    return makePackage(out, kind, arguments + options, error);
+}
+
+QString makeSigningKey(const QString &gnupgHome, const QString &name)
+{
+    // Never the user's own keyring.
+    if (!QDir().mkpath(gnupgHome) ||
+        !QFile::setPermissions(gnupgHome, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+        return QString();
+    qputenv("GNUPGHOME", QFile::encodeName(gnupgHome));
+    const QString uid = QStringLiteral("Orvexa Test %1 <%1@orvexa.test>").arg(name);
+    if (run(QStringLiteral("gpg"), {QStringLiteral("--batch"), QStringLiteral("--passphrase"), QString(),
+                                    QStringLiteral("--quick-gen-key"), uid, QStringLiteral("ed25519"),
+                                    QStringLiteral("sign"), QStringLiteral("never")}) != 0)
+        return QString();
+    QByteArray listing;
+    run(QStringLiteral("gpg"),
+        {QStringLiteral("--batch"), QStringLiteral("--with-colons"), QStringLiteral("--list-keys"), uid},
+        &listing);
+    for (const QByteArray &line : listing.split('\n')) {
+        if (line.startsWith("fpr:"))
+            return QString::fromLatin1(line.split(':').value(9));
+    }
+    return QString();
+}
+
 bool makeControlFile(const QString &file, const QString &url, const QString &out,
                      const QStringList &extraArguments)
 {
@@ -271,6 +323,35 @@ bool makeControlFile(const QString &file, const QString &url, const QString &out
     if (code != 0)
         qWarning() << "zsyncmake:" << output;
     return code == 0;
+}
+
+QProcessEnvironment orvexaEnvironment(const QString &language, const QStringList &extraEnvironment)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "LANGUAGE"})
+        environment.remove(QLatin1String(name));
+    environment.insert(QStringLiteral("LANG"), language);
+    environment.insert(QStringLiteral("LC_ALL"), language);
+    for (const QString &assignment : extraEnvironment) {
+        const int equals = assignment.indexOf(QLatin1Char('='));
+        environment.insert(assignment.left(equals), assignment.mid(equals + 1));
+    }
+    return environment;
+}
+
+OrvexaRun runOrvexa(const QStringList &arguments, const QString &language,
+                    const QStringList &extraEnvironment)
+{
+    QProcess process;
+    process.setProcessEnvironment(orvexaEnvironment(language, extraEnvironment));
+    process.start(QStringLiteral(ORVEXA_RUNTIME_DIR "/orvexa"), arguments);
+    OrvexaRun result;
+    if (!process.waitForFinished(120000))
+        return result;
+    result.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.out = QString::fromUtf8(process.readAllStandardOutput());
+    result.err = QString::fromUtf8(process.readAllStandardError());
+    return result;
 }
 
 int run(const QString &program, const QStringList &arguments, QByteArray *output,

@@ -115,9 +115,34 @@ private:
     quint16 m_port = 0;
 };
 
+// Version `version` of a small program for the update tests, named "Demo", 1.5 MB: each version is the
+// one before with one more small file in its payload, so that most of its blocks stay the same.
+// `options` add to the fixture tool's (update information, signing, ...); `kind` is "elf" or "iso".
+bool makeDemoVersion(const QString &out, int version, const QStringList &options, QString *error = nullptr,
+                     const QString &kind = QStringLiteral("elf"));
+
+// Makes a throw-away signing key for `name` (as "<name>@orvexa.test") in the keyring folder `gnupgHome`,
+// which becomes GNUPGHOME for this process and the fixture tool; returns its fingerprint, or "".
+QString makeSigningKey(const QString &gnupgHome, const QString &name);
+
 // Writes the zsync control file of `file` to `out` with zsyncmake, naming `url` as the file's URL.
 bool makeControlFile(const QString &file, const QString &url, const QString &out,
                      const QStringList &extraArguments = {});
+
+// What a run of the real program gave.
+struct OrvexaRun
+{
+    int status = -1; // -1 when it did not end normally within two minutes
+    QString out;
+    QString err;
+};
+// Runs the program's command line as a user would over ssh: no display, no platform chosen for it,
+// in `language`, with the sandbox's environment plus `extraEnvironment` ("NAME=value").
+OrvexaRun runOrvexa(const QStringList &arguments, const QString &language = QStringLiteral("zh_CN.UTF-8"),
+                    const QStringList &extraEnvironment = {});
+// The environment runOrvexa() gives the program, for a test that starts it itself.
+QProcessEnvironment orvexaEnvironment(const QString &language = QStringLiteral("zh_CN.UTF-8"),
+                                      const QStringList &extraEnvironment = {});
 
 // Runs a program to its end; returns its exit code, -1 when it could not run.
 int run(const QString &program, const QStringList &arguments, QByteArray *output = nullptr,

@@ -25,37 +25,6 @@ private slots:
     void installLeavesNoWorkingFolder();
 };
 
-namespace {
-
-struct Result
-{
-    int status = -1;
-    QString out;
-    QString err;
-};
-
-// Runs the program as a user would over ssh: no display, no platform chosen for it.
-Result orvexa(const QStringList &arguments, const QString &language = QStringLiteral("zh_CN.UTF-8"))
-{
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "LANGUAGE"})
-        environment.remove(QLatin1String(name));
-    environment.insert(QStringLiteral("LANG"), language);
-    environment.insert(QStringLiteral("LC_ALL"), language);
-    process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(ORVEXA_RUNTIME_DIR "/orvexa"), arguments);
-    Result result;
-    if (!process.waitForFinished(120000))
-        return result;
-    result.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    result.out = QString::fromUtf8(process.readAllStandardOutput());
-    result.err = QString::fromUtf8(process.readAllStandardError());
-    return result;
-}
-
-} // namespace
-
 void TestCommandLine::statusAndMessages_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -86,6 +55,14 @@ void TestCommandLine::statusAndMessages_data()
         << QStringList{"uninstall"} << "zh_CN.UTF-8" << 2 << "需要一个程序名称";
     QTest::newRow("uninstall of nothing")
         << QStringList{"uninstall", "Nothing"} << "zh_CN.UTF-8" << 1 << "没有找到已安装的程序“Nothing”";
+    QTest::newRow("update without a name")
+        << QStringList{"update"} << "zh_CN.UTF-8" << 2 << "update 需要一个程序名称";
+    QTest::newRow("update of two programs")
+        << QStringList{"update", "a", "b"} << "zh_CN.UTF-8" << 2 << "update 需要一个程序名称";
+    QTest::newRow("update of nothing")
+        << QStringList{"update", "Nothing"} << "en_US.UTF-8" << 1 << "No installed program named “Nothing”";
+    QTest::newRow("check of nothing installed")
+        << QStringList{"update", "--check"} << "zh_CN.UTF-8" << 0 << "";
     QTest::newRow("uninstall of nothing, English") << QStringList{"uninstall", "Nothing"} << "en_US.UTF-8"
                                                    << 1 << "No installed program named “Nothing”";
 }
@@ -102,7 +79,7 @@ void TestCommandLine::statusAndMessages()
     QVERIFY(writeFile(text, "just text\n"));
     arguments.replaceInStrings(QStringLiteral("@basic"), fixture(QStringLiteral("basic.AppImage")));
     arguments.replaceInStrings(QStringLiteral("@text"), text);
-    const Result result = orvexa(arguments, language);
+    const OrvexaRun result = runOrvexa(arguments, language);
     QCOMPARE(result.status, status);
     const QString where = status == 0 ? result.out : result.err;
     QVERIFY2(where.contains(output), qPrintable(result.out + result.err));
@@ -119,13 +96,13 @@ void TestCommandLine::installListReplaceUninstall()
     QVERIFY(QFile::copy(fixture(QStringLiteral("rich.AppImage")), source));
 
     // Defaults from the package's own data.
-    Result result = orvexa({QStringLiteral("install"), source});
+    OrvexaRun result = runOrvexa({QStringLiteral("install"), source});
     QCOMPARE(result.status, 0);
     QVERIFY2(result.out.contains(QStringLiteral("已安装“回声”")), qPrintable(result.out + result.err));
     const QString entry = data + QStringLiteral("/applications/回声.desktop");
     QVERIFY(QFileInfo(entry).isFile());
 
-    result = orvexa({QStringLiteral("list"), QStringLiteral("--json")});
+    result = runOrvexa({QStringLiteral("list"), QStringLiteral("--json")});
     QCOMPARE(result.status, 0);
     const QJsonArray list = QJsonDocument::fromJson(result.out.toUtf8()).array();
     QCOMPARE(list.size(), 1);
@@ -141,10 +118,10 @@ void TestCommandLine::installListReplaceUninstall()
     // The same name again: refused without --replace, then replaced keeping home and entry file.
     const QString newer = box.root() + QStringLiteral("/downloads/echo-2.AppImage");
     QVERIFY(QFile::copy(fixture(QStringLiteral("rich-i386.AppImage")), newer));
-    result = orvexa({QStringLiteral("install"), newer});
+    result = runOrvexa({QStringLiteral("install"), newer});
     QCOMPARE(result.status, 1);
     QVERIFY2(result.err.contains(QStringLiteral("--replace")), qPrintable(result.err));
-    result = orvexa({QStringLiteral("install"), newer, QStringLiteral("--replace")});
+    result = runOrvexa({QStringLiteral("install"), newer, QStringLiteral("--replace")});
     QCOMPARE(result.status, 0);
     QCOMPARE(readFile(home + QStringLiteral("/settings")), QByteArray("mine"));
     QCOMPARE(QDir(data + QStringLiteral("/applications")).entryList({QStringLiteral("*.desktop")}),
@@ -161,7 +138,7 @@ void TestCommandLine::installListReplaceUninstall()
     QCOMPARE(type.trimmed(), QByteArray("application/x-echo-session"));
 
     // Uninstalling leaves nothing of the program but, by default, its home folder.
-    result = orvexa({QStringLiteral("uninstall"), QStringLiteral("回声")});
+    result = runOrvexa({QStringLiteral("uninstall"), QStringLiteral("回声")});
     QCOMPARE(result.status, 0);
     QVERIFY2(result.out.contains(QStringLiteral("已卸载“回声”")), qPrintable(result.out + result.err));
     QStringList left;
@@ -181,7 +158,7 @@ void TestCommandLine::installListReplaceUninstall()
              0);
     QVERIFY2(!type.contains("x-echo-session"), type.constData());
     QCOMPARE(readFile(home + QStringLiteral("/settings")), QByteArray("mine"));
-    QCOMPARE(orvexa({QStringLiteral("list")}).out, QString());
+    QCOMPARE(runOrvexa({QStringLiteral("list")}).out, QString());
 }
 
 void TestCommandLine::installLeavesNoWorkingFolder_data()
@@ -211,8 +188,8 @@ void TestCommandLine::installLeavesNoWorkingFolder()
     const QString missing = box.root() + QStringLiteral("/no-temp");
     if (missingTemp)
         qputenv("TMPDIR", QFile::encodeName(missing));
-    const Result result =
-        orvexa({QStringLiteral("install"), package, QStringLiteral("--name"), QStringLiteral("X")});
+    const OrvexaRun result =
+        runOrvexa({QStringLiteral("install"), package, QStringLiteral("--name"), QStringLiteral("X")});
     QCOMPARE(result.status, status);
     QVERIFY2(result.err.contains(error), qPrintable(result.err));
     if (missingTemp)

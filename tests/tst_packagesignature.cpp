@@ -23,37 +23,17 @@ private slots:
     void digestOfUnsignedPackageIsItsSha256();
 
 private:
-    QString makeKey(const QString &name);
     QString package(const QString &name, const QStringList &options);
 
     QTemporaryDir m_dir;
     QMap<QString, QString> m_fingerprints; // key name -> fingerprint
 };
 
-QString TestPackageSignature::makeKey(const QString &name)
-{
-    const QString uid = QStringLiteral("Orvexa Test %1 <%1@orvexa.test>").arg(name);
-    if (run("gpg", {"--batch", "--passphrase", "", "--quick-gen-key", uid, "ed25519", "sign", "never"}) != 0)
-        return QString();
-    QByteArray listing;
-    run("gpg", {"--batch", "--with-colons", "--list-keys", uid}, &listing);
-    const QList<QByteArray> lines = listing.split('\n');
-    for (const QByteArray &line : lines) {
-        if (line.startsWith("fpr:"))
-            return QString::fromLatin1(line.split(':').value(9));
-    }
-    return QString();
-}
-
 void TestPackageSignature::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-    QDir().mkpath(m_dir.filePath("gnupg"));
-    QFile::setPermissions(m_dir.filePath("gnupg"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    // The fixture tool's gpg and the keys below live here, never in the user's own keyring.
-    qputenv("GNUPGHOME", QFile::encodeName(m_dir.filePath("gnupg")));
     for (const QString &name : {QStringLiteral("alice"), QStringLiteral("mallory")}) {
-        m_fingerprints[name] = makeKey(name);
+        m_fingerprints[name] = makeSigningKey(m_dir.filePath("gnupg"), name);
         QCOMPARE(m_fingerprints[name].size(), 40);
         QByteArray key;
         QCOMPARE(run("gpg", {"--batch", "--armor", "--export", m_fingerprints[name]}, &key), 0);

@@ -4,98 +4,98 @@
 <context>
     <name>AppImage</name>
     <message>
-        <location filename="../../src/appimage.cpp" line="126"/>
+        <location filename="../../src/appimage.cpp" line="138"/>
         <source>无法读取软件包的内容，未找到图标和文件类型。</source>
         <translation>the contents could not be read; no icon or file types were found</translation>
     </message>
     <message>
-        <location filename="../../src/appimage.cpp" line="163"/>
+        <location filename="../../src/appimage.cpp" line="175"/>
         <source>%1: %2</source>
         <translation>%1: %2</translation>
     </message>
     <message>
-        <location filename="../../src/appimage.cpp" line="215"/>
+        <location filename="../../src/appimage.cpp" line="232"/>
         <source>该文件不是 AppImage 软件包。</source>
         <translation>This file is not an AppImage package.</translation>
     </message>
     <message>
-        <location filename="../../src/appimage.cpp" line="217"/>
+        <location filename="../../src/appimage.cpp" line="234"/>
         <source>无法读取文件名“%1”：其中有系统无法识别的字符，请将文件改名后再打开。</source>
         <translation>The file name “%1” holds characters that the system cannot read; rename the file and open it again.</translation>
     </message>
     <message>
-        <location filename="../../src/appimage.cpp" line="219"/>
+        <location filename="../../src/appimage.cpp" line="236"/>
         <source>文件 %1 不存在。</source>
         <translation>The file %1 does not exist.</translation>
     </message>
     <message>
-        <location filename="../../src/appimage.cpp" line="273"/>
+        <location filename="../../src/appimage.cpp" line="300"/>
         <source>无法创建文件夹 %1：%2。</source>
         <translation>The folder %1 cannot be created: %2.</translation>
     </message>
     <message>
-        <location filename="../../src/appimage.cpp" line="291"/>
+        <location filename="../../src/appimage.cpp" line="318"/>
         <source>已经安装了名为“%1”的程序。</source>
         <translation>A program named “%1” is installed already.</translation>
     </message>
     <message>
-        <location filename="../../src/appimage.cpp" line="425"/>
+        <location filename="../../src/appimage.cpp" line="472"/>
         <source>无法将软件包复制到 %1。</source>
         <translation>The package could not be copied to %1.</translation>
     </message>
     <message>
-        <location filename="../../src/appimage.cpp" line="520"/>
+        <location filename="../../src/appimage.cpp" line="565"/>
         <source>软件名称“%1”不能用作快捷方式的文件名，请换一个名称。</source>
         <translation>The name “%1” cannot be used as the file name of a launcher entry; please choose another name.</translation>
     </message>
     <message>
-        <location filename="../../src/appimage.cpp" line="533"/>
+        <location filename="../../src/appimage.cpp" line="576"/>
         <source>无法打开软件包 %1。</source>
         <translation>The package %1 cannot be opened.</translation>
     </message>
     <message>
-        <location filename="../../src/appimage.cpp" line="538"/>
+        <location filename="../../src/appimage.cpp" line="581"/>
         <source>软件包的文件名太长，无法为它创建私有主目录，请将软件包改名后再安装。</source>
         <translation>The package&apos;s file name is too long for its private home folder; rename the package and install it again.</translation>
     </message>
     <message>
-        <location filename="../../src/appimage.cpp" line="549"/>
+        <location filename="../../src/appimage.cpp" line="592"/>
         <source>无法将软件包复制到 %1：已经安装了同名的软件包。</source>
         <translation>The package could not be copied to %1: a package of the same name is installed already.</translation>
     </message>
     <message>
-        <location filename="../../src/appimage.cpp" line="440"/>
-        <location filename="../../src/appimage.cpp" line="550"/>
+        <location filename="../../src/appimage.cpp" line="487"/>
+        <location filename="../../src/appimage.cpp" line="593"/>
         <source>无法将软件包复制到 %1：%2</source>
         <translation>The package could not be copied to %1: %2</translation>
     </message>
     <message>
-        <location filename="../../src/appimage.cpp" line="555"/>
+        <location filename="../../src/appimage.cpp" line="598"/>
         <source>无法为软件包 %1 添加执行权限。</source>
         <translation>The package %1 cannot be made executable.</translation>
     </message>
     <message>
-        <location filename="../../src/appimage.cpp" line="594"/>
+        <location filename="../../src/appimage.cpp" line="640"/>
         <source>无法创建私有主目录 %1。</source>
         <translation>The private home folder %1 cannot be created.</translation>
     </message>
     <message>
-        <location filename="../../src/appimage.cpp" line="606"/>
+        <location filename="../../src/appimage.cpp" line="652"/>
         <source>无法写入快捷方式 %1。</source>
         <translation>The launcher entry %1 cannot be written.</translation>
     </message>
     <message>
-        <location filename="../../src/appimage.cpp" line="721"/>
+        <location filename="../../src/appimage.cpp" line="767"/>
         <source>该软件包声明它不希望被集成到启动器中，安装后它可能不会按预期显示。</source>
         <translation>The package asks not to be integrated into the launcher; once installed it may not show up as expected.</translation>
     </message>
     <message>
-        <location filename="../../src/appimage.cpp" line="725"/>
+        <location filename="../../src/appimage.cpp" line="771"/>
         <source>该软件包是为 %1 处理器构建的，本机是 %2，安装后可能无法运行。</source>
         <translation>The package was built for %1 processors and this computer is %2; it may not run once installed.</translation>
     </message>
     <message>
-        <location filename="../../src/appimage.cpp" line="726"/>
+        <location filename="../../src/appimage.cpp" line="772"/>
         <source>其他</source>
         <translation>another</translation>
     </message>
@@ -103,94 +103,187 @@
 <context>
     <name>CommandLine</name>
     <message>
-        <location filename="../../src/commandline.cpp" line="51"/>
+        <location filename="../../src/commandline.cpp" line="60"/>
         <source>用法：
   orvexa [文件]                      打开向导，可直接载入软件包
   orvexa install 文件 [--name 名称] [--category 类别] [--icon 图标文件或图标名] [--replace]
+                 [--accept-invalid-signature]
   orvexa list [--json]
   orvexa uninstall 名称 [--purge-home]
+  orvexa update --check [名称] [--json]   检查是否有新版本
+  orvexa update 名称 [--json]             下载并安装新版本
   orvexa --help | --version
 类别：Network Chat Audio AudioVideo Graphics Game Office Translation Development System Other</source>
         <translation>Usage:
-  orvexa [FILE]                      open the wizard, with the package loaded if given
-  orvexa install FILE [--name NAME] [--category KEY] [--icon PATH|THEME-NAME] [--replace]
+  orvexa [FILE]                      open the wizard, with the package loaded when given
+  orvexa install FILE [--name NAME] [--category CATEGORY] [--icon ICON-FILE-OR-NAME] [--replace]
+                 [--accept-invalid-signature]
   orvexa list [--json]
   orvexa uninstall NAME [--purge-home]
+  orvexa update --check [NAME] [--json]  check for newer versions
+  orvexa update NAME [--json]            download and install the newer version
   orvexa --help | --version
 Categories: Network Chat Audio AudioVideo Graphics Game Office Translation Development System Other</translation>
     </message>
     <message>
-        <location filename="../../src/commandline.cpp" line="113"/>
+        <location filename="../../src/commandline.cpp" line="125"/>
         <source>install 需要一个软件包文件。</source>
         <translation>install needs one package file.</translation>
     </message>
     <message>
-        <location filename="../../src/commandline.cpp" line="115"/>
+        <location filename="../../src/commandline.cpp" line="127"/>
         <source>未知的类别“%1”。</source>
         <translation>Unknown category “%1”.</translation>
     </message>
     <message>
-        <location filename="../../src/commandline.cpp" line="119"/>
+        <location filename="../../src/commandline.cpp" line="131"/>
         <source>开发者模式未打开：系统不允许运行未经签名的软件，因此无法安装。请在控制中心-&gt;通用-&gt;开发者模式中打开。</source>
         <translation>Developer mode is off: the system does not run unsigned programs, so nothing can be installed. Turn it on in Control Center -&gt; General -&gt; Developer Mode.</translation>
     </message>
     <message>
-        <location filename="../../src/commandline.cpp" line="122"/>
+        <location filename="../../src/commandline.cpp" line="134"/>
+        <location filename="../../src/commandline.cpp" line="391"/>
         <source>无法准备临时工作文件夹。</source>
         <translation>The temporary working folder cannot be prepared.</translation>
     </message>
     <message>
-        <location filename="../../src/commandline.cpp" line="161"/>
+        <location filename="../../src/commandline.cpp" line="157"/>
+        <source>软件包的签名无效（%1）：它可能在签名后被改动过。如果仍要安装，请加上 --accept-invalid-signature。</source>
+        <translation>The package&apos;s signature is invalid (%1): it may have been changed after it was signed. To install it all the same, add --accept-invalid-signature.</translation>
+    </message>
+    <message>
+        <location filename="../../src/commandline.cpp" line="179"/>
         <source>图标文件 %1 不是 PNG 或 SVG 图片。</source>
         <translation>The icon file %1 is no PNG or SVG picture.</translation>
     </message>
     <message>
-        <location filename="../../src/commandline.cpp" line="173"/>
+        <location filename="../../src/commandline.cpp" line="191"/>
         <source>已经安装了“%1”；要替换它，请加上 --replace。</source>
         <translation>“%1” is installed already; add --replace to replace it.</translation>
     </message>
     <message>
-        <location filename="../../src/commandline.cpp" line="177"/>
+        <location filename="../../src/commandline.cpp" line="195"/>
         <source>已替换“%1”。</source>
         <translation>Replaced “%1”.</translation>
     </message>
     <message>
-        <location filename="../../src/commandline.cpp" line="177"/>
+        <location filename="../../src/commandline.cpp" line="195"/>
         <source>已安装“%1”。</source>
         <translation>Installed “%1”.</translation>
     </message>
     <message>
-        <location filename="../../src/commandline.cpp" line="189"/>
+        <location filename="../../src/commandline.cpp" line="207"/>
         <source>list 不需要其他参数。</source>
         <translation>list takes no further arguments.</translation>
     </message>
     <message>
-        <location filename="../../src/commandline.cpp" line="229"/>
+        <location filename="../../src/commandline.cpp" line="249"/>
         <source>uninstall 需要一个程序名称。</source>
         <translation>uninstall needs the name of a program.</translation>
     </message>
     <message>
-        <location filename="../../src/commandline.cpp" line="235"/>
+        <location filename="../../src/commandline.cpp" line="255"/>
+        <location filename="../../src/commandline.cpp" line="489"/>
         <source>没有找到已安装的程序“%1”。</source>
         <translation>No installed program named “%1”.</translation>
     </message>
     <message>
-        <location filename="../../src/commandline.cpp" line="239"/>
+        <location filename="../../src/commandline.cpp" line="259"/>
         <source>无法卸载“%1”：%2</source>
         <translation>“%1” could not be uninstalled: %2</translation>
     </message>
     <message>
-        <location filename="../../src/commandline.cpp" line="241"/>
+        <location filename="../../src/commandline.cpp" line="261"/>
         <source>“%1”已从启动器中移除，但以下文件无法删除：%2</source>
         <translation>“%1” is gone from the launcher, but these files could not be removed: %2</translation>
     </message>
     <message>
-        <location filename="../../src/commandline.cpp" line="243"/>
+        <location filename="../../src/commandline.cpp" line="263"/>
         <source>已卸载“%1”。</source>
         <translation>Uninstalled “%1”.</translation>
     </message>
     <message>
-        <location filename="../../src/commandline.cpp" line="284"/>
+        <location filename="../../src/commandline.cpp" line="322"/>
+        <source>%1	已是最新版本</source>
+        <translation>%1	up to date</translation>
+    </message>
+    <message>
+        <location filename="../../src/commandline.cpp" line="324"/>
+        <source>%1	有更新	%2</source>
+        <translation>%1	update available	%2</translation>
+    </message>
+    <message>
+        <location filename="../../src/commandline.cpp" line="326"/>
+        <source>%1	没有更新信息</source>
+        <translation>%1	no update information</translation>
+    </message>
+    <message>
+        <location filename="../../src/commandline.cpp" line="327"/>
+        <source>%1	不支持的更新信息	%2</source>
+        <translation>%1	unsupported update information	%2</translation>
+    </message>
+    <message>
+        <location filename="../../src/commandline.cpp" line="331"/>
+        <source>%1	检查失败	%2</source>
+        <translation>%1	check failed	%2</translation>
+    </message>
+    <message>
+        <location filename="../../src/commandline.cpp" line="408"/>
+        <source>已下载 %1 / %2（%3%）</source>
+        <translation>Downloaded %1 of %2 (%3%)</translation>
+    </message>
+    <message>
+        <location filename="../../src/commandline.cpp" line="418"/>
+        <source>正在安装新版本……</source>
+        <translation>Installing the new version…</translation>
+    </message>
+    <message>
+        <location filename="../../src/commandline.cpp" line="436"/>
+        <source>已更新“%1”。</source>
+        <translation>Updated “%1”.</translation>
+    </message>
+    <message>
+        <location filename="../../src/commandline.cpp" line="437"/>
+        <source>已将“%1”更新到 %2。</source>
+        <translation>Updated “%1” to %2.</translation>
+    </message>
+    <message>
+        <location filename="../../src/commandline.cpp" line="438"/>
+        <source>下载了 %1，新版本共 %2。</source>
+        <translation>Downloaded %1 of the new version&apos;s %2.</translation>
+    </message>
+    <message>
+        <location filename="../../src/commandline.cpp" line="442"/>
+        <source>“%1”已是最新版本。</source>
+        <translation>“%1” is up to date.</translation>
+    </message>
+    <message>
+        <location filename="../../src/commandline.cpp" line="445"/>
+        <source>“%1”没有更新信息，无法更新。</source>
+        <translation>“%1” carries no update information and cannot be updated.</translation>
+    </message>
+    <message>
+        <location filename="../../src/commandline.cpp" line="446"/>
+        <source>“%1”的更新信息不受支持：%2</source>
+        <translation>The update information of “%1” is not supported: %2</translation>
+    </message>
+    <message>
+        <location filename="../../src/commandline.cpp" line="449"/>
+        <source>已取消更新，“%1”保持原样。</source>
+        <translation>Update cancelled; “%1” stays as it was.</translation>
+    </message>
+    <message>
+        <location filename="../../src/commandline.cpp" line="452"/>
+        <source>无法更新“%1”，已安装的版本保持原样。%2</source>
+        <translation>“%1” could not be updated; the installed version stays as it was. %2</translation>
+    </message>
+    <message>
+        <location filename="../../src/commandline.cpp" line="479"/>
+        <source>update 需要一个程序名称；只检查时可以不写名称。</source>
+        <translation>update needs the name of a program; only --check works without one.</translation>
+    </message>
+    <message>
+        <location filename="../../src/commandline.cpp" line="535"/>
         <source>未知的命令或选项“%1”。</source>
         <translation>Unknown command or option “%1”.</translation>
     </message>
@@ -254,37 +347,37 @@ Categories: Network Chat Audio AudioVideo Graphics Game Office Translation Devel
 <context>
     <name>InstallPage</name>
     <message>
-        <location filename="../../src/installpage.cpp" line="43"/>
+        <location filename="../../src/installpage.cpp" line="46"/>
         <source>返回</source>
         <translation>Back</translation>
     </message>
     <message>
-        <location filename="../../src/installpage.cpp" line="47"/>
+        <location filename="../../src/installpage.cpp" line="50"/>
         <source>关闭</source>
         <translation>Close</translation>
     </message>
     <message>
-        <location filename="../../src/installpage.cpp" line="78"/>
+        <location filename="../../src/installpage.cpp" line="81"/>
         <source>正在安装</source>
         <translation>Installing</translation>
     </message>
     <message>
-        <location filename="../../src/installpage.cpp" line="78"/>
+        <location filename="../../src/installpage.cpp" line="81"/>
         <source>本界面显示安装情况，安装成功后退出即可。</source>
         <translation>This page shows how the installation went; close it once it has succeeded.</translation>
     </message>
     <message>
-        <location filename="../../src/installpage.cpp" line="87"/>
+        <location filename="../../src/installpage.cpp" line="90"/>
         <source>安装完成</source>
         <translation>Installed</translation>
     </message>
     <message>
-        <location filename="../../src/installpage.cpp" line="87"/>
+        <location filename="../../src/installpage.cpp" line="90"/>
         <source>您现在可以关闭窗口并从启动器打开安装的软件。</source>
         <translation>You can close the window now and start the program from the launcher.</translation>
     </message>
     <message>
-        <location filename="../../src/installpage.cpp" line="97"/>
+        <location filename="../../src/installpage.cpp" line="100"/>
         <source>安装失败</source>
         <translation>Installation failed</translation>
     </message>
@@ -300,86 +393,186 @@ Categories: Network Chat Audio AudioVideo Graphics Game Office Translation Devel
 <context>
     <name>InstalledProgramsDialog</name>
     <message>
-        <location filename="../../src/installedprogramsdialog.cpp" line="31"/>
+        <location filename="../../src/installedprogramsdialog.cpp" line="39"/>
         <source>卸载“%1”？</source>
         <translation>Uninstall “%1”?</translation>
     </message>
     <message>
-        <location filename="../../src/installedprogramsdialog.cpp" line="32"/>
+        <location filename="../../src/installedprogramsdialog.cpp" line="40"/>
         <source>将删除它的快捷方式、软件包、图标和文件类型。</source>
         <translation>Its launcher entry, package, icon and file types will be removed.</translation>
     </message>
     <message>
-        <location filename="../../src/installedprogramsdialog.cpp" line="33"/>
+        <location filename="../../src/installedprogramsdialog.cpp" line="41"/>
         <source>同时删除私有主目录</source>
         <translation>Also delete its private home folder</translation>
     </message>
     <message>
-        <location filename="../../src/installedprogramsdialog.cpp" line="36"/>
+        <location filename="../../src/installedprogramsdialog.cpp" line="44"/>
+        <location filename="../../src/installedprogramsdialog.cpp" line="307"/>
         <source>取消</source>
         <translation>Cancel</translation>
     </message>
     <message>
-        <location filename="../../src/installedprogramsdialog.cpp" line="37"/>
-        <location filename="../../src/installedprogramsdialog.cpp" line="112"/>
+        <location filename="../../src/installedprogramsdialog.cpp" line="45"/>
+        <location filename="../../src/installedprogramsdialog.cpp" line="144"/>
         <source>卸载</source>
         <translation>Uninstall</translation>
     </message>
     <message>
-        <location filename="../../src/installedprogramsdialog.cpp" line="69"/>
-        <location filename="../../src/installedprogramsdialog.cpp" line="74"/>
+        <location filename="../../src/installedprogramsdialog.cpp" line="83"/>
+        <location filename="../../src/installedprogramsdialog.cpp" line="89"/>
         <source>已安装的程序</source>
         <translation>Installed programs</translation>
     </message>
     <message>
-        <location filename="../../src/installedprogramsdialog.cpp" line="73"/>
+        <location filename="../../src/installedprogramsdialog.cpp" line="88"/>
         <source>名称</source>
         <translation>Name</translation>
     </message>
     <message>
-        <location filename="../../src/installedprogramsdialog.cpp" line="73"/>
+        <location filename="../../src/installedprogramsdialog.cpp" line="88"/>
         <source>版本</source>
         <translation>Version</translation>
     </message>
     <message>
-        <location filename="../../src/installedprogramsdialog.cpp" line="73"/>
+        <location filename="../../src/installedprogramsdialog.cpp" line="88"/>
         <source>软件包</source>
         <translation>Package</translation>
     </message>
     <message>
-        <location filename="../../src/installedprogramsdialog.cpp" line="73"/>
+        <location filename="../../src/installedprogramsdialog.cpp" line="88"/>
         <source>主目录</source>
         <translation>Home folder</translation>
     </message>
     <message>
-        <location filename="../../src/installedprogramsdialog.cpp" line="114"/>
+        <location filename="../../src/installedprogramsdialog.cpp" line="88"/>
+        <location filename="../../src/installedprogramsdialog.cpp" line="151"/>
+        <source>更新</source>
+        <translation>Update</translation>
+    </message>
+    <message>
+        <location filename="../../src/installedprogramsdialog.cpp" line="99"/>
+        <source>检查更新</source>
+        <translation>Check for updates</translation>
+    </message>
+    <message>
+        <location filename="../../src/installedprogramsdialog.cpp" line="146"/>
         <source>卸载%1</source>
         <translation>Uninstall %1</translation>
     </message>
     <message>
-        <location filename="../../src/installedprogramsdialog.cpp" line="115"/>
+        <location filename="../../src/installedprogramsdialog.cpp" line="147"/>
         <source>打开主目录</source>
         <translation>Open home folder</translation>
     </message>
     <message>
-        <location filename="../../src/installedprogramsdialog.cpp" line="117"/>
+        <location filename="../../src/installedprogramsdialog.cpp" line="149"/>
         <source>打开%1的主目录</source>
         <translation>Open the home folder of %1</translation>
     </message>
     <message>
-        <location filename="../../src/installedprogramsdialog.cpp" line="149"/>
+        <location filename="../../src/installedprogramsdialog.cpp" line="153"/>
+        <source>更新%1</source>
+        <translation>Update %1</translation>
+    </message>
+    <message>
+        <location filename="../../src/installedprogramsdialog.cpp" line="193"/>
         <source>无法卸载“%1”：%2</source>
         <translation>“%1” could not be uninstalled: %2</translation>
     </message>
     <message>
-        <location filename="../../src/installedprogramsdialog.cpp" line="152"/>
+        <location filename="../../src/installedprogramsdialog.cpp" line="196"/>
         <source>“%1”已卸载，但以下文件无法删除：%2</source>
         <translation>“%1” is uninstalled, but these files could not be removed: %2</translation>
     </message>
     <message>
-        <location filename="../../src/installedprogramsdialog.cpp" line="154"/>
+        <location filename="../../src/installedprogramsdialog.cpp" line="198"/>
         <source>已卸载“%1”。</source>
         <translation>Uninstalled “%1”.</translation>
+    </message>
+    <message>
+        <location filename="../../src/installedprogramsdialog.cpp" line="226"/>
+        <source>有更新</source>
+        <translation>Update available</translation>
+    </message>
+    <message>
+        <location filename="../../src/installedprogramsdialog.cpp" line="231"/>
+        <source>已是最新</source>
+        <translation>Up to date</translation>
+    </message>
+    <message>
+        <location filename="../../src/installedprogramsdialog.cpp" line="234"/>
+        <source>没有更新信息</source>
+        <translation>No update information</translation>
+    </message>
+    <message>
+        <location filename="../../src/installedprogramsdialog.cpp" line="234"/>
+        <source>不支持</source>
+        <translation>Unsupported</translation>
+    </message>
+    <message>
+        <location filename="../../src/installedprogramsdialog.cpp" line="235"/>
+        <source>不支持的更新信息：%1</source>
+        <translation>Unsupported update information: %1</translation>
+    </message>
+    <message>
+        <location filename="../../src/installedprogramsdialog.cpp" line="238"/>
+        <source>检查失败</source>
+        <translation>Check failed</translation>
+    </message>
+    <message>
+        <location filename="../../src/installedprogramsdialog.cpp" line="261"/>
+        <source>正在检查更新……</source>
+        <translation>Checking for updates…</translation>
+    </message>
+    <message>
+        <location filename="../../src/installedprogramsdialog.cpp" line="287"/>
+        <source>所有程序都已是最新版本，或无法更新。</source>
+        <translation>Every program is up to date or cannot be updated.</translation>
+    </message>
+    <message numerus="yes">
+        <location filename="../../src/installedprogramsdialog.cpp" line="288"/>
+        <source>%n 个程序有更新。</source>
+        <translation>
+            <numerusform>%n program has an update.</numerusform>
+            <numerusform>%n programs have an update.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <location filename="../../src/installedprogramsdialog.cpp" line="305"/>
+        <source>更新“%1”</source>
+        <translation>Updating “%1”</translation>
+    </message>
+    <message>
+        <location filename="../../src/installedprogramsdialog.cpp" line="306"/>
+        <source>正在检查新版本……</source>
+        <translation>Looking for the new version…</translation>
+    </message>
+    <message>
+        <location filename="../../src/installedprogramsdialog.cpp" line="316"/>
+        <source>正在取消……</source>
+        <translation>Cancelling…</translation>
+    </message>
+    <message>
+        <location filename="../../src/installedprogramsdialog.cpp" line="334"/>
+        <source>已下载 %1 / %2</source>
+        <translation>Downloaded %1 of %2</translation>
+    </message>
+    <message>
+        <location filename="../../src/installedprogramsdialog.cpp" line="339"/>
+        <source>正在下载新版本……</source>
+        <translation>Downloading the new version…</translation>
+    </message>
+    <message>
+        <location filename="../../src/installedprogramsdialog.cpp" line="341"/>
+        <source>正在安装新版本……</source>
+        <translation>Installing the new version…</translation>
+    </message>
+    <message>
+        <location filename="../../src/installedprogramsdialog.cpp" line="351"/>
+        <source>无法更新“%1”。%2</source>
+        <translation>“%1” could not be updated. %2</translation>
     </message>
 </context>
 <context>
@@ -463,54 +656,91 @@ Categories: Network Chat Audio AudioVideo Graphics Game Office Translation Devel
 <context>
     <name>OpenFilePage</name>
     <message>
+        <location filename="../../src/openfilepage.cpp" line="32"/>
+        <source>软件包的签名无效</source>
+        <translation>The package&apos;s signature is invalid</translation>
+    </message>
+    <message>
         <location filename="../../src/openfilepage.cpp" line="34"/>
+        <source>%1
+软件包可能在签名后被改动过，安装它可能不安全。仍要继续吗？</source>
+        <translation>%1
+The package may have been changed after it was signed, and installing it may not be safe. Go on all the same?</translation>
+    </message>
+    <message>
+        <location filename="../../src/openfilepage.cpp" line="35"/>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <location filename="../../src/openfilepage.cpp" line="36"/>
+        <source>仍要继续</source>
+        <translation>Go on</translation>
+    </message>
+    <message>
+        <location filename="../../src/openfilepage.cpp" line="62"/>
         <source>请您打开软件包</source>
         <translation>Open a package</translation>
     </message>
     <message>
-        <location filename="../../src/openfilepage.cpp" line="34"/>
+        <location filename="../../src/openfilepage.cpp" line="62"/>
         <source>拖动软件包到此或者使用文件选择对话框打开。</source>
         <translation>Drag a package here or open it with the file dialog.</translation>
     </message>
     <message>
-        <location filename="../../src/openfilepage.cpp" line="67"/>
+        <location filename="../../src/openfilepage.cpp" line="102"/>
         <source>下一步</source>
         <translation>Next</translation>
     </message>
     <message>
-        <location filename="../../src/openfilepage.cpp" line="69"/>
+        <location filename="../../src/openfilepage.cpp" line="104"/>
         <source>打开文件</source>
         <translation>Open file</translation>
     </message>
     <message>
-        <location filename="../../src/openfilepage.cpp" line="85"/>
+        <location filename="../../src/openfilepage.cpp" line="120"/>
         <source>AppImage 软件包</source>
         <translation>AppImage package</translation>
     </message>
     <message>
-        <location filename="../../src/openfilepage.cpp" line="86"/>
+        <location filename="../../src/openfilepage.cpp" line="121"/>
         <source>ISO 格式的 AppImage 软件包</source>
         <translation>AppImage package in ISO format</translation>
     </message>
     <message>
-        <location filename="../../src/openfilepage.cpp" line="87"/>
+        <location filename="../../src/openfilepage.cpp" line="122"/>
         <source>正在读取软件包</source>
         <translation>Reading the package</translation>
     </message>
     <message>
-        <location filename="../../src/openfilepage.cpp" line="110"/>
+        <location filename="../../src/openfilepage.cpp" line="148"/>
         <source>打开软件包</source>
         <translation>Open package</translation>
     </message>
     <message>
-        <location filename="../../src/openfilepage.cpp" line="110"/>
+        <location filename="../../src/openfilepage.cpp" line="148"/>
         <source>软件包(*.appimage)</source>
         <translation>Packages (*.appimage)</translation>
     </message>
     <message>
-        <location filename="../../src/openfilepage.cpp" line="129"/>
+        <location filename="../../src/openfilepage.cpp" line="169"/>
         <source>文件路径：</source>
         <translation>File path: </translation>
+    </message>
+    <message>
+        <location filename="../../src/openfilepage.cpp" line="194"/>
+        <source>已签名，密钥指纹：%1</source>
+        <translation>Signed, key fingerprint: %1</translation>
+    </message>
+    <message>
+        <location filename="../../src/openfilepage.cpp" line="197"/>
+        <source>未签名</source>
+        <translation>Not signed</translation>
+    </message>
+    <message>
+        <location filename="../../src/openfilepage.cpp" line="200"/>
+        <source>签名无效：%1</source>
+        <translation>Invalid signature: %1</translation>
     </message>
 </context>
 <context>
@@ -577,6 +807,49 @@ Categories: Network Chat Audio AudioVideo Graphics Game Office Translation Devel
         <location filename="../../src/openiconpage.cpp" line="207"/>
         <source>图标路径：</source>
         <translation>Icon path: </translation>
+    </message>
+</context>
+<context>
+    <name>ProgramUpdate</name>
+    <message>
+        <location filename="../../src/programupdate.cpp" line="119"/>
+        <source>无法检查更新：%1</source>
+        <translation>Cannot check for updates: %1</translation>
+    </message>
+    <message>
+        <location filename="../../src/programupdate.cpp" line="129"/>
+        <source>无法创建文件夹 %1。</source>
+        <translation>The folder %1 cannot be created.</translation>
+    </message>
+    <message>
+        <location filename="../../src/programupdate.cpp" line="153"/>
+        <source>无法下载新版本：%1</source>
+        <translation>Cannot download the new version: %1</translation>
+    </message>
+    <message>
+        <location filename="../../src/programupdate.cpp" line="170"/>
+        <source>下载的新版本不是 AppImage 软件包：%1</source>
+        <translation>The downloaded new version is not an AppImage package: %1</translation>
+    </message>
+    <message>
+        <location filename="../../src/programupdate.cpp" line="175"/>
+        <source>新版本的签名无效：%1</source>
+        <translation>The new version&apos;s signature is invalid: %1</translation>
+    </message>
+    <message>
+        <location filename="../../src/programupdate.cpp" line="177"/>
+        <source>已安装的版本有签名，新版本却没有，因此不更新。</source>
+        <translation>The installed version is signed and the new one is not, so it is not installed.</translation>
+    </message>
+    <message>
+        <location filename="../../src/programupdate.cpp" line="179"/>
+        <source>新版本的签名密钥 %1 不是已安装版本的密钥 %2，因此不更新。</source>
+        <translation>The new version is signed with the key %1, not with the installed version&apos;s key %2, so it is not installed.</translation>
+    </message>
+    <message>
+        <location filename="../../src/programupdate.cpp" line="197"/>
+        <source>无法安装新版本：%1</source>
+        <translation>Cannot install the new version: %1</translation>
     </message>
 </context>
 <context>

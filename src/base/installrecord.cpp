@@ -38,6 +38,8 @@ QByteArray InstallRecord::toJson() const
     object.insert(QStringLiteral("mimeTypes"), toArray(mimeTypes));
     object.insert(QStringLiteral("version"), version);
     object.insert(QStringLiteral("originalFileName"), originalFileName);
+    object.insert(QStringLiteral("updateInformation"), updateInformation);
+    object.insert(QStringLiteral("signingKey"), signingKey);
     object.insert(QStringLiteral("installedAt"), installedAt.toUTC().toString(Qt::ISODate));
     return QJsonDocument(object).toJson(QJsonDocument::Indented);
 }
@@ -62,6 +64,8 @@ InstallRecord InstallRecord::fromJson(const QByteArray &json, bool *ok)
     record.home = text("home");
     record.version = text("version");
     record.originalFileName = text("originalFileName");
+    record.updateInformation = text("updateInformation");
+    record.signingKey = text("signingKey");
     record.installedAt = QDateTime::fromString(text("installedAt"), Qt::ISODate);
     valid = valid && fromArray(object.value(QStringLiteral("files")), &record.files) &&
             fromArray(object.value(QStringLiteral("mimeTypes")), &record.mimeTypes) &&

@@ -12,15 +12,17 @@ struct InstallRecord
 {
     static constexpr int kFormat = 1;
 
-    QString name;             // the program's name, as its entry's Name
-    QString entry;            // the desktop entry
-    QString package;          // the package copy
-    QString icon;             // the icon copy this install made; empty when it made none
-    QString home;             // the private home folder (never removed without being asked)
-    QStringList files;        // further files it made: MIME descriptions, file-type icons
-    QStringList mimeTypes;    // the types its entry lists
-    QString version;          // the package's own version, when it says one
-    QString originalFileName; // the file the user installed from
+    QString name;              // the program's name, as its entry's Name
+    QString entry;             // the desktop entry
+    QString package;           // the package copy
+    QString icon;              // the icon copy this install made; empty when it made none
+    QString home;              // the private home folder (never removed without being asked)
+    QStringList files;         // further files it made: MIME descriptions, file-type icons
+    QStringList mimeTypes;     // the types its entry lists
+    QString version;           // the package's own version, when it says one
+    QString originalFileName;  // the file the user installed from
+    QString updateInformation; // where newer versions are, as the package says; empty when it names none
+    QString signingKey;        // fingerprint of the key the package was signed with; empty when unsigned
     QDateTime installedAt;
 
     QByteArray toJson() const;

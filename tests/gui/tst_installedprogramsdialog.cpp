@@ -1,11 +1,13 @@
 // The list of installed programs: what it shows, uninstalling with and without the home folder,
-// and opening a program's home folder.
+// opening a program's home folder, and checking for and installing a newer version from a server on
+// 127.0.0.1, through the real command line as the list runs it.
 #include "appimage.h"
 #include "core.h"
 #include "installedprogramsdialog.h"
 #include "testsupport.h"
 
 #include <QLabel>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QtTest>
@@ -23,6 +25,8 @@ private slots:
     void uninstall_data();
     void uninstall();
     void opensHome();
+    void updatesFromTheList_data();
+    void updatesFromTheList();
 
 private:
     Sandbox *m_box = nullptr;
@@ -48,7 +52,7 @@ bool install(const Sandbox &box, const QString &fixtureName, const QString &name
 
 QPushButton *button(QTableWidget *table, int row, const char *name)
 {
-    QWidget *cell = table->cellWidget(row, 4);
+    QWidget *cell = table->cellWidget(row, 5);
     return cell ? cell->findChild<QPushButton *>(QLatin1String(name)) : nullptr;
 }
 
@@ -118,7 +122,8 @@ void TestInstalledProgramsDialog::uninstall()
     // The other program is untouched.
     QVERIFY(QFileInfo(data + QStringLiteral("/applications/Basic.desktop")).isFile());
     if (confirmed)
-        QCOMPARE(dialog.findChild<QLabel *>(QStringLiteral("messageLabel"))->text(), QStringLiteral("已卸载“Echo”。"));
+        QCOMPARE(dialog.findChild<QLabel *>(QStringLiteral("messageLabel"))->text(),
+                 QStringLiteral("已卸载“Echo”。"));
 }
 
 void TestInstalledProgramsDialog::opensHome()
@@ -128,6 +133,70 @@ void TestInstalledProgramsDialog::opensHome()
     InstalledProgramsDialog dialog;
     button(dialog.table(), 0, "openHomeButton")->click();
     QCOMPARE(opened, QStringList{m_box->dataHome() + QStringLiteral("/appimages/homes/Basic.AppImage_home")});
+}
+
+void TestInstalledProgramsDialog::updatesFromTheList_data()
+{
+    QTest::addColumn<QString>("path"); // the version 2 that the server serves
+    QTest::addColumn<bool>("cancel");
+    QTest::addColumn<QString>("version"); // installed afterwards
+    QTest::addColumn<QString>("message");
+    QTest::newRow("updated") << "" << false << "2"
+                             << "已将“Demo”更新到 2。";
+    QTest::newRow("cancelled while downloading") << "ignore-range/slow/20/" << true << "1"
+                                                 << "已取消更新，“Demo”保持原样。";
+}
+
+void TestInstalledProgramsDialog::updatesFromTheList()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, cancel);
+    QFETCH(QString, version);
+    QFETCH(QString, message);
+
+    const QString served = m_box->root() + QStringLiteral("/served");
+    QVERIFY(makeDemoVersion(served + QStringLiteral("/Demo-2.AppImage"), 2, {}));
+    QVERIFY(makeControlFile(served + QStringLiteral("/Demo-2.AppImage"), QStringLiteral("Demo-2.AppImage"),
+                            served + QStringLiteral("/Demo-2.AppImage.zsync")));
+    UpdateServer server(served);
+    QVERIFY(server.isRunning());
+    const QString source = m_box->root() + QStringLiteral("/downloads/Demo-1.AppImage");
+    const QString control = server.url(path + QStringLiteral("Demo-2.AppImage.zsync")).toString();
+    QVERIFY(
+        makeDemoVersion(source, 1, {QStringLiteral("--update-info"), QStringLiteral("zsync|") + control}));
+    AppImage package;
+    QVERIFY(loadAndWait(package, source, LoadExpect::Readable));
+    package.setName(QStringLiteral("Demo"));
+    QVERIFY(package.install());
+    Core::clearTmp(true);
+
+    InstalledProgramsDialog::setUpdateProgram(QStringLiteral(ORVEXA_RUNTIME_DIR "/orvexa"));
+    InstalledProgramsDialog dialog;
+    QTableWidget *table = dialog.table();
+    QCOMPARE(table->item(1, 0)->text(), QStringLiteral("Demo"));
+    QVERIFY(!button(table, 1, "updateButton")->isEnabled());
+    dialog.findChild<QPushButton *>(QStringLiteral("checkUpdatesButton"))->click();
+    QTRY_COMPARE_WITH_TIMEOUT(table->item(1, 4)->text(), QStringLiteral("有更新"), 30000);
+    QTRY_VERIFY(!table->item(0, 4)->text().isEmpty());
+    QCOMPARE(table->item(0, 4)->text(), QStringLiteral("没有更新信息"));
+    QVERIFY(button(table, 1, "updateButton")->isEnabled());
+    QVERIFY(!button(table, 0, "updateButton")->isEnabled());
+
+    button(table, 1, "updateButton")->click();
+    auto *progress = dialog.findChild<QProgressDialog *>(QStringLiteral("updateProgress"));
+    QVERIFY(progress);
+    if (cancel) {
+        QTRY_VERIFY_WITH_TIMEOUT(progress->labelText().startsWith(QStringLiteral("已下载")), 30000);
+        progress->findChild<QPushButton *>()->click();
+    }
+    auto *label = dialog.findChild<QLabel *>(QStringLiteral("messageLabel"));
+    QTRY_VERIFY_WITH_TIMEOUT(label->text().startsWith(message), 60000);
+    QCOMPARE(table->rowCount(), 3);
+    QCOMPARE(table->item(1, 1)->text(), version);
+    QCOMPARE(QFileInfo::exists(m_box->dataHome() + QStringLiteral("/appimages/Demo-1.AppImage")), cancel);
+    QCOMPARE(QDir(m_box->dataHome() + QStringLiteral("/appimages"))
+                 .entryList({QStringLiteral(".orvexa-update-*")}, QDir::AllEntries | QDir::Hidden),
+             QStringList());
 }
 
 QTEST_MAIN(TestInstalledProgramsDialog)

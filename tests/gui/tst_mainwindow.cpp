@@ -496,8 +496,8 @@ void TestMainWindow::replaceIsAskedFirst()
 
     Wizard wizard(*again);
     const QString packages = box.dataHome() + QStringLiteral("/appimages");
-    const QString exec = Core::readDesktopEntryValue(box.dataHome() + QStringLiteral("/applications/Twin.desktop"),
-                                                     QStringLiteral("Exec"));
+    const QString exec = Core::readDesktopEntryValue(
+        box.dataHome() + QStringLiteral("/applications/Twin.desktop"), QStringLiteral("Exec"));
     if (answer) {
         QCOMPARE(wizard.installTitle(), QStringLiteral("安装完成"));
         QVERIFY(exec.contains(packages + QStringLiteral("/twin-2.AppImage")));

@@ -106,6 +106,8 @@ private slots:
     void refusalAfterALoadNamesTheRefusedFile_data();
     void refusalAfterALoadNamesTheRefusedFile();
     void noticeDoesNotStopInstalling();
+    void signatureIsShown_data();
+    void signatureIsShown();
 
 private:
     void waitForLoad(const Ui &ui);
@@ -145,6 +147,7 @@ void TestOpenFilePage::initTestCase()
 void TestOpenFilePage::cleanup()
 {
     Core::setOpenFileHandler(nullptr);
+    OpenFilePage::setInvalidSignatureQuestion(nullptr);
 }
 
 void TestOpenFilePage::cleanupTestCase()
@@ -470,6 +473,67 @@ void TestOpenFilePage::noticeDoesNotStopInstalling()
     QVERIFY(AppImage::file->loadError().isEmpty());
     QVERIFY2(ui.message->text().contains(QStringLiteral("i386")), qPrintable(ui.message->text()));
     QVERIFY(ui.next->isEnabled());
+}
+
+void TestOpenFilePage::signatureIsShown_data()
+{
+    QTest::addColumn<QString>("signing"); // "", "alice", or "no key": a signature with no key to check it by
+    QTest::addColumn<QString>("shown");   // the label starts with it
+    QTest::addColumn<bool>("asked");      // whether going on asks first
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<bool>("goesOn");
+    QTest::newRow("unsigned") << ""
+                              << "未签名" << false << false << true;
+    QTest::newRow("signed") << "alice"
+                            << "已签名，密钥指纹：" << false << false << true;
+    QTest::newRow("invalid, the user stays") << "no key"
+                                             << "签名无效：" << true << false << false;
+    QTest::newRow("invalid, the user goes on") << "no key"
+                                               << "签名无效：" << true << true << true;
+}
+
+void TestOpenFilePage::signatureIsShown()
+{
+    QFETCH(QString, signing);
+    QFETCH(QString, shown);
+    QFETCH(bool, asked);
+    QFETCH(bool, answer);
+    QFETCH(bool, goesOn);
+
+    // One key for every row: gpg makes a second key of one name only when asked to.
+    static const QString fingerprint =
+        makeSigningKey(m_sandbox->root() + QStringLiteral("/gnupg"), QStringLiteral("alice"));
+    QCOMPARE(fingerprint.size(), 40);
+    const QString junk = m_sandbox->root() + QStringLiteral("/signature.asc");
+    QCOMPARE(run(QStringLiteral("gpg"),
+                 {QStringLiteral("--batch"), QStringLiteral("--yes"), QStringLiteral("--armor"),
+                  QStringLiteral("--detach-sign"), QStringLiteral("--output"), junk, m_png}),
+             0);
+    QStringList options;
+    if (signing == QLatin1String("alice"))
+        options = QStringList{QStringLiteral("--sign"), QStringLiteral("alice@orvexa.test")};
+    else if (signing == QLatin1String("no key"))
+        options = QStringList{QStringLiteral("--signature"), junk};
+    const QString package = m_sandbox->root() + QStringLiteral("/files/signing.AppImage");
+    QVERIFY(makeDemoVersion(package, 1, options));
+
+    QStringList questions;
+    OpenFilePage::setInvalidSignatureQuestion([&](const QString &why) {
+        questions << why;
+        return answer;
+    });
+    OpenFilePage page;
+    Ui ui(page);
+    QSignalSpy next(&page, &OpenFilePage::next);
+    page.open(package);
+    waitForLoad(ui);
+    auto *label = page.findChild<QLabel *>(QStringLiteral("signatureLabel"));
+    QVERIFY(label->text().startsWith(shown));
+    if (signing == QLatin1String("alice"))
+        QVERIFY(label->text().remove(QLatin1Char(' ')).endsWith(fingerprint));
+    QTest::mouseClick(ui.next, Qt::LeftButton);
+    QCOMPARE(questions.size(), asked ? 1 : 0);
+    QCOMPARE(next.count(), goesOn ? 1 : 0);
 }
 
 QTEST_MAIN(TestOpenFilePage)

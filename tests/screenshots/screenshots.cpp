@@ -3,6 +3,7 @@
 // Run it in a display with the Deepin platform theme (scripts/screenshots.sh does that under Xvfb).
 #include "appimage.h"
 #include "core.h"
+#include "installedprogramsdialog.h"
 #include "installpage.h"
 #include "mainwindow.h"
 #include "openfilepage.h"
@@ -21,6 +22,7 @@
 #include <QLineEdit>
 #include <QScreen>
 #include <QStackedWidget>
+#include <QTableWidget>
 #include <QTextStream>
 #include <QTimer>
 
@@ -111,6 +113,46 @@ bool shootFailure(const QString &outDir, const QString &themeName, const QString
     return shoot(window, outDir + QStringLiteral("/install-failed-%1.png").arg(themeName));
 }
 
+// The list of installed programs after a check found a newer version on a local server.
+bool shootUpdates(const QString &outDir, const QString &themeName, const QString &root)
+{
+    const QString served = root + QStringLiteral("/served");
+    const QString older = root + QStringLiteral("/Demo-1.AppImage");
+    if (!TestSupport::makeDemoVersion(served + QStringLiteral("/Demo-2.AppImage"), 2, {}) ||
+        !TestSupport::makeControlFile(served + QStringLiteral("/Demo-2.AppImage"),
+                                      QStringLiteral("Demo-2.AppImage"),
+                                      served + QStringLiteral("/Demo-2.AppImage.zsync")))
+        return false;
+    TestSupport::UpdateServer server(served);
+    const QString information =
+        QStringLiteral("zsync|") + server.url(QStringLiteral("Demo-2.AppImage.zsync")).toString();
+    if (!server.isRunning() ||
+        !TestSupport::makeDemoVersion(older, 1, {QStringLiteral("--update-info"), information}))
+        return false;
+    AppImage package;
+    if (!TestSupport::loadAndWait(package, older))
+        return false;
+    package.setName(QStringLiteral("Demo"));
+    package.setIcon(AppIcon{QPixmap(), package.icon().source, AppIcon::File});
+    if (!package.install())
+        return false;
+    InstalledProgramsDialog dialog;
+    dialog.show();
+    settle(500);
+    child<QAbstractButton>(&dialog, "checkUpdatesButton")->click();
+    QTableWidget *table = dialog.table();
+    const bool found = waitFor(
+        [table] {
+            for (int row = 0; row < table->rowCount(); ++row) {
+                if (table->item(row, 4)->text().isEmpty())
+                    return false;
+            }
+            return true;
+        },
+        30000);
+    return shoot(dialog, outDir + QStringLiteral("/installed-programs-%1.png").arg(themeName)) && found;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -134,6 +176,10 @@ int main(int argc, char *argv[])
         if (!Core::init())
             return 1;
         const QString package = box.root() + QStringLiteral("/Demo.AppImage");
+        // Signed, so that the first page shows a key's fingerprint.
+        if (TestSupport::makeSigningKey(box.root() + QStringLiteral("/gnupg"), QStringLiteral("demo"))
+                .isEmpty())
+            return 1;
         QString error;
         if (!TestSupport::makePackage(
                 package, QStringLiteral("elf"),
@@ -142,7 +188,8 @@ int main(int argc, char *argv[])
                  QStringLiteral("application/x-demo-document"), QStringLiteral("*.demo"),
                  QStringLiteral("text-x-generic"), QStringLiteral("--mime"),
                  QStringLiteral("usr/share/mime/packages/demo2.xml"),
-                 QStringLiteral("application/x-demo-project"), QStringLiteral("*.demoproj")},
+                 QStringLiteral("application/x-demo-project"), QStringLiteral("*.demoproj"),
+                 QStringLiteral("--sign"), QStringLiteral("demo@orvexa.test")},
                 &error)) {
             QTextStream(stderr) << error;
             return 1;
@@ -153,6 +200,7 @@ int main(int argc, char *argv[])
         MainWindow::setReplaceQuestion([](const QString &) { return true; });
         ok = shootFailure(outDir, theme.first, package) && ok;
         MainWindow::setReplaceQuestion(nullptr);
+        ok = shootUpdates(outDir, theme.first, box.root()) && ok;
         delete AppImage::file;
         AppImage::file = nullptr;
         Core::clearTmp(true);

@@ -1,0 +1,226 @@
+#include "programupdate.h"
+
+#include "appimage.h"
+#include "desktopentry.h"
+#include "launchercategories.h"
+#include "packagesignature.h"
+#include "zsyncdownload.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QtConcurrent>
+
+#include <cerrno>
+#include <climits>
+#include <csignal>
+
+namespace {
+
+const QString kDownloadsPrefix = QStringLiteral(".orvexa-update-");
+
+// The file name the server gives the new version, when it is one we can use as it is; the installed
+// copy's otherwise. It names the new package copy, so it must not lead out of the folder.
+QString newFileName(const QString &offered, const QString &installed)
+{
+    const bool usable = !offered.isEmpty() && !offered.startsWith(QLatin1Char('.')) &&
+                        !offered.contains(QLatin1Char('/')) && !offered.contains(QChar(0)) &&
+                        QFile::encodeName(offered).size() <= NAME_MAX - 16;
+    return usable ? offered : QFileInfo(installed).fileName();
+}
+
+// Download folders of runs that died before they could remove theirs.
+void removeAbandonedDownloads(const QString &packages)
+{
+    const QStringList folders = QDir(packages).entryList({kDownloadsPrefix + QLatin1Char('*')},
+                                                         QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QString &folder : folders) {
+        bool ok = false;
+        const qint64 pid = folder.mid(kDownloadsPrefix.size()).toLongLong(&ok);
+        if (ok && pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
+            QDir(packages + QLatin1Char('/') + folder).removeRecursively();
+    }
+}
+
+} // namespace
+
+ProgramUpdate::ProgramUpdate(const DataHome &layout, QObject *parent)
+    : QObject(parent), m_layout(layout), m_checker(new UpdateChecker(this)),
+      m_download(new ZsyncDownload(this))
+{
+    connect(m_checker, &UpdateChecker::result, this, &ProgramUpdate::checked);
+    connect(m_download, &ZsyncDownload::finished, this, &ProgramUpdate::downloaded);
+    connect(m_download, &ZsyncDownload::progress, this, &ProgramUpdate::progress);
+}
+
+ProgramUpdate::~ProgramUpdate()
+{
+    // The download's temporary file lies in this run's folder: it goes first, then the folder.
+    delete m_download;
+    m_download = nullptr;
+    removeDownloads();
+}
+
+UpdateInfo ProgramUpdate::updateInfo(const InstalledProgram &program)
+{
+    if (program.hasRecord && !program.record.updateInformation.isEmpty())
+        return UpdateInfo::parse(program.record.updateInformation.toUtf8());
+    return UpdateInfo::read(program.package);
+}
+
+qint64 ProgramUpdate::bytesDownloaded() const
+{
+    return m_download ? m_download->bytesDownloaded() : 0;
+}
+
+qint64 ProgramUpdate::fileSize() const
+{
+    return m_download ? m_download->fileSize() : 0;
+}
+
+void ProgramUpdate::start(const InstalledProgram &program)
+{
+    if (m_running)
+        return;
+    m_running = true;
+    m_cancelled = false;
+    m_program = program;
+    m_newVersion.clear();
+    // Queued, so that finished() never comes before the caller is back from start().
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            emit stageChanged(Stage::Checking);
+            m_checker->check(updateInfo(m_program), m_program.package);
+        },
+        Qt::QueuedConnection);
+}
+
+void ProgramUpdate::cancel()
+{
+    if (!m_running || m_cancelled)
+        return;
+    m_cancelled = true;
+    if (m_download->isRunning())
+        m_download->cancel();
+}
+
+void ProgramUpdate::checked(UpdateChecker::State state, const QString &text)
+{
+    if (m_cancelled)
+        return finish(Result::Cancelled, QString());
+    switch (state) {
+    case UpdateChecker::State::UpToDate:
+        return finish(Result::UpToDate, QString());
+    case UpdateChecker::State::Unsupported:
+        return finish(Result::Unsupported, text);
+    case UpdateChecker::State::Failed:
+        return finish(Result::Failed, tr("无法检查更新：%1").arg(text));
+    case UpdateChecker::State::UpdateAvailable:
+        break;
+    }
+
+    removeAbandonedDownloads(m_layout.packages());
+    m_folder = m_layout.packages() + QLatin1Char('/') + kDownloadsPrefix +
+               QString::number(QCoreApplication::applicationPid());
+    QDir(m_folder).removeRecursively();
+    if (!QDir().mkpath(m_folder))
+        return finish(Result::Failed, tr("无法创建文件夹 %1。").arg(m_folder));
+    m_target = m_folder + QLatin1Char('/') + newFileName(text, m_program.package);
+    // Which key the installed version was signed with is learnt while the new one downloads.
+    if (m_program.hasRecord && !m_program.record.signingKey.isEmpty()) {
+        const QString key = m_program.record.signingKey;
+        m_oldKey = QtConcurrent::run([key] { return key; });
+    } else {
+        const QString package = m_program.package;
+        m_oldKey = QtConcurrent::run([package] {
+            const PackageSignature old = PackageSignature::verify(package);
+            return old.state == PackageSignature::State::Signed ? old.fingerprint : QString();
+        });
+    }
+    emit stageChanged(Stage::Downloading);
+    m_download->start(m_checker->controlUrl(), m_program.package, m_target);
+}
+
+void ProgramUpdate::downloaded(bool ok, const QString &error)
+{
+    if (!m_running)
+        return;
+    if (m_cancelled)
+        return finish(Result::Cancelled, QString());
+    if (!ok)
+        return finish(Result::Failed, tr("无法下载新版本：%1").arg(error));
+    qDebug() << "update: downloaded" << m_download->bytesDownloaded() << "of" << m_download->fileSize()
+             << "bytes, the rest from" << m_program.package;
+    emit stageChanged(Stage::Installing);
+    m_package = new AppImage(this);
+    connect(m_package, &AppImage::loadFinish, this, &ProgramUpdate::loaded);
+    m_package->load(m_target);
+}
+
+void ProgramUpdate::loaded()
+{
+    if (!m_running || !m_package)
+        return;
+    if (m_cancelled)
+        return finish(Result::Cancelled, QString());
+    if (m_package->loadRefused())
+        return finish(Result::Failed, tr("下载的新版本不是 AppImage 软件包：%1").arg(m_package->loadError()));
+
+    const PackageSignature signature = m_package->signature();
+    const QString oldKey = m_oldKey.result();
+    if (signature.state == PackageSignature::State::Invalid)
+        return finish(Result::Failed, tr("新版本的签名无效：%1").arg(signature.error));
+    if (!oldKey.isEmpty() && signature.state != PackageSignature::State::Signed)
+        return finish(Result::Failed, tr("已安装的版本有签名，新版本却没有，因此不更新。"));
+    if (!oldKey.isEmpty() && signature.fingerprint != oldKey)
+        return finish(Result::Failed, tr("新版本的签名密钥 %1 不是已安装版本的密钥 %2，因此不更新。")
+                                          .arg(signature.fingerprint, oldKey));
+
+    // What the user chose when installing stays: name, category and icon.
+    const QString name =
+        m_program.hasRecord && !m_program.record.name.isEmpty() ? m_program.record.name : m_program.name;
+    m_package->setName(name);
+    const DesktopEntry::File entry = DesktopEntry::File::read(m_program.entry);
+    m_package->setCategories(LauncherCategories::keyFor(
+        entry.list(QStringLiteral("Desktop Entry"), QStringLiteral("Categories"))));
+    if (m_program.icon.startsWith(QLatin1Char('/')) && QFileInfo(m_program.icon).isFile())
+        m_package->setIcon(AppIcon{QPixmap(), m_program.icon, AppIcon::File});
+    else
+        m_package->setIcon(AppIcon{
+            QPixmap(), m_program.icon.isEmpty() ? QStringLiteral("application-x-executable") : m_program.icon,
+            AppIcon::Theme});
+    m_package->setReplaceTarget(m_program);
+    m_package->setAdoptPackage(true);
+    if (!m_package->install())
+        return finish(Result::Failed, tr("无法安装新版本：%1").arg(m_package->lastError()));
+    m_newVersion = m_package->packageInfo().version;
+    finish(Result::Updated, QString());
+}
+
+void ProgramUpdate::finish(Result result, const QString &message)
+{
+    if (!m_running)
+        return;
+    m_running = false;
+    if (m_package) {
+        // May be inside its own signal.
+        m_package->deleteLater();
+        m_package = nullptr;
+    }
+    if (m_oldKey.isStarted())
+        m_oldKey.waitForFinished();
+    removeDownloads();
+    if (result == Result::Failed)
+        qDebug() << "update:" << m_program.name << message;
+    emit finished(result, message);
+}
+
+void ProgramUpdate::removeDownloads()
+{
+    if (!m_folder.isEmpty())
+        QDir(m_folder).removeRecursively();
+    m_folder.clear();
+    m_target.clear();
+}

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "datahome.h"
+#include "installedprograms.h"
+#include "updatechecker.h"
+#include "updateinfo.h"
+
+#include <QFuture>
+#include <QObject>
+#include <QString>
+
+class AppImage;
+class ZsyncDownload;
+
+// Brings one installed program to the version its update information points to. The new version is
+// built from the installed one's blocks plus what the server sends, into a folder of its own beside
+// the package copies, and checked: the control file's SHA-1, then the signature, which must be by
+// the installed version's key when that one was signed. It is then installed over the old version
+// as a replacing install does: the home folder, the entry's file name, the name, the category and
+// the icon stay. Whatever fails, or a cancel, leaves the installed version as it was and no
+// downloaded file behind.
+//
+// Installing loads the new version into the working folder: Core::init() must have been called.
+class ProgramUpdate : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class Result {
+        Updated,
+        UpToDate,
+        Unsupported, // message: the update information as the package carries it (may be empty)
+        Failed,      // message: why
+        Cancelled,
+    };
+    Q_ENUM(Result)
+
+    enum class Stage { Checking, Downloading, Installing };
+    Q_ENUM(Stage)
+
+    explicit ProgramUpdate(const DataHome &layout, QObject *parent = nullptr);
+    ~ProgramUpdate() override;
+
+    void start(const InstalledProgram &program);
+    // Honoured until installing begins, which is short and takes itself back when it fails.
+    void cancel();
+
+    // Where the program's newer versions are: its record's, else the package copy's own.
+    static UpdateInfo updateInfo(const InstalledProgram &program);
+
+    QString newVersion() const { return m_newVersion; }
+    qint64 bytesDownloaded() const;
+    qint64 fileSize() const;
+
+signals:
+    void stageChanged(ProgramUpdate::Stage stage);
+    void progress(qint64 downloaded, qint64 total, int percent);
+    // Exactly once for each start().
+    void finished(ProgramUpdate::Result result, const QString &message);
+
+private:
+    void checked(UpdateChecker::State state, const QString &text);
+    void downloaded(bool ok, const QString &error);
+    void loaded();
+    void finish(Result result, const QString &message);
+    void removeDownloads();
+
+    DataHome m_layout;
+    UpdateChecker *m_checker;
+    ZsyncDownload *m_download;
+    AppImage *m_package = nullptr;
+    InstalledProgram m_program;
+    QString m_folder; // this run's downloads
+    QString m_target;
+    QFuture<QString> m_oldKey; // the installed version's signing key, when its record does not say
+    QString m_newVersion;
+    bool m_running = false;
+    bool m_cancelled = false;
+};

@@ -1,0 +1,343 @@
+// Updating an installed program through the real command line, against a server on 127.0.0.1 that
+// serves version 2 of a package and its zsync control file: what a good update keeps, and that every
+// kind of failure leaves version 1 installed exactly as it was.
+#include "testsupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QtTest>
+
+#include <memory>
+
+using namespace TestSupport;
+
+class TestUpdate : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void updateKeepsWhatTheUserMade_data();
+    void updateKeepsWhatTheUserMade();
+    void failureLeavesVersionOne_data();
+    void failureLeavesVersionOne();
+    void cancelLeavesVersionOne();
+    void installFailureLeavesVersionOne();
+    void checkTellsEachProgram();
+
+private:
+    // Installs version 1, carrying `updateInformation`, as "Demo"; the sandbox must be current.
+    bool installVersionOne(const Sandbox &box, const QString &updateInformation, const QStringList &options,
+                           const QString &kind = QStringLiteral("elf"));
+
+    QTemporaryDir m_dir;
+    QString m_served;
+    QMap<QString, QString> m_fingerprints;
+    std::unique_ptr<UpdateServer> m_server;
+};
+
+namespace {
+
+QList<QJsonObject> events(const QString &output)
+{
+    QList<QJsonObject> found;
+    for (const QString &line : output.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        found << QJsonDocument::fromJson(line.toUtf8()).object();
+    return found;
+}
+
+} // namespace
+
+bool TestUpdate::installVersionOne(const Sandbox &box, const QString &updateInformation,
+                                   const QStringList &options, const QString &kind)
+{
+    const QString package = box.root() + "/Demo-1.AppImage";
+    QString error;
+    if (!makeDemoVersion(package, 1, QStringList{"--update-info", updateInformation} + options, &error,
+                         kind)) {
+        qWarning("%s", qPrintable(error));
+        return false;
+    }
+    const OrvexaRun result = runOrvexa({"install", package, "--name", "我的演示", "--category", "Office"});
+    if (result.status != 0)
+        qWarning("%s", qPrintable(result.err));
+    return result.status == 0;
+}
+
+void TestUpdate::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    for (const QString &name : {QStringLiteral("alice"), QStringLiteral("mallory")}) {
+        m_fingerprints[name] = makeSigningKey(m_dir.filePath("gnupg"), name);
+        QCOMPARE(m_fingerprints[name].size(), 40);
+    }
+
+    QVERIFY(writeFile(m_dir.filePath("signed.txt"), "not the package\n"));
+
+    // One folder per way of serving version 2; each has the package and its control file, whose
+    // relative URL makes the server's path modes (fixtures/update-server.py) apply to the package.
+    m_served = m_dir.filePath("served");
+    QVERIFY(QDir().mkpath(m_served));
+    // Started first: each version 2 names its own control file on it, as a real one would.
+    m_server = std::make_unique<UpdateServer>(m_served);
+    QVERIFY(m_server->isRunning());
+    // A good signature of something else, without the key to check it by.
+    QCOMPARE(run("gpg", {"--batch", "--armor", "--detach-sign", "--local-user", "alice@orvexa.test",
+                         "--output", m_dir.filePath("signature.asc"), m_dir.filePath("signed.txt")}),
+             0);
+    const QMap<QString, QStringList> versions{
+        {"plain", {}},
+        {"alice", {"--sign", "alice@orvexa.test"}},
+        {"mallory", {"--sign", "mallory@orvexa.test"}},
+        {"no-key", {"--signature", m_dir.filePath("signature.asc")}},
+    };
+    for (auto version = versions.cbegin(); version != versions.cend(); ++version) {
+        const QString folder = m_served + "/" + version.key();
+        QVERIFY(QDir().mkpath(folder));
+        const QStringList options =
+            version.value() +
+            QStringList{"--update-info",
+                        "zsync|" + m_server->url(version.key() + "/Demo-2.AppImage.zsync").toString()};
+        QVERIFY(makeDemoVersion(folder + "/Demo-2.AppImage", 2, options));
+        QVERIFY(makeControlFile(folder + "/Demo-2.AppImage", "Demo-2.AppImage",
+                                folder + "/Demo-2.AppImage.zsync"));
+    }
+    // The ISO 9660 kind carries its update information in its volume descriptor.
+    QVERIFY(QDir().mkpath(m_served + "/iso"));
+    QVERIFY(makeDemoVersion(
+        m_served + "/iso/Demo-2.AppImage", 2,
+        {"--update-info", "zsync|" + m_server->url("iso/Demo-2.AppImage.zsync").toString()}, nullptr, "iso"));
+    QVERIFY(makeControlFile(m_served + "/iso/Demo-2.AppImage", "Demo-2.AppImage",
+                            m_served + "/iso/Demo-2.AppImage.zsync"));
+    // The same file under a control file that names another SHA-1.
+    QVERIFY(QDir().mkpath(m_served + "/wrong-sha1"));
+    QVERIFY(QFile::copy(m_served + "/plain/Demo-2.AppImage", m_served + "/wrong-sha1/Demo-2.AppImage"));
+    QByteArray control = readFile(m_served + "/plain/Demo-2.AppImage.zsync");
+    const int at = control.indexOf("SHA-1: ") + 7;
+    control[at] = control[at] == '0' ? '1' : '0';
+    QVERIFY(writeFile(m_served + "/wrong-sha1/Demo-2.AppImage.zsync", control));
+    // A "new version" that is no package at all, yet matches its control file.
+    QVERIFY(QDir().mkpath(m_served + "/text"));
+    QVERIFY(writeFile(m_served + "/text/Demo-2.AppImage", QByteArray(300 * 1000, 'x')));
+    QVERIFY(makeControlFile(m_served + "/text/Demo-2.AppImage", "Demo-2.AppImage",
+                            m_served + "/text/Demo-2.AppImage.zsync"));
+    // A release listing as GitHub gives it, naming the plain version's files.
+    const QString release = m_served + "/releases/orvexa/demo/latest";
+    QVERIFY(QDir().mkpath(release));
+    QVERIFY(QFile::copy(m_served + "/plain/Demo-2.AppImage", release + "/Demo-2.AppImage"));
+    QVERIFY(QFile::copy(m_served + "/plain/Demo-2.AppImage.zsync", release + "/Demo-2.AppImage.zsync"));
+
+    qputenv("ORVEXA_RELEASES_API", m_server->url(QString()).toString().chopped(1).toUtf8());
+}
+
+void TestUpdate::cleanupTestCase()
+{
+    m_server.reset();
+}
+
+void TestUpdate::updateKeepsWhatTheUserMade_data()
+{
+    QTest::addColumn<QString>("source");      // what version 1's update information names
+    QTest::addColumn<QStringList>("signing"); // how version 1 is signed
+    QTest::addColumn<QString>("served");      // the version 2 that comes
+    QTest::addColumn<QString>("key");         // whose key the record names afterwards
+    QTest::addColumn<QString>("kind");
+
+    QTest::newRow("zsync address") << "zsync|@plain/Demo-2.AppImage.zsync" << QStringList() << "plain"
+                                   << QString() << "elf";
+    QTest::newRow("release listing") << "gh-releases-zsync|orvexa|demo|latest|Demo-*.AppImage.zsync"
+                                     << QStringList() << "plain" << QString() << "elf";
+    QTest::newRow("signed by the same key")
+        << "zsync|@alice/Demo-2.AppImage.zsync" << QStringList{"--sign", "alice@orvexa.test"} << "alice"
+        << "alice"
+        << "elf";
+    QTest::newRow("unsigned, now signed") << "zsync|@alice/Demo-2.AppImage.zsync" << QStringList() << "alice"
+                                          << "alice"
+                                          << "elf";
+    QTest::newRow("ISO 9660 package")
+        << "zsync|@iso/Demo-2.AppImage.zsync" << QStringList() << "iso" << QString() << "iso";
+}
+
+void TestUpdate::updateKeepsWhatTheUserMade()
+{
+    QFETCH(QString, source);
+    QFETCH(QStringList, signing);
+    QFETCH(QString, served);
+    QFETCH(QString, key);
+    QFETCH(QString, kind);
+
+    Sandbox box;
+    source.replace("@", m_server->url(QString()).toString());
+    QVERIFY(installVersionOne(box, source, signing, kind));
+    const QString apps = box.dataHome() + "/appimages";
+    const QString entry = box.dataHome() + "/applications/我的演示.desktop";
+    const QString home = apps + "/homes/Demo-1.AppImage_home";
+    QVERIFY(QFileInfo::exists(entry));
+    QVERIFY(writeFile(home + "/.config/demo/settings.ini", "[ui]\ntheme=dark\n"));
+    const QByteArray oldEntry = readFile(entry);
+    const QString oldIcon = QString::fromUtf8(oldEntry).section("\nIcon=", 1).section('\n', 0, 0);
+    QVERIFY(QFileInfo(oldIcon).isFile());
+
+    OrvexaRun result = runOrvexa({"update", "--check", "我的演示"});
+    QCOMPARE(result.status, 0);
+    QCOMPARE(result.out.trimmed(), QString("我的演示\t有更新\tDemo-2.AppImage"));
+
+    result = runOrvexa({"update", "我的演示", "--json"});
+    QVERIFY2(result.status == 0, qPrintable(result.out + result.err));
+    const QList<QJsonObject> said = events(result.out);
+    QVERIFY(!said.isEmpty());
+    const QJsonObject last = said.last();
+    QCOMPARE(last.value("result").toString(), QString("updated"));
+    QCOMPARE(last.value("version").toString(), QString("2"));
+    const qint64 downloaded = last.value("downloaded").toVariant().toLongLong();
+    const qint64 size = last.value("size").toVariant().toLongLong();
+    qInfo("%s: %lld of %lld bytes downloaded", QTest::currentDataTag(), downloaded, size);
+    QCOMPARE(size, QFileInfo(apps + "/Demo-2.AppImage").size());
+    QVERIFY(downloaded > 0 && downloaded < size / 4);
+    QVERIFY(std::any_of(said.cbegin(), said.cend(),
+                        [](const QJsonObject &event) { return event.value("event") == "progress"; }));
+
+    // The new copy is the served file, the old one is gone, and nothing of the download is left.
+    QVERIFY(readFile(apps + "/Demo-2.AppImage") == readFile(m_served + "/" + served + "/Demo-2.AppImage"));
+    QVERIFY(QFileInfo(apps + "/Demo-2.AppImage").isExecutable());
+    QCOMPARE(QDir(apps).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             (QStringList{"Demo-2.AppImage", "homes", "icons", "records", "runapp.py"}));
+    QCOMPARE(QDir(apps + "/records").entryList(QDir::Files), QStringList{"Demo-2.AppImage.json"});
+    // Same entry file, name, category, icon and home; the version and package are the new ones.
+    const QString newEntry = QString::fromUtf8(readFile(entry));
+    QVERIFY(newEntry.contains("\nName=我的演示\n"));
+    QVERIFY(newEntry.contains("\nCategories=Office;"));
+    QVERIFY(newEntry.contains("\nIcon=" + oldIcon + "\n"));
+    QVERIFY(newEntry.contains("X-AppImage-Version=2"));
+    QVERIFY(newEntry.contains(apps + "/Demo-2.AppImage"));
+    QVERIFY(newEntry.contains(home));
+    QVERIFY(QFileInfo(oldIcon).isFile());
+    QCOMPARE(readFile(home + "/.config/demo/settings.ini"), QByteArray("[ui]\ntheme=dark\n"));
+    QCOMPARE(QDir(box.dataHome() + "/applications").entryList({"*.desktop"}),
+             QStringList{"我的演示.desktop"});
+
+    result = runOrvexa({"list", "--json"});
+    const QJsonObject listed = QJsonDocument::fromJson(result.out.toUtf8()).array().first().toObject();
+    QCOMPARE(listed.value("version").toString(), QString("2"));
+    QCOMPARE(listed.value("signingKey").toString(), m_fingerprints.value(key));
+    // From now on the new version's own update information counts.
+    QCOMPARE(listed.value("updateInformation").toString(),
+             "zsync|" + m_server->url(served + "/Demo-2.AppImage.zsync").toString());
+
+    result = runOrvexa({"update", "--check"});
+    QCOMPARE(result.status, 0);
+    QCOMPARE(result.out.trimmed(), QString("我的演示\t已是最新版本"));
+    result = runOrvexa({"update", "我的演示"});
+    QCOMPARE(result.status, 0);
+    QVERIFY(result.out.contains("“我的演示”已是最新版本"));
+}
+
+void TestUpdate::failureLeavesVersionOne_data()
+{
+    QTest::addColumn<QString>("path");        // of the control file on the server
+    QTest::addColumn<QStringList>("signing"); // how version 1 is signed
+    QTest::addColumn<QString>("why");         // in the message
+
+    QTest::newRow("corrupted download")
+        << "ignore-range/corrupt/200000/plain/Demo-2.AppImage.zsync" << QStringList() << "无法下载新版本";
+    QTest::newRow("wrong SHA-1") << "wrong-sha1/Demo-2.AppImage.zsync" << QStringList() << "SHA-1";
+    QTest::newRow("server stops midway")
+        << "ignore-range/stop-after/60000/plain/Demo-2.AppImage.zsync" << QStringList() << "无法下载新版本";
+    QTest::newRow("no control file") << "missing/Demo-2.AppImage.zsync" << QStringList() << "无法检查更新";
+    QTest::newRow("not a package") << "text/Demo-2.AppImage.zsync" << QStringList() << "不是 AppImage";
+    QTest::newRow("signed by another key")
+        << "mallory/Demo-2.AppImage.zsync" << QStringList{"--sign", "alice@orvexa.test"}
+        << "不是已安装版本的密钥";
+    QTest::newRow("signed version, unsigned update")
+        << "plain/Demo-2.AppImage.zsync" << QStringList{"--sign", "alice@orvexa.test"} << "新版本却没有";
+    QTest::newRow("signature without its key")
+        << "no-key/Demo-2.AppImage.zsync" << QStringList() << "签名无效";
+}
+
+void TestUpdate::failureLeavesVersionOne()
+{
+    QFETCH(QString, path);
+    QFETCH(QStringList, signing);
+    QFETCH(QString, why);
+
+    Sandbox box;
+    QVERIFY(installVersionOne(box, "zsync|" + m_server->url(path).toString(), signing));
+    const QStringList before = treeSnapshot(box.dataHome(), {box.dataHome() + "/appimages/runapp.py"});
+    const QByteArray versionOne = readFile(box.dataHome() + "/appimages/Demo-1.AppImage");
+
+    const OrvexaRun result = runOrvexa({"update", "我的演示"});
+    QCOMPARE(result.status, 1);
+    QVERIFY2(result.err.contains("无法更新“我的演示”，已安装的版本保持原样。"), qPrintable(result.err));
+    QVERIFY2(result.err.contains(why), qPrintable(result.err));
+    // Not a byte of the data home changed: no partial file, the entry and the copy untouched.
+    QCOMPARE(treeSnapshot(box.dataHome(), {box.dataHome() + "/appimages/runapp.py"}), before);
+    QVERIFY(readFile(box.dataHome() + "/appimages/Demo-1.AppImage") == versionOne);
+    QVERIFY(runOrvexa({"list"}).out.startsWith("我的演示\t1\t"));
+}
+
+void TestUpdate::cancelLeavesVersionOne()
+{
+    Sandbox box;
+    QVERIFY(installVersionOne(
+        box, "zsync|" + m_server->url("ignore-range/slow/20/plain/Demo-2.AppImage.zsync").toString(), {}));
+    const QStringList before = treeSnapshot(box.dataHome(), {box.dataHome() + "/appimages/runapp.py"});
+
+    QProcess update;
+    update.setProcessEnvironment(orvexaEnvironment());
+    update.start(QStringLiteral(ORVEXA_RUNTIME_DIR "/orvexa"), {"update", "我的演示", "--json"});
+    QVERIFY(update.waitForStarted());
+    // Cancelled as the list's cancel button does it, once bytes are arriving.
+    QByteArray said;
+    QTRY_VERIFY_WITH_TIMEOUT((said += update.readAllStandardOutput()).contains("\"event\":\"progress\""),
+                             60000);
+    update.terminate();
+    QVERIFY(update.waitForFinished(30000));
+    QCOMPARE(update.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(update.exitCode(), 1);
+    said += update.readAllStandardOutput();
+    const QJsonObject last = events(QString::fromUtf8(said)).last();
+    QCOMPARE(last.value("result").toString(), QString("cancelled"));
+    QCOMPARE(treeSnapshot(box.dataHome(), {box.dataHome() + "/appimages/runapp.py"}), before);
+}
+
+void TestUpdate::installFailureLeavesVersionOne()
+{
+    Sandbox box;
+    QVERIFY(installVersionOne(box, "zsync|" + m_server->url("plain/Demo-2.AppImage.zsync").toString(), {}));
+    const QStringList before = treeSnapshot(box.dataHome(), {box.dataHome() + "/appimages/runapp.py"});
+    // Downloaded and checked, the new version cannot be put in place: its entry cannot be written.
+    FaultyFolder entries(box.dataHome() + "/applications", "read-only");
+    if (!entries.canMount())
+        QSKIP("this machine cannot mount");
+    QVERIFY2(entries.isReady(), qPrintable(entries.error()));
+    const OrvexaRun result = runOrvexa({"update", "我的演示"});
+    QCOMPARE(result.status, 1);
+    QVERIFY2(result.err.contains("无法安装新版本"), qPrintable(result.err));
+    QCOMPARE(treeSnapshot(box.dataHome(), {box.dataHome() + "/appimages/runapp.py"}), before);
+}
+
+void TestUpdate::checkTellsEachProgram()
+{
+    Sandbox box;
+    const QString unsupported = "bintray-zsync|orvexa|demo|demo|Demo-_latestVersion-x86_64.AppImage.zsync";
+    QVERIFY(installVersionOne(box, unsupported, {}));
+    OrvexaRun result = runOrvexa({"update", "--check", "--json"});
+    QCOMPARE(result.status, 0);
+    const QJsonObject found = QJsonDocument::fromJson(result.out.toUtf8()).array().first().toObject();
+    QCOMPARE(found.value("state").toString(), QString("unsupported"));
+    QCOMPARE(found.value("text").toString(), unsupported);
+    result = runOrvexa({"update", "我的演示"});
+    QCOMPARE(result.status, 1);
+    QVERIFY(result.err.contains("“我的演示”的更新信息不受支持：" + unsupported));
+    result = runOrvexa({"update", "--check", "Nothing"});
+    QCOMPARE(result.status, 1);
+    QVERIFY(result.err.contains("没有找到已安装的程序“Nothing”"));
+}
+
+QTEST_GUILESS_MAIN(TestUpdate)
+#include "tst_update.moc"
