@@ -323,6 +323,16 @@ void writeFile(const QString &path, const QByteArray &content)
         file.write(content);
 }
 
+QString loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("unknown");
+    const QList<QByteArray> fields = file.readAll().split(' ');
+    return fields.size() < 3 ? QStringLiteral("unknown")
+                             : QString::fromLatin1(fields[0] + ", " + fields[1] + ", " + fields[2]);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -344,6 +354,8 @@ int main(int argc, char *argv[])
 
     const QString base = QStringLiteral(ORVEXA_BENCH_DIR);
     const QString inputs = base + QStringLiteral("/inputs");
+    // Other work on the machine weighs on the baselines and on ours alike; the record says how much.
+    const QString loadBefore = loadAverage();
     out << "Preparing inputs in " << inputs << " ...\n";
     out.flush();
     if (!runQuiet(QStringLiteral("python3"),
@@ -653,7 +665,8 @@ int main(int argc, char *argv[])
              << "Machine: " << QThread::idealThreadCount() << " cores, "
              << QString::number(sysconf(_SC_PHYS_PAGES) * (sysconf(_SC_PAGE_SIZE) / 1024) / 1024 / 1024.0,
                                 'f', 1)
-             << " GiB memory.\n\n```\n";
+             << " GiB memory. Load average (1, 5, 15 minutes) at the start: " << loadBefore
+             << "; at the end: " << loadAverage() << ".\n\n```\n";
         for (const Figure &figure : qAsConst(figures))
             text << figure.line << '\n';
         text << isoLine << '\n' << summary << "\n```\n";
