@@ -452,8 +452,12 @@ bool SquashfsImage::writeFile(int folder, const QByteArray &name, const sqfs_ino
             return failRead(got, QStringLiteral("file ") + path);
         if (got == 0)
             return failRead(SQFS_ERROR_CORRUPTED, QStringLiteral("file ") + path);
-        for (sqfs_s32 written = 0; written < got;) {
-            const ssize_t put = ::write(file.fd, buffer.data() + written, size_t(got - written));
+        // Runs of zeros (sparse blocks, mostly) are left as holes, as unsquashfs leaves them: a
+        // small image may claim a file of terabytes.
+        const char *data = buffer.data();
+        const bool zeros = data[0] == 0 && std::memcmp(data, data + 1, size_t(got) - 1) == 0;
+        for (sqfs_s32 written = 0; !zeros && written < got;) {
+            const ssize_t put = ::pwrite(file.fd, data + written, size_t(got - written), off_t(at) + written);
             if (put < 0 && errno == EINTR)
                 continue;
             if (put < 0)
@@ -462,6 +466,8 @@ bool SquashfsImage::writeFile(int folder, const QByteArray &name, const sqfs_ino
         }
         at += sqfs_u64(got);
     }
+    if (::ftruncate(file.fd, off_t(size)) != 0)
+        return cannot();
     const struct timespec times[2] = {{0, UTIME_OMIT}, {time_t(inode->base.mod_time), 0}};
     if (::fchmod(file.fd, maskedMode(inode, 0600)) != 0 || ::futimens(file.fd, times) != 0)
         return cannot();
