@@ -525,7 +525,9 @@ int main(int argc, char *argv[])
             QVector<double> loads;
             QVector<double> extracts;
             QVector<double> registers;
-            for (int i = 0; i < runs; ++i) {
+            // Each side takes a few milliseconds here, where one late wake-up moves a median of five.
+            const int quickRuns = std::max(runs, 25);
+            for (int i = 0; i < quickRuns; ++i) {
                 if (wanted("realistic")) {
                     QDir(fresh).removeRecursively();
                     const QStringList arguments{QStringLiteral("-q"),
@@ -552,7 +554,7 @@ int main(int argc, char *argv[])
                     const PeerRun peer = timedRegister(package, peerScratch);
                     registers << peer.seconds;
                     // Its result is 1 also when only the thumbnail failed, after the registration.
-                    if (peer.result != 0 || peer.entries != 1 || i == runs - 1)
+                    if (peer.result != 0 || peer.entries != 1 || i == quickRuns - 1)
                         out << "  (libappimage on " << QFileInfo(package).fileName() << ": type " << peerType
                             << ", register returned " << peer.result << "; desktop entries " << peer.entries
                             << ", icons " << peer.icons << ", MIME descriptions " << peer.descriptions
@@ -658,7 +660,9 @@ int main(int argc, char *argv[])
         QTextStream text(&results);
         text << "# Benchmark results\n\n"
              << "Measured by `make bench` (bench/bench.cpp): medians of " << runs
-             << " runs per figure, each against its baseline in the same run. The realistic packages are "
+             << " runs per figure (of at least 25 for the realistic packages and the peer, whose figures are "
+                "a "
+                "few milliseconds), each against its baseline in the same run. The realistic packages are "
                 "shaped like most real ones: over 150 MB of the system's own binaries under usr/lib and "
                 "usr/bin, and under usr/share only icons, a desktop entry and one MIME description; one is "
                 "packed with zstd, the other with xz.\n\n"
