@@ -128,11 +128,10 @@ void ProgramUpdate::checked(UpdateChecker::State state, const QString &text)
     if (!QDir().mkpath(m_folder))
         return finish(Result::Failed, tr("无法创建文件夹 %1。").arg(m_folder));
     m_target = m_folder + QLatin1Char('/') + newFileName(text, m_program.package);
-    // Which key the installed version was signed with is learnt while the new one downloads.
-    if (m_program.hasRecord && !m_program.record.signingKey.isEmpty()) {
-        const QString key = m_program.record.signingKey;
-        m_oldKey = QtConcurrent::run([key] { return key; });
-    } else {
+    // A record from before signing keys were kept does not say: the installed copy is checked while
+    // the new version downloads.
+    m_oldKey = QFuture<QString>();
+    if (m_program.record.signingKey.isEmpty()) {
         const QString package = m_program.package;
         m_oldKey = QtConcurrent::run([package] {
             const PackageSignature old = PackageSignature::verify(package);
@@ -169,7 +168,8 @@ void ProgramUpdate::loaded()
         return finish(Result::Failed, tr("下载的新版本不是 AppImage 软件包：%1").arg(m_package->loadError()));
 
     const PackageSignature signature = m_package->signature();
-    const QString oldKey = m_oldKey.result();
+    const QString oldKey =
+        m_program.record.signingKey.isEmpty() ? m_oldKey.result() : m_program.record.signingKey;
     if (signature.state == PackageSignature::State::Invalid)
         return finish(Result::Failed, tr("新版本的签名无效：%1").arg(signature.error));
     if (!oldKey.isEmpty() && signature.state != PackageSignature::State::Signed)

@@ -72,7 +72,7 @@ private:
     InstalledProgram m_program;
     QString m_folder; // this run's downloads
     QString m_target;
-    QFuture<QString> m_oldKey; // the installed version's signing key, when its record does not say
+    QFuture<QString> m_oldKey; // the installed version's signing key, when its record does not say it
     QString m_newVersion;
     bool m_running = false;
     bool m_cancelled = false;

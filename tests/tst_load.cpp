@@ -44,6 +44,21 @@ private slots:
 
 namespace {
 
+// The whole payload, as unsquashfs writes it: what the selective load is compared with.
+bool extractWhole(const QString &package, const QString &folder)
+{
+    return run(QStringLiteral("unsquashfs"),
+               {QStringLiteral("-q"), QStringLiteral("-n"), QStringLiteral("-d"), folder,
+                QStringLiteral("-o"), QString::number(AppImage::payloadOffset(package)), package}) == 0;
+}
+
+// What a load found, in the shape a scan gives it.
+PackageScan scanOf(const AppImage &package)
+{
+    return PackageScan{package.icon().source, QImage(), package.m_mimeList, package.fileTypes(),
+                       package.packageInfo()};
+}
+
 QStringList fileNames(const QList<MimeInfo> &list)
 {
     QStringList names;
@@ -475,18 +490,14 @@ void TestLoad::readsOnlyWhatTheWizardUses()
 
     // What the whole payload holds for the wizard, read from a full extraction.
     const QString full = box.root() + QStringLiteral("/full");
-    QCOMPARE(run(QStringLiteral("unsquashfs"),
-                 {QStringLiteral("-q"), QStringLiteral("-n"), QStringLiteral("-d"), full,
-                  QStringLiteral("-o"), QString::number(AppImage::payloadOffset(path)), path}),
-             0);
+    QVERIFY(extractWhole(path, full));
     const PackageScan whole = scanPackage(full);
     QCOMPARE(whole.mimeList.size(), 1);
 
     AppImage package;
     QVERIFY(loadAndWait(package, path, LoadExpect::Readable));
     const QString root = Core::appRootDir().path();
-    const PackageScan loaded{package.icon().source, QImage(), package.m_mimeList, package.fileTypes(),
-                             package.packageInfo()};
+    const PackageScan loaded = scanOf(package);
     QCOMPARE(described(loaded, root), described(whole, full));
     QCOMPARE(package.icon().pixmap.isNull(), whole.iconSource.isEmpty());
     QCOMPARE(treeBelow(root), extracted);
@@ -545,17 +556,13 @@ void TestLoad::everyCompression()
     QString error;
     QVERIFY2(makePackage(path, QStringLiteral("elf"), options, &error), qPrintable(error));
     const QString full = box.root() + QStringLiteral("/full");
-    QCOMPARE(run(QStringLiteral("unsquashfs"),
-                 {QStringLiteral("-q"), QStringLiteral("-n"), QStringLiteral("-d"), full,
-                  QStringLiteral("-o"), QString::number(AppImage::payloadOffset(path)), path}),
-             0);
+    QVERIFY(extractWhole(path, full));
     const PackageScan whole = scanPackage(full);
 
     AppImage package;
     QVERIFY(loadAndWait(package, path, LoadExpect::Readable));
     const QString root = Core::appRootDir().path();
-    const PackageScan loaded{package.icon().source, QImage(), package.m_mimeList, package.fileTypes(),
-                             package.packageInfo()};
+    const PackageScan loaded = scanOf(package);
     QCOMPARE(described(loaded, root), described(whole, full));
     QVERIFY(!package.icon().pixmap.isNull());
     // Every byte, mode and link as the full extraction has it.

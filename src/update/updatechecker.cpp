@@ -114,23 +114,29 @@ void UpdateChecker::check(const UpdateInfo &info, const QString &packagePath)
         url.setPath(url.path(QUrl::FullyEncoded) +
                         QStringLiteral("/repos/%1/%2/releases/%3").arg(info.owner, info.repository, release),
                     QUrl::StrictMode);
-        m_reply = m_network->get(UpdateNetwork::request(url));
-        UpdateNetwork::limitSize(m_reply);
-        connect(m_reply, &QNetworkReply::finished, this, &UpdateChecker::releaseArrived);
-        return;
+        return fetch(url, &UpdateChecker::releaseArrived);
     }
     }
 }
 
-void UpdateChecker::releaseArrived()
+void UpdateChecker::fetch(const QUrl &url, void (UpdateChecker::*arrived)(const QByteArray &body))
 {
-    QNetworkReply *reply = m_reply;
-    m_reply = nullptr;
-    reply->deleteLater();
-    const QString error = UpdateNetwork::failure(reply);
-    if (!error.isEmpty())
-        return finish(State::Failed, error);
-    const QUrl control = pickControlFile(reply->readAll(), m_info.pattern);
+    m_reply = m_network->get(UpdateNetwork::request(url));
+    UpdateNetwork::limitSize(m_reply);
+    connect(m_reply, &QNetworkReply::finished, this, [this, arrived] {
+        QNetworkReply *reply = m_reply;
+        m_reply = nullptr;
+        reply->deleteLater();
+        const QString error = UpdateNetwork::failure(reply);
+        if (!error.isEmpty())
+            return finish(State::Failed, error);
+        (this->*arrived)(reply->readAll());
+    });
+}
+
+void UpdateChecker::releaseArrived(const QByteArray &body)
+{
+    const QUrl control = pickControlFile(body, m_info.pattern);
     if (control.isEmpty())
         return finish(State::Failed,
                       QStringLiteral("the release lists no file matching %1").arg(m_info.pattern));
@@ -140,22 +146,14 @@ void UpdateChecker::releaseArrived()
 void UpdateChecker::fetchControl(const QUrl &url)
 {
     m_controlUrl = url;
-    m_reply = m_network->get(UpdateNetwork::request(url));
-    UpdateNetwork::limitSize(m_reply);
-    connect(m_reply, &QNetworkReply::finished, this, &UpdateChecker::controlArrived);
+    fetch(url, &UpdateChecker::controlArrived);
 }
 
-void UpdateChecker::controlArrived()
+void UpdateChecker::controlArrived(const QByteArray &body)
 {
-    QNetworkReply *reply = m_reply;
-    m_reply = nullptr;
-    reply->deleteLater();
-    const QString error = UpdateNetwork::failure(reply);
-    if (!error.isEmpty())
-        return finish(State::Failed, error);
     ZsyncControl control;
     QString why;
-    if (!ZsyncControl::parse(reply->readAll(), &control, &why))
+    if (!ZsyncControl::parse(body, &control, &why))
         return finish(State::Failed, QStringLiteral("%1: %2").arg(m_controlUrl.toString(), why));
     m_newSha1 = control.sha1;
     m_newName = control.fileName;

@@ -53,9 +53,11 @@ signals:
     void result(UpdateChecker::State state, const QString &text);
 
 private:
+    // Gets `url` and hands its body to `arrived`; a failed request ends the check.
+    void fetch(const QUrl &url, void (UpdateChecker::*arrived)(const QByteArray &body));
     void fetchControl(const QUrl &url);
-    void releaseArrived();
-    void controlArrived();
+    void releaseArrived(const QByteArray &body);
+    void controlArrived(const QByteArray &body);
     void hashed();
     void decide();
     void finish(State state, const QString &text);
