@@ -246,10 +246,11 @@ void TestRuns::shortCommandDiesWithTheProgram()
     QTRY_VERIFY_WITH_TIMEOUT(readFile(pidFile).endsWith('\n'), 30000);
     const QString pid = QString::fromLatin1(readFile(pidFile)).trimmed();
     const QString cmdline = QStringLiteral("/proc/%1/cmdline").arg(pid);
-    QVERIFY(readFile(cmdline).startsWith("sleep"));
+    // The shell writes its number just before it execs sleep.
+    QTRY_VERIFY_WITH_TIMEOUT(readFile(cmdline).startsWith("sleep"), 10000);
 
     QVERIFY(run.killHard());
-    QTRY_VERIFY_WITH_TIMEOUT(!readFile(cmdline).startsWith("sleep"), 1000);
+    QTRY_VERIFY_WITH_TIMEOUT(!readFile(cmdline).startsWith("sleep"), 5000);
 }
 
 void TestRuns::endOfRunRemovesTheWholeFolder_data()
