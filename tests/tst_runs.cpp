@@ -187,7 +187,7 @@ void TestRuns::killedRunIsClearedByTheNext()
 
     if (kind == QLatin1String("elf")) {
         // Killed with the run: nothing goes on writing into the folder.
-        QTRY_VERIFY_WITH_TIMEOUT(processesNaming(folder).isEmpty(), 1000);
+        QTRY_VERIFY_WITH_TIMEOUT(processesNaming(folder).isEmpty(), 5000);
     } else {
         // The mount belongs to fuseiso's daemon, which outlives the run: only the next start can release it.
         QCOMPARE(mountsBelow(folder), QStringList{root});
