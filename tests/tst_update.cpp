@@ -242,21 +242,32 @@ void TestUpdate::failureLeavesVersionOne_data()
     QTest::addColumn<QString>("path");        // of the control file on the server
     QTest::addColumn<QStringList>("signing"); // how version 1 is signed
     QTest::addColumn<QString>("why");         // in the message
+    QTest::addColumn<bool>("oldRecord");      // written before records held the key and the address
 
-    QTest::newRow("corrupted download")
-        << "ignore-range/corrupt/200000/plain/Demo-2.AppImage.zsync" << QStringList() << "无法下载新版本";
-    QTest::newRow("wrong SHA-1") << "wrong-sha1/Demo-2.AppImage.zsync" << QStringList() << "SHA-1";
-    QTest::newRow("server stops midway")
-        << "ignore-range/stop-after/60000/plain/Demo-2.AppImage.zsync" << QStringList() << "无法下载新版本";
-    QTest::newRow("no control file") << "missing/Demo-2.AppImage.zsync" << QStringList() << "无法检查更新";
-    QTest::newRow("not a package") << "text/Demo-2.AppImage.zsync" << QStringList() << "不是 AppImage";
+    QTest::newRow("corrupted download") << "ignore-range/corrupt/200000/plain/Demo-2.AppImage.zsync"
+                                        << QStringList() << "无法下载新版本" << false;
+    QTest::newRow("wrong SHA-1") << "wrong-sha1/Demo-2.AppImage.zsync" << QStringList() << "SHA-1" << false;
+    QTest::newRow("server stops midway") << "ignore-range/stop-after/60000/plain/Demo-2.AppImage.zsync"
+                                         << QStringList() << "无法下载新版本" << false;
+    QTest::newRow("no control file") << "missing/Demo-2.AppImage.zsync" << QStringList() << "无法检查更新"
+                                     << false;
+    QTest::newRow("not a package") << "text/Demo-2.AppImage.zsync" << QStringList() << "不是 AppImage"
+                                   << false;
     QTest::newRow("signed by another key")
         << "mallory/Demo-2.AppImage.zsync" << QStringList{"--sign", "alice@orvexa.test"}
-        << "不是已安装版本的密钥";
+        << "不是已安装版本的密钥" << false;
     QTest::newRow("signed version, unsigned update")
-        << "plain/Demo-2.AppImage.zsync" << QStringList{"--sign", "alice@orvexa.test"} << "新版本却没有";
+        << "plain/Demo-2.AppImage.zsync" << QStringList{"--sign", "alice@orvexa.test"} << "新版本却没有"
+        << false;
     QTest::newRow("signature without its key")
-        << "no-key/Demo-2.AppImage.zsync" << QStringList() << "签名无效";
+        << "no-key/Demo-2.AppImage.zsync" << QStringList() << "签名无效" << false;
+    // The installed copy's own signature then names the key the update must carry.
+    QTest::newRow("old record, signed by another key")
+        << "mallory/Demo-2.AppImage.zsync" << QStringList{"--sign", "alice@orvexa.test"}
+        << "不是已安装版本的密钥" << true;
+    QTest::newRow("old record, unsigned update")
+        << "plain/Demo-2.AppImage.zsync" << QStringList{"--sign", "alice@orvexa.test"} << "新版本却没有"
+        << true;
 }
 
 void TestUpdate::failureLeavesVersionOne()
@@ -264,9 +275,18 @@ void TestUpdate::failureLeavesVersionOne()
     QFETCH(QString, path);
     QFETCH(QStringList, signing);
     QFETCH(QString, why);
+    QFETCH(bool, oldRecord);
 
     Sandbox box;
     QVERIFY(installVersionOne(box, "zsync|" + m_server->url(path).toString(), signing));
+    if (oldRecord) {
+        const QString recordPath = box.dataHome() + "/appimages/records/Demo-1.AppImage.json";
+        QJsonObject record = QJsonDocument::fromJson(readFile(recordPath)).object();
+        QVERIFY(record.contains("signingKey") && record.contains("updateInformation"));
+        record.remove("signingKey");
+        record.remove("updateInformation");
+        QVERIFY(writeFile(recordPath, QJsonDocument(record).toJson()));
+    }
     const QStringList before = treeSnapshot(box.dataHome(), {box.dataHome() + "/appimages/runapp.py"});
     const QByteArray versionOne = readFile(box.dataHome() + "/appimages/Demo-1.AppImage");
 
