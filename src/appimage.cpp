@@ -29,6 +29,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <fcntl.h>
 #include <unistd.h>
 
 AppImage *AppImage::file = nullptr;
@@ -229,8 +230,19 @@ QString AppImage::refusalReason(const QString &path)
 {
     // Bytes of a file name that are no text in the locale reach us as replacement characters:
     // such a path names no file, and only renaming the file helps.
-    if (QFileInfo::exists(path))
+    const QFileInfo info(path);
+    if (info.isDir())
+        return tr("这是一个文件夹，不是 AppImage 软件包。");
+    if (info.exists()) {
+        // Told apart from a file of another kind: the user can fix the permissions.
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0) {
+            const int error = errno;
+            return tr("无法读取该文件：%1。").arg(FileOps::errorText(error));
+        }
+        ::close(fd);
         return tr("该文件不是 AppImage 软件包。");
+    }
     if (path.contains(QChar::ReplacementCharacter))
         return tr("无法读取文件名“%1”：其中有系统无法识别的字符，请将文件改名后再打开。")
             .arg(QFileInfo(path).fileName());
@@ -351,7 +363,7 @@ bool AppImage::install()
     }
 
     const QString launcher = DesktopEntry::launcherExec(layout.launcherScript(), installed, home);
-    const QString iconValue = installIcon(layout, &made);
+    const QString iconValue = installIcon(layout, entryPath, &made);
     const QStringList mimeTypes = entryMimeTypes();
     // Files opened with the program reach it as arguments through the launcher script.
     QString fieldCode = m_info.fieldCode;
@@ -360,9 +372,9 @@ bool AppImage::install()
     const QString exec = fieldCode.isEmpty() ? launcher : launcher + QLatin1Char(' ') + fieldCode;
     const bool keptName =
         !m_info.name.isEmpty() && (m_name == m_info.name || m_name == m_info.localizedName(QLocale().name()));
-    const QString text =
-        Core::mkDesktop(m_name, iconValue, exec, LauncherCategories::entryValue(m_categories)) +
-        packageLines(m_info, keptName, mimeTypes, launcher);
+    const QString text = Core::mkDesktop(m_name, iconValue, exec,
+                                         LauncherCategories::entryValue(m_categories, m_info.categories)) +
+                         packageLines(m_info, keptName, mimeTypes, launcher);
     if (!makeHome(home, &madeHome))
         return false;
     if (inPlace && !swapInPackage(layout, aside, installed, &backup))
@@ -516,7 +528,7 @@ void AppImage::retire(const DataHome &layout, const InstalledProgram &twin, cons
     }
     if (leftover.icon == record.icon)
         leftover.icon.clear();
-    for (const QString &failed : InstalledPrograms::removeMadeFiles(leftover))
+    for (const QString &failed : InstalledPrograms::removeMadeFiles(layout, leftover))
         qDebug() << "INSTALL-WARRING:删除旧版本" << failed;
     if (twin.package != record.package)
         QFile::remove(layout.recordFile(QFileInfo(twin.package).fileName()));
@@ -622,7 +634,7 @@ bool AppImage::copyPackage(const QString &installed)
     return true;
 }
 
-QString AppImage::installIcon(const DataHome &layout, QStringList *made)
+QString AppImage::installIcon(const DataHome &layout, const QString &entryPath, QStringList *made)
 {
     const AppIcon chosen = m_icon;
     if (chosen.type != AppIcon::File)
@@ -630,21 +642,34 @@ QString AppImage::installIcon(const DataHome &layout, QStringList *made)
     // An update keeps the icon copy the installed version uses.
     if (QFileInfo(chosen.source).absolutePath() == layout.icons() && QFileInfo(chosen.source).isFile())
         return chosen.source;
-    const QString copy = layout.icons() + QLatin1Char('/') + QFileInfo(chosen.source).fileName();
-    // Not the source's permissions: a picture from an ISO package often comes marked executable.
-    if (FileOps::copyNew(chosen.source, copy, 0644)) {
-        *made << copy;
-        return copy;
+    // Named after the program's entry, never after the picture: two programs' icons are often both
+    // "icon.png" or the same theme name, and one program's copy must never change another's.
+    QString suffix = QStringLiteral(".") + QFileInfo(chosen.source).suffix();
+    const Core::FileType kind = Core::getFileType(chosen.source);
+    if (kind == Core::PngFile)
+        suffix = QStringLiteral(".png");
+    else if (kind == Core::SvgFile)
+        suffix = QStringLiteral(".svg");
+    const QString base = QFileInfo(entryPath).completeBaseName();
+    for (int attempt = 1; attempt < 100; ++attempt) {
+        const QString name = attempt == 1 ? base : base + QLatin1Char('-') + QString::number(attempt);
+        const QString copy = layout.icons() + QLatin1Char('/') + FileOps::fitFileName(name, suffix) + suffix;
+        if (QFileInfo::exists(copy) || QFileInfo(copy).isSymLink())
+            continue;
+        // Not the source's permissions: a picture from an ISO package often comes marked executable.
+        if (FileOps::copyNew(chosen.source, copy, 0644)) {
+            *made << copy;
+            return copy;
+        }
+        break;
     }
     qDebug() << "INSTALL-WARRING:复制图标文件";
-    // An icon of that name from an earlier install serves as well.
-    if (QFileInfo::exists(copy))
-        return copy;
     // The picked file may be gone since it was picked: the picture shown for it still serves,
     // and without one a generic icon is better than a name that leads nowhere.
     QByteArray png;
     QBuffer buffer(&png);
-    const QString saved = layout.icons() + QLatin1Char('/') + QFileInfo(chosen.source).completeBaseName() +
+    const QString saved = layout.icons() + QLatin1Char('/') +
+                          FileOps::fitFileName(base + QStringLiteral("-shown"), QStringLiteral(".png")) +
                           QStringLiteral(".png");
     if (!chosen.pixmap.isNull() && buffer.open(QIODevice::WriteOnly) && chosen.pixmap.save(&buffer, "PNG") &&
         FileOps::writeNew(saved, png)) {
@@ -788,9 +813,32 @@ QList<MimeTypeInfo> AppImage::fileTypes() const
     return m_fileTypes;
 }
 
+QString AppImage::entryProblemText(PackageInfo::EntryProblem problem)
+{
+    switch (problem) {
+    case PackageInfo::EntryProblem::None:
+        break;
+    case PackageInfo::EntryProblem::Missing:
+        return tr("软件包的根目录中没有它的启动项（.desktop 文件）");
+    case PackageInfo::EntryProblem::Unreadable:
+        return tr("无法读取它的启动项文件");
+    case PackageInfo::EntryProblem::NoGroup:
+        return tr("启动项中没有 [Desktop Entry] 组");
+    case PackageInfo::EntryProblem::NoExec:
+        return tr("启动项中没有 Exec（启动命令）");
+    case PackageInfo::EntryProblem::NoName:
+        return tr("启动项中没有 Name（名称）");
+    }
+    return QString();
+}
+
 QStringList AppImage::loadNotices() const
 {
     QStringList notices;
+    // After a failed read the entry may simply not have been reached: the error says enough.
+    if (m_loadError.isEmpty() && m_info.entryProblem != PackageInfo::EntryProblem::None)
+        notices << tr("软件包自带的启动项有误：%1。安装时将使用本程序生成的启动项。")
+                       .arg(entryProblemText(m_info.entryProblem));
     if (!m_info.integrate || m_info.noDisplay)
         notices << tr("该软件包声明它不希望被集成到启动器中，安装后它可能不会按预期显示。");
     const QString packageArchitecture = ElfHeader::architecture(m_info.machine);

@@ -82,6 +82,8 @@ public:
     // Why the last install() returned false.
     QString lastError() const;
 
+    // What is wrong with a package's own entry, in words for the user.
+    static QString entryProblemText(PackageInfo::EntryProblem problem);
     // Why a file that is neither kind of AppImage cannot be loaded, for the user.
     static QString refusalReason(const QString &path);
     // Start of the squashfs payload of an ELF AppImage, or -1 when there is none.
@@ -102,7 +104,7 @@ private:
     bool chooseEntryName(QString *entryName);
     bool checkPackage(const QString &home);
     bool copyPackage(const QString &installed);
-    QString installIcon(const DataHome &layout, QStringList *made);
+    QString installIcon(const DataHome &layout, const QString &entryPath, QStringList *made);
     bool makeHome(const QString &home, QString *madeHome);
     bool writeEntry(const QString &entryPath, const QString &text);
     // Copies the package's registrable descriptions into the data home's MIME folder; the files used.

@@ -110,7 +110,7 @@ QString sizeText(qint64 bytes)
     return QLocale().formattedDataSize(bytes, 1);
 }
 
-int install(const QStringList &arguments)
+int install(const QStringList &arguments, const QDir &startFolder)
 {
     QCommandLineParser parser;
     const QCommandLineOption name(QStringLiteral("name"), QString(), QStringLiteral("name"));
@@ -126,6 +126,12 @@ int install(const QStringList &arguments)
     if (parser.isSet(category) && !kCategoryKeys.contains(parser.value(category)))
         return usageError(tr("未知的类别“%1”。").arg(parser.value(category)));
 
+    // Before the working area becomes the current folder.
+    const QString file = startFolder.absoluteFilePath(parser.positionalArguments().first());
+    const QString iconFile = parser.isSet(icon) && !parser.value(icon).isEmpty()
+                                 ? startFolder.absoluteFilePath(parser.value(icon))
+                                 : QString();
+
     // The platform refuses to run unsigned packages without developer mode: installing is pointless.
     if (!Core::isUOSDevMode())
         return failure(tr("开发者模式未打开：系统不允许运行未经签名的软件，因此无法安装。"
@@ -133,7 +139,6 @@ int install(const QStringList &arguments)
     if (!Core::init())
         return failure(tr("无法准备临时工作文件夹。") + QLatin1Char(' ') + Core::initError());
 
-    const QString file = QFileInfo(parser.positionalArguments().first()).absoluteFilePath();
     AppImage package;
     QEventLoop loop;
     QObject::connect(&package, &AppImage::loadFinish, &loop, &QEventLoop::quit);
@@ -154,9 +159,12 @@ int install(const QStringList &arguments)
     // Someone changed the package after it was signed, or signed it with a key it does not carry.
     const PackageSignature signature = package.signature();
     if (signature.state == PackageSignature::State::Invalid && !parser.isSet(acceptInvalid))
-        return finish(failure(tr("软件包的签名无效（%1）：它可能在签名后被改动过。如果仍要安装，请加上 "
+        return finish(failure(tr("软件包的签名无效（%1）。如果仍要安装，请加上 "
                                  "--accept-invalid-signature。")
                                   .arg(signature.error)));
+    if (signature.state == PackageSignature::State::Unverifiable)
+        say(stderr, QStringLiteral("orvexa: ") +
+                        tr("软件包已签名，但无法核对（%1），将按未签名的软件包安装。").arg(signature.error));
 
     const PackageInfo info = package.packageInfo();
     QString programName = parser.value(name);
@@ -172,9 +180,9 @@ int install(const QStringList &arguments)
     package.setCategories(key);
     if (parser.isSet(icon)) {
         const QString value = parser.value(icon);
-        const Core::FileType kind = Core::getFileType(value);
+        const Core::FileType kind = iconFile.isEmpty() ? Core::OtherFile : Core::getFileType(iconFile);
         if (kind == Core::PngFile || kind == Core::SvgFile)
-            package.setIcon(AppIcon{QPixmap(), QFileInfo(value).absoluteFilePath(), AppIcon::File});
+            package.setIcon(AppIcon{QPixmap(), iconFile, AppIcon::File});
         else if (value.contains(QLatin1Char('/')))
             return finish(usageError(tr("图标文件 %1 不是 PNG 或 SVG 图片。").arg(value)));
         else
@@ -503,7 +511,7 @@ bool wanted(const QStringList &arguments)
     return kCommands.contains(first) || first.startsWith(QLatin1Char('-'));
 }
 
-int run(int argc, char *argv[])
+int run(int argc, char *argv[], const QString &startFolder)
 {
     // No display is needed, nor wanted: over ssh there is none.
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -525,7 +533,7 @@ int run(int argc, char *argv[])
     // The parser wants a program name first.
     arguments.removeAt(1);
     if (command == QLatin1String("install"))
-        return install(arguments);
+        return install(arguments, QDir(startFolder));
     if (command == QLatin1String("list"))
         return list(arguments);
     if (command == QLatin1String("uninstall"))

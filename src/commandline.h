@@ -14,7 +14,8 @@ namespace CommandLine {
 // Whether the arguments (without the program's name) ask for the command line, not the wizard.
 bool wanted(const QStringList &arguments);
 
-// Runs a command; needs no display. Creates the application object itself.
-int run(int argc, char *argv[]);
+// Runs a command; needs no display. Creates the application object itself. Paths in the arguments
+// are read against `startFolder`, the folder the user started in.
+int run(int argc, char *argv[], const QString &startFolder);
 
 } // namespace CommandLine

@@ -66,7 +66,7 @@ void Core::autoRemoveApp()
             bool readable = false;
             const InstallRecord record = InstalledPrograms::readRecord(home, package, &exists, &readable);
             if (exists && readable) {
-                const QStringList failed = InstalledPrograms::removeMadeFiles(record);
+                const QStringList failed = InstalledPrograms::removeMadeFiles(home, record);
                 for (const QString &line : failed)
                     qDebug() << "Remove failed:" << line;
                 if (failed.isEmpty())

@@ -6,7 +6,7 @@
 
 #include <DApplication>
 
-#include <QFileInfo>
+#include <QDir>
 #include <QLocale>
 
 #include <cstdio>
@@ -16,11 +16,14 @@ DWIDGET_USE_NAMESPACE
 
 int main(int argc, char *argv[])
 {
+    // Start-up makes the working area the current folder: a path the user typed is read against
+    // the folder the user started in, before that.
+    const QString startFolder = QDir::currentPath();
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
     if (CommandLine::wanted(arguments))
-        return CommandLine::run(argc, argv);
+        return CommandLine::run(argc, argv, startFolder);
 
     auto displayCheck = std::make_unique<DisplayCheck>(argc, argv);
     if (!displayCheck->reachable()) {
@@ -37,6 +40,8 @@ int main(int argc, char *argv[])
     app.loadTranslator(QList<QLocale>{QLocale::system()});
     Startup::loadQtTranslations(QLocale::system());
 
+    const QString opened =
+        app.arguments().size() > 1 ? QDir(startFolder).absoluteFilePath(app.arguments().at(1)) : QString();
     int status = 0;
     if (!Startup::prepare(&status))
         return status;
@@ -47,8 +52,8 @@ int main(int argc, char *argv[])
         MainWindow window;
         window.show();
         // Opened from the file manager ("orvexa FILE"): as if the file had been dropped.
-        if (app.arguments().size() > 1)
-            window.openPackage(QFileInfo(app.arguments().at(1)).absoluteFilePath());
+        if (!opened.isEmpty())
+            window.openPackage(opened);
         result = app.exec();
     }
     // The extracted tree can be large and often sits on a RAM disk: nothing of the run stays behind.

@@ -196,6 +196,11 @@ void OpenFilePage::onLoadFinished()
     case PackageSignature::State::Unsigned:
         m_signatureLabel->setText(tr("未签名"));
         break;
+    case PackageSignature::State::Unverifiable:
+        // Nothing shows that the package was changed: it installs like an unsigned one.
+        m_signatureLabel->setText(
+            tr("已签名，但无法核对（%1），将按未签名的软件包安装。").arg(signature.error));
+        break;
     case PackageSignature::State::Invalid:
         m_signatureLabel->setText(tr("签名无效：%1").arg(signature.error));
         break;

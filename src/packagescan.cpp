@@ -61,18 +61,25 @@ QString themeIcon(const QString &root, QString name)
 
 PackageInfo readOwnEntry(const QString &root, const QString &canonicalRoot, const QStringList &top)
 {
+    // Links count even when they lead nowhere: a package whose entry is such a link has a broken
+    // entry, not none.
     QStringList entries;
     for (const QString &entry : top) {
-        if (entry.endsWith(QLatin1String(".desktop")) && FileOps::isInside(canonicalRoot, entry) &&
-            QFileInfo(entry).isFile())
+        const QFileInfo file(entry);
+        const bool dangling = file.isSymLink() && !file.exists();
+        if (entry.endsWith(QLatin1String(".desktop")) && !file.isDir() &&
+            (dangling || FileOps::isInside(canonicalRoot, entry)))
             entries << entry;
     }
     const QStringList shared =
         QDir(root + QStringLiteral("/usr/share/applications")).entryList({QStringLiteral("*.desktop")});
     const QString chosen = choosePackageEntry(entries, shared);
-    if (chosen.isEmpty())
-        return PackageInfo();
-    return PackageInfo::fromEntry(DesktopEntry::File::read(chosen), chosen);
+    if (chosen.isEmpty()) {
+        PackageInfo info;
+        info.entryProblem = PackageInfo::EntryProblem::Missing;
+        return info;
+    }
+    return PackageInfo::fromEntryFile(chosen);
 }
 
 } // namespace

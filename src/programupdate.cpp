@@ -172,6 +172,11 @@ void ProgramUpdate::loaded()
         m_program.record.signingKey.isEmpty() ? m_oldKey.result() : m_program.record.signingKey;
     if (signature.state == PackageSignature::State::Invalid)
         return finish(Result::Failed, tr("新版本的签名无效：%1").arg(signature.error));
+    // A signature that cannot be checked proves no more than none.
+    if (!oldKey.isEmpty() && signature.state == PackageSignature::State::Unverifiable)
+        return finish(
+            Result::Failed,
+            tr("已安装的版本有签名，新版本的签名却无法核对（%1），因此不更新。").arg(signature.error));
     if (!oldKey.isEmpty() && signature.state != PackageSignature::State::Signed)
         return finish(Result::Failed, tr("已安装的版本有签名，新版本却没有，因此不更新。"));
     if (!oldKey.isEmpty() && signature.fingerprint != oldKey)

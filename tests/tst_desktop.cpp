@@ -35,11 +35,10 @@ void TestDesktop::mkDesktopText()
 {
     QCOMPARE(Core::mkDesktop(QStringLiteral("Foo"), QStringLiteral("foo"), QStringLiteral("foo --run"),
                              QStringLiteral("Game")),
-             QStringLiteral("[Desktop Entry]\nEncoding=UTF-8\nType=Application\nName=Foo\nIcon=foo\n"
+             QStringLiteral("[Desktop Entry]\nType=Application\nName=Foo\nIcon=foo\n"
                             "Categories=Game\nExec=foo --run\n"));
     QCOMPARE(Core::mkDesktop(QString(), QString(), QString(), QString()),
-             QStringLiteral(
-                 "[Desktop Entry]\nEncoding=UTF-8\nType=Application\nName=\nIcon=\nCategories=\nExec=\n"));
+             QStringLiteral("[Desktop Entry]\nType=Application\nName=\nIcon=\nCategories=\nExec=\n"));
 }
 
 void TestDesktop::mkDesktopCategory_data()
@@ -87,7 +86,7 @@ void TestDesktop::valueEscapes()
     QFETCH(QString, value);
     QFETCH(QString, written);
     const QString text = Core::mkDesktop(value, value, value, value);
-    QCOMPARE(text.count(QLatin1Char('\n')), 7);
+    QCOMPARE(text.count(QLatin1Char('\n')), 6);
     QVERIFY(text.contains(QStringLiteral("\nName=") + written + QLatin1Char('\n')));
     QVERIFY(text.contains(QStringLiteral("\nExec=") + written + QLatin1Char('\n')));
 
@@ -223,7 +222,8 @@ void TestDesktop::validatorAcceptsEntries()
         writeFile(path, Core::mkDesktop(name, QStringLiteral("foo"), exec, QStringLiteral("Game")).toUtf8()));
     QByteArray output;
     QCOMPARE(run(QStringLiteral("desktop-file-validate"), {path}, &output), 0);
-    QVERIFY2(!output.contains("error"), output.constData());
+    // Not an error, a warning (a deprecated key) or a hint either.
+    QVERIFY2(output.trimmed().isEmpty(), output.constData());
     QCOMPARE(Core::splitExec(Core::readDesktopEntryValue(path, QStringLiteral("Exec"))),
              (QStringList{"python3", "/a/appimages/runapp.py", package, package + "_home"}));
 }

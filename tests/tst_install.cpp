@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QLocale>
 #include <QMap>
 #include <QSignalSpy>
@@ -25,7 +26,8 @@ class TestInstall : public QObject
 private slots:
     void installsLayout();
     void themeIcon();
-    void iconAlreadyThere();
+    void iconCopiesAreEachProgramsOwn_data();
+    void iconCopiesAreEachProgramsOwn();
     void replacesEntryOfSameName();
     void failures_data();
     void failures();
@@ -103,16 +105,16 @@ void TestInstall::installsLayout()
     const QString installed = where.packages + QStringLiteral("/Demo.AppImage");
     QCOMPARE(readFile(installed), readFile(source));
     QVERIFY(QFileInfo(installed).isExecutable());
-    QVERIFY(QFileInfo(where.icons + QStringLiteral("/my icon.png")).isFile());
+    QVERIFY(QFileInfo(where.icons + QStringLiteral("/Demo.png")).isFile());
     QVERIFY(QFileInfo(where.packages + QStringLiteral("/homes/Demo.AppImage_home")).isDir());
     const QString plainExec =
         QStringLiteral("python3 %1/runapp.py %1/Demo.AppImage %1/homes/Demo.AppImage_home")
             .arg(where.packages);
     QCOMPARE(expectedExec(where, QStringLiteral("Demo.AppImage")), plainExec);
     QCOMPARE(QString::fromUtf8(readFile(where.entries + QStringLiteral("/Demo.desktop"))),
-             QStringLiteral("[Desktop Entry]\nEncoding=UTF-8\nType=Application\nName=Demo\nIcon=%1\n"
+             QStringLiteral("[Desktop Entry]\nType=Application\nName=Demo\nIcon=%1\n"
                             "Categories=Game;\nExec=%2 %F\nMimeType=application/x-orvexa-demo;\n")
-                 .arg(where.icons + QStringLiteral("/my icon.png"), plainExec));
+                 .arg(where.icons + QStringLiteral("/Demo.png"), plainExec));
     const QString mimeCopy = where.mime + QStringLiteral("/application/x-orvexa-demo.xml");
     QVERIFY(QFileInfo(mimeCopy).isFile());
     QVERIFY(log.lines().contains(QStringLiteral("INSTALL-OUT: \"%1\"").arg(mimeCopy)));
@@ -150,25 +152,73 @@ void TestInstall::themeIcon()
     Core::clearTmp(true);
 }
 
-void TestInstall::iconAlreadyThere()
+void TestInstall::iconCopiesAreEachProgramsOwn_data()
 {
+    QTest::addColumn<bool>("olderInstallSharesIt"); // a copy from before copies were each program's own
+    QTest::newRow("two programs whose pictures are both icon.png") << false;
+    QTest::newRow("an older install's copy of the same name stays") << true;
+}
+
+void TestInstall::iconCopiesAreEachProgramsOwn()
+{
+    QFETCH(bool, olderInstallSharesIt);
     Sandbox box;
     QVERIFY(Core::init());
     const Installation where(box);
-    AppImage package;
-    QVERIFY(loadAndWait(package, copyFixture(box, QStringLiteral("I.AppImage")), LoadExpect::Readable));
-    const QString iconFile = box.root() + QStringLiteral("/icon.png");
-    QVERIFY(writePng(iconFile, Qt::green));
-    QVERIFY(writeFile(where.icons + QStringLiteral("/icon.png"), "older icon"));
-    package.setIcon(AppIcon{QPixmap(), iconFile, AppIcon::File});
-    package.setName(QStringLiteral("I"));
+    const DataHome layout(box.dataHome());
+    QMap<QString, QColor> colors{{QStringLiteral("Red"), Qt::red}, {QStringLiteral("Blue"), Qt::blue}};
+    if (olderInstallSharesIt) {
+        // Both entries of the older install name one copy: uninstalling one must not take it away.
+        QVERIFY(writePng(where.icons + QStringLiteral("/Red.png"), Qt::green));
+        for (const QString &older : {QStringLiteral("Old1"), QStringLiteral("Old2")})
+            QVERIFY(writeFile(where.entries + QLatin1Char('/') + older + QStringLiteral(".desktop"),
+                              "[Desktop Entry]\nType=Application\nName=" + older.toUtf8() +
+                                  "\nIcon=" + QFile::encodeName(where.icons) + "/Red.png\nExec=true\n"));
+    }
+    for (auto it = colors.cbegin(); it != colors.cend(); ++it) {
+        AppImage package;
+        QVERIFY(loadAndWait(package, copyFixture(box, it.key() + QStringLiteral(".AppImage")),
+                            LoadExpect::Readable));
+        const QString picture = box.root() + QLatin1Char('/') + it.key() + QStringLiteral("/icon.png");
+        QVERIFY(writePng(picture, it.value()));
+        package.setIcon(AppIcon{QPixmap(), picture, AppIcon::File});
+        package.setName(it.key());
+        LogCapture log;
+        QVERIFY(package.install());
+        QVERIFY(!log.contains(QStringLiteral("INSTALL-WARRING:复制图标文件")));
+    }
+    QMap<QString, QString> iconOf;
+    for (const QString &name : colors.keys()) {
+        iconOf[name] = Core::readDesktopEntryValue(
+            where.entries + QLatin1Char('/') + name + QStringLiteral(".desktop"), QStringLiteral("Icon"));
+        QCOMPARE(QImage(iconOf[name]).pixelColor(0, 0), colors[name]);
+    }
+    QVERIFY(iconOf["Red"] != iconOf["Blue"]);
+    if (olderInstallSharesIt)
+        QCOMPARE(QImage(where.icons + QStringLiteral("/Red.png")).pixelColor(0, 0), QColor(Qt::green));
 
-    LogCapture log;
-    QVERIFY(package.install());
-    QVERIFY(log.contains(QStringLiteral("INSTALL-WARRING:复制图标文件")));
-    QCOMPARE(readFile(where.icons + QStringLiteral("/icon.png")), QByteArray("older icon"));
-    QVERIFY(readFile(where.entries + QStringLiteral("/I.desktop"))
-                .contains("\nIcon=" + QFile::encodeName(where.icons) + "/icon.png\n"));
+    bool found = false;
+    bool removed = false;
+    const InstalledProgram red = InstalledPrograms::find(layout, QStringLiteral("Red"), QString(), &found);
+    QVERIFY(found);
+    QVERIFY(InstalledPrograms::uninstall(layout, red, false, &removed).isEmpty());
+    QVERIFY(removed);
+    QVERIFY(!QFileInfo::exists(iconOf["Red"]));
+    QCOMPARE(QImage(iconOf["Blue"]).pixelColor(0, 0), QColor(Qt::blue));
+
+    if (olderInstallSharesIt) {
+        // An older record that claims the shared copy: the copy stays while the other entry names it.
+        InstallRecord record;
+        record.name = QStringLiteral("Old1");
+        record.package = where.packages + QStringLiteral("/Old1.AppImage");
+        record.icon = where.icons + QStringLiteral("/Red.png");
+        QVERIFY(QFile::remove(where.entries + QStringLiteral("/Old1.desktop")));
+        QVERIFY(InstalledPrograms::removeMadeFiles(layout, record).isEmpty());
+        QVERIFY(QFileInfo::exists(where.icons + QStringLiteral("/Red.png")));
+        QVERIFY(QFile::remove(where.entries + QStringLiteral("/Old2.desktop")));
+        QVERIFY(InstalledPrograms::removeMadeFiles(layout, record).isEmpty());
+        QVERIFY(!QFileInfo::exists(where.icons + QStringLiteral("/Red.png")));
+    }
     Core::clearTmp(true);
 }
 
@@ -387,7 +437,7 @@ void TestInstall::copiesFromThePackageAreNotExecutable()
     const mode_t mask = ::umask(0);
     ::umask(mask);
     const int expected = 0644 & ~int(mask);
-    for (const QString &copy : {where.icons + QStringLiteral("/icon.png"),
+    for (const QString &copy : {where.icons + QStringLiteral("/Modes.png"),
                                 where.mime + QStringLiteral("/application/x-orvexa-modes.xml"),
                                 where.mime + QStringLiteral("/packages/x-orvexa-modes.xml")}) {
         struct stat info;
@@ -534,7 +584,8 @@ void TestInstall::packageEntry()
     QCOMPARE(lines.value("Name[de]"), translatedName ? QStringLiteral("Echo-Gerät") : QString());
     QCOMPARE(lines.value("Comment"), QStringLiteral("Repeats what you say"));
     QCOMPARE(lines.value("Comment[zh_CN]"), QStringLiteral("重复你说的话"));
-    QCOMPARE(lines.value("Categories"), QStringLiteral("Audio;AudioVideo;"));
+    // Ours first, then what the package's own adds.
+    QCOMPARE(lines.value("Categories"), QStringLiteral("Audio;AudioVideo;Player;"));
     // The package's own field code, so that opened files and URLs arrive as arguments.
     QCOMPARE(lines.value("Exec"), launcher + QStringLiteral(" %U"));
     QCOMPARE(lines.value("MimeType"),
@@ -567,8 +618,8 @@ void TestInstall::everyCategoryValidates_data()
         QTest::newRow(qPrintable(key)) << key << key + QLatin1Char(';');
     QTest::newRow("Chat") << "Chat"
                           << "Chat;Network;";
-    QTest::newRow("Audio") << "Audio"
-                           << "Audio;AudioVideo;";
+    QTest::newRow("Audio, the package's own: its Player follows") << "Audio"
+                                                                  << "Audio;AudioVideo;Player;";
     QTest::newRow("Translation") << "Translation"
                                  << "Translation;Office;";
     QTest::newRow("其他应用") << ""

@@ -12,6 +12,10 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <grp.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 using namespace TestSupport;
 
 class TestLoad : public QObject
@@ -31,6 +35,7 @@ private slots:
     void neverRunsOrChangesThePackage();
     void failuresStillFinish_data();
     void failuresStillFinish();
+    void refusesOtherFiles_data();
     void refusesOtherFiles();
     void secondLoadStartsClean();
     void readsOnlyWhatTheWizardUses_data();
@@ -262,6 +267,17 @@ void TestLoad::iconAndDescriptions_data()
                        "a/b",
                        "*.b"}
         << "" << QStringList();
+    QTest::newRow(".DirIcon linked to the root icon, which sorts before the entry")
+        << "elf"
+        << QStringList{"--svg",
+                       "a-terminal.svg",
+                       "--symlink",
+                       ".DirIcon",
+                       "a-terminal.svg",
+                       "--file",
+                       "b-terminal.desktop",
+                       "[Desktop Entry]\nType=Application\nName=Term\nExec=term %F\n"}
+        << "a-terminal.svg" << QStringList();
     QTest::newRow("ISO kind") << "iso"
                               << QStringList{"--svg", "logo.svg", "--mime", share + "i.xml", "a/i", "*.i"}
                               << "logo.svg" << QStringList{"i.xml=unknown"};
@@ -377,16 +393,71 @@ void TestLoad::failuresStillFinish()
     Core::clearTmp(true);
 }
 
+void TestLoad::refusesOtherFiles_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("text") << "text"
+                          << "该文件不是 AppImage 软件包。";
+    QTest::newRow("a folder is said to be one") << "folder"
+                                                << "这是一个文件夹，不是 AppImage 软件包。";
+    QTest::newRow("unreadable: permission denied, not 'no package'") << "unreadable"
+                                                                     << "无法读取该文件：权限不足。";
+    QTest::newRow("missing") << "missing"
+                             << "不存在。";
+}
+
 void TestLoad::refusesOtherFiles()
 {
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
     Sandbox box;
     QVERIFY(Core::init());
-    const QString path = box.root() + QStringLiteral("/notes.AppImage");
-    QVERIFY(writeFile(path, "just text"));
+    // Outside the sandbox, whose folders only its owner may enter: the unreadable file is read as
+    // another user when the test runs as root, whom no permission stops.
+    QTemporaryDir shared(QStringLiteral("/tmp/orvexa-refusal-XXXXXX"));
+    QVERIFY(shared.isValid());
+    QVERIFY(QFile::setPermissions(shared.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                     QFile::ReadOther | QFile::ExeOther));
+    const QString path = shared.path() + QStringLiteral("/notes.AppImage");
+    if (kind == QLatin1String("folder"))
+        QVERIFY(QDir().mkpath(path));
+    else if (kind != QLatin1String("missing"))
+        QVERIFY(writeFile(path, "just text"));
+    if (kind == QLatin1String("unreadable"))
+        QVERIFY(QFile::setPermissions(path, QFileDevice::Permissions()));
+
+    if (kind == QLatin1String("unreadable") && ::geteuid() == 0) {
+        int pipeEnds[2];
+        QCOMPARE(::pipe(pipeEnds), 0);
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            ::close(pipeEnds[0]);
+            if (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
+                ::setresuid(65534, 65534, 65534) != 0)
+                ::_exit(2);
+            const QByteArray told = AppImage::refusalReason(path).toUtf8();
+            ::_exit(::write(pipeEnds[1], told.constData(), size_t(told.size())) == told.size() ? 0 : 3);
+        }
+        ::close(pipeEnds[1]);
+        QByteArray told;
+        char buffer[512];
+        for (ssize_t got; (got = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
+            told.append(buffer, int(got));
+        ::close(pipeEnds[0]);
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        QCOMPARE(QString::fromUtf8(told), reason);
+        return;
+    }
     AppImage package;
     QVERIFY(loadAndWait(package, path));
     QVERIFY(package.loadRefused());
-    QVERIFY(!package.loadError().isEmpty());
+    QVERIFY2(package.loadError().startsWith(QStringLiteral("notes.AppImage: ")),
+             qPrintable(package.loadError()));
+    QVERIFY2(package.loadError().endsWith(reason), qPrintable(package.loadError()));
     QVERIFY(package.path().isEmpty());
 }
 
@@ -624,6 +695,16 @@ void TestLoad::notices_data()
     QTest::newRow("hidden from menus")
         << "[Desktop Entry]\nType=Application\nName=Q\nExec=q\nNoDisplay=true\n"
         << "不希望被集成";
+    QTest::newRow("misspelt keys: no Exec") << "[Desktop Entry]\nTyp=Application\nNmae=Q\nExce=q\n"
+                                            << "软件包自带的启动项有误：启动项中没有 Exec";
+    QTest::newRow("no Name") << "[Desktop Entry]\nType=Application\nExec=q\n"
+                             << "软件包自带的启动项有误：启动项中没有 Name";
+    QTest::newRow("no main group") << "[Desktop Entyr]\nType=Application\nName=Q\nExec=q\n"
+                                   << "软件包自带的启动项有误：启动项中没有 [Desktop Entry] 组";
+    QTest::newRow("entry links to nothing") << "@dangling"
+                                            << "软件包自带的启动项有误：无法读取";
+    QTest::newRow("no entry at all") << "@none"
+                                     << "软件包自带的启动项有误：软件包的根目录中没有它的启动项";
 }
 
 void TestLoad::notices()
@@ -633,7 +714,14 @@ void TestLoad::notices()
     Sandbox box;
     QVERIFY(Core::init());
     QString path = fixture(QStringLiteral("rich-i386.AppImage"));
-    if (!entry.isEmpty()) {
+    if (entry == QLatin1String("@dangling") || entry == QLatin1String("@none")) {
+        path = box.root() + QStringLiteral("/broken.AppImage");
+        QStringList options{QStringLiteral("--png"), QStringLiteral("q.png")};
+        if (entry == QLatin1String("@dangling"))
+            options << QStringLiteral("--symlink") << QStringLiteral("q.desktop")
+                    << QStringLiteral("usr/share/applications/q.desktop");
+        QVERIFY(makePackage(path, QStringLiteral("elf"), options));
+    } else if (!entry.isEmpty()) {
         path = box.root() + QStringLiteral("/quiet.AppImage");
         const QString entryFile = box.root() + QStringLiteral("/q.desktop");
         QVERIFY(writeFile(entryFile, entry.toUtf8()));

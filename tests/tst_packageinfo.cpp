@@ -26,6 +26,8 @@ private slots:
     void fileTypeComments();
     void categoryKeys_data();
     void categoryKeys();
+    void entryCategories_data();
+    void entryCategories();
 };
 
 namespace {
@@ -190,6 +192,38 @@ void TestPackageInfo::categoryKeys()
     QFETCH(QStringList, categories);
     QFETCH(QString, key);
     QCOMPARE(LauncherCategories::keyFor(categories), key);
+}
+
+void TestPackageInfo::entryCategories_data()
+{
+    QTest::addColumn<QString>("key"); // what the user chose
+    QTest::addColumn<QStringList>("package");
+    QTest::addColumn<QString>("value");
+    QTest::newRow("Utility alone is kept, not emptied") << "" << QStringList{"Utility"} << "Utility;";
+    QTest::newRow("several categories kept in order")
+        << "Development" << QStringList{"Development", "IDE", "TextEditor"} << "Development;IDE;TextEditor;";
+    QTest::newRow("our key first, then the package's")
+        << "Audio" << QStringList{"Audio", "Player"} << "Audio;AudioVideo;Player;";
+    QTest::newRow("unregistered dropped, extensions kept")
+        << "Game" << QStringList{"Game", "Foo", "X-Retro", "X-bad name"} << "Game;X-Retro;";
+    QTest::newRow("a second main category would list it twice")
+        << "Network" << QStringList{"Network", "Development", "WebBrowser"} << "Network;WebBrowser;";
+    QTest::newRow("reserved categories need OnlyShowIn: dropped")
+        << "" << QStringList{"Utility", "TrayIcon", "Screensaver"} << "Utility;";
+    QTest::newRow("the user chose another category: the package's do not follow")
+        << "Game" << QStringList{"Development", "IDE"} << "Game;";
+    QTest::newRow("the user chose 其他应用 over the package's category")
+        << "" << QStringList{"Development", "IDE"} << "";
+    QTest::newRow("blanks around items") << "" << QStringList{" Utility ", ""} << "Utility;";
+    QTest::newRow("nothing at all") << "" << QStringList() << "";
+}
+
+void TestPackageInfo::entryCategories()
+{
+    QFETCH(QString, key);
+    QFETCH(QStringList, package);
+    QFETCH(QString, value);
+    QCOMPARE(LauncherCategories::entryValue(key, package), value);
 }
 
 QTEST_GUILESS_MAIN(TestPackageInfo)

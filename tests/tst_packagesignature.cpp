@@ -21,6 +21,8 @@ private slots:
     void keyringInsteadOfEmbeddedKey_data();
     void keyringInsteadOfEmbeddedKey();
     void digestOfUnsignedPackageIsItsSha256();
+    void dearmorReadsArmorAsGpgDoes_data();
+    void dearmorReadsArmorAsGpgDoes();
 
 private:
     QString package(const QString &name, const QStringList &options);
@@ -43,6 +45,13 @@ void TestPackageSignature::initTestCase()
                  0);
     }
     QVERIFY(m_fingerprints["alice"] != m_fingerprints["mallory"]);
+    // Older GnuPG wrote header lines into the armor, as keys in packages made then still carry them.
+    const QByteArray armored = readFile(m_dir.filePath("alice.asc"));
+    QByteArray headed = armored;
+    headed.insert(armored.indexOf('\n') + 1,
+                  "Version: GnuPG v2.0.14 (GNU/Linux)\nComment: made with an old gpg\n");
+    QVERIFY(headed.contains("\nVersion: GnuPG v2.0.14 (GNU/Linux)\nComment: made with an old gpg\n\n"));
+    QVERIFY(writeFile(m_dir.filePath("alice-headers.asc"), headed));
     QVERIFY(
         writeFile(m_dir.filePath("junk.asc"),
                   "\n-----BEGIN PGP SIGNATURE-----\n\niHUEABYKAB0WIQQjunk=\n-----END PGP SIGNATURE-----\n"));
@@ -86,11 +95,14 @@ void TestPackageSignature::verify_data()
         << QStringList{"--sign", "alice@orvexa.test", "--garble", "200", "1"} << S::Invalid << QString();
     QTest::newRow("the package cut short")
         << QStringList{"--sign", "alice@orvexa.test", "--truncate", "-100"} << S::Invalid << QString();
-    QTest::newRow("signed by alice, carrying mallory's key")
+    QTest::newRow("key armor with header lines")
+        << QStringList{"--sign", "alice@orvexa.test", "--sig-key", m_dir.filePath("alice-headers.asc")}
+        << S::Signed << "alice";
+    QTest::newRow("signed by alice, carrying mallory's key: cannot be checked")
         << QStringList{"--sign", "alice@orvexa.test", "--sig-key", m_dir.filePath("mallory.asc")}
-        << S::Invalid << QString();
-    QTest::newRow("a signature, but no key")
-        << QStringList{"--signature", m_dir.filePath("alice.asc")} << S::Invalid << QString();
+        << S::Unverifiable << QString();
+    QTest::newRow("a signature, but no key: cannot be checked")
+        << QStringList{"--signature", m_dir.filePath("alice.asc")} << S::Unverifiable << QString();
     QTest::newRow("junk for a signature, alice's key")
         << QStringList{"--signature", m_dir.filePath("junk.asc"), "--sig-key", m_dir.filePath("alice.asc")}
         << S::Invalid << QString();
@@ -116,7 +128,8 @@ void TestPackageSignature::verify()
     const PackageSignature result = PackageSignature::verify(path);
     QCOMPARE(result.state, state);
     QCOMPARE(result.fingerprint, signer.isEmpty() ? QString() : m_fingerprints.value(signer));
-    QCOMPARE(result.error.isEmpty(), state != PackageSignature::State::Invalid);
+    QCOMPARE(result.error.isEmpty(),
+             state == PackageSignature::State::Unsigned || state == PackageSignature::State::Signed);
     QCOMPARE(readFile(path), before);
 }
 
@@ -126,7 +139,7 @@ void TestPackageSignature::keyringInsteadOfEmbeddedKey_data()
     QTest::addColumn<PackageSignature::State>("state");
     QTest::newRow("alice's keyring") << "alice.gpg" << PackageSignature::State::Signed;
     QTest::newRow("only mallory's keyring: the embedded key does not count")
-        << "mallory.gpg" << PackageSignature::State::Invalid;
+        << "mallory.gpg" << PackageSignature::State::Unverifiable;
 }
 
 void TestPackageSignature::keyringInsteadOfEmbeddedKey()
@@ -150,6 +163,30 @@ void TestPackageSignature::digestOfUnsignedPackageIsItsSha256()
     QCOMPARE(PackageSignature::signedDigest(path, {".sha256_sig", ".sig_key"}),
              QCryptographicHash::hash(readFile(path), QCryptographicHash::Sha256).toHex());
     QCOMPARE(PackageSignature::signedDigest(m_dir.filePath("missing"), {".sha256_sig"}), QByteArray());
+}
+
+void TestPackageSignature::dearmorReadsArmorAsGpgDoes_data()
+{
+    QTest::addColumn<QString>("armored");
+    QTest::newRow("no header lines") << "alice.asc";
+    QTest::newRow("Version and Comment header lines are not key data") << "alice-headers.asc";
+    QTest::newRow("binary key taken as it is") << "alice.gpg";
+}
+
+void TestPackageSignature::dearmorReadsArmorAsGpgDoes()
+{
+    QFETCH(QString, armored);
+    // What gpg itself makes of the armor is the reference.
+    QString reference = m_dir.filePath(armored);
+    if (armored.endsWith(".asc")) {
+        reference = m_dir.filePath(armored + ".dearmored");
+        QFile::remove(reference);
+        QCOMPARE(run("gpg", {"--batch", "--dearmor", "--output", reference, m_dir.filePath(armored)}), 0);
+    }
+    const QByteArray binary = readFile(reference);
+    QVERIFY(!binary.isEmpty());
+    QCOMPARE(PackageSignature::dearmor(readFile(m_dir.filePath(armored))), binary);
+    QCOMPARE(binary, readFile(m_dir.filePath("alice.gpg")));
 }
 
 QTEST_GUILESS_MAIN(TestPackageSignature)

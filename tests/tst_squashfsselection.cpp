@@ -103,6 +103,15 @@ void TestSquashfsSelection::neededPaths_data()
     QTest::newRow("AppRun's target is not taken")
         << tree + line('-', 10, "usr/bin/app") + line('l', 11, "AppRun", "usr/bin/app")
         << QStringList{"usr/share"};
+    QTest::newRow(".DirIcon to the root icon lists the icon once")
+        << tree + line('l', 22, ".DirIcon", "utilities-terminal.svg") +
+               line('-', 300, "utilities-terminal.svg") +
+               line('l', 40, "terminal.desktop", "usr/share/applications/terminal.desktop")
+        << QStringList{"usr/share", ".DirIcon", "utilities-terminal.svg", "terminal.desktop"};
+    QTest::newRow("two links to one file list it once")
+        << tree + line('l', 8, "a.png", "usr/lib/icon.png") + line('l', 8, "b.png", "usr/lib/icon.png") +
+               line('-', 10, "usr/lib/icon.png")
+        << QStringList{"usr/share", "a.png", "usr/lib/icon.png", "b.png"};
     QTest::newRow("looping links end")
         << tree + line('l', 1, "a.png", "usr/lib/x") + line('l', 1, "usr/lib/x", "../../a.png")
         << QStringList{"usr/share", "a.png", "usr/lib/x"};

@@ -161,6 +161,8 @@ void TestUpdate::updateKeepsWhatTheUserMade_data()
                                           << "elf";
     QTest::newRow("ISO 9660 package")
         << "zsync|@iso/Demo-2.AppImage.zsync" << QStringList() << "iso" << QString() << "iso";
+    QTest::newRow("unsigned, now signed without a key to check: taken as unsigned")
+        << "zsync|@no-key/Demo-2.AppImage.zsync" << QStringList() << "no-key" << QString() << "elf";
 }
 
 void TestUpdate::updateKeepsWhatTheUserMade()
@@ -259,8 +261,9 @@ void TestUpdate::failureLeavesVersionOne_data()
     QTest::newRow("signed version, unsigned update")
         << "plain/Demo-2.AppImage.zsync" << QStringList{"--sign", "alice@orvexa.test"} << "新版本却没有"
         << false;
-    QTest::newRow("signature without its key")
-        << "no-key/Demo-2.AppImage.zsync" << QStringList() << "签名无效" << false;
+    QTest::newRow("signed version, update whose signature cannot be checked")
+        << "no-key/Demo-2.AppImage.zsync" << QStringList{"--sign", "alice@orvexa.test"} << "签名却无法核对"
+        << false;
     // The installed copy's own signature then names the key the update must carry.
     QTest::newRow("old record, signed by another key")
         << "mallory/Demo-2.AppImage.zsync" << QStringList{"--sign", "alice@orvexa.test"}

@@ -4,98 +4,138 @@
 <context>
     <name>AppImage</name>
     <message>
-        <location filename="../../src/appimage.cpp" line="138"/>
+        <location filename="../../src/appimage.cpp" line="140"/>
         <source>无法读取软件包的内容，未找到图标和文件类型。</source>
         <translation>the contents could not be read; no icon or file types were found</translation>
     </message>
     <message>
-        <location filename="../../src/appimage.cpp" line="175"/>
+        <location filename="../../src/appimage.cpp" line="177"/>
         <source>%1: %2</source>
         <translation>%1: %2</translation>
     </message>
     <message>
-        <location filename="../../src/appimage.cpp" line="232"/>
+        <location filename="../../src/appimage.cpp" line="235"/>
+        <source>这是一个文件夹，不是 AppImage 软件包。</source>
+        <translation>This is a folder, not an AppImage package.</translation>
+    </message>
+    <message>
+        <location filename="../../src/appimage.cpp" line="241"/>
+        <source>无法读取该文件：%1。</source>
+        <translation>The file cannot be read: %1.</translation>
+    </message>
+    <message>
+        <location filename="../../src/appimage.cpp" line="244"/>
         <source>该文件不是 AppImage 软件包。</source>
         <translation>This file is not an AppImage package.</translation>
     </message>
     <message>
-        <location filename="../../src/appimage.cpp" line="234"/>
+        <location filename="../../src/appimage.cpp" line="247"/>
         <source>无法读取文件名“%1”：其中有系统无法识别的字符，请将文件改名后再打开。</source>
         <translation>The file name “%1” holds characters that the system cannot read; rename the file and open it again.</translation>
     </message>
     <message>
-        <location filename="../../src/appimage.cpp" line="236"/>
+        <location filename="../../src/appimage.cpp" line="249"/>
         <source>文件 %1 不存在。</source>
         <translation>The file %1 does not exist.</translation>
     </message>
     <message>
-        <location filename="../../src/appimage.cpp" line="300"/>
+        <location filename="../../src/appimage.cpp" line="313"/>
         <source>无法创建文件夹 %1：%2。</source>
         <translation>The folder %1 cannot be created: %2.</translation>
     </message>
     <message>
-        <location filename="../../src/appimage.cpp" line="318"/>
+        <location filename="../../src/appimage.cpp" line="331"/>
         <source>已经安装了名为“%1”的程序。</source>
         <translation>A program named “%1” is installed already.</translation>
     </message>
     <message>
-        <location filename="../../src/appimage.cpp" line="472"/>
+        <location filename="../../src/appimage.cpp" line="495"/>
         <source>无法将软件包复制到 %1。</source>
         <translation>The package could not be copied to %1.</translation>
     </message>
     <message>
-        <location filename="../../src/appimage.cpp" line="565"/>
+        <location filename="../../src/appimage.cpp" line="595"/>
         <source>软件名称“%1”不能用作快捷方式的文件名，请换一个名称。</source>
         <translation>The name “%1” cannot be used as the file name of a launcher entry; please choose another name.</translation>
     </message>
     <message>
-        <location filename="../../src/appimage.cpp" line="576"/>
+        <location filename="../../src/appimage.cpp" line="606"/>
         <source>无法打开软件包 %1。</source>
         <translation>The package %1 cannot be opened.</translation>
     </message>
     <message>
-        <location filename="../../src/appimage.cpp" line="581"/>
+        <location filename="../../src/appimage.cpp" line="611"/>
         <source>软件包的文件名太长，无法为它创建私有主目录，请将软件包改名后再安装。</source>
         <translation>The package&apos;s file name is too long for its private home folder; rename the package and install it again.</translation>
     </message>
     <message>
-        <location filename="../../src/appimage.cpp" line="592"/>
+        <location filename="../../src/appimage.cpp" line="626"/>
         <source>无法将软件包复制到 %1：已经安装了同名的软件包。</source>
         <translation>The package could not be copied to %1: a package of the same name is installed already.</translation>
     </message>
     <message>
-        <location filename="../../src/appimage.cpp" line="487"/>
-        <location filename="../../src/appimage.cpp" line="593"/>
+        <location filename="../../src/appimage.cpp" line="510"/>
+        <location filename="../../src/appimage.cpp" line="627"/>
         <source>无法将软件包复制到 %1：%2</source>
         <translation>The package could not be copied to %1: %2</translation>
     </message>
     <message>
-        <location filename="../../src/appimage.cpp" line="598"/>
+        <location filename="../../src/appimage.cpp" line="632"/>
         <source>无法为软件包 %1 添加执行权限。</source>
         <translation>The package %1 cannot be made executable.</translation>
     </message>
     <message>
-        <location filename="../../src/appimage.cpp" line="640"/>
+        <location filename="../../src/appimage.cpp" line="686"/>
         <source>无法创建私有主目录 %1。</source>
         <translation>The private home folder %1 cannot be created.</translation>
     </message>
     <message>
-        <location filename="../../src/appimage.cpp" line="652"/>
+        <location filename="../../src/appimage.cpp" line="698"/>
         <source>无法写入快捷方式 %1。</source>
         <translation>The launcher entry %1 cannot be written.</translation>
     </message>
     <message>
-        <location filename="../../src/appimage.cpp" line="767"/>
+        <location filename="../../src/appimage.cpp" line="821"/>
+        <source>软件包的根目录中没有它的启动项（.desktop 文件）</source>
+        <translation>the package has no launcher entry (.desktop file) at its root</translation>
+    </message>
+    <message>
+        <location filename="../../src/appimage.cpp" line="823"/>
+        <source>无法读取它的启动项文件</source>
+        <translation>its launcher entry file cannot be read</translation>
+    </message>
+    <message>
+        <location filename="../../src/appimage.cpp" line="825"/>
+        <source>启动项中没有 [Desktop Entry] 组</source>
+        <translation>the entry has no [Desktop Entry] group</translation>
+    </message>
+    <message>
+        <location filename="../../src/appimage.cpp" line="827"/>
+        <source>启动项中没有 Exec（启动命令）</source>
+        <translation>the entry has no Exec (start command)</translation>
+    </message>
+    <message>
+        <location filename="../../src/appimage.cpp" line="829"/>
+        <source>启动项中没有 Name（名称）</source>
+        <translation>the entry has no Name</translation>
+    </message>
+    <message>
+        <location filename="../../src/appimage.cpp" line="839"/>
+        <source>软件包自带的启动项有误：%1。安装时将使用本程序生成的启动项。</source>
+        <translation>The package's own launcher entry is faulty: %1. Installing uses an entry made by Orvexa instead.</translation>
+    </message>
+    <message>
+        <location filename="../../src/appimage.cpp" line="842"/>
         <source>该软件包声明它不希望被集成到启动器中，安装后它可能不会按预期显示。</source>
         <translation>The package asks not to be integrated into the launcher; once installed it may not show up as expected.</translation>
     </message>
     <message>
-        <location filename="../../src/appimage.cpp" line="771"/>
+        <location filename="../../src/appimage.cpp" line="846"/>
         <source>该软件包是为 %1 处理器构建的，本机是 %2，安装后可能无法运行。</source>
         <translation>The package was built for %1 processors and this computer is %2; it may not run once installed.</translation>
     </message>
     <message>
-        <location filename="../../src/appimage.cpp" line="772"/>
+        <location filename="../../src/appimage.cpp" line="847"/>
         <source>其他</source>
         <translation>another</translation>
     </message>
@@ -136,154 +176,159 @@ Categories: Network Chat Audio AudioVideo Graphics Game Office Translation Devel
         <translation>Unknown category “%1”.</translation>
     </message>
     <message>
-        <location filename="../../src/commandline.cpp" line="131"/>
+        <location filename="../../src/commandline.cpp" line="137"/>
         <source>开发者模式未打开：系统不允许运行未经签名的软件，因此无法安装。请在控制中心-&gt;通用-&gt;开发者模式中打开。</source>
         <translation>Developer mode is off: the system does not run unsigned programs, so nothing can be installed. Turn it on in Control Center -&gt; General -&gt; Developer Mode.</translation>
     </message>
     <message>
-        <location filename="../../src/commandline.cpp" line="134"/>
-        <location filename="../../src/commandline.cpp" line="391"/>
+        <location filename="../../src/commandline.cpp" line="140"/>
+        <location filename="../../src/commandline.cpp" line="399"/>
         <source>无法准备临时工作文件夹。</source>
         <translation>The temporary working folder cannot be prepared.</translation>
     </message>
     <message>
-        <location filename="../../src/commandline.cpp" line="157"/>
-        <source>软件包的签名无效（%1）：它可能在签名后被改动过。如果仍要安装，请加上 --accept-invalid-signature。</source>
-        <translation>The package&apos;s signature is invalid (%1): it may have been changed after it was signed. To install it all the same, add --accept-invalid-signature.</translation>
+        <location filename="../../src/commandline.cpp" line="162"/>
+        <source>软件包的签名无效（%1）。如果仍要安装，请加上 --accept-invalid-signature。</source>
+        <translation>The package's signature is invalid (%1). To install it all the same, add --accept-invalid-signature.</translation>
     </message>
     <message>
-        <location filename="../../src/commandline.cpp" line="179"/>
+        <location filename="../../src/commandline.cpp" line="167"/>
+        <source>软件包已签名，但无法核对（%1），将按未签名的软件包安装。</source>
+        <translation>The package is signed, but the signature cannot be checked (%1); it is installed like an unsigned package.</translation>
+    </message>
+    <message>
+        <location filename="../../src/commandline.cpp" line="187"/>
         <source>图标文件 %1 不是 PNG 或 SVG 图片。</source>
         <translation>The icon file %1 is no PNG or SVG picture.</translation>
     </message>
     <message>
-        <location filename="../../src/commandline.cpp" line="191"/>
+        <location filename="../../src/commandline.cpp" line="199"/>
         <source>已经安装了“%1”；要替换它，请加上 --replace。</source>
         <translation>“%1” is installed already; add --replace to replace it.</translation>
     </message>
     <message>
-        <location filename="../../src/commandline.cpp" line="195"/>
+        <location filename="../../src/commandline.cpp" line="203"/>
         <source>已替换“%1”。</source>
         <translation>Replaced “%1”.</translation>
     </message>
     <message>
-        <location filename="../../src/commandline.cpp" line="195"/>
+        <location filename="../../src/commandline.cpp" line="203"/>
         <source>已安装“%1”。</source>
         <translation>Installed “%1”.</translation>
     </message>
     <message>
-        <location filename="../../src/commandline.cpp" line="207"/>
+        <location filename="../../src/commandline.cpp" line="215"/>
         <source>list 不需要其他参数。</source>
         <translation>list takes no further arguments.</translation>
     </message>
     <message>
-        <location filename="../../src/commandline.cpp" line="249"/>
+        <location filename="../../src/commandline.cpp" line="257"/>
         <source>uninstall 需要一个程序名称。</source>
         <translation>uninstall needs the name of a program.</translation>
     </message>
     <message>
-        <location filename="../../src/commandline.cpp" line="255"/>
-        <location filename="../../src/commandline.cpp" line="489"/>
+        <location filename="../../src/commandline.cpp" line="263"/>
+        <location filename="../../src/commandline.cpp" line="497"/>
         <source>没有找到已安装的程序“%1”。</source>
         <translation>No installed program named “%1”.</translation>
     </message>
     <message>
-        <location filename="../../src/commandline.cpp" line="259"/>
+        <location filename="../../src/commandline.cpp" line="267"/>
         <source>无法卸载“%1”：%2</source>
         <translation>“%1” could not be uninstalled: %2</translation>
     </message>
     <message>
-        <location filename="../../src/commandline.cpp" line="261"/>
+        <location filename="../../src/commandline.cpp" line="269"/>
         <source>“%1”已从启动器中移除，但以下文件无法删除：%2</source>
         <translation>“%1” is gone from the launcher, but these files could not be removed: %2</translation>
     </message>
     <message>
-        <location filename="../../src/commandline.cpp" line="263"/>
+        <location filename="../../src/commandline.cpp" line="271"/>
         <source>已卸载“%1”。</source>
         <translation>Uninstalled “%1”.</translation>
     </message>
     <message>
-        <location filename="../../src/commandline.cpp" line="322"/>
+        <location filename="../../src/commandline.cpp" line="330"/>
         <source>%1	已是最新版本</source>
         <translation>%1	up to date</translation>
     </message>
     <message>
-        <location filename="../../src/commandline.cpp" line="324"/>
+        <location filename="../../src/commandline.cpp" line="332"/>
         <source>%1	有更新	%2</source>
         <translation>%1	update available	%2</translation>
     </message>
     <message>
-        <location filename="../../src/commandline.cpp" line="326"/>
+        <location filename="../../src/commandline.cpp" line="334"/>
         <source>%1	没有更新信息</source>
         <translation>%1	no update information</translation>
     </message>
     <message>
-        <location filename="../../src/commandline.cpp" line="327"/>
+        <location filename="../../src/commandline.cpp" line="335"/>
         <source>%1	不支持的更新信息	%2</source>
         <translation>%1	unsupported update information	%2</translation>
     </message>
     <message>
-        <location filename="../../src/commandline.cpp" line="331"/>
+        <location filename="../../src/commandline.cpp" line="339"/>
         <source>%1	检查失败	%2</source>
         <translation>%1	check failed	%2</translation>
     </message>
     <message>
-        <location filename="../../src/commandline.cpp" line="408"/>
+        <location filename="../../src/commandline.cpp" line="416"/>
         <source>已下载 %1 / %2（%3%）</source>
         <translation>Downloaded %1 of %2 (%3%)</translation>
     </message>
     <message>
-        <location filename="../../src/commandline.cpp" line="418"/>
+        <location filename="../../src/commandline.cpp" line="426"/>
         <source>正在安装新版本……</source>
         <translation>Installing the new version…</translation>
     </message>
     <message>
-        <location filename="../../src/commandline.cpp" line="436"/>
+        <location filename="../../src/commandline.cpp" line="444"/>
         <source>已更新“%1”。</source>
         <translation>Updated “%1”.</translation>
     </message>
     <message>
-        <location filename="../../src/commandline.cpp" line="437"/>
+        <location filename="../../src/commandline.cpp" line="445"/>
         <source>已将“%1”更新到 %2。</source>
         <translation>Updated “%1” to %2.</translation>
     </message>
     <message>
-        <location filename="../../src/commandline.cpp" line="438"/>
+        <location filename="../../src/commandline.cpp" line="446"/>
         <source>下载了 %1，新版本共 %2。</source>
         <translation>Downloaded %1 of the new version&apos;s %2.</translation>
     </message>
     <message>
-        <location filename="../../src/commandline.cpp" line="442"/>
+        <location filename="../../src/commandline.cpp" line="450"/>
         <source>“%1”已是最新版本。</source>
         <translation>“%1” is up to date.</translation>
     </message>
     <message>
-        <location filename="../../src/commandline.cpp" line="445"/>
+        <location filename="../../src/commandline.cpp" line="453"/>
         <source>“%1”没有更新信息，无法更新。</source>
         <translation>“%1” carries no update information and cannot be updated.</translation>
     </message>
     <message>
-        <location filename="../../src/commandline.cpp" line="446"/>
+        <location filename="../../src/commandline.cpp" line="454"/>
         <source>“%1”的更新信息不受支持：%2</source>
         <translation>The update information of “%1” is not supported: %2</translation>
     </message>
     <message>
-        <location filename="../../src/commandline.cpp" line="449"/>
+        <location filename="../../src/commandline.cpp" line="457"/>
         <source>已取消更新，“%1”保持原样。</source>
         <translation>Update cancelled; “%1” stays as it was.</translation>
     </message>
     <message>
-        <location filename="../../src/commandline.cpp" line="452"/>
+        <location filename="../../src/commandline.cpp" line="460"/>
         <source>无法更新“%1”，已安装的版本保持原样。%2</source>
         <translation>“%1” could not be updated; the installed version stays as it was. %2</translation>
     </message>
     <message>
-        <location filename="../../src/commandline.cpp" line="479"/>
+        <location filename="../../src/commandline.cpp" line="487"/>
         <source>update 需要一个程序名称；只检查时可以不写名称。</source>
         <translation>update needs the name of a program; only --check works without one.</translation>
     </message>
     <message>
-        <location filename="../../src/commandline.cpp" line="535"/>
+        <location filename="../../src/commandline.cpp" line="543"/>
         <source>未知的命令或选项“%1”。</source>
         <translation>Unknown command or option “%1”.</translation>
     </message>
@@ -385,7 +430,7 @@ Categories: Network Chat Audio AudioVideo Graphics Game Office Translation Devel
 <context>
     <name>InstalledPrograms</name>
     <message>
-        <location filename="../../src/base/installedprograms.cpp" line="145"/>
+        <location filename="../../src/base/installedprograms.cpp" line="160"/>
         <source>无法删除其中的全部文件</source>
         <translation>not everything in it could be removed</translation>
     </message>
@@ -409,7 +454,7 @@ Categories: Network Chat Audio AudioVideo Graphics Game Office Translation Devel
     </message>
     <message>
         <location filename="../../src/installedprogramsdialog.cpp" line="44"/>
-        <location filename="../../src/installedprogramsdialog.cpp" line="307"/>
+        <location filename="../../src/installedprogramsdialog.cpp" line="316"/>
         <source>取消</source>
         <translation>Cancel</translation>
     </message>
@@ -477,62 +522,62 @@ Categories: Network Chat Audio AudioVideo Graphics Game Office Translation Devel
         <translation>Update %1</translation>
     </message>
     <message>
-        <location filename="../../src/installedprogramsdialog.cpp" line="193"/>
+        <location filename="../../src/installedprogramsdialog.cpp" line="201"/>
         <source>无法卸载“%1”：%2</source>
         <translation>“%1” could not be uninstalled: %2</translation>
     </message>
     <message>
-        <location filename="../../src/installedprogramsdialog.cpp" line="196"/>
+        <location filename="../../src/installedprogramsdialog.cpp" line="204"/>
         <source>“%1”已卸载，但以下文件无法删除：%2</source>
         <translation>“%1” is uninstalled, but these files could not be removed: %2</translation>
     </message>
     <message>
-        <location filename="../../src/installedprogramsdialog.cpp" line="198"/>
+        <location filename="../../src/installedprogramsdialog.cpp" line="206"/>
         <source>已卸载“%1”。</source>
         <translation>Uninstalled “%1”.</translation>
     </message>
     <message>
-        <location filename="../../src/installedprogramsdialog.cpp" line="226"/>
+        <location filename="../../src/installedprogramsdialog.cpp" line="234"/>
         <source>有更新</source>
         <translation>Update available</translation>
     </message>
     <message>
-        <location filename="../../src/installedprogramsdialog.cpp" line="231"/>
+        <location filename="../../src/installedprogramsdialog.cpp" line="239"/>
         <source>已是最新</source>
         <translation>Up to date</translation>
     </message>
     <message>
-        <location filename="../../src/installedprogramsdialog.cpp" line="234"/>
+        <location filename="../../src/installedprogramsdialog.cpp" line="242"/>
         <source>没有更新信息</source>
         <translation>No update information</translation>
     </message>
     <message>
-        <location filename="../../src/installedprogramsdialog.cpp" line="234"/>
+        <location filename="../../src/installedprogramsdialog.cpp" line="242"/>
         <source>不支持</source>
         <translation>Unsupported</translation>
     </message>
     <message>
-        <location filename="../../src/installedprogramsdialog.cpp" line="235"/>
+        <location filename="../../src/installedprogramsdialog.cpp" line="243"/>
         <source>不支持的更新信息：%1</source>
         <translation>Unsupported update information: %1</translation>
     </message>
     <message>
-        <location filename="../../src/installedprogramsdialog.cpp" line="238"/>
+        <location filename="../../src/installedprogramsdialog.cpp" line="246"/>
         <source>检查失败</source>
         <translation>Check failed</translation>
     </message>
     <message>
-        <location filename="../../src/installedprogramsdialog.cpp" line="261"/>
+        <location filename="../../src/installedprogramsdialog.cpp" line="270"/>
         <source>正在检查更新……</source>
         <translation>Checking for updates…</translation>
     </message>
     <message>
-        <location filename="../../src/installedprogramsdialog.cpp" line="287"/>
+        <location filename="../../src/installedprogramsdialog.cpp" line="296"/>
         <source>所有程序都已是最新版本，或无法更新。</source>
         <translation>Every program is up to date or cannot be updated.</translation>
     </message>
     <message numerus="yes">
-        <location filename="../../src/installedprogramsdialog.cpp" line="288"/>
+        <location filename="../../src/installedprogramsdialog.cpp" line="297"/>
         <source>%n 个程序有更新。</source>
         <translation>
             <numerusform>%n program has an update.</numerusform>
@@ -540,37 +585,37 @@ Categories: Network Chat Audio AudioVideo Graphics Game Office Translation Devel
         </translation>
     </message>
     <message>
-        <location filename="../../src/installedprogramsdialog.cpp" line="305"/>
+        <location filename="../../src/installedprogramsdialog.cpp" line="314"/>
         <source>更新“%1”</source>
         <translation>Updating “%1”</translation>
     </message>
     <message>
-        <location filename="../../src/installedprogramsdialog.cpp" line="306"/>
+        <location filename="../../src/installedprogramsdialog.cpp" line="315"/>
         <source>正在检查新版本……</source>
         <translation>Looking for the new version…</translation>
     </message>
     <message>
-        <location filename="../../src/installedprogramsdialog.cpp" line="316"/>
+        <location filename="../../src/installedprogramsdialog.cpp" line="325"/>
         <source>正在取消……</source>
         <translation>Cancelling…</translation>
     </message>
     <message>
-        <location filename="../../src/installedprogramsdialog.cpp" line="334"/>
+        <location filename="../../src/installedprogramsdialog.cpp" line="343"/>
         <source>已下载 %1 / %2</source>
         <translation>Downloaded %1 of %2</translation>
     </message>
     <message>
-        <location filename="../../src/installedprogramsdialog.cpp" line="339"/>
+        <location filename="../../src/installedprogramsdialog.cpp" line="348"/>
         <source>正在下载新版本……</source>
         <translation>Downloading the new version…</translation>
     </message>
     <message>
-        <location filename="../../src/installedprogramsdialog.cpp" line="341"/>
+        <location filename="../../src/installedprogramsdialog.cpp" line="350"/>
         <source>正在安装新版本……</source>
         <translation>Installing the new version…</translation>
     </message>
     <message>
-        <location filename="../../src/installedprogramsdialog.cpp" line="351"/>
+        <location filename="../../src/installedprogramsdialog.cpp" line="360"/>
         <source>无法更新“%1”。%2</source>
         <translation>“%1” could not be updated. %2</translation>
     </message>
@@ -738,7 +783,12 @@ The package may have been changed after it was signed, and installing it may not
         <translation>Not signed</translation>
     </message>
     <message>
-        <location filename="../../src/openfilepage.cpp" line="200"/>
+        <location filename="../../src/openfilepage.cpp" line="201"/>
+        <source>已签名，但无法核对（%1），将按未签名的软件包安装。</source>
+        <translation>Signed, but the signature cannot be checked (%1); it installs like an unsigned package.</translation>
+    </message>
+    <message>
+        <location filename="../../src/openfilepage.cpp" line="204"/>
         <source>签名无效：%1</source>
         <translation>Invalid signature: %1</translation>
     </message>
@@ -810,6 +860,56 @@ The package may have been changed after it was signed, and installing it may not
     </message>
 </context>
 <context>
+    <name>PackageSignature</name>
+    <message>
+        <location filename="../../src/base/packagesignature.cpp" line="147"/>
+        <source>软件包没有附带签名所用的公钥</source>
+        <translation>the package carries no key to check it with</translation>
+    </message>
+    <message>
+        <location filename="../../src/base/packagesignature.cpp" line="151"/>
+        <source>本机没有安装 gpgv</source>
+        <translation>gpgv is not installed on this computer</translation>
+    </message>
+    <message>
+        <location filename="../../src/base/packagesignature.cpp" line="155"/>
+        <source>无法创建临时文件夹：%1</source>
+        <translation>no temporary folder can be made: %1</translation>
+    </message>
+    <message>
+        <location filename="../../src/base/packagesignature.cpp" line="160"/>
+        <location filename="../../src/base/packagesignature.cpp" line="165"/>
+        <location filename="../../src/base/packagesignature.cpp" line="176"/>
+        <source>无法写入 %1</source>
+        <translation>%1 cannot be written</translation>
+    </message>
+    <message>
+        <location filename="../../src/base/packagesignature.cpp" line="170"/>
+        <source>签名与软件包的内容不符，软件包可能在签名后被改动过</source>
+        <translation>the signature does not match the package's contents; the package may have been changed after it was signed</translation>
+    </message>
+    <message>
+        <location filename="../../src/base/packagesignature.cpp" line="174"/>
+        <source>无法读取 %1</source>
+        <translation>%1 cannot be read</translation>
+    </message>
+    <message>
+        <location filename="../../src/base/packagesignature.cpp" line="191"/>
+        <source>软件包附带的公钥不是签名所用的密钥</source>
+        <translation>the key the package carries is not the key it was signed with</translation>
+    </message>
+    <message>
+        <location filename="../../src/base/packagesignature.cpp" line="192"/>
+        <source>签名所用的密钥不在用于核对的密钥中</source>
+        <translation>the signing key is not among the keys to check with</translation>
+    </message>
+    <message>
+        <location filename="../../src/base/packagesignature.cpp" line="194"/>
+        <source>签名无法读取：%1</source>
+        <translation>the signature cannot be read: %1</translation>
+    </message>
+</context>
+<context>
     <name>ProgramUpdate</name>
     <message>
         <location filename="../../src/programupdate.cpp" line="119"/>
@@ -822,32 +922,37 @@ The package may have been changed after it was signed, and installing it may not
         <translation>The folder %1 cannot be created.</translation>
     </message>
     <message>
-        <location filename="../../src/programupdate.cpp" line="153"/>
+        <location filename="../../src/programupdate.cpp" line="152"/>
         <source>无法下载新版本：%1</source>
         <translation>Cannot download the new version: %1</translation>
     </message>
     <message>
-        <location filename="../../src/programupdate.cpp" line="170"/>
+        <location filename="../../src/programupdate.cpp" line="168"/>
         <source>下载的新版本不是 AppImage 软件包：%1</source>
         <translation>The downloaded new version is not an AppImage package: %1</translation>
     </message>
     <message>
-        <location filename="../../src/programupdate.cpp" line="175"/>
+        <location filename="../../src/programupdate.cpp" line="174"/>
         <source>新版本的签名无效：%1</source>
         <translation>The new version&apos;s signature is invalid: %1</translation>
     </message>
     <message>
-        <location filename="../../src/programupdate.cpp" line="177"/>
+        <location filename="../../src/programupdate.cpp" line="178"/>
+        <source>已安装的版本有签名，新版本的签名却无法核对（%1），因此不更新。</source>
+        <translation>The installed version is signed, but the new version's signature cannot be checked (%1), so it is not updated.</translation>
+    </message>
+    <message>
+        <location filename="../../src/programupdate.cpp" line="180"/>
         <source>已安装的版本有签名，新版本却没有，因此不更新。</source>
         <translation>The installed version is signed and the new one is not, so it is not installed.</translation>
     </message>
     <message>
-        <location filename="../../src/programupdate.cpp" line="179"/>
+        <location filename="../../src/programupdate.cpp" line="182"/>
         <source>新版本的签名密钥 %1 不是已安装版本的密钥 %2，因此不更新。</source>
         <translation>The new version is signed with the key %1, not with the installed version&apos;s key %2, so it is not installed.</translation>
     </message>
     <message>
-        <location filename="../../src/programupdate.cpp" line="197"/>
+        <location filename="../../src/programupdate.cpp" line="201"/>
         <source>无法安装新版本：%1</source>
         <translation>Cannot install the new version: %1</translation>
     </message>

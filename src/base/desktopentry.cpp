@@ -7,8 +7,8 @@ namespace DesktopEntry {
 QString text(const QString &name, const QString &icon, const QString &exec, const QString &categories)
 {
     QString text;
+    // No Encoding key: UTF-8 is the only encoding entries have had for years, and validators warn.
     text += QLatin1String("[Desktop Entry]\n");
-    text += QLatin1String("Encoding=UTF-8\n");
     text += QLatin1String("Type=Application\n");
     text += QLatin1String("Name=") + escapeValue(name) + QLatin1Char('\n');
     text += QLatin1String("Icon=") + escapeValue(icon) + QLatin1Char('\n');

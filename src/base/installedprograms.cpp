@@ -108,11 +108,26 @@ bool writeRecord(const DataHome &layout, const InstallRecord &record)
            FileOps::writeReplacing(layout.recordFile(QFileInfo(record.package).fileName()), record.toJson());
 }
 
-QStringList removeMadeFiles(const InstallRecord &record)
+namespace {
+
+bool namedByAnEntry(const DataHome &layout, const QString &icon)
+{
+    const QDir entries(layout.entries());
+    for (const QString &name : entries.entryList({QStringLiteral("*.desktop")}, QDir::Files)) {
+        bool ok = false;
+        if (DesktopEntry::readValue(entries.filePath(name), QStringLiteral("Icon"), &ok) == icon && ok)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+QStringList removeMadeFiles(const DataHome &layout, const InstallRecord &record)
 {
     QStringList failed;
     QStringList files = record.files;
-    if (!record.icon.isEmpty())
+    if (!record.icon.isEmpty() && !namedByAnEntry(layout, record.icon))
         files.prepend(record.icon);
     for (const QString &file : qAsConst(files)) {
         QString why;
@@ -135,7 +150,7 @@ QStringList uninstall(const DataHome &layout, const InstalledProgram &program, b
     if (!removePath(program.package, &why))
         failed << program.package + QStringLiteral(": ") + why;
     if (program.hasRecord) {
-        failed << removeMadeFiles(program.record);
+        failed << removeMadeFiles(layout, program.record);
         // Kept while anything it lists is left, so that the next start can finish the work.
         if (failed.isEmpty() && !removePath(layout.recordFile(QFileInfo(program.package).fileName()), &why))
             failed << layout.recordFile(QFileInfo(program.package).fileName()) + QStringLiteral(": ") + why;

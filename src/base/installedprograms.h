@@ -39,8 +39,10 @@ bool writeRecord(const DataHome &layout, const InstallRecord &record);
 // with its reason; *removed tells whether the program is gone from the launcher.
 QStringList uninstall(const DataHome &layout, const InstalledProgram &program, bool purgeHome, bool *removed);
 
-// Removes the icon copy and the files a record lists; returns those that could not be removed.
-QStringList removeMadeFiles(const InstallRecord &record);
+// Removes the icon copy and the files a record lists; returns those that could not be removed. An
+// icon copy that an entry in the layout still names stays: installs before icon copies were each
+// program's own shared them by file name.
+QStringList removeMadeFiles(const DataHome &layout, const InstallRecord &record);
 
 // Brings the user's MIME and desktop databases up to date, bounded.
 void refreshDatabases(const DataHome &layout);

@@ -12,7 +12,10 @@ namespace LauncherCategories {
 QString keyFor(const QStringList &freedesktop);
 
 // The Categories value of an installed entry: our key first, for Deepin's launcher, then the main
-// category that freedesktop's category registry wants beside it; each item ended by ";".
-QString entryValue(const QString &key);
+// category that freedesktop's category registry wants beside it; each item ended by ";". When the
+// user kept the category the package's own categories map to, those follow, less what the registry
+// refuses (unregistered names without "X-", the reserved ones) and less a second main category,
+// which would list the program twice in other desktops' menus.
+QString entryValue(const QString &key, const QStringList &packageCategories = QStringList());
 
 } // namespace LauncherCategories

@@ -58,6 +58,28 @@ PackageInfo PackageInfo::fromEntry(const DesktopEntry::File &entry, const QStrin
     return info;
 }
 
+PackageInfo PackageInfo::fromEntryFile(const QString &path)
+{
+    bool ok = false;
+    const DesktopEntry::File entry =
+        QFileInfo(path).isFile() ? DesktopEntry::File::read(path, &ok) : DesktopEntry::File();
+    PackageInfo info;
+    if (!ok) {
+        info.entryProblem = EntryProblem::Unreadable;
+        return info;
+    }
+    if (!entry.hasGroup(kMain)) {
+        info.entryProblem = EntryProblem::NoGroup;
+        return info;
+    }
+    info = fromEntry(entry, path);
+    if (entry.value(kMain, QStringLiteral("Exec")).trimmed().isEmpty())
+        info.entryProblem = EntryProblem::NoExec;
+    else if (info.name.trimmed().isEmpty())
+        info.entryProblem = EntryProblem::NoName;
+    return info;
+}
+
 QString PackageInfo::localizedName(const QString &locale) const
 {
     for (const QString &candidate : DesktopEntry::localeCandidates(locale)) {

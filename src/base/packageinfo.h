@@ -20,7 +20,18 @@ struct PackageAction
 // What a package says about itself in its own desktop entry, and the machine its runtime is for.
 struct PackageInfo
 {
+    // What is wrong with the package's own entry; installing works all the same, with our own.
+    enum class EntryProblem {
+        None,
+        Missing,    // no entry at the root, or several and none of them the package's
+        Unreadable, // a link to nothing, or a file that cannot be read
+        NoGroup,    // no [Desktop Entry] group
+        NoExec,
+        NoName,
+    };
+
     QString entryPath; // the entry it was read from; empty when the package has none
+    EntryProblem entryProblem = EntryProblem::None;
     QString name;
     QList<QPair<QString, QString>> names;
     QString comment;
@@ -40,6 +51,8 @@ struct PackageInfo
 
     // Reads the [Desktop Entry] group and the actions it names.
     static PackageInfo fromEntry(const DesktopEntry::File &entry, const QString &path);
+    // The same from the entry file at `path`, saying what is wrong with it.
+    static PackageInfo fromEntryFile(const QString &path);
     // The name for `locale`, falling back as desktop entries do.
     QString localizedName(const QString &locale) const;
 };

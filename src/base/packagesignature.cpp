@@ -3,19 +3,42 @@
 #include "elfsections.h"
 #include "shortcommand.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 namespace {
 
-PackageSignature invalid(const QString &why)
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("PackageSignature", text);
+}
+
+PackageSignature outcome(PackageSignature::State state, const QString &why)
 {
     PackageSignature result;
-    result.state = PackageSignature::State::Invalid;
+    result.state = state;
     result.error = why;
     return result;
+}
+
+PackageSignature invalid(const QString &why)
+{
+    return outcome(PackageSignature::State::Invalid, why);
+}
+
+PackageSignature unverifiable(const QString &why)
+{
+    return outcome(PackageSignature::State::Unverifiable, why);
+}
+
+// Nothing here to check with: says nothing of the package itself.
+PackageSignature cannotCheck(const QString &why)
+{
+    return unverifiable(why);
 }
 
 bool writeFile(const QString &path, const QByteArray &content)
@@ -49,19 +72,29 @@ QByteArray PackageSignature::dearmor(const QByteArray &armored)
         // A binary key block starts with a packet tag, whose top bit is always set.
         return !armored.isEmpty() && (static_cast<uchar>(armored.at(0)) & 0x80) ? armored : QByteArray();
     }
-    const QList<QByteArray> lines = armored.mid(start + begin.size()).split('\n');
+    const int firstLine = armored.indexOf('\n', start);
+    if (firstLine < 0)
+        return QByteArray();
+    const QList<QByteArray> lines = armored.mid(firstLine + 1).split('\n');
     QByteArray base64;
-    bool inBody = false;
+    bool inHeaders = true;
     for (const QByteArray &raw : lines) {
         const QByteArray line = raw.trimmed();
         if (line.startsWith("-----END"))
             return QByteArray::fromBase64(base64);
-        if (!inBody) {
-            // Armor headers ("Comment: ...") end with a blank line.
-            inBody = line.isEmpty();
-            continue;
+        if (inHeaders) {
+            // "Key: Value" lines end with a blank one; a writer that leaves out the blank line after
+            // no headers at all starts the body at once.
+            if (line.isEmpty()) {
+                inHeaders = false;
+                continue;
+            }
+            if (line.contains(':'))
+                continue;
+            inHeaders = false;
         }
-        if (line.startsWith('=')) // the CRC-24 line; gpgv checks the packets themselves
+        // The CRC-24 line: gpgv checks the packets themselves.
+        if (line.startsWith('='))
             continue;
         base64 += line;
     }
@@ -106,49 +139,59 @@ PackageSignature PackageSignature::verify(const QString &path, const QString &ke
     if (signature.isEmpty())
         return PackageSignature();
 
+    // Older packaging tools wrote no key: such a package is signed, and nothing shows it was changed.
+    QByteArray key;
+    if (keyring.isEmpty()) {
+        key = dearmor(ElfSections::text(path, QByteArrayLiteral(".sig_key")));
+        if (key.isEmpty())
+            return cannotCheck(tr("软件包没有附带签名所用的公钥"));
+    }
+    const QString gpgv = QStandardPaths::findExecutable(QStringLiteral("gpgv"));
+    if (gpgv.isEmpty())
+        return cannotCheck(tr("本机没有安装 gpgv"));
+
     QTemporaryDir work;
     if (!work.isValid())
-        return invalid(QStringLiteral("no temporary folder: %1").arg(work.errorString()));
+        return cannotCheck(tr("无法创建临时文件夹：%1").arg(work.errorString()));
     QString keys = keyring;
     if (keys.isEmpty()) {
-        const QByteArray key = dearmor(ElfSections::text(path, QByteArrayLiteral(".sig_key")));
-        if (key.isEmpty())
-            return invalid(QStringLiteral("the package carries no key to check its signature with"));
         keys = work.filePath(QStringLiteral("key.gpg"));
         if (!writeFile(keys, key))
-            return invalid(QStringLiteral("cannot write %1").arg(keys));
+            return cannotCheck(tr("无法写入 %1").arg(keys));
     }
     const QString signatureFile = work.filePath(QStringLiteral("signature.asc"));
     const QString digestFile = work.filePath(QStringLiteral("digest"));
     if (!writeFile(signatureFile, signature + '\n'))
-        return invalid(QStringLiteral("cannot write %1").arg(signatureFile));
+        return cannotCheck(tr("无法写入 %1").arg(signatureFile));
 
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("GNUPGHOME"), work.path());
     const QList<QList<QByteArray>> zeroings{{".sha256_sig", ".sig_key"}, {".sha256_sig", ".upd_info"}};
-    QString why = QStringLiteral("the signature does not match the package");
+    PackageSignature result = invalid(tr("签名与软件包的内容不符，软件包可能在签名后被改动过"));
     for (const QList<QByteArray> &zeroed : zeroings) {
         const QByteArray digest = signedDigest(path, zeroed);
         if (digest.isEmpty())
-            return invalid(QStringLiteral("cannot read %1").arg(path));
+            return cannotCheck(tr("无法读取 %1").arg(path));
         if (!writeFile(digestFile, digest))
-            return invalid(QStringLiteral("cannot write %1").arg(digestFile));
+            return cannotCheck(tr("无法写入 %1").arg(digestFile));
         const ShortCommand::Result run = ShortCommand::run(
-            QStringLiteral("gpgv"),
+            gpgv,
             {QStringLiteral("--status-fd"), QStringLiteral("2"), QStringLiteral("--keyring"),
              QDir(keys).absolutePath(), signatureFile, digestFile},
             environment);
         const QString fingerprint = validSignatureFingerprint(run.standardError);
         if (run.ok && !fingerprint.isEmpty()) {
-            PackageSignature result;
-            result.state = State::Signed;
-            result.fingerprint = fingerprint;
-            return result;
+            PackageSignature good;
+            good.state = State::Signed;
+            good.fingerprint = fingerprint;
+            return good;
         }
+        // Signed with another key than the one that is there: whether it matches cannot be told.
         if (run.standardError.contains("[GNUPG:] NO_PUBKEY"))
-            return invalid(QStringLiteral("the signing key is not among the keys to check with"));
+            return cannotCheck(keyring.isEmpty() ? tr("软件包附带的公钥不是签名所用的密钥")
+                                                 : tr("签名所用的密钥不在用于核对的密钥中"));
         if (!run.standardError.contains("[GNUPG:] BADSIG"))
-            why = QStringLiteral("gpgv: %1").arg(QString::fromUtf8(run.standardError.trimmed()));
+            result = invalid(tr("签名无法读取：%1").arg(QString::fromUtf8(run.standardError.trimmed())));
     }
-    return invalid(why);
+    return result;
 }

@@ -18,14 +18,15 @@
 struct PackageSignature
 {
     enum class State {
-        Unsigned, // no signature, or an empty (all-zero) signature section
-        Signed,   // a good signature by the key with `fingerprint`
-        Invalid,  // a signature that does not verify, or that no key is there to check
+        Unsigned,     // no signature, or an empty (all-zero) signature section
+        Signed,       // a good signature by the key with `fingerprint`
+        Unverifiable, // signed, but nothing here can check it: no key to check with, or no gpgv
+        Invalid,      // a signature that does not match the package
     };
 
     State state = State::Unsigned;
     QString fingerprint; // of the signing key's primary key, 40 upper-case hex digits, when Signed
-    QString error;       // why, when Invalid
+    QString error;       // why, in the user's language, when Unverifiable or Invalid
 
     // Checks the package at `path` with the key it carries, or with the keys in `keyring` (a file
     // gpgv takes with --keyring) when that is given.
@@ -35,7 +36,8 @@ struct PackageSignature
     // zeros, in lower-case hexadecimal. Empty when the file cannot be read.
     static QByteArray signedDigest(const QString &path, const QList<QByteArray> &zeroed);
 
-    // The binary form of an armored OpenPGP key block (as gpg --dearmor writes it); binary input is
-    // returned as it is, and anything else gives an empty array.
+    // The binary form of an armored OpenPGP key block (as gpg --dearmor writes it): armor header
+    // lines ("Version: ...") up to the blank line and the checksum line are not part of it. Binary
+    // input is returned as it is, and anything else gives an empty array.
     static QByteArray dearmor(const QByteArray &armored);
 };

@@ -383,9 +383,20 @@ bool SquashfsImage::extractNeeded(const QString &root, const std::atomic_bool &s
         return fail(QStringLiteral("cannot open the extraction root: ") +
                     QString::fromLocal8Bit(std::strerror(errno)));
 
+    // A path inside one written already is there: writing it again is no failure of the package.
+    QStringList written;
+    const auto writtenAlready = [&written](const QString &path) {
+        for (const QString &done : qAsConst(written)) {
+            if (path == done || path.startsWith(done + QLatin1Char('/')))
+                return true;
+        }
+        return false;
+    };
     for (const QString &path : paths) {
         if (stop)
             return fail(QStringLiteral("stopped"));
+        if (writtenAlready(path))
+            continue;
         Inode inode(nullptr, sqfs_free);
         if (!find(path, &inode)) {
             if (!m_error.isEmpty())
@@ -409,6 +420,7 @@ bool SquashfsImage::extractNeeded(const QString &root, const std::atomic_bool &s
                             .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
         if (!writeEntry(folder.fd, parts.last(), inode.get(), path, stop))
             return false;
+        written << path;
     }
     return true;
 }

@@ -1,6 +1,7 @@
 #include "squashfsselection.h"
 
 #include <QFile>
+#include <QSet>
 #include <QtAlgorithms>
 
 #include <cstring>
@@ -113,14 +114,23 @@ QStringList neededPaths(const QHash<QString, Entry> &root,
     };
     const auto small = [](const Entry &entry) { return entry.type != '-' || entry.size <= kMaxRootFileSize; };
 
+    // Each path once: .DirIcon and the entry usually lead to root files that are listed themselves.
     QStringList paths{share};
+    QSet<QString> taken{share};
+    const auto take = [&paths, &taken](const QString &path) {
+        if (taken.contains(path))
+            return false;
+        taken.insert(path);
+        paths.append(path);
+        return true;
+    };
     QStringList names = root.keys();
     names.sort(); // the same paths in the same order, whatever the hash did
     for (const QString &name : qAsConst(names)) {
         const Entry &entry = root[name];
         if (entry.type == 'd' || name == QLatin1String("AppRun") || !small(entry))
             continue;
-        paths.append(name);
+        take(name);
         // Follow the link as far as it stays inside; folders are not taken, the wizard reads none.
         QString at = name;
         Entry link = entry;
@@ -128,9 +138,8 @@ QStringList neededPaths(const QHash<QString, Entry> &root,
             at = targetInside(at, link.linkTarget);
             if (at.isEmpty() || inShare(at) || !find(at, &link))
                 break;
-            if (link.type == 'd' || !small(link) || paths.contains(at))
+            if (link.type == 'd' || !small(link) || !take(at))
                 break;
-            paths.append(at);
         }
     }
     return paths;

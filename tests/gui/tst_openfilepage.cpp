@@ -477,18 +477,23 @@ void TestOpenFilePage::noticeDoesNotStopInstalling()
 
 void TestOpenFilePage::signatureIsShown_data()
 {
-    QTest::addColumn<QString>("signing"); // "", "alice", or "no key": a signature with no key to check it by
-    QTest::addColumn<QString>("shown");   // the label starts with it
-    QTest::addColumn<bool>("asked");      // whether going on asks first
+    // "", "alice", "no key" (a signature with no key to check it by) or "changed" (alice's, then a
+    // byte of the package changed)
+    QTest::addColumn<QString>("signing");
+    QTest::addColumn<QString>("shown"); // the label starts with it
+    QTest::addColumn<bool>("asked");    // whether going on asks first
     QTest::addColumn<bool>("answer");
     QTest::addColumn<bool>("goesOn");
     QTest::newRow("unsigned") << ""
                               << "未签名" << false << false << true;
     QTest::newRow("signed") << "alice"
                             << "已签名，密钥指纹：" << false << false << true;
-    QTest::newRow("invalid, the user stays") << "no key"
+    QTest::newRow("no key: cannot be checked, goes on like unsigned")
+        << "no key"
+        << "已签名，但无法核对" << false << false << true;
+    QTest::newRow("invalid, the user stays") << "changed"
                                              << "签名无效：" << true << false << false;
-    QTest::newRow("invalid, the user goes on") << "no key"
+    QTest::newRow("invalid, the user goes on") << "changed"
                                                << "签名无效：" << true << true << true;
 }
 
@@ -514,6 +519,9 @@ void TestOpenFilePage::signatureIsShown()
         options = QStringList{QStringLiteral("--sign"), QStringLiteral("alice@orvexa.test")};
     else if (signing == QLatin1String("no key"))
         options = QStringList{QStringLiteral("--signature"), junk};
+    else if (signing == QLatin1String("changed"))
+        options = QStringList{QStringLiteral("--sign"), QStringLiteral("alice@orvexa.test"),
+                              QStringLiteral("--garble"), QStringLiteral("200"), QStringLiteral("1")};
     const QString package = m_sandbox->root() + QStringLiteral("/files/signing.AppImage");
     QVERIFY(makeDemoVersion(package, 1, options));
 

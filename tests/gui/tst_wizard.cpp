@@ -101,11 +101,12 @@ void TestWizard::installsThroughAllSteps_data()
     QTest::addColumn<QString>("fixtureName");
     QTest::addColumn<QString>("iconName");
     QTest::addColumn<QString>("mimeFile");
+    // The icon copy is named after the program's entry, whatever the picture's own name.
     QTest::newRow("ELF package") << "basic.AppImage"
-                                 << "zz-app.svg"
+                                 << "Demo App.svg"
                                  << "application/x-orvexa-demo.xml";
     QTest::newRow("ISO package") << "basic-iso.AppImage"
-                                 << "app.png"
+                                 << "Demo App.png"
                                  << "application/x-orvexa-iso.xml";
 }
 
