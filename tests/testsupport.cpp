@@ -340,10 +340,12 @@ QProcessEnvironment orvexaEnvironment(const QString &language, const QStringList
 }
 
 OrvexaRun runOrvexa(const QStringList &arguments, const QString &language,
-                    const QStringList &extraEnvironment)
+                    const QStringList &extraEnvironment, const QString &workingDirectory)
 {
     QProcess process;
     process.setProcessEnvironment(orvexaEnvironment(language, extraEnvironment));
+    if (!workingDirectory.isEmpty())
+        process.setWorkingDirectory(workingDirectory);
     process.start(QStringLiteral(ORVEXA_RUNTIME_DIR "/orvexa"), arguments);
     OrvexaRun result;
     if (!process.waitForFinished(120000))

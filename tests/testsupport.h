@@ -137,9 +137,10 @@ struct OrvexaRun
     QString err;
 };
 // Runs the program's command line as a user would over ssh: no display, no platform chosen for it,
-// in `language`, with the sandbox's environment plus `extraEnvironment` ("NAME=value").
+// in `language`, with the sandbox's environment plus `extraEnvironment` ("NAME=value"), in
+// `workingDirectory` when one is given (relative paths in `arguments` are taken from there).
 OrvexaRun runOrvexa(const QStringList &arguments, const QString &language = QStringLiteral("zh_CN.UTF-8"),
-                    const QStringList &extraEnvironment = {});
+                    const QStringList &extraEnvironment = {}, const QString &workingDirectory = QString());
 // The environment runOrvexa() gives the program, for a test that starts it itself.
 QProcessEnvironment orvexaEnvironment(const QString &language = QStringLiteral("zh_CN.UTF-8"),
                                       const QStringList &extraEnvironment = {});

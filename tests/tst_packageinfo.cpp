@@ -201,7 +201,13 @@ void TestPackageInfo::entryCategories_data()
     QTest::addColumn<QString>("value");
     QTest::newRow("Utility alone is kept, not emptied") << "" << QStringList{"Utility"} << "Utility;";
     QTest::newRow("several categories kept in order")
-        << "Development" << QStringList{"Development", "IDE", "TextEditor"} << "Development;IDE;TextEditor;";
+        << "Development" << QStringList{"Development", "IDE", "Debugger"} << "Development;IDE;Debugger;";
+    QTest::newRow("what an additional category needs is added")
+        << "Graphics" << QStringList{"Graphics", "VectorGraphics"} << "Graphics;2DGraphics;VectorGraphics;";
+    QTest::newRow("an additional category of another place is dropped")
+        << "Development" << QStringList{"Development", "IDE", "TextEditor"} << "Development;IDE;";
+    QTest::newRow("a text editor under Utility")
+        << "" << QStringList{"TextEditor", "Utility"} << "Utility;TextEditor;";
     QTest::newRow("our key first, then the package's")
         << "Audio" << QStringList{"Audio", "Player"} << "Audio;AudioVideo;Player;";
     QTest::newRow("unregistered dropped, extensions kept")
@@ -224,6 +230,15 @@ void TestPackageInfo::entryCategories()
     QFETCH(QStringList, package);
     QFETCH(QString, value);
     QCOMPARE(LauncherCategories::entryValue(key, package), value);
+    // The menu standard's own checker has nothing to say about it: no error, warning or hint.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString entry = dir.filePath(QStringLiteral("a.desktop"));
+    QVERIFY(TestSupport::writeFile(
+        entry, "[Desktop Entry]\nType=Application\nName=A\nExec=a\nCategories=" + value.toUtf8() + "\n"));
+    QByteArray output;
+    QCOMPARE(TestSupport::run(QStringLiteral("desktop-file-validate"), {entry}, &output), 0);
+    QVERIFY2(output.trimmed().isEmpty(), output.constData());
 }
 
 QTEST_GUILESS_MAIN(TestPackageInfo)

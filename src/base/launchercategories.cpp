@@ -3,6 +3,9 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
+#include <QStringList>
+
+#include <algorithm>
 
 namespace LauncherCategories {
 
@@ -56,141 +59,154 @@ const QSet<QString> &mainCategories()
     return names;
 }
 
-const QSet<QString> &additionalCategories()
+// The additional categories of the freedesktop menu, each with what it needs beside it to be placed
+// in a menu: one of the alternatives, each a ";"-joined set of categories that all must be there.
+const QHash<QString, QStringList> &additionalCategories()
 {
-    static const QSet<QString> names = [] {
-        QSet<QString> set;
-        for (const char *name : {"Building",
-                                 "Debugger",
-                                 "IDE",
-                                 "GUIDesigner",
-                                 "Profiling",
-                                 "RevisionControl",
-                                 "Translation",
-                                 "Calendar",
-                                 "ContactManagement",
-                                 "Database",
-                                 "Dictionary",
-                                 "Chart",
-                                 "Email",
-                                 "Finance",
-                                 "FlowChart",
-                                 "PDA",
-                                 "ProjectManagement",
-                                 "Presentation",
-                                 "Spreadsheet",
-                                 "WordProcessor",
-                                 "2DGraphics",
-                                 "VectorGraphics",
-                                 "RasterGraphics",
-                                 "3DGraphics",
-                                 "Scanning",
-                                 "OCR",
-                                 "Photography",
-                                 "Publishing",
-                                 "Viewer",
-                                 "TextTools",
-                                 "DesktopSettings",
-                                 "HardwareSettings",
-                                 "Printing",
-                                 "PackageManager",
-                                 "Dialup",
-                                 "InstantMessaging",
-                                 "Chat",
-                                 "IRCClient",
-                                 "Feed",
-                                 "FileTransfer",
-                                 "HamRadio",
-                                 "News",
-                                 "P2P",
-                                 "RemoteAccess",
-                                 "Telephony",
-                                 "TelephonyTools",
-                                 "VideoConference",
-                                 "WebBrowser",
-                                 "WebDevelopment",
-                                 "Midi",
-                                 "Mixer",
-                                 "Sequencer",
-                                 "Tuner",
-                                 "TV",
-                                 "AudioVideoEditing",
-                                 "Player",
-                                 "Recorder",
-                                 "DiscBurning",
-                                 "ActionGame",
-                                 "AdventureGame",
-                                 "ArcadeGame",
-                                 "BoardGame",
-                                 "BlocksGame",
-                                 "CardGame",
-                                 "KidsGame",
-                                 "LogicGame",
-                                 "RolePlaying",
-                                 "Shooter",
-                                 "Simulation",
-                                 "SportsGame",
-                                 "StrategyGame",
-                                 "Art",
-                                 "Construction",
-                                 "Music",
-                                 "Languages",
-                                 "ArtificialIntelligence",
-                                 "Astronomy",
-                                 "Biology",
-                                 "Chemistry",
-                                 "ComputerScience",
-                                 "DataVisualization",
-                                 "Economy",
-                                 "Electricity",
-                                 "Geography",
-                                 "Geology",
-                                 "Geoscience",
-                                 "History",
-                                 "Humanities",
-                                 "ImageProcessing",
-                                 "Literature",
-                                 "Maps",
-                                 "Math",
-                                 "NumericalAnalysis",
-                                 "MedicalSoftware",
-                                 "Physics",
-                                 "Robotics",
-                                 "Spirituality",
-                                 "Sports",
-                                 "ParallelComputing",
-                                 "Amusement",
-                                 "Archiving",
-                                 "Compression",
-                                 "Electronics",
-                                 "Emulator",
-                                 "Engineering",
-                                 "FileTools",
-                                 "FileManager",
-                                 "TerminalEmulator",
-                                 "Filesystem",
-                                 "Monitor",
-                                 "Security",
-                                 "Accessibility",
-                                 "Calculator",
-                                 "Clock",
-                                 "TextEditor",
-                                 "Documentation",
-                                 "Adult",
-                                 "Core",
-                                 "KDE",
-                                 "GNOME",
-                                 "XFCE",
-                                 "DDE",
-                                 "GTK",
-                                 "Qt",
-                                 "Motif",
-                                 "Java",
-                                 "ConsoleOnly"})
-            set.insert(QLatin1String(name));
-        return set;
+    static const QHash<QString, QStringList> table = [] {
+        static const struct
+        {
+            const char *name;
+            std::initializer_list<const char *> alternatives;
+        } rows[] = {
+            {"Building", {"Development"}},
+            {"Debugger", {"Development"}},
+            {"IDE", {"Development"}},
+            {"GUIDesigner", {"Development"}},
+            {"Profiling", {"Development"}},
+            {"RevisionControl", {"Development"}},
+            {"Translation", {"Development"}},
+            {"Calendar", {"Office"}},
+            {"ContactManagement", {"Office"}},
+            {"Database", {"Office", "Development", "AudioVideo"}},
+            {"Dictionary", {"Office", "TextTools"}},
+            {"Chart", {"Office"}},
+            {"Email", {"Office", "Network"}},
+            {"Finance", {"Office"}},
+            {"FlowChart", {"Office"}},
+            {"PDA", {"Office"}},
+            {"ProjectManagement", {"Office", "Development"}},
+            {"Presentation", {"Office"}},
+            {"Spreadsheet", {"Office"}},
+            {"WordProcessor", {"Office"}},
+            {"2DGraphics", {"Graphics"}},
+            {"VectorGraphics", {"Graphics;2DGraphics"}},
+            {"RasterGraphics", {"Graphics;2DGraphics"}},
+            {"3DGraphics", {"Graphics"}},
+            {"Scanning", {"Graphics"}},
+            {"OCR", {"Graphics;Scanning"}},
+            {"Photography", {"Graphics", "Office"}},
+            {"Publishing", {"Graphics", "Office"}},
+            {"Viewer", {"Graphics", "Office"}},
+            {"TextTools", {"Utility"}},
+            {"DesktopSettings", {"Settings"}},
+            {"HardwareSettings", {"Settings"}},
+            {"Printing", {"HardwareSettings;Settings"}},
+            {"PackageManager", {"Settings"}},
+            {"Dialup", {"Network"}},
+            {"InstantMessaging", {"Network"}},
+            {"Chat", {"Network"}},
+            {"IRCClient", {"Network"}},
+            {"Feed", {"Network"}},
+            {"FileTransfer", {"Network"}},
+            {"HamRadio", {"Network", "Audio"}},
+            {"News", {"Network"}},
+            {"P2P", {"Network"}},
+            {"RemoteAccess", {"Network"}},
+            {"Telephony", {"Network"}},
+            {"TelephonyTools", {"Utility"}},
+            {"VideoConference", {"Network"}},
+            {"WebBrowser", {"Network"}},
+            {"WebDevelopment", {"Network", "Development"}},
+            {"Midi", {"AudioVideo;Audio"}},
+            {"Mixer", {"AudioVideo;Audio"}},
+            {"Sequencer", {"AudioVideo;Audio"}},
+            {"Tuner", {"AudioVideo;Audio"}},
+            {"TV", {"AudioVideo;Video"}},
+            {"AudioVideoEditing", {"Audio", "Video", "AudioVideo"}},
+            {"Player", {"Audio", "Video", "AudioVideo"}},
+            {"Recorder", {"Audio", "Video", "AudioVideo"}},
+            {"DiscBurning", {"Audio", "Video", "AudioVideo"}},
+            {"ActionGame", {"Game"}},
+            {"AdventureGame", {"Game"}},
+            {"ArcadeGame", {"Game"}},
+            {"BoardGame", {"Game"}},
+            {"BlocksGame", {"Game"}},
+            {"CardGame", {"Game"}},
+            {"KidsGame", {"Game"}},
+            {"LogicGame", {"Game"}},
+            {"RolePlaying", {"Game"}},
+            {"Shooter", {"Game"}},
+            {"Simulation", {"Game"}},
+            {"SportsGame", {"Game"}},
+            {"StrategyGame", {"Game"}},
+            {"Art", {"Education", "Science"}},
+            {"Construction", {"Education", "Science"}},
+            {"Music", {"AudioVideo", "Education"}},
+            {"Languages", {"Education", "Science"}},
+            {"ArtificialIntelligence", {"Education", "Science"}},
+            {"Astronomy", {"Education", "Science"}},
+            {"Biology", {"Education", "Science"}},
+            {"Chemistry", {"Education", "Science"}},
+            {"ComputerScience", {"Education", "Science"}},
+            {"DataVisualization", {"Education", "Science"}},
+            {"Economy", {"Education", "Science"}},
+            {"Electricity", {"Education", "Science"}},
+            {"Geography", {"Education", "Science"}},
+            {"Geology", {"Education", "Science"}},
+            {"Geoscience", {"Education", "Science"}},
+            {"History", {"Education", "Science"}},
+            {"Humanities", {"Education", "Science"}},
+            {"ImageProcessing", {"Education", "Science"}},
+            {"Literature", {"Education", "Science"}},
+            {"Maps", {"Education", "Science", "Utility"}},
+            {"Math", {"Education", "Science"}},
+            {"NumericalAnalysis", {"Education;Math", "Science;Math"}},
+            {"MedicalSoftware", {"Education", "Science"}},
+            {"Physics", {"Education", "Science"}},
+            {"Robotics", {"Education", "Science"}},
+            {"Spirituality", {"Education", "Science", "Utility"}},
+            {"Sports", {"Education", "Science"}},
+            {"ParallelComputing", {"Education;ComputerScience", "Science;ComputerScience"}},
+            {"Archiving", {"Utility"}},
+            {"Compression", {"Utility;Archiving"}},
+            {"Emulator", {"System", "Game"}},
+            {"FileTools", {"Utility", "System"}},
+            {"FileManager", {"System;FileTools"}},
+            {"TerminalEmulator", {"System"}},
+            {"Filesystem", {"System"}},
+            {"Monitor", {"System", "Network"}},
+            {"Security", {"Settings", "System"}},
+            {"Accessibility", {"Settings", "Utility"}},
+            {"Calculator", {"Utility"}},
+            {"Clock", {"Utility"}},
+            {"TextEditor", {"Utility"}},
+            {"KDE", {"Qt"}},
+            {"GNOME", {"GTK"}},
+            {"XFCE", {"GTK"}},
+            {"Amusement", {}},
+            {"Electronics", {}},
+            {"Engineering", {}},
+            {"Documentation", {}},
+            {"Adult", {}},
+            {"Core", {}},
+            {"DDE", {}},
+            {"GTK", {}},
+            {"Qt", {}},
+            {"Motif", {}},
+            {"Java", {}},
+            {"ConsoleOnly", {}},
+        };
+        QHash<QString, QStringList> hash;
+        for (const auto &row : rows) {
+            QStringList alternatives;
+            for (const char *alternative : row.alternatives)
+                alternatives << QLatin1String(alternative);
+            hash.insert(QLatin1String(row.name), alternatives);
+        }
+        return hash;
     }();
-    return names;
+    return table;
 }
 
 // Audio and Video go with AudioVideo: together they are one place in a menu, not two.
@@ -214,15 +230,36 @@ QString entryValue(const QString &key, const QStringList &packageCategories)
     };
     QStringList values;
     QString place; // the menu place of the main category written, if any
-    const auto add = [&values, &place](const QString &category) {
-        if (values.contains(category))
+    // A main category in another place than the one written would list the program twice.
+    const auto fits = [&place](const QString &category) {
+        return !mainCategories().contains(category) || place.isEmpty() || menuPlace(category) == place;
+    };
+    const auto add = [&values, &place, &fits](const QString &category) {
+        if (values.contains(category) || !fits(category))
             return;
-        if (mainCategories().contains(category)) {
-            if (!place.isEmpty() && menuPlace(category) != place)
-                return;
+        if (mainCategories().contains(category))
             place = menuPlace(category);
-        }
         values << category;
+    };
+    // An additional category goes with what it needs beside it, or not at all: alone it would not
+    // place the program anywhere.
+    const auto addWithWhatItNeeds = [&values, &fits, &add](const QString &category) {
+        const QStringList alternatives = additionalCategories().value(category);
+        if (alternatives.isEmpty()) {
+            add(category);
+            return;
+        }
+        for (const QString &alternative : alternatives) {
+            const QStringList needed = alternative.split(QLatin1Char(';'));
+            if (std::all_of(needed.cbegin(), needed.cend(), [&values, &fits](const QString &need) {
+                    return values.contains(need) || fits(need);
+                })) {
+                for (const QString &need : needed)
+                    add(need);
+                add(category);
+                return;
+            }
+        }
     };
     if (!key.isEmpty()) {
         add(key);
@@ -231,12 +268,17 @@ QString entryValue(const QString &key, const QStringList &packageCategories)
     }
     // The user chose another category than the package's: the package's would contradict it.
     if (keyFor(packageCategories) == key) {
+        static const QRegularExpression extension(QStringLiteral("^X-[A-Za-z0-9_-]+$"));
+        // Main categories first: they decide the place that the additional ones must fit.
+        for (const QString &raw : packageCategories) {
+            if (mainCategories().contains(raw.trimmed()))
+                add(raw.trimmed());
+        }
         for (const QString &raw : packageCategories) {
             const QString category = raw.trimmed();
-            const bool registered =
-                mainCategories().contains(category) || additionalCategories().contains(category);
-            static const QRegularExpression extension(QStringLiteral("^X-[A-Za-z0-9_-]+$"));
-            if (registered || extension.match(category).hasMatch())
+            if (additionalCategories().contains(category))
+                addWithWhatItNeeds(category);
+            else if (extension.match(category).hasMatch())
                 add(category);
         }
     }
