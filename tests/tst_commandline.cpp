@@ -1,4 +1,5 @@
 // The command line, as scripts and ssh sessions use it: the real program, with no display at all.
+#include "core.h"
 #include "testsupport.h"
 
 #include <QDir>
@@ -23,6 +24,8 @@ private slots:
     void installListReplaceUninstall();
     void installLeavesNoWorkingFolder_data();
     void installLeavesNoWorkingFolder();
+    void relativePathsFromWhereTheUserIs_data();
+    void relativePathsFromWhereTheUserIs();
 };
 
 void TestCommandLine::statusAndMessages_data()
@@ -199,6 +202,45 @@ void TestCommandLine::installLeavesNoWorkingFolder()
     // runtime folder there when XDG_RUNTIME_DIR is not set; that one is not the run's.)
     QCOMPARE(QDir(box.tmp()).entryList({QStringLiteral("Orvexa_*")}, QDir::AllEntries | QDir::Hidden),
              QStringList());
+}
+
+void TestCommandLine::relativePathsFromWhereTheUserIs_data()
+{
+    QTest::addColumn<QString>("package");
+    QTest::addColumn<QString>("icon");
+    QTest::newRow("bare file name") << "Foo.AppImage"
+                                    << "";
+    QTest::newRow("./ and an icon in a subfolder") << "./Foo.AppImage"
+                                                   << "pics/icon.png";
+    QTest::newRow("from a sibling folder") << "../Downloads/Foo.AppImage"
+                                           << "../Downloads/pics/icon.png";
+}
+
+void TestCommandLine::relativePathsFromWhereTheUserIs()
+{
+    QFETCH(QString, package);
+    QFETCH(QString, icon);
+    Sandbox box;
+    const QString downloads = box.home() + QStringLiteral("/Downloads");
+    QVERIFY(QDir().mkpath(downloads + QStringLiteral("/pics")));
+    QVERIFY(QDir().mkpath(box.home() + QStringLiteral("/Documents")));
+    QVERIFY(
+        QFile::copy(fixture(QStringLiteral("basic.AppImage")), downloads + QStringLiteral("/Foo.AppImage")));
+    QVERIFY(writePng(downloads + QStringLiteral("/pics/icon.png"), Qt::blue));
+    const QString startFolder =
+        package.startsWith(QLatin1String("../")) ? box.home() + QStringLiteral("/Documents") : downloads;
+    QStringList arguments{QStringLiteral("install"), package};
+    if (!icon.isEmpty())
+        arguments << QStringLiteral("--icon") << icon;
+
+    const OrvexaRun result = runOrvexa(arguments, QStringLiteral("zh_CN.UTF-8"), {}, startFolder);
+    QVERIFY2(result.status == 0, qPrintable(result.err));
+    const QString entry = box.dataHome() + QStringLiteral("/applications/Foo.desktop");
+    QVERIFY(QFileInfo(box.dataHome() + QStringLiteral("/appimages/Foo.AppImage")).isExecutable());
+    if (!icon.isEmpty()) {
+        const QString copy = Core::readDesktopEntryValue(entry, QStringLiteral("Icon"));
+        QCOMPARE(readFile(copy), readFile(downloads + QStringLiteral("/pics/icon.png")));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)
