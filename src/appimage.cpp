@@ -1,5 +1,6 @@
 #include "appimage.h"
 
+#include "datahomelock.h"
 #include "desktopentry.h"
 #include "elfheader.h"
 #include "extraction.h"
@@ -8,6 +9,7 @@
 #include "launchercategories.h"
 #include "packagescan.h"
 #include "shortcommand.h"
+#include "transaction.h"
 #include "updateinfo.h"
 
 #include <QBuffer>
@@ -135,6 +137,17 @@ QString entryFileName(QString name)
     return FileOps::fitFileName(name, QStringLiteral(".desktop"));
 }
 
+// The folders from below `root` down to `folder` that are not there yet, outermost first: made by
+// an install, they are taken back with it.
+QStringList missingFolders(const QString &folder, const QString &root)
+{
+    QStringList missing;
+    for (QString at = folder; at.startsWith(root + QLatin1Char('/')) && !QFileInfo::exists(at);
+         at = QFileInfo(at).path())
+        missing.prepend(at);
+    return missing;
+}
+
 QString unreadableContents()
 {
     return AppImage::tr("无法读取软件包的内容，未找到图标和文件类型。");
@@ -151,6 +164,33 @@ AppImage::AppImage(QObject *parent) : QObject(parent)
 AppImage::~AppImage()
 {
     stopLoading();
+    // The install on the pool reads this object: it is stopped, and taken back, first.
+    m_installStop = true;
+    m_installRun.waitForFinished();
+}
+
+void AppImage::startInstall()
+{
+    m_installStop = false;
+    m_installCopied = 0;
+    m_installTotal = QFileInfo(m_path).size();
+    // Pixmaps belong to the GUI thread.
+    m_iconImage = m_icon.pixmap.toImage();
+    m_installing = true;
+    auto *watcher = new QFutureWatcher<bool>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
+        watcher->deleteLater();
+        m_installing = false;
+        m_iconImage = QImage();
+        emit installFinished(watcher->result());
+    });
+    m_installRun = QtConcurrent::run([this] { return install(); });
+    watcher->setFuture(m_installRun);
+}
+
+void AppImage::cancelInstall()
+{
+    m_installStop = true;
 }
 
 void AppImage::stopLoading()
@@ -322,10 +362,24 @@ bool AppImage::install()
         return false;
     QString entryPath = layout.entryFile(entryName);
 
+    // One change of the data home at a time; what a dead one left is finished or taken back first.
+    DataHomeLock lock(layout);
+    if (!lock.lock()) {
+        qDebug() << "INSTALL-ERROR:锁定数据目录" << lock.error();
+        return fail(lock.error());
+    }
+    if (Transaction::recover(layout))
+        InstalledPrograms::refreshDatabases(layout);
+
     // Replacing an installed version keeps its home folder and its entry's file name, so that the
     // user's data and the launcher's and dock's pins stay.
     bool twinFound = false;
     const InstalledProgram twin = installedTwin(&twinFound);
+    // An update waited for the lock while the program may have been uninstalled.
+    if (m_hasReplaceTarget && !QFileInfo::exists(twin.entry)) {
+        qDebug() << "INSTALL-ERROR:程序已卸载" << twin.entry;
+        return fail(tr("“%1”已被卸载。").arg(twin.name));
+    }
     if (twinFound && !m_replace && twin.package != installed) {
         qDebug() << "INSTALL-ERROR:已安装同名程序" << twin.entry;
         return fail(tr("已经安装了名为“%1”的程序。").arg(twin.name));
@@ -337,33 +391,24 @@ bool AppImage::install()
     }
     const bool inPlace = replacing && twin.package == installed;
 
-    // From the copy on, a failure takes back what this installation made: no half install stays
-    // behind, and a replaced version stays as it was.
+    // From the copy on, every step is written down before it is taken: a failure, or a crash that
+    // the next start finds, takes back what this installation made, and a replaced version stays.
+    Transaction transaction(layout);
     QStringList made;
-    QString madeHome;
     QString aside;
-    QString backup;
-    auto rollback = qScopeGuard([&] {
-        if (!backup.isEmpty())
-            ::rename(QFile::encodeName(backup).constData(), QFile::encodeName(installed).constData());
-        if (!aside.isEmpty())
-            QFile::remove(aside);
-        for (const QString &file : qAsConst(made))
-            QFile::remove(file);
-        if (!madeHome.isEmpty())
-            QDir().rmdir(madeHome);
-    });
     if (inPlace) {
-        if (!copyPackageAside(layout, &aside))
+        if (!copyPackageAside(layout, transaction, &aside))
             return false;
     } else {
-        if (!copyPackage(installed))
+        if (!copyPackage(installed, transaction))
             return false;
         made << installed;
     }
 
     const QString launcher = DesktopEntry::launcherExec(layout.launcherScript(), installed, home);
-    const QString iconValue = installIcon(layout, entryPath, &made);
+    QString iconValue;
+    if (!installIcon(layout, entryPath, transaction, &iconValue, &made))
+        return false;
     const QStringList mimeTypes = entryMimeTypes();
     // Files opened with the program reach it as arguments through the launcher script.
     QString fieldCode = m_info.fieldCode;
@@ -375,17 +420,19 @@ bool AppImage::install()
     const QString text = Core::mkDesktop(m_name, iconValue, exec,
                                          LauncherCategories::entryValue(m_categories, m_info.categories)) +
                          packageLines(m_info, keptName, mimeTypes, launcher);
-    if (!makeHome(home, &madeHome))
+    if (!makeHome(home, transaction))
         return false;
-    if (inPlace && !swapInPackage(layout, aside, installed, &backup))
+
+    // Files this install uses that the replaced version had made are this install's from now on.
+    QStringList used;
+    if (iconValue.startsWith(layout.icons() + QLatin1Char('/')))
+        used << iconValue;
+    QStringList descriptions;
+    QStringList typeIcons;
+    if (!placeTypeDescriptions(layout, transaction, &descriptions) ||
+        !installTypeIcons(layout, transaction, &typeIcons))
         return false;
-    aside.clear();
-    qDebug() << "----Desktop----\n" << text << "-------------\n";
-    if (!writeEntry(entryPath, text))
-        return false;
-    rollback.dismiss();
-    if (!backup.isEmpty())
-        QFile::remove(backup);
+    used << descriptions << typeIcons;
 
     InstallRecord record;
     record.name = m_name;
@@ -399,22 +446,6 @@ bool AppImage::install()
     if (m_signature.state == PackageSignature::State::Signed)
         record.signingKey = m_signature.fingerprint;
     record.installedAt = QDateTime::currentDateTimeUtc();
-    // Files this install uses that the replaced version had made are this install's from now on.
-    QStringList used;
-    if (iconValue.startsWith(layout.icons() + QLatin1Char('/')))
-        used << iconValue;
-    const QStringList descriptions = placeTypeDescriptions(layout);
-    // "Open with" learns of the program's types from the desktop database; it is brought up to date
-    // while the MIME database is, the two share nothing. Started only after the descriptions are
-    // copied: starting a process marks this one's memory copy-on-write, which slows down every
-    // copy made meanwhile.
-    QFuture<ShortCommand::Result> desktopDatabase = QtConcurrent::run([entries = layout.entries()] {
-        return ShortCommand::run(QStringLiteral("update-desktop-database"), {entries});
-    });
-    if (!descriptions.isEmpty())
-        updateMimeDatabase(layout);
-    const QStringList typeFiles = descriptions + installTypeIcons(layout);
-    used << typeFiles;
     QStringList owned;
     if (twinFound && twin.hasRecord)
         owned = twin.record.files + QStringList{twin.record.icon};
@@ -426,14 +457,72 @@ bool AppImage::install()
                 record.files << file;
         }
     }
+    // Without its record the program could never be uninstalled by us: no record, no install.
+    if (!writeRecord(layout, record, transaction))
+        return false;
+    if (inPlace && !swapInPackage(layout, aside, installed, transaction))
+        return false;
+    // What only the replaced version used goes once the new one is visible, even should this
+    // process die right then.
+    if (replacing) {
+        QStringList retired;
+        if (twin.package != installed)
+            retired << twin.package << layout.recordFile(QFileInfo(twin.package).fileName());
+        for (const QString &file : twin.record.files) {
+            if (!record.files.contains(file))
+                retired << file;
+        }
+        if (!transaction.willRemoveAfterwards(retired))
+            return fail(transaction.error());
+    }
+
+    qDebug() << "----Desktop----\n" << text << "-------------\n";
+    // The last moment a cancel can take everything back.
+    if (m_installStop)
+        return fail(cancelled());
+    if (!transaction.willWriteEntry(entryPath, text.toUtf8())) {
+        qDebug() << "INSTALL-ERROR:写入快捷方式" << transaction.error();
+        return fail(transaction.error());
+    }
+    // The entry makes the new version visible: from here on the installation is done.
+    if (!writeEntry(entryPath, text))
+        return false;
+
+    // "Open with" learns of the program's types from the desktop database; it is brought up to date
+    // while the MIME database is, the two share nothing.
+    QFuture<ShortCommand::Result> desktopDatabase = QtConcurrent::run([entries = layout.entries()] {
+        return ShortCommand::run(QStringLiteral("update-desktop-database"), {entries});
+    });
+    if (!descriptions.isEmpty())
+        updateMimeDatabase(layout);
     if (replacing)
         retire(layout, twin, record);
-    if (!InstalledPrograms::writeRecord(layout, record))
-        qDebug() << "INSTALL-WARRING:写入安装记录" << layout.recordFile(fileName);
+    transaction.finish();
 
     const ShortCommand::Result update = desktopDatabase.result();
     if (!update.ok)
         qDebug() << "INSTALL-WARRING:更新桌面数据库" << update.standardError;
+    return true;
+}
+
+bool AppImage::writeRecord(const DataHome &layout, const InstallRecord &record, Transaction &transaction)
+{
+    const QString path = layout.recordFile(QFileInfo(record.package).fileName());
+    const QString backup = layout.packages() + QStringLiteral("/.orvexa-old-") +
+                           QString::number(QCoreApplication::applicationPid()) + QStringLiteral("-record");
+    QFile::remove(backup);
+    bool intended = false;
+    if (QFileInfo::exists(path))
+        intended = transaction.willReplace(path, backup) &&
+                   ::link(QFile::encodeName(path).constData(), QFile::encodeName(backup).constData()) == 0;
+    else
+        intended =
+            transaction.willCreate(missingFolders(layout.records(), layout.root()) + QStringList{path});
+    const int error = errno;
+    if (!intended || !QDir().mkpath(layout.records()) || !FileOps::writeReplacing(path, record.toJson())) {
+        qDebug() << "INSTALL-ERROR:写入安装记录" << path;
+        return fail(tr("无法写入安装记录 %1：%2。").arg(path, FileOps::errorText(intended ? errno : error)));
+    }
     return true;
 }
 
@@ -478,16 +567,16 @@ InstalledProgram AppImage::installedTwin(bool *found) const
     return InstalledProgram();
 }
 
-bool AppImage::copyPackageAside(const DataHome &layout, QString *aside)
+bool AppImage::copyPackageAside(const DataHome &layout, Transaction &transaction, QString *aside)
 {
     // A short name of its own beside the copy it replaces: the rename over it cannot fail halfway.
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QString candidate = layout.packages() + QStringLiteral("/.orvexa-new-") +
                                   QString::number(QCoreApplication::applicationPid()) + QLatin1Char('-') +
                                   QString::number(attempt);
-        if (QFileInfo::exists(candidate))
+        if (QFileInfo::exists(candidate) || QFileInfo(candidate).isSymLink())
             continue;
-        if (!copyPackage(candidate))
+        if (!copyPackage(candidate, transaction))
             return false;
         *aside = candidate;
         return true;
@@ -496,20 +585,19 @@ bool AppImage::copyPackageAside(const DataHome &layout, QString *aside)
 }
 
 bool AppImage::swapInPackage(const DataHome &layout, const QString &aside, const QString &installed,
-                             QString *backup)
+                             Transaction &transaction)
 {
     // The old copy stays reachable under a second name until the new entry is written.
     const QString old = layout.packages() + QStringLiteral("/.orvexa-old-") +
                         QString::number(QCoreApplication::applicationPid());
     QFile::remove(old);
-    if (::link(QFile::encodeName(installed).constData(), QFile::encodeName(old).constData()) != 0 ||
+    if (!transaction.willReplace(installed, old) ||
+        ::link(QFile::encodeName(installed).constData(), QFile::encodeName(old).constData()) != 0 ||
         ::rename(QFile::encodeName(aside).constData(), QFile::encodeName(installed).constData()) != 0) {
         const int error = errno;
-        QFile::remove(old);
         qDebug() << "INSTALL-ERROR:复制软件包" << installed;
         return fail(tr("无法将软件包复制到 %1：%2").arg(installed, FileOps::errorText(error)));
     }
-    *backup = old;
     return true;
 }
 
@@ -561,30 +649,45 @@ QStringList AppImage::entryMimeTypes() const
     return types;
 }
 
-QStringList AppImage::installTypeIcons(const DataHome &layout)
+bool AppImage::installTypeIcons(const DataHome &layout, Transaction &transaction, QStringList *used)
 {
-    QStringList used;
     // Icons the package brings for its file types, beside the user's other icons; never replacing one.
     const QString theme = Core::appRootDir().path() + QStringLiteral("/usr/share/icons/hicolor");
     const QString canonicalRoot = QFileInfo(Core::appRootDir().path()).canonicalFilePath();
+    QList<QPair<QString, QString>> copies;
+    QStringList fresh;
     for (const QString &size : QDir(theme).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         const QString folder = theme + QLatin1Char('/') + size + QStringLiteral("/mimetypes");
         const QStringList icons = QDir(folder).entryList(QDir::Files);
-        if (icons.isEmpty())
-            continue;
         const QString target = layout.iconTheme() + QLatin1Char('/') + size + QStringLiteral("/mimetypes");
-        QDir().mkpath(target);
         for (const QString &icon : icons) {
             const QString source = folder + QLatin1Char('/') + icon;
             if (!FileOps::isInside(canonicalRoot, source))
                 continue;
             const QString copy = target + QLatin1Char('/') + icon;
-            if (FileOps::copyNew(source, copy, 0644))
-                m_createdTypeFiles << copy;
-            used << copy;
+            for (const QString &missing : missingFolders(target, layout.root())) {
+                if (!fresh.contains(missing))
+                    fresh << missing;
+            }
+            if (!QFileInfo::exists(copy) && !QFileInfo(copy).isSymLink())
+                fresh << copy;
+            copies.append({source, copy});
         }
     }
-    return used;
+    if (!transaction.willCreate(fresh))
+        return fail(transaction.error());
+    for (const auto &copy : qAsConst(copies)) {
+        QDir().mkpath(QFileInfo(copy.second).path());
+        if (FileOps::copyNew(copy.first, copy.second, 0644)) {
+            m_createdTypeFiles << copy.second;
+        } else if (fresh.contains(copy.second)) {
+            const int error = errno;
+            qDebug() << "INSTALL-ERROR:复制文件类型图标" << copy.second;
+            return fail(tr("无法复制文件类型图标 %1：%2。").arg(copy.second, FileOps::errorText(error)));
+        }
+        *used << copy.second;
+    }
+    return true;
 }
 
 bool AppImage::chooseEntryName(QString *entryName)
@@ -613,35 +716,49 @@ bool AppImage::checkPackage(const QString &home)
     return true;
 }
 
-bool AppImage::copyPackage(const QString &installed)
+bool AppImage::copyPackage(const QString &installed, Transaction &transaction)
 {
+    // Never over a file that is there: taking the copy back would take that file with it.
+    if (QFileInfo::exists(installed) || QFileInfo(installed).isSymLink()) {
+        qDebug() << "INSTALL-ERROR:复制软件包" << installed;
+        return fail(tr("无法将软件包复制到 %1：已经安装了同名的软件包。").arg(installed));
+    }
+    if (!transaction.willCreate(installed)) {
+        qDebug() << "INSTALL-ERROR:复制软件包" << installed;
+        return fail(transaction.error());
+    }
     // link(2) never replaces what is there, as the copy does not; on another file system it fails,
     // and the copy goes ahead.
     const bool linked = m_adoptPackage && ::link(QFile::encodeName(m_path).constData(),
                                                  QFile::encodeName(installed).constData()) == 0;
-    if (!linked && !FileOps::copyNew(m_path, installed)) {
+    FileOps::CopyControl control;
+    control.stop = &m_installStop;
+    control.copied = &m_installCopied;
+    if (!linked && !FileOps::copyNew(m_path, installed, -1, control)) {
         const int error = errno;
         qDebug() << "INSTALL-ERROR:复制软件包" << installed;
-        if (QFileInfo::exists(installed) || QFileInfo(installed).isSymLink())
-            return fail(tr("无法将软件包复制到 %1：已经安装了同名的软件包。").arg(installed));
+        if (error == ECANCELED)
+            return fail(cancelled());
         return fail(tr("无法将软件包复制到 %1：%2").arg(installed, FileOps::errorText(error)));
     }
     if (!FileOps::makeExecutable(installed)) {
         qDebug() << "INSTALL-ERROR:为软件包添加执行权限";
-        QFile::remove(installed);
         return fail(tr("无法为软件包 %1 添加执行权限。").arg(installed));
     }
     return true;
 }
 
-QString AppImage::installIcon(const DataHome &layout, const QString &entryPath, QStringList *made)
+bool AppImage::installIcon(const DataHome &layout, const QString &entryPath, Transaction &transaction,
+                           QString *iconValue, QStringList *made)
 {
-    const AppIcon chosen = m_icon;
+    // A reference: pixmaps are not to be copied off the GUI thread.
+    const AppIcon &chosen = m_icon;
+    *iconValue = chosen.source;
     if (chosen.type != AppIcon::File)
-        return chosen.source;
+        return true;
     // An update keeps the icon copy the installed version uses.
     if (QFileInfo(chosen.source).absolutePath() == layout.icons() && QFileInfo(chosen.source).isFile())
-        return chosen.source;
+        return true;
     // Named after the program's entry, never after the picture: two programs' icons are often both
     // "icon.png" or the same theme name, and one program's copy must never change another's.
     QString suffix = QStringLiteral(".") + QFileInfo(chosen.source).suffix();
@@ -651,44 +768,64 @@ QString AppImage::installIcon(const DataHome &layout, const QString &entryPath, 
     else if (kind == Core::SvgFile)
         suffix = QStringLiteral(".svg");
     const QString base = QFileInfo(entryPath).completeBaseName();
-    for (int attempt = 1; attempt < 100; ++attempt) {
-        const QString name = attempt == 1 ? base : base + QLatin1Char('-') + QString::number(attempt);
-        const QString copy = layout.icons() + QLatin1Char('/') + FileOps::fitFileName(name, suffix) + suffix;
-        if (QFileInfo::exists(copy) || QFileInfo(copy).isSymLink())
-            continue;
+    const auto name = [&layout, &base](int attempt, const QString &suffix) {
+        const QString stem = attempt == 1 ? base : base + QLatin1Char('-') + QString::number(attempt);
+        return layout.icons() + QLatin1Char('/') + FileOps::fitFileName(stem, suffix) + suffix;
+    };
+    const auto taken = [](const QString &path) {
+        return QFileInfo::exists(path) || QFileInfo(path).isSymLink();
+    };
+    const auto cannot = [this](const QString &path, int error) {
+        qDebug() << "INSTALL-ERROR:复制图标文件" << path;
+        return fail(tr("无法保存图标 %1：%2。").arg(path, FileOps::errorText(error)));
+    };
+    int attempt = 1;
+    while (attempt < 100 && taken(name(attempt, suffix)))
+        ++attempt;
+    const QString copy = name(attempt, suffix);
+    const bool readable = QFileInfo(chosen.source).isFile() && QFileInfo(chosen.source).isReadable();
+    if (readable) {
+        if (!transaction.willCreate(copy))
+            return cannot(copy, errno);
         // Not the source's permissions: a picture from an ISO package often comes marked executable.
-        if (FileOps::copyNew(chosen.source, copy, 0644)) {
-            *made << copy;
-            return copy;
-        }
-        break;
+        if (!FileOps::copyNew(chosen.source, copy, 0644))
+            return cannot(copy, errno);
+        *made << copy;
+        *iconValue = copy;
+        return true;
     }
     qDebug() << "INSTALL-WARRING:复制图标文件";
-    // The picked file may be gone since it was picked: the picture shown for it still serves,
-    // and without one a generic icon is better than a name that leads nowhere.
+    // The picked file is gone since it was picked: the picture shown for it still serves, and
+    // without one a generic icon is better than a name that leads nowhere.
+    if (m_installing ? m_iconImage.isNull() : chosen.pixmap.isNull()) {
+        *iconValue = QStringLiteral("application-x-executable");
+        return true;
+    }
+    attempt = 1;
+    while (attempt < 100 && taken(name(attempt, QStringLiteral(".png"))))
+        ++attempt;
+    const QString saved = name(attempt, QStringLiteral(".png"));
     QByteArray png;
     QBuffer buffer(&png);
-    const QString saved = layout.icons() + QLatin1Char('/') +
-                          FileOps::fitFileName(base + QStringLiteral("-shown"), QStringLiteral(".png")) +
-                          QStringLiteral(".png");
-    if (!chosen.pixmap.isNull() && buffer.open(QIODevice::WriteOnly) && chosen.pixmap.save(&buffer, "PNG") &&
-        FileOps::writeNew(saved, png)) {
-        *made << saved;
-        return saved;
-    }
-    return QStringLiteral("application-x-executable");
+    const QImage picture = m_installing ? m_iconImage : chosen.pixmap.toImage();
+    if (!buffer.open(QIODevice::WriteOnly) || !picture.save(&buffer, "PNG") ||
+        !transaction.willCreate(saved) || !FileOps::writeNew(saved, png))
+        return cannot(saved, errno);
+    *made << saved;
+    *iconValue = saved;
+    return true;
 }
 
-bool AppImage::makeHome(const QString &home, QString *madeHome)
+bool AppImage::makeHome(const QString &home, Transaction &transaction)
 {
-    const bool existed = QFileInfo(home).isDir();
+    // A home folder from an earlier install holds the user's data: only a new, empty one is taken back.
+    // Only what is not there at all: a file in the home's place is not ours to take back.
+    if (!QFileInfo::exists(home) && !QFileInfo(home).isSymLink() && !transaction.willCreate(home))
+        return fail(transaction.error());
     if (!QDir().mkpath(home)) {
         qDebug() << "INSTALL-ERROR:创建私有主目录" << home;
         return fail(tr("无法创建私有主目录 %1。").arg(home));
     }
-    // A home folder from an earlier install holds the user's data: only a new, empty one is taken back.
-    if (!existed)
-        *madeHome = home;
     return true;
 }
 
@@ -701,45 +838,76 @@ bool AppImage::writeEntry(const QString &entryPath, const QString &text)
     return true;
 }
 
-QStringList AppImage::placeTypeDescriptions(const DataHome &layout)
+bool AppImage::placeTypeDescriptions(const DataHome &layout, Transaction &transaction, QStringList *used)
 {
-    QStringList used;
-    const QString mimeDir = layout.mime();
-    QSet<QString> folders;
-    const auto makeFolder = [&folders](const QString &folder) {
-        if (!folders.contains(folder) && QDir().mkpath(folder))
-            folders.insert(folder);
+    struct Copy
+    {
+        QString source, registered, target;
     };
+    const QString mimeDir = layout.mime();
+    QList<Copy> copies;
+    QStringList fresh;
+    QSet<QString> folders;
     for (const MimeInfo &info : qAsConst(m_mimeList)) {
         // A type is a media class and a subtype; anything else the database rejects or, worse, breaks on.
         if (!isRegistrableType(info.type))
             continue;
         const QString mediaClass = info.type.first();
         const QString descriptionName = QFileInfo(info.path).fileName();
-        const QString target = mimeDir + QLatin1Char('/') + mediaClass + QLatin1Char('/') + descriptionName;
-        makeFolder(mimeDir + QLatin1Char('/') + mediaClass);
         // The MIME database only learns of descriptions in packages/, ending in .xml.
         QString packageName = descriptionName;
         if (!packageName.endsWith(QLatin1String(".xml")))
             packageName += QStringLiteral(".xml");
-        makeFolder(mimeDir + QStringLiteral("/packages"));
-        const QString registeredCopy = mimeDir + QStringLiteral("/packages/") + packageName;
-        const bool registeredMade = FileOps::copyNew(info.path, registeredCopy, 0644);
+        const Copy copy{info.path, mimeDir + QStringLiteral("/packages/") + packageName,
+                        mimeDir + QLatin1Char('/') + mediaClass + QLatin1Char('/') + descriptionName};
+        for (const QString &folder :
+             {mimeDir + QStringLiteral("/packages"), mimeDir + QLatin1Char('/') + mediaClass}) {
+            if (folders.contains(folder))
+                continue;
+            folders << folder;
+            for (const QString &missing : missingFolders(folder, layout.root())) {
+                if (!fresh.contains(missing))
+                    fresh << missing;
+            }
+        }
+        for (const QString &path : {copy.registered, copy.target}) {
+            if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink() && !fresh.contains(path))
+                fresh << path;
+        }
+        copies << copy;
+    }
+    // Written down at once: a package may bring hundreds of descriptions.
+    if (!transaction.willCreate(fresh))
+        return fail(transaction.error());
+    for (const QString &folder : qAsConst(folders))
+        QDir().mkpath(folder);
+    const auto place = [this, &fresh](const QString &source, const QString &target, bool linkFrom,
+                                      const QString &sibling) {
         // The same bytes again: a second name for the copy just made costs one call where a copy
         // costs seven, which adds up over hundreds of descriptions. The database replaces either by
         // renaming, never by writing into it.
-        const bool targetMade = (registeredMade && ::link(QFile::encodeName(registeredCopy).constData(),
-                                                          QFile::encodeName(target).constData()) == 0) ||
-                                FileOps::copyNew(info.path, target, 0644);
-        if (targetMade)
+        const bool madeNow = (linkFrom && ::link(QFile::encodeName(sibling).constData(),
+                                                 QFile::encodeName(target).constData()) == 0) ||
+                             FileOps::copyNew(source, target, 0644);
+        if (madeNow) {
             m_createdTypeFiles << target;
-        used << target;
-        qDebug() << "INSTALL-OUT:" << target;
-        if (registeredMade)
-            m_createdTypeFiles << registeredCopy;
-        used << registeredCopy;
+            return true;
+        }
+        // Another program's description of the same name is no failure; a write that failed is.
+        return !fresh.contains(target) || (QFileInfo::exists(target) && errno == EEXIST);
+    };
+    for (const Copy &copy : qAsConst(copies)) {
+        const bool registeredMade = place(copy.source, copy.registered, false, QString());
+        const bool registeredNew = registeredMade && m_createdTypeFiles.contains(copy.registered);
+        if (!registeredMade || !place(copy.source, copy.target, registeredNew, copy.registered)) {
+            const int error = errno;
+            qDebug() << "INSTALL-ERROR:复制文件类型" << copy.target;
+            return fail(tr("无法复制文件类型说明 %1：%2。").arg(copy.target, FileOps::errorText(error)));
+        }
+        qDebug() << "INSTALL-OUT:" << copy.target;
+        *used << copy.target << copy.registered;
     }
-    return used;
+    return true;
 }
 
 void AppImage::updateMimeDatabase(const DataHome &layout)
@@ -811,6 +979,12 @@ PackageInfo AppImage::packageInfo() const
 QList<MimeTypeInfo> AppImage::fileTypes() const
 {
     return m_fileTypes;
+}
+
+QString AppImage::cancelled()
+{
+    qDebug() << "INSTALL-ERROR:已取消";
+    return tr("已取消安装，没有留下任何文件。");
 }
 
 QString AppImage::entryProblemText(PackageInfo::EntryProblem problem)

@@ -7,13 +7,17 @@
 #include "packagesignature.h"
 
 #include <QFuture>
+#include <QImage>
 #include <QList>
 #include <QMetaType>
 #include <QObject>
 #include <QPixmap>
 #include <QString>
 
+#include <atomic>
+
 class Extraction;
+class Transaction;
 
 struct AppIcon
 {
@@ -46,6 +50,15 @@ public:
 
     void load(const QString &path);
     bool install();
+    // install() on the pool, so that the window stays alive: installFinished() follows on this
+    // object's thread. The record must not be changed until then.
+    void startInstall();
+    // Ends a running install: it fails as cancelled and takes back what it made.
+    void cancelInstall();
+    bool isInstalling() const { return m_installing; }
+    // Bytes of the package copied so far by the running install, and how many there are.
+    qint64 installCopied() const { return m_installCopied; }
+    qint64 installTotal() const { return m_installTotal; }
 
     Core::FileType Type() const;
     AppIcon icon() const;
@@ -95,28 +108,33 @@ public:
 
 signals:
     void loadFinish();
+    void installFinished(bool ok);
 
 private:
     void stopLoading();
     void startScan(const QString &path, const QString &error);
 
-    // The steps of install(); each one that fails says why in m_lastError.
+    // The steps of install(); each one that fails says why in m_lastError. What they are about to
+    // make they write down in the transaction first.
     bool chooseEntryName(QString *entryName);
     bool checkPackage(const QString &home);
-    bool copyPackage(const QString &installed);
-    QString installIcon(const DataHome &layout, const QString &entryPath, QStringList *made);
-    bool makeHome(const QString &home, QString *madeHome);
+    bool copyPackage(const QString &installed, Transaction &transaction);
+    bool installIcon(const DataHome &layout, const QString &entryPath, Transaction &transaction,
+                     QString *iconValue, QStringList *made);
+    bool makeHome(const QString &home, Transaction &transaction);
     bool writeEntry(const QString &entryPath, const QString &text);
-    // Copies the package's registrable descriptions into the data home's MIME folder; the files used.
-    QStringList placeTypeDescriptions(const DataHome &layout);
+    bool writeRecord(const DataHome &layout, const InstallRecord &record, Transaction &transaction);
+    // Copies the package's registrable descriptions into the data home's MIME folder; *used: the files.
+    bool placeTypeDescriptions(const DataHome &layout, Transaction &transaction, QStringList *used);
     void updateMimeDatabase(const DataHome &layout);
-    QStringList installTypeIcons(const DataHome &layout);
-    bool copyPackageAside(const DataHome &layout, QString *aside);
+    bool installTypeIcons(const DataHome &layout, Transaction &transaction, QStringList *used);
+    bool copyPackageAside(const DataHome &layout, Transaction &transaction, QString *aside);
     bool swapInPackage(const DataHome &layout, const QString &aside, const QString &installed,
-                       QString *backup);
+                       Transaction &transaction);
     void retire(const DataHome &layout, const InstalledProgram &twin, const InstallRecord &record);
     QStringList entryMimeTypes() const;
     bool fail(const QString &reason);
+    static QString cancelled();
 
     QString m_path;
     AppIcon m_icon;
@@ -138,4 +156,12 @@ private:
     bool m_loadRefused = false;
     QString m_lastError;
     Extraction *m_extraction = nullptr;
+
+    // The running install on the pool, and what it shares with the window.
+    QFuture<bool> m_installRun;
+    bool m_installing = false;
+    std::atomic_bool m_installStop{false};
+    std::atomic<qint64> m_installCopied{0};
+    qint64 m_installTotal = 0;
+    QImage m_iconImage; // the chosen picture, made on the GUI thread for the pool
 };

@@ -33,8 +33,8 @@ namespace CommandLine {
 
 namespace {
 
-const QStringList kCommands{QStringLiteral("install"), QStringLiteral("list"), QStringLiteral("uninstall"),
-                            QStringLiteral("update")};
+const QStringList kCommands{QStringLiteral("install"), QStringLiteral("list"),  QStringLiteral("uninstall"),
+                            QStringLiteral("update"),  QStringLiteral("homes"), QStringLiteral("purge-home")};
 const QStringList kCategoryKeys{
     QStringLiteral("Network"),    QStringLiteral("Chat"),        QStringLiteral("Audio"),
     QStringLiteral("AudioVideo"), QStringLiteral("Graphics"),    QStringLiteral("Game"),
@@ -64,6 +64,8 @@ QString usage()
         "                 [--accept-invalid-signature]\n"
         "  orvexa list [--json]\n"
         "  orvexa uninstall 名称 [--purge-home]\n"
+        "  orvexa homes [--json]                   列出已卸载程序留下的私有主目录\n"
+        "  orvexa purge-home 名称或文件夹          删除其中一个\n"
         "  orvexa update --check [名称] [--json]   检查是否有新版本\n"
         "  orvexa update 名称 [--json]             下载并安装新版本\n"
         "  orvexa --help | --version\n"
@@ -269,6 +271,65 @@ int uninstall(const QStringList &arguments)
         return failure(tr("“%1”已从启动器中移除，但以下文件无法删除：%2")
                            .arg(program.name, failed.join(QStringLiteral("; "))));
     say(stdout, tr("已卸载“%1”。").arg(program.name));
+    return Success;
+}
+
+int homes(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    const QCommandLineOption json(QStringLiteral("json"));
+    parser.addOption(json);
+    if (!parser.parse(arguments))
+        return usageError(parser.errorText());
+    if (!parser.positionalArguments().isEmpty())
+        return usageError(tr("homes 不需要其他参数。"));
+
+    const DataHome layout(Core::dataHome().path());
+    const QList<OrphanedHome> found = InstalledPrograms::orphanedHomes(layout);
+    QTextStream out(stdout);
+    if (parser.isSet(json)) {
+        QJsonArray array;
+        for (const OrphanedHome &home : found) {
+            array.append(
+                QJsonObject{{QStringLiteral("name"), home.name},
+                            {QStringLiteral("path"), home.path},
+                            {QStringLiteral("size"), home.size},
+                            {QStringLiteral("lastUsed"), home.lastUsed.toUTC().toString(Qt::ISODate)}});
+        }
+        out << QJsonDocument(array).toJson(QJsonDocument::Indented);
+        return Success;
+    }
+    for (const OrphanedHome &home : found) {
+        out << home.name << '\t' << sizeText(home.size) << '\t'
+            << home.lastUsed.toLocalTime().date().toString(Qt::ISODate) << '\t' << home.path << '\n';
+    }
+    return Success;
+}
+
+// A home is named by its folder's name, by the package file it was made for, or by its path.
+int purgeHome(const QStringList &arguments, const QDir &startFolder)
+{
+    QCommandLineParser parser;
+    if (!parser.parse(arguments))
+        return usageError(parser.errorText());
+    if (parser.positionalArguments().size() != 1 || parser.positionalArguments().first().isEmpty())
+        return usageError(tr("purge-home 需要一个主目录的名称或文件夹。"));
+    const QString given = parser.positionalArguments().first();
+    const DataHome layout(Core::dataHome().path());
+    QString home;
+    if (given.contains(QLatin1Char('/')))
+        home = startFolder.absoluteFilePath(given);
+    else if (given.endsWith(QLatin1String("_home")))
+        home = layout.homes() + QLatin1Char('/') + given;
+    else
+        home = layout.homeFolder(given);
+    // A dangling link in place of a home is still something to remove.
+    if (!QFileInfo::exists(home) && !QFileInfo(home).isSymLink())
+        return failure(tr("没有找到主目录“%1”。").arg(given));
+    const QString why = InstalledPrograms::purgeHome(layout, home);
+    if (!why.isEmpty())
+        return failure(tr("无法删除主目录“%1”：%2").arg(given, why));
+    say(stdout, tr("已删除主目录“%1”。").arg(given));
     return Success;
 }
 
@@ -540,6 +601,10 @@ int run(int argc, char *argv[], const QString &startFolder)
         return uninstall(arguments);
     if (command == QLatin1String("update"))
         return update(arguments);
+    if (command == QLatin1String("homes"))
+        return homes(arguments);
+    if (command == QLatin1String("purge-home"))
+        return purgeHome(arguments, QDir(startFolder));
     return usageError(tr("未知的命令或选项“%1”。").arg(command));
 }
 

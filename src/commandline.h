@@ -7,6 +7,8 @@
 //   orvexa install FILE [--name NAME] [--category KEY] [--icon PATH|THEME-NAME] [--replace]
 //   orvexa list [--json]
 //   orvexa uninstall NAME [--purge-home]
+//   orvexa homes [--json]
+//   orvexa purge-home NAME|FOLDER
 //   orvexa --help | --version
 // Exit status 0 on success, 1 on failure (the reason on standard error), 2 for a usage error.
 namespace CommandLine {

@@ -1,6 +1,9 @@
+#include "confineddeletion.h"
 #include "core.h"
 #include "datahome.h"
+#include "datahomelock.h"
 #include "installedprograms.h"
+#include "transaction.h"
 
 #include <QDebug>
 #include <QFile>
@@ -12,8 +15,17 @@ void Core::autoRemoveApp()
     const DataHome home(dataHome().path());
     const QString packageDir = home.packages();
     const QString entryDir = home.entries();
-    if (!QDir(packageDir).exists())
+    // An empty data home stays as it is: not even the lock's file is made.
+    if (QDir(packageDir).entryList(QDir::Files | QDir::Hidden).isEmpty())
         return;
+    // Start-up never waits: while another run installs, its new copy has no entry yet.
+    DataHomeLock lock(home);
+    if (!lock.tryLock()) {
+        qDebug() << "Removal skipped:" << lock.error();
+        return;
+    }
+    if (Transaction::recover(home))
+        InstalledPrograms::refreshDatabases(home);
     const QStringList files = QDir(packageDir).entryList(QDir::Files, QDir::Name | QDir::IgnoreCase);
     if (files.isEmpty())
         return;
@@ -60,7 +72,10 @@ void Core::autoRemoveApp()
         }
         if (!referenced.contains(package)) {
             qDebug() << "Remove:" << package;
-            QFile::remove(package);
+            QString report;
+            if (ConfinedDeletion::remove(home, package, ConfinedDeletion::Place::PackageCopy, &report) !=
+                ConfinedDeletion::Outcome::Removed)
+                qDebug() << "Remove failed:" << report;
             // With the copy go the icon and registrations that install made; the home folder stays.
             bool exists = false;
             bool readable = false;
@@ -69,8 +84,10 @@ void Core::autoRemoveApp()
                 const QStringList failed = InstalledPrograms::removeMadeFiles(home, record);
                 for (const QString &line : failed)
                     qDebug() << "Remove failed:" << line;
-                if (failed.isEmpty())
-                    QFile::remove(home.recordFile(file));
+                if (failed.isEmpty() &&
+                    ConfinedDeletion::remove(home, home.recordFile(file), ConfinedDeletion::Place::Record,
+                                             &report) != ConfinedDeletion::Outcome::Removed)
+                    qDebug() << "Remove failed:" << report;
                 removedMade = true;
             }
         }

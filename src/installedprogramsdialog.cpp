@@ -32,6 +32,7 @@ DWIDGET_USE_NAMESPACE
 namespace {
 
 enum Column { NameColumn, VersionColumn, PackageColumn, HomeColumn, UpdateColumn, ActionsColumn };
+enum HomeColumn { HomeNameColumn, HomeSizeColumn, HomeLastUsedColumn, HomeActionsColumn };
 
 bool askUser(const QString &name, bool *purgeHome)
 {
@@ -51,6 +52,24 @@ bool askUser(const QString &name, bool *purgeHome)
 std::function<bool(const QString &, bool *)> &confirmation()
 {
     static std::function<bool(const QString &, bool *)> confirm = askUser;
+    return confirm;
+}
+
+bool askAboutHome(const QString &name, qint64 size)
+{
+    DDialog dialog;
+    dialog.setTitle(InstalledProgramsDialog::tr("删除主目录“%1”？").arg(name));
+    dialog.setMessage(
+        InstalledProgramsDialog::tr("其中的 %1 数据（设置、缓存、下载的文件）将被删除，无法恢复。")
+            .arg(QLocale().formattedDataSize(size, 1)));
+    dialog.addButton(InstalledProgramsDialog::tr("取消"));
+    dialog.addButton(InstalledProgramsDialog::tr("删除"), true, DDialog::ButtonWarning);
+    return dialog.exec() == 1;
+}
+
+std::function<bool(const QString &, qint64)> &homeConfirmation()
+{
+    static std::function<bool(const QString &, qint64)> confirm = askAboutHome;
     return confirm;
 }
 
@@ -102,8 +121,26 @@ InstalledProgramsDialog::InstalledProgramsDialog(QWidget *parent) : QDialog(pare
     auto *bottom = new QHBoxLayout;
     bottom->addWidget(m_message, 1);
     bottom->addWidget(m_checkButton, 0, Qt::AlignTop);
+
+    m_homesTitle = new QLabel(tr("已卸载程序留下的主目录"));
+    m_homesTable = new QTableWidget(0, 4, this);
+    m_homesTable->setObjectName(QStringLiteral("homesTable"));
+    m_homesTable->setHorizontalHeaderLabels({tr("主目录"), tr("大小"), tr("最后使用"), QString()});
+    m_homesTable->setAccessibleName(tr("已卸载程序留下的主目录"));
+    m_homesTable->verticalHeader()->hide();
+    m_homesTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_homesTable->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_homesTable->setMaximumHeight(150);
+    m_homesTitle->setBuddy(m_homesTable);
+    m_homesNone = new QLabel(tr("卸载程序时保留的私有主目录会列在这里。现在没有这样的主目录。"));
+    m_homesNone->setObjectName(QStringLiteral("noHomesLabel"));
+    m_homesNone->setWordWrap(true);
+
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(m_table);
+    layout->addWidget(m_table, 1);
+    layout->addWidget(m_homesTitle);
+    layout->addWidget(m_homesTable);
+    layout->addWidget(m_homesNone);
     layout->addLayout(bottom);
     refresh();
 }
@@ -183,6 +220,49 @@ void InstalledProgramsDialog::refresh()
     if (buttonsWidth > 0)
         m_table->setColumnWidth(ActionsColumn, buttonsWidth);
     m_table->horizontalHeader()->setSectionResizeMode(NameColumn, QHeaderView::Stretch);
+    refreshHomes();
+}
+
+void InstalledProgramsDialog::refreshHomes()
+{
+    const QList<OrphanedHome> homes = InstalledPrograms::orphanedHomes(DataHome(Core::dataHome().path()));
+    m_homesTable->setRowCount(0);
+    m_homesTable->setRowCount(homes.size());
+    for (int row = 0; row < homes.size(); ++row) {
+        const OrphanedHome &home = homes.at(row);
+        auto *name = new QTableWidgetItem(home.name);
+        name->setData(Qt::UserRole, home.path);
+        name->setToolTip(home.path);
+        m_homesTable->setItem(row, HomeNameColumn, name);
+        m_homesTable->setItem(row, HomeSizeColumn,
+                              new QTableWidgetItem(QLocale().formattedDataSize(home.size)));
+        m_homesTable->setItem(row, HomeLastUsedColumn,
+                              new QTableWidgetItem(QLocale().toString(home.lastUsed.toLocalTime().date(),
+                                                                      QLocale::ShortFormat)));
+        auto *remove = new QPushButton(tr("删除"));
+        remove->setObjectName(QStringLiteral("purgeHomeButton"));
+        remove->setAccessibleName(tr("删除主目录%1").arg(home.name));
+        remove->setMinimumWidth(remove->fontMetrics().horizontalAdvance(remove->text()) + 24);
+        m_homesTable->setCellWidget(row, HomeActionsColumn, remove);
+        connect(remove, &QPushButton::clicked, this,
+                [this, path = home.path, folder = home.name, size = home.size] {
+                    purgeHome(path, folder, size);
+                });
+    }
+    m_homesTable->resizeColumnsToContents();
+    m_homesTable->horizontalHeader()->setSectionResizeMode(HomeNameColumn, QHeaderView::Stretch);
+    m_homesTable->setVisible(!homes.isEmpty());
+    m_homesNone->setVisible(homes.isEmpty());
+}
+
+void InstalledProgramsDialog::purgeHome(const QString &path, const QString &name, qint64 size)
+{
+    if (!homeConfirmation()(name, size))
+        return;
+    const QString why = InstalledPrograms::purgeHome(DataHome(Core::dataHome().path()), path);
+    m_message->setText(why.isEmpty() ? tr("已删除主目录“%1”。").arg(name)
+                                     : tr("无法删除主目录“%1”：%2").arg(name, why));
+    refreshHomes();
 }
 
 void InstalledProgramsDialog::uninstall(int row)
@@ -384,6 +464,11 @@ void InstalledProgramsDialog::update(const QString &entry, const QString &entryN
 void InstalledProgramsDialog::setConfirmation(std::function<bool(const QString &, bool *)> confirm)
 {
     confirmation() = confirm ? std::move(confirm) : askUser;
+}
+
+void InstalledProgramsDialog::setHomeConfirmation(std::function<bool(const QString &, qint64)> confirm)
+{
+    homeConfirmation() = confirm ? std::move(confirm) : askAboutHome;
 }
 
 void InstalledProgramsDialog::setUpdateProgram(const QString &program)

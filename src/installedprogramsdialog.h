@@ -13,7 +13,8 @@ class QPushButton;
 class QTableWidget;
 
 // The programs Orvexa installed, each with its icon, name, version and sizes, to uninstall, to look
-// into its private home folder, or to check for and install its newer version.
+// into its private home folder, or to check for and install its newer version. Below them, the home
+// folders that uninstalled programs left behind, to delete.
 class InstalledProgramsDialog : public QDialog
 {
     Q_OBJECT
@@ -24,11 +25,15 @@ public:
     // Reads the installed programs again.
     void refresh();
     QTableWidget *table() const { return m_table; }
+    // The home folders no installed program uses; hidden when there are none.
+    QTableWidget *homesTable() const { return m_homesTable; }
 
     // Seams for tests. The confirmation answers whether to uninstall `name` and sets *purgeHome;
     // the folder opener opens a folder (the desktop's URL handler by default).
     static void setConfirmation(std::function<bool(const QString &name, bool *purgeHome)> confirm);
     static void setFolderOpener(std::function<void(const QString &folder)> opener);
+    // Answers whether to delete the left-behind home folder `name` of `size` bytes.
+    static void setHomeConfirmation(std::function<bool(const QString &name, qint64 size)> confirm);
     // The program that updates run (this program by default): an update runs as `orvexa update`,
     // in a process of its own, so that it loads the new version in a working folder of its own.
     static void setUpdateProgram(const QString &program);
@@ -47,6 +52,8 @@ private:
     };
 
     void uninstall(int row);
+    void refreshHomes();
+    void purgeHome(const QString &path, const QString &name, qint64 size);
     void checked(const QString &entry, UpdateChecker::State state, const QString &text);
     // `entryName` finds the program for the command line; `name` is what the user reads.
     void update(const QString &entry, const QString &entryName, const QString &name);
@@ -54,6 +61,9 @@ private:
     int rowOf(const QString &entry) const;
 
     QTableWidget *m_table;
+    QLabel *m_homesTitle;
+    QTableWidget *m_homesTable;
+    QLabel *m_homesNone;
     QLabel *m_message;
     QPushButton *m_checkButton;
     QMap<QString, Check> m_checks; // by entry

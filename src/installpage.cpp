@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QPushButton>
 #include <QShortcut>
 #include <QVBoxLayout>
@@ -51,8 +52,13 @@ InstallPage::InstallPage(QWidget *parent) : Page(parent)
     m_closeButton->setObjectName(QStringLiteral("closeButton"));
     m_closeButton->setFixedSize(145, 40);
 
+    m_cancelButton = new QPushButton(tr("取消"));
+    m_cancelButton->setObjectName(QStringLiteral("cancelButton"));
+    m_cancelButton->setFixedSize(145, 40);
+
     auto *buttonRow = new QHBoxLayout;
     buttonRow->addStretch();
+    buttonRow->addWidget(m_cancelButton);
     buttonRow->addWidget(m_backButton);
     buttonRow->addWidget(m_closeButton);
     buttonRow->setSpacing(20);
@@ -64,6 +70,10 @@ InstallPage::InstallPage(QWidget *parent) : Page(parent)
 
     connect(m_closeButton, &QPushButton::clicked, this, [] { exitHandler()(0); });
     connect(m_backButton, &QPushButton::clicked, this, &InstallPage::back);
+    connect(m_cancelButton, &QPushButton::clicked, this, [this] {
+        m_cancelButton->setEnabled(false);
+        emit cancel();
+    });
     // Escape leads back from a failure, as the back button does; a finished page has nowhere to go.
     auto *escape =
         new QShortcut(QKeySequence(Qt::Key_Escape), this, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
@@ -82,11 +92,22 @@ void InstallPage::showInstalling()
     m_reasonLabel->clear();
     m_reasonLabel->hide();
     m_backButton->hide();
+    m_cancelButton->setEnabled(true);
+    m_cancelButton->show();
     m_closeButton->setEnabled(false);
+}
+
+void InstallPage::showProgress(qint64 copied, qint64 total)
+{
+    const QLocale locale;
+    m_reasonLabel->setText(
+        tr("已复制 %1 / %2").arg(locale.formattedDataSize(copied, 1), locale.formattedDataSize(total, 1)));
+    m_reasonLabel->show();
 }
 
 void InstallPage::showSuccess()
 {
+    m_cancelButton->hide();
     setTitle(tr("安装完成"), tr("您现在可以关闭窗口并从启动器打开安装的软件。"));
     m_reasonLabel->hide();
     m_backButton->hide();
@@ -97,6 +118,7 @@ void InstallPage::showSuccess()
 
 void InstallPage::showFailure(const QString &reason)
 {
+    m_cancelButton->hide();
     setTitle(tr("安装失败"), reason);
     m_reasonLabel->setText(reason);
     m_reasonLabel->show();

@@ -21,8 +21,12 @@ public:
     Dtk::Widget::DSuggestButton *closeButton() const { return m_closeButton; }
     QPushButton *backButton() const { return m_backButton; }
 
+    QPushButton *cancelButton() const { return m_cancelButton; }
+
     // The page as it is while the installation runs.
     void showInstalling();
+    // How much of the package is copied, while the installation runs.
+    void showProgress(qint64 copied, qint64 total);
     void showSuccess();
     void showFailure(const QString &reason);
 
@@ -33,9 +37,12 @@ signals:
     void next();
     // The user goes back to the basic information to try again.
     void back();
+    // The user stops the running installation.
+    void cancel();
 
 private:
     Dtk::Widget::DSuggestButton *m_closeButton;
     QPushButton *m_backButton;
+    QPushButton *m_cancelButton;
     QLabel *m_reasonLabel;
 };

@@ -31,6 +31,7 @@
 #include <QLocale>
 #include <QMenu>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -137,6 +138,8 @@ MainWindow::MainWindow(QWidget *parent) : DBlurEffectWidget(parent)
     m_setBaseInfoPage = new SetBaseInfoPage(this);
     m_regFileTypePage = new RegFileTypePage(this);
     m_installPage = new InstallPage(this);
+    m_installProgress = new QTimer(this);
+    m_installProgress->setInterval(100);
     m_pageStack->addWidget(m_openFilePage);
     m_pageStack->addWidget(m_openIconPage);
     m_pageStack->addWidget(m_setBaseInfoPage);
@@ -189,7 +192,16 @@ MainWindow::MainWindow(QWidget *parent) : DBlurEffectWidget(parent)
         m_stepList->setNowStep(5);
         m_installPage->showInstalling();
         m_pageStack->setCurrentWidget(m_installPage);
-        const bool done = AppImage::file->install();
+        // On the pool: a large package on a slow disk takes a minute, and the window must live.
+        AppImage::file->startInstall();
+        m_installProgress->start();
+    });
+    connect(m_installProgress, &QTimer::timeout, this, [this] {
+        m_installPage->showProgress(AppImage::file->installCopied(), AppImage::file->installTotal());
+    });
+    connect(m_installPage, &InstallPage::cancel, this, [] { AppImage::file->cancelInstall(); });
+    connect(AppImage::file, &AppImage::installFinished, this, [this](bool done) {
+        m_installProgress->stop();
         m_installPage->closeButton()->setEnabled(true);
         if (done)
             m_installPage->showSuccess();

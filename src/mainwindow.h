@@ -5,6 +5,7 @@
 
 #include <functional>
 
+class QTimer;
 class QStackedWidget;
 class QUrl;
 class InstallPage;
@@ -42,4 +43,5 @@ private:
     SetBaseInfoPage *m_setBaseInfoPage;
     RegFileTypePage *m_regFileTypePage;
     InstallPage *m_installPage;
+    QTimer *m_installProgress;
 };

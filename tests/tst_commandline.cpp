@@ -26,7 +26,27 @@ private slots:
     void installLeavesNoWorkingFolder();
     void relativePathsFromWhereTheUserIs_data();
     void relativePathsFromWhereTheUserIs();
+    void homeLeftByUninstallIsListedAndPurged();
+    void purgeHome_data();
+    void purgeHome();
 };
+
+namespace {
+
+// Installs basic.AppImage as `fileName` under `name` through the command line.
+bool installBasic(const Sandbox &box, const QString &fileName, const QString &name)
+{
+    const QString source = box.root() + QStringLiteral("/downloads/") + fileName;
+    QDir().mkpath(QFileInfo(source).path());
+    if (!QFile::copy(fixture(QStringLiteral("basic.AppImage")), source))
+        return false;
+    const OrvexaRun result = runOrvexa({QStringLiteral("install"), source, QStringLiteral("--name"), name});
+    if (result.status != 0)
+        qWarning() << result.err;
+    return result.status == 0;
+}
+
+} // namespace
 
 void TestCommandLine::statusAndMessages_data()
 {
@@ -148,8 +168,9 @@ void TestCommandLine::installListReplaceUninstall()
     QDirIterator files(data, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
     while (files.hasNext()) {
         const QString path = files.next().mid(data.size() + 1);
-        // What stays: the launcher script, the home folder's file, and the databases' own caches.
-        if (path != QLatin1String("appimages/runapp.py") &&
+        // What stays: the launcher script, the data home's lock, the home folder's file, and the
+        // databases' own caches.
+        if (path != QLatin1String("appimages/runapp.py") && path != QLatin1String("appimages/.lock") &&
             !path.startsWith(QLatin1String("appimages/homes/")) && !path.startsWith(QLatin1String("mime/")) &&
             path != QLatin1String("applications/mimeinfo.cache"))
             left << path;
@@ -241,6 +262,121 @@ void TestCommandLine::relativePathsFromWhereTheUserIs()
         const QString copy = Core::readDesktopEntryValue(entry, QStringLiteral("Icon"));
         QCOMPARE(readFile(copy), readFile(downloads + QStringLiteral("/pics/icon.png")));
     }
+}
+
+void TestCommandLine::homeLeftByUninstallIsListedAndPurged()
+{
+    Sandbox box;
+    const QString homes = box.dataHome() + QStringLiteral("/appimages/homes");
+    QVERIFY(installBasic(box, QStringLiteral("Foo.AppImage"), QStringLiteral("Foo")));
+    QVERIFY(installBasic(box, QStringLiteral("Kept.AppImage"), QStringLiteral("Kept")));
+    const QString home = homes + QStringLiteral("/Foo.AppImage_home");
+    QVERIFY(writeFile(home + QStringLiteral("/settings"), QByteArray(3000, 's')));
+
+    // Only homes of programs that are gone are listed.
+    OrvexaRun result = runOrvexa({QStringLiteral("homes")});
+    QCOMPARE(result.status, 0);
+    QCOMPARE(result.out, QString());
+
+    result = runOrvexa({QStringLiteral("uninstall"), QStringLiteral("Foo")});
+    QCOMPARE(result.status, 0);
+    QVERIFY(QFileInfo(home + QStringLiteral("/settings")).isFile());
+
+    result = runOrvexa({QStringLiteral("homes")});
+    QCOMPARE(result.status, 0);
+    const QStringList lines = result.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 1);
+    const QStringList columns = lines.first().split(QLatin1Char('\t'));
+    QCOMPARE(columns.value(0), QStringLiteral("Foo.AppImage_home"));
+    QVERIFY2(columns.value(1).contains(QStringLiteral("KiB")), qPrintable(lines.first()));
+    QCOMPARE(columns.value(2),
+             QFileInfo(home + QStringLiteral("/settings")).lastModified().date().toString(Qt::ISODate));
+    QCOMPARE(columns.value(3), home);
+
+    result = runOrvexa({QStringLiteral("homes"), QStringLiteral("--json")});
+    QCOMPARE(result.status, 0);
+    const QJsonArray list = QJsonDocument::fromJson(result.out.toUtf8()).array();
+    QCOMPARE(list.size(), 1);
+    const QJsonObject entry = list.first().toObject();
+    QCOMPARE(entry.value(QStringLiteral("name")).toString(), QStringLiteral("Foo.AppImage_home"));
+    QCOMPARE(entry.value(QStringLiteral("path")).toString(), home);
+    QCOMPARE(entry.value(QStringLiteral("size")).toInt(), 3000);
+    const QDateTime lastUsed =
+        QDateTime::fromString(entry.value(QStringLiteral("lastUsed")).toString(), Qt::ISODate);
+    QVERIFY(lastUsed.isValid());
+    QVERIFY(qAbs(lastUsed.secsTo(QFileInfo(home + QStringLiteral("/settings")).lastModified())) <= 1);
+
+    // Uninstalled, it cannot be named for uninstall any more; purge-home takes it away.
+    result = runOrvexa({QStringLiteral("uninstall"), QStringLiteral("Foo"), QStringLiteral("--purge-home")});
+    QCOMPARE(result.status, 1);
+    result = runOrvexa({QStringLiteral("purge-home"), QStringLiteral("Foo.AppImage_home")});
+    QCOMPARE(result.status, 0);
+    QVERIFY2(result.out.contains(QStringLiteral("已删除主目录“Foo.AppImage_home”")), qPrintable(result.out));
+    QVERIFY(!QFileInfo::exists(home));
+    QVERIFY(QFileInfo(homes + QStringLiteral("/Kept.AppImage_home")).isDir());
+    result = runOrvexa({QStringLiteral("homes"), QStringLiteral("--json")});
+    QCOMPARE(QJsonDocument::fromJson(result.out.toUtf8()).array(), QJsonArray());
+}
+
+void TestCommandLine::purgeHome_data()
+{
+    QTest::addColumn<QStringList>("arguments"); // after purge-home; @data is the data home, @home the user's
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("message"); // in standard output on success, else in standard error
+    QTest::addColumn<bool>("leftGone");   // whether the left-behind home is gone afterwards
+
+    QTest::newRow("by folder name") << QStringList{"Left.AppImage_home"} << 0 << "已删除主目录" << true;
+    QTest::newRow("by package file name") << QStringList{"Left.AppImage"} << 0 << "已删除主目录" << true;
+    QTest::newRow("by path") << QStringList{"@data/appimages/homes/Left.AppImage_home"} << 0 << "已删除主目录"
+                             << true;
+    QTest::newRow("by path relative to where the user is")
+        << QStringList{"../data/appimages/homes/Left.AppImage_home/"} << 0 << "已删除主目录" << true;
+    QTest::newRow("home of an installed program")
+        << QStringList{"Kept.AppImage_home"} << 1 << "“Kept”仍在使用这个主目录" << false;
+    QTest::newRow("home of an installed program, by path")
+        << QStringList{"@data/appimages/homes/Kept.AppImage_home"} << 1 << "“Kept”仍在使用这个主目录"
+        << false;
+    QTest::newRow("folder outside homes/")
+        << QStringList{"@home"} << 1 << "记录中的路径不属于 Orvexa" << false;
+    QTest::newRow("homes/ itself") << QStringList{"@data/appimages/homes"} << 1 << "记录中的路径不属于 Orvexa"
+                                   << false;
+    QTest::newRow("climbing out of homes/")
+        << QStringList{"@data/appimages/homes/Left.AppImage_home/../../../../home"} << 1
+        << "记录中的路径不属于 Orvexa" << false;
+    QTest::newRow("no such home") << QStringList{"Nothing.AppImage"} << 1
+                                  << "没有找到主目录“Nothing.AppImage”" << false;
+    QTest::newRow("no name") << QStringList() << 2 << "purge-home 需要" << false;
+    QTest::newRow("two names") << QStringList{"Left.AppImage", "Kept.AppImage"} << 2 << "purge-home 需要"
+                               << false;
+}
+
+void TestCommandLine::purgeHome()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(QString, message);
+    QFETCH(bool, leftGone);
+
+    Sandbox box;
+    const QString homes = box.dataHome() + QStringLiteral("/appimages/homes");
+    QVERIFY(installBasic(box, QStringLiteral("Kept.AppImage"), QStringLiteral("Kept")));
+    QVERIFY(writeFile(homes + QStringLiteral("/Kept.AppImage_home/settings"), "kept"));
+    // What an uninstall leaves: the folder alone.
+    QVERIFY(writeFile(homes + QStringLiteral("/Left.AppImage_home/settings"), "left"));
+    QVERIFY(writeFile(box.home() + QStringLiteral("/.bashrc"), "mine"));
+    const QStringList userBefore = treeSnapshot(box.home());
+    const QStringList keptBefore = treeSnapshot(homes + QStringLiteral("/Kept.AppImage_home"));
+
+    arguments.replaceInStrings(QStringLiteral("@data"), box.dataHome());
+    arguments.replaceInStrings(QStringLiteral("@home"), box.home());
+    const OrvexaRun result = runOrvexa(QStringList{QStringLiteral("purge-home")} + arguments,
+                                       QStringLiteral("zh_CN.UTF-8"), {}, box.home());
+    QCOMPARE(result.status, status);
+    QVERIFY2((status == 0 ? result.out : result.err).contains(message), qPrintable(result.out + result.err));
+    QCOMPARE(QFileInfo::exists(homes + QStringLiteral("/Left.AppImage_home")), !leftGone);
+    QCOMPARE(treeSnapshot(box.home()), userBefore);
+    QCOMPARE(treeSnapshot(homes + QStringLiteral("/Kept.AppImage_home")), keptBefore);
+    QVERIFY(QFileInfo(homes).isDir());
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)

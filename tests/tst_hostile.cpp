@@ -1,7 +1,10 @@
 // Packages from anywhere: hostile file names, trees and descriptions must neither crash nor hang
-// the program, nor make it write outside the data home and its working directory.
+// the program, nor make it write outside the data home and its working directory. Entries and
+// records that something else rewrote must not make uninstalling delete anything but Orvexa's own.
 #include "appimage.h"
 #include "core.h"
+#include "desktopentry.h"
+#include "installedprograms.h"
 #include "testsupport.h"
 
 #include <QDir>
@@ -42,6 +45,9 @@ private slots:
     void readerLimits_data();
     void readerLimits();
     void hugeDescriptionInPackage();
+
+    void craftedPathsDeleteNothingOutside_data();
+    void craftedPathsDeleteNothingOutside();
 };
 
 namespace {
@@ -610,6 +616,180 @@ void TestHostile::hugeDescriptionInPackage()
     QVERIFY(QFileInfo(box.dataHome() + QStringLiteral("/applications/Huge.desktop")).isFile());
     QVERIFY2(!log.contains(QStringLiteral("INSTALL-ERROR")), qPrintable(log.lines().join(QLatin1Char('\n'))));
     Core::clearTmp(true);
+}
+
+void TestHostile::craftedPathsDeleteNothingOutside_data()
+{
+    // In every text @data is the data home, @home the user's home folder, @root the sandbox.
+    QTest::addColumn<QString>("how");       // "uninstall", "purge" (with the home) or "orphan" (next start)
+    QTest::addColumn<QStringList>("links"); // pairs: a link made before, and what it points at
+    QTest::addColumn<QStringList>("files"); // the record's further files
+    QTest::addColumn<QString>("icon");      // the record's icon copy
+    QTest::addColumn<QString>("package");   // the package copy as the entry names it
+    QTest::addColumn<QString>("home");      // the home folder as the entry names it
+    QTest::addColumn<QString>("refused");   // the path reported as not Orvexa's, empty for none
+    QTest::addColumn<QStringList>("gone");  // what is removed all the same
+
+    const QString package = QStringLiteral("@data/appimages/Fake.AppImage");
+    const QString home = QStringLiteral("@data/appimages/homes/Fake.AppImage_home");
+    const QString type = QStringLiteral("@data/mime/packages/fake.xml");
+    const QString icon = QStringLiteral("@data/appimages/icons/Fake.png");
+
+    QTest::newRow("record lists ~/.bashrc")
+        << "uninstall" << QStringList() << QStringList{"@home/.bashrc", type} << icon << package << home
+        << "@home/.bashrc" << QStringList{package, type, icon};
+    QTest::newRow("record icon is ~/.ssh/id_ed25519, at the next start")
+        << "orphan" << QStringList() << QStringList{type} << "@home/.ssh/id_ed25519" << package << home
+        << "@home/.ssh/id_ed25519" << QStringList{package, type};
+    QTest::newRow("record path climbs out with ..")
+        << "uninstall" << QStringList() << QStringList{"@data/appimages/icons/../../../home/.bashrc", type}
+        << icon << package << home << "@data/appimages/icons/../../../home/.bashrc"
+        << QStringList{package, type, icon};
+    QTest::newRow("icon copy is a link to a file outside: the link goes, not the file")
+        << "orphan" << QStringList{icon, "@root/outside/secret.png"} << QStringList{type} << icon << package
+        << home << "" << QStringList{package, type, icon};
+    QTest::newRow("folder in icons/ is a link to the home folder")
+        << "uninstall" << QStringList{"@data/appimages/icons/up", "@home"}
+        << QStringList{"@data/appimages/icons/up/.bashrc", type} << icon << package << home
+        << "@data/appimages/icons/up/.bashrc" << QStringList{package, type, icon};
+    QTest::newRow("mime/<class>/ is a link to the home folder")
+        << "orphan" << QStringList{"@data/mime/text", "@home"} << QStringList{"@data/mime/text/.bashrc", type}
+        << icon << package << home << "@data/mime/text/.bashrc" << QStringList{package, type, icon};
+    QTest::newRow("record lists another program's entry")
+        << "uninstall" << QStringList() << QStringList{"@data/applications/Other.desktop", type} << icon
+        << package << home << "@data/applications/Other.desktop" << QStringList{package, type, icon};
+    QTest::newRow("entry's package climbs out with ..")
+        << "uninstall" << QStringList() << QStringList() << ""
+        << "@data/appimages/../../home/.bashrc" << home << "@data/appimages/../../home/.bashrc"
+        << QStringList();
+    QTest::newRow("entry names a home outside homes/")
+        << "purge" << QStringList() << QStringList{type} << icon << package << "@root/outside"
+        << "@root/outside" << QStringList{package, type, icon};
+    QTest::newRow("entry names the user's home folder")
+        << "purge" << QStringList() << QStringList{type} << icon << package << "@home"
+        << "@home" << QStringList{package, type, icon};
+    QTest::newRow("home is a link to the user's home folder: the link goes")
+        << "purge" << QStringList{home, "@home"} << QStringList{type} << icon << package << home << ""
+        << QStringList{package, type, icon, home};
+    QTest::newRow("home holds a link to the user's home folder: not followed")
+        << "purge" << QStringList{home + "/escape", "@home"} << QStringList{type} << icon << package << home
+        << "" << QStringList{package, type, icon, home};
+    QTest::newRow("entry names homes/ itself")
+        << "purge" << QStringList() << QStringList{type} << icon << package << "@data/appimages/homes"
+        << "@data/appimages/homes" << QStringList{package, type, icon};
+    QTest::newRow("entry names homes/ with a slash at the end")
+        << "purge" << QStringList() << QStringList{type} << icon << package << "@data/appimages/homes/"
+        << "@data/appimages/homes/" << QStringList{package, type, icon};
+    QTest::newRow("entry names homes/.")
+        << "purge" << QStringList() << QStringList{type} << icon << package << "@data/appimages/homes/."
+        << "@data/appimages/homes/." << QStringList{package, type, icon};
+    QTest::newRow("entry names homes/x_home/..")
+        << "purge" << QStringList() << QStringList{type} << icon << package
+        << "@data/appimages/homes/Fake.AppImage_home/.."
+        << "@data/appimages/homes/Fake.AppImage_home/.." << QStringList{package, type, icon};
+}
+
+void TestHostile::craftedPathsDeleteNothingOutside()
+{
+    QFETCH(QString, how);
+    QFETCH(QStringList, links);
+    QFETCH(QStringList, files);
+    QFETCH(QString, icon);
+    QFETCH(QString, package);
+    QFETCH(QString, home);
+    QFETCH(QString, refused);
+    QFETCH(QStringList, gone);
+
+    Sandbox box;
+    const DataHome layout(box.dataHome());
+    const auto place = [&box](QString text) {
+        text.replace(QStringLiteral("@data"), box.dataHome());
+        text.replace(QStringLiteral("@home"), box.home());
+        return text.replace(QStringLiteral("@root"), box.root());
+    };
+    const auto placeAll = [&place](QStringList texts) {
+        for (QString &text : texts)
+            text = place(text);
+        return texts;
+    };
+    // What must survive: the user's own files, and another program Orvexa installed.
+    QVERIFY(writeFile(box.home() + QStringLiteral("/.bashrc"), "mine"));
+    QVERIFY(writeFile(box.home() + QStringLiteral("/.ssh/id_ed25519"), "key"));
+    QVERIFY(writePng(box.root() + QStringLiteral("/outside/secret.png"), Qt::black));
+    QVERIFY(writeFile(layout.homeFolder(QStringLiteral("Other.AppImage")) + QStringLiteral("/settings"),
+                      "other"));
+    QVERIFY(writeFile(layout.entryFile(QStringLiteral("Other")), "[Desktop Entry]\nExec=true\n"));
+
+    // A program as an install leaves it, but for what the entry and the record were made to say.
+    const QString copy = layout.packageCopy(QStringLiteral("Fake.AppImage"));
+    QVERIFY(QDir().mkpath(layout.packages()));
+    QVERIFY(QFile::copy(fixture(QStringLiteral("basic.AppImage")), copy));
+    QVERIFY(writeFile(place(QStringLiteral("@data/appimages/icons/Fake.png")), "icon"));
+    QVERIFY(writeFile(place(QStringLiteral("@data/mime/packages/fake.xml")), "<mime-info/>"));
+    QVERIFY(
+        writeFile(layout.homeFolder(QStringLiteral("Fake.AppImage")) + QStringLiteral("/docs/notes"), "x"));
+    for (int i = 0; i + 1 < links.size(); i += 2) {
+        const QString link = place(links.at(i));
+        if (QFileInfo(link).isDir() && !QFileInfo(link).isSymLink())
+            QVERIFY(QDir(link).removeRecursively());
+        QFile::remove(link);
+        QVERIFY(QDir().mkpath(QFileInfo(link).path()));
+        QVERIFY2(QFile::link(place(links.at(i + 1)), link), qPrintable(link));
+    }
+    const QString entry = layout.entryFile(QStringLiteral("Fake"));
+    QVERIFY(writeFile(
+        entry, "[Desktop Entry]\nType=Application\nName=Fake\nExec=" +
+                   DesktopEntry::launcherExec(layout.launcherScript(), place(package), place(home)).toUtf8() +
+                   "\n"));
+    InstallRecord record;
+    record.name = QStringLiteral("Fake");
+    record.entry = entry;
+    record.package = place(package);
+    record.icon = place(icon);
+    record.home = place(home);
+    record.files = placeAll(files);
+    record.installedAt = QDateTime::currentDateTimeUtc();
+    QVERIFY(InstalledPrograms::writeRecord(layout, record));
+
+    const QStringList outsideBefore = treeSnapshot(box.root(), {box.dataHome(), box.tmp()});
+    const QStringList otherBefore = treeSnapshot(layout.homeFolder(QStringLiteral("Other.AppImage")));
+    LogCapture log;
+    QStringList failed;
+    if (how == QLatin1String("orphan")) {
+        QVERIFY(QFile::remove(entry));
+        Core::autoRemoveApp();
+    } else {
+        bool found = false;
+        bool removed = false;
+        const InstalledProgram program =
+            InstalledPrograms::find(layout, QStringLiteral("Fake"), QString(), &found);
+        QVERIFY(found);
+        QCOMPARE(program.package, place(package));
+        failed = InstalledPrograms::uninstall(layout, program, how == QLatin1String("purge"), &removed);
+        QVERIFY(removed);
+        QVERIFY(!QFileInfo::exists(entry));
+    }
+
+    QCOMPARE(treeSnapshot(box.root(), {box.dataHome(), box.tmp()}), outsideBefore);
+    QCOMPARE(readFile(box.home() + QStringLiteral("/.bashrc")), QByteArray("mine"));
+    QCOMPARE(readFile(box.home() + QStringLiteral("/.ssh/id_ed25519")), QByteArray("key"));
+    QCOMPARE(treeSnapshot(layout.homeFolder(QStringLiteral("Other.AppImage"))), otherBefore);
+    QVERIFY(QFileInfo(layout.entryFile(QStringLiteral("Other"))).isFile());
+    // The rest of the work was done all the same.
+    for (const QString &path : placeAll(gone)) {
+        QVERIFY2(!QFileInfo::exists(path) && !QFileInfo(path).isSymLink(), qPrintable(path));
+    }
+    const QString logText = log.lines().join(QLatin1Char('\n'));
+    if (refused.isEmpty()) {
+        QVERIFY2(failed.isEmpty(), qPrintable(failed.join(QLatin1Char('\n'))));
+        QVERIFY2(!log.contains(QStringLiteral("拒绝删除")), qPrintable(logText));
+    } else {
+        const QString report = QStringLiteral("记录中的路径不属于 Orvexa：") + place(refused);
+        if (how != QLatin1String("orphan"))
+            QVERIFY2(failed.contains(report), qPrintable(failed.join(QLatin1Char('\n'))));
+        QVERIFY2(log.contains(report), qPrintable(logText));
+        QVERIFY2(log.contains(QStringLiteral("UNINSTALL-WARRING:拒绝删除")), qPrintable(logText));
+    }
 }
 
 QTEST_MAIN(TestHostile)

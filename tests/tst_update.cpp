@@ -208,7 +208,7 @@ void TestUpdate::updateKeepsWhatTheUserMade()
     QVERIFY(readFile(apps + "/Demo-2.AppImage") == readFile(m_served + "/" + served + "/Demo-2.AppImage"));
     QVERIFY(QFileInfo(apps + "/Demo-2.AppImage").isExecutable());
     QCOMPARE(QDir(apps).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-             (QStringList{"Demo-2.AppImage", "homes", "icons", "records", "runapp.py"}));
+             (QStringList{".lock", "Demo-2.AppImage", "homes", "icons", "records", "runapp.py"}));
     QCOMPARE(QDir(apps + "/records").entryList(QDir::Files), QStringList{"Demo-2.AppImage.json"});
     // Same entry file, name, category, icon and home; the version and package are the new ones.
     const QString newEntry = QString::fromUtf8(readFile(entry));

@@ -4,138 +4,168 @@
 <context>
     <name>AppImage</name>
     <message>
-        <location filename="../../src/appimage.cpp" line="140"/>
+        <location filename="../../src/appimage.cpp" line="153"/>
         <source>无法读取软件包的内容，未找到图标和文件类型。</source>
         <translation>the contents could not be read; no icon or file types were found</translation>
     </message>
     <message>
-        <location filename="../../src/appimage.cpp" line="177"/>
+        <location filename="../../src/appimage.cpp" line="217"/>
         <source>%1: %2</source>
         <translation>%1: %2</translation>
     </message>
     <message>
-        <location filename="../../src/appimage.cpp" line="235"/>
+        <location filename="../../src/appimage.cpp" line="275"/>
         <source>这是一个文件夹，不是 AppImage 软件包。</source>
         <translation>This is a folder, not an AppImage package.</translation>
     </message>
     <message>
-        <location filename="../../src/appimage.cpp" line="241"/>
+        <location filename="../../src/appimage.cpp" line="281"/>
         <source>无法读取该文件：%1。</source>
         <translation>The file cannot be read: %1.</translation>
     </message>
     <message>
-        <location filename="../../src/appimage.cpp" line="244"/>
+        <location filename="../../src/appimage.cpp" line="284"/>
         <source>该文件不是 AppImage 软件包。</source>
         <translation>This file is not an AppImage package.</translation>
     </message>
     <message>
-        <location filename="../../src/appimage.cpp" line="247"/>
+        <location filename="../../src/appimage.cpp" line="287"/>
         <source>无法读取文件名“%1”：其中有系统无法识别的字符，请将文件改名后再打开。</source>
         <translation>The file name “%1” holds characters that the system cannot read; rename the file and open it again.</translation>
     </message>
     <message>
-        <location filename="../../src/appimage.cpp" line="249"/>
+        <location filename="../../src/appimage.cpp" line="289"/>
         <source>文件 %1 不存在。</source>
         <translation>The file %1 does not exist.</translation>
     </message>
     <message>
-        <location filename="../../src/appimage.cpp" line="313"/>
+        <location filename="../../src/appimage.cpp" line="353"/>
         <source>无法创建文件夹 %1：%2。</source>
         <translation>The folder %1 cannot be created: %2.</translation>
     </message>
     <message>
-        <location filename="../../src/appimage.cpp" line="331"/>
+        <location filename="../../src/appimage.cpp" line="381"/>
+        <source>“%1”已被卸载。</source>
+        <translation>“%1” has been uninstalled.</translation>
+    </message>
+    <message>
+        <location filename="../../src/appimage.cpp" line="385"/>
         <source>已经安装了名为“%1”的程序。</source>
         <translation>A program named “%1” is installed already.</translation>
     </message>
     <message>
-        <location filename="../../src/appimage.cpp" line="495"/>
+        <location filename="../../src/appimage.cpp" line="524"/>
+        <source>无法写入安装记录 %1：%2。</source>
+        <translation>The install record %1 cannot be written: %2.</translation>
+    </message>
+    <message>
+        <location filename="../../src/appimage.cpp" line="584"/>
         <source>无法将软件包复制到 %1。</source>
         <translation>The package could not be copied to %1.</translation>
     </message>
     <message>
-        <location filename="../../src/appimage.cpp" line="595"/>
+        <location filename="../../src/appimage.cpp" line="686"/>
+        <source>无法复制文件类型图标 %1：%2。</source>
+        <translation>The file-type icon %1 cannot be copied: %2.</translation>
+    </message>
+    <message>
+        <location filename="../../src/appimage.cpp" line="698"/>
         <source>软件名称“%1”不能用作快捷方式的文件名，请换一个名称。</source>
         <translation>The name “%1” cannot be used as the file name of a launcher entry; please choose another name.</translation>
     </message>
     <message>
-        <location filename="../../src/appimage.cpp" line="606"/>
+        <location filename="../../src/appimage.cpp" line="709"/>
         <source>无法打开软件包 %1。</source>
         <translation>The package %1 cannot be opened.</translation>
     </message>
     <message>
-        <location filename="../../src/appimage.cpp" line="611"/>
+        <location filename="../../src/appimage.cpp" line="714"/>
         <source>软件包的文件名太长，无法为它创建私有主目录，请将软件包改名后再安装。</source>
         <translation>The package&apos;s file name is too long for its private home folder; rename the package and install it again.</translation>
     </message>
     <message>
-        <location filename="../../src/appimage.cpp" line="626"/>
+        <location filename="../../src/appimage.cpp" line="724"/>
         <source>无法将软件包复制到 %1：已经安装了同名的软件包。</source>
         <translation>The package could not be copied to %1: a package of the same name is installed already.</translation>
     </message>
     <message>
-        <location filename="../../src/appimage.cpp" line="510"/>
-        <location filename="../../src/appimage.cpp" line="627"/>
+        <location filename="../../src/appimage.cpp" line="599"/>
+        <location filename="../../src/appimage.cpp" line="742"/>
         <source>无法将软件包复制到 %1：%2</source>
         <translation>The package could not be copied to %1: %2</translation>
     </message>
     <message>
-        <location filename="../../src/appimage.cpp" line="632"/>
+        <location filename="../../src/appimage.cpp" line="746"/>
         <source>无法为软件包 %1 添加执行权限。</source>
         <translation>The package %1 cannot be made executable.</translation>
     </message>
     <message>
-        <location filename="../../src/appimage.cpp" line="686"/>
+        <location filename="../../src/appimage.cpp" line="780"/>
+        <source>无法保存图标 %1：%2。</source>
+        <translation>The icon %1 cannot be saved: %2.</translation>
+    </message>
+    <message>
+        <location filename="../../src/appimage.cpp" line="827"/>
         <source>无法创建私有主目录 %1。</source>
         <translation>The private home folder %1 cannot be created.</translation>
     </message>
     <message>
-        <location filename="../../src/appimage.cpp" line="698"/>
+        <location filename="../../src/appimage.cpp" line="836"/>
         <source>无法写入快捷方式 %1。</source>
         <translation>The launcher entry %1 cannot be written.</translation>
     </message>
     <message>
-        <location filename="../../src/appimage.cpp" line="821"/>
+        <location filename="../../src/appimage.cpp" line="905"/>
+        <source>无法复制文件类型说明 %1：%2。</source>
+        <translation>The file-type description %1 cannot be copied: %2.</translation>
+    </message>
+    <message>
+        <location filename="../../src/appimage.cpp" line="987"/>
+        <source>已取消安装，没有留下任何文件。</source>
+        <translation>Installation cancelled; nothing was left behind.</translation>
+    </message>
+    <message>
+        <location filename="../../src/appimage.cpp" line="996"/>
         <source>软件包的根目录中没有它的启动项（.desktop 文件）</source>
         <translation>the package has no launcher entry (.desktop file) at its root</translation>
     </message>
     <message>
-        <location filename="../../src/appimage.cpp" line="823"/>
+        <location filename="../../src/appimage.cpp" line="998"/>
         <source>无法读取它的启动项文件</source>
         <translation>its launcher entry file cannot be read</translation>
     </message>
     <message>
-        <location filename="../../src/appimage.cpp" line="825"/>
+        <location filename="../../src/appimage.cpp" line="1000"/>
         <source>启动项中没有 [Desktop Entry] 组</source>
         <translation>the entry has no [Desktop Entry] group</translation>
     </message>
     <message>
-        <location filename="../../src/appimage.cpp" line="827"/>
+        <location filename="../../src/appimage.cpp" line="1002"/>
         <source>启动项中没有 Exec（启动命令）</source>
         <translation>the entry has no Exec (start command)</translation>
     </message>
     <message>
-        <location filename="../../src/appimage.cpp" line="829"/>
+        <location filename="../../src/appimage.cpp" line="1004"/>
         <source>启动项中没有 Name（名称）</source>
         <translation>the entry has no Name</translation>
     </message>
     <message>
-        <location filename="../../src/appimage.cpp" line="839"/>
+        <location filename="../../src/appimage.cpp" line="1014"/>
         <source>软件包自带的启动项有误：%1。安装时将使用本程序生成的启动项。</source>
-        <translation>The package's own launcher entry is faulty: %1. Installing uses an entry made by Orvexa instead.</translation>
+        <translation>The package&apos;s own launcher entry is faulty: %1. Installing uses an entry made by Orvexa instead.</translation>
     </message>
     <message>
-        <location filename="../../src/appimage.cpp" line="842"/>
+        <location filename="../../src/appimage.cpp" line="1017"/>
         <source>该软件包声明它不希望被集成到启动器中，安装后它可能不会按预期显示。</source>
         <translation>The package asks not to be integrated into the launcher; once installed it may not show up as expected.</translation>
     </message>
     <message>
-        <location filename="../../src/appimage.cpp" line="846"/>
+        <location filename="../../src/appimage.cpp" line="1021"/>
         <source>该软件包是为 %1 处理器构建的，本机是 %2，安装后可能无法运行。</source>
         <translation>The package was built for %1 processors and this computer is %2; it may not run once installed.</translation>
     </message>
     <message>
-        <location filename="../../src/appimage.cpp" line="847"/>
+        <location filename="../../src/appimage.cpp" line="1022"/>
         <source>其他</source>
         <translation>another</translation>
     </message>
@@ -150,6 +180,8 @@
                  [--accept-invalid-signature]
   orvexa list [--json]
   orvexa uninstall 名称 [--purge-home]
+  orvexa homes [--json]                   列出已卸载程序留下的私有主目录
+  orvexa purge-home 名称或文件夹          删除其中一个
   orvexa update --check [名称] [--json]   检查是否有新版本
   orvexa update 名称 [--json]             下载并安装新版本
   orvexa --help | --version
@@ -160,175 +192,202 @@
                  [--accept-invalid-signature]
   orvexa list [--json]
   orvexa uninstall NAME [--purge-home]
+  orvexa homes [--json]                  list the home folders that uninstalled programs left behind
+  orvexa purge-home NAME|FOLDER          delete one of them
   orvexa update --check [NAME] [--json]  check for newer versions
   orvexa update NAME [--json]            download and install the newer version
   orvexa --help | --version
 Categories: Network Chat Audio AudioVideo Graphics Game Office Translation Development System Other</translation>
     </message>
     <message>
-        <location filename="../../src/commandline.cpp" line="125"/>
+        <location filename="../../src/commandline.cpp" line="127"/>
         <source>install 需要一个软件包文件。</source>
         <translation>install needs one package file.</translation>
     </message>
     <message>
-        <location filename="../../src/commandline.cpp" line="127"/>
+        <location filename="../../src/commandline.cpp" line="129"/>
         <source>未知的类别“%1”。</source>
         <translation>Unknown category “%1”.</translation>
     </message>
     <message>
-        <location filename="../../src/commandline.cpp" line="137"/>
+        <location filename="../../src/commandline.cpp" line="139"/>
         <source>开发者模式未打开：系统不允许运行未经签名的软件，因此无法安装。请在控制中心-&gt;通用-&gt;开发者模式中打开。</source>
         <translation>Developer mode is off: the system does not run unsigned programs, so nothing can be installed. Turn it on in Control Center -&gt; General -&gt; Developer Mode.</translation>
     </message>
     <message>
-        <location filename="../../src/commandline.cpp" line="140"/>
-        <location filename="../../src/commandline.cpp" line="399"/>
+        <location filename="../../src/commandline.cpp" line="142"/>
+        <location filename="../../src/commandline.cpp" line="460"/>
         <source>无法准备临时工作文件夹。</source>
         <translation>The temporary working folder cannot be prepared.</translation>
     </message>
     <message>
-        <location filename="../../src/commandline.cpp" line="162"/>
+        <location filename="../../src/commandline.cpp" line="164"/>
         <source>软件包的签名无效（%1）。如果仍要安装，请加上 --accept-invalid-signature。</source>
-        <translation>The package's signature is invalid (%1). To install it all the same, add --accept-invalid-signature.</translation>
+        <translation>The package&apos;s signature is invalid (%1). To install it all the same, add --accept-invalid-signature.</translation>
     </message>
     <message>
-        <location filename="../../src/commandline.cpp" line="167"/>
+        <location filename="../../src/commandline.cpp" line="169"/>
         <source>软件包已签名，但无法核对（%1），将按未签名的软件包安装。</source>
         <translation>The package is signed, but the signature cannot be checked (%1); it is installed like an unsigned package.</translation>
     </message>
     <message>
-        <location filename="../../src/commandline.cpp" line="187"/>
+        <location filename="../../src/commandline.cpp" line="189"/>
         <source>图标文件 %1 不是 PNG 或 SVG 图片。</source>
         <translation>The icon file %1 is no PNG or SVG picture.</translation>
     </message>
     <message>
-        <location filename="../../src/commandline.cpp" line="199"/>
+        <location filename="../../src/commandline.cpp" line="201"/>
         <source>已经安装了“%1”；要替换它，请加上 --replace。</source>
         <translation>“%1” is installed already; add --replace to replace it.</translation>
     </message>
     <message>
-        <location filename="../../src/commandline.cpp" line="203"/>
+        <location filename="../../src/commandline.cpp" line="205"/>
         <source>已替换“%1”。</source>
         <translation>Replaced “%1”.</translation>
     </message>
     <message>
-        <location filename="../../src/commandline.cpp" line="203"/>
+        <location filename="../../src/commandline.cpp" line="205"/>
         <source>已安装“%1”。</source>
         <translation>Installed “%1”.</translation>
     </message>
     <message>
-        <location filename="../../src/commandline.cpp" line="215"/>
+        <location filename="../../src/commandline.cpp" line="217"/>
         <source>list 不需要其他参数。</source>
         <translation>list takes no further arguments.</translation>
     </message>
     <message>
-        <location filename="../../src/commandline.cpp" line="257"/>
+        <location filename="../../src/commandline.cpp" line="259"/>
         <source>uninstall 需要一个程序名称。</source>
         <translation>uninstall needs the name of a program.</translation>
     </message>
     <message>
-        <location filename="../../src/commandline.cpp" line="263"/>
-        <location filename="../../src/commandline.cpp" line="497"/>
+        <location filename="../../src/commandline.cpp" line="265"/>
+        <location filename="../../src/commandline.cpp" line="558"/>
         <source>没有找到已安装的程序“%1”。</source>
         <translation>No installed program named “%1”.</translation>
     </message>
     <message>
-        <location filename="../../src/commandline.cpp" line="267"/>
+        <location filename="../../src/commandline.cpp" line="269"/>
         <source>无法卸载“%1”：%2</source>
         <translation>“%1” could not be uninstalled: %2</translation>
     </message>
     <message>
-        <location filename="../../src/commandline.cpp" line="269"/>
+        <location filename="../../src/commandline.cpp" line="271"/>
         <source>“%1”已从启动器中移除，但以下文件无法删除：%2</source>
         <translation>“%1” is gone from the launcher, but these files could not be removed: %2</translation>
     </message>
     <message>
-        <location filename="../../src/commandline.cpp" line="271"/>
+        <location filename="../../src/commandline.cpp" line="273"/>
         <source>已卸载“%1”。</source>
         <translation>Uninstalled “%1”.</translation>
     </message>
     <message>
-        <location filename="../../src/commandline.cpp" line="330"/>
+        <location filename="../../src/commandline.cpp" line="285"/>
+        <source>homes 不需要其他参数。</source>
+        <translation>homes takes no further arguments.</translation>
+    </message>
+    <message>
+        <location filename="../../src/commandline.cpp" line="316"/>
+        <source>purge-home 需要一个主目录的名称或文件夹。</source>
+        <translation>purge-home needs the name or the folder of one home folder.</translation>
+    </message>
+    <message>
+        <location filename="../../src/commandline.cpp" line="328"/>
+        <source>没有找到主目录“%1”。</source>
+        <translation>No home folder named “%1”.</translation>
+    </message>
+    <message>
+        <location filename="../../src/commandline.cpp" line="331"/>
+        <source>无法删除主目录“%1”：%2</source>
+        <translation>The home folder “%1” could not be deleted: %2</translation>
+    </message>
+    <message>
+        <location filename="../../src/commandline.cpp" line="332"/>
+        <source>已删除主目录“%1”。</source>
+        <translation>Deleted the home folder “%1”.</translation>
+    </message>
+    <message>
+        <location filename="../../src/commandline.cpp" line="391"/>
         <source>%1	已是最新版本</source>
         <translation>%1	up to date</translation>
     </message>
     <message>
-        <location filename="../../src/commandline.cpp" line="332"/>
+        <location filename="../../src/commandline.cpp" line="393"/>
         <source>%1	有更新	%2</source>
         <translation>%1	update available	%2</translation>
     </message>
     <message>
-        <location filename="../../src/commandline.cpp" line="334"/>
+        <location filename="../../src/commandline.cpp" line="395"/>
         <source>%1	没有更新信息</source>
         <translation>%1	no update information</translation>
     </message>
     <message>
-        <location filename="../../src/commandline.cpp" line="335"/>
+        <location filename="../../src/commandline.cpp" line="396"/>
         <source>%1	不支持的更新信息	%2</source>
         <translation>%1	unsupported update information	%2</translation>
     </message>
     <message>
-        <location filename="../../src/commandline.cpp" line="339"/>
+        <location filename="../../src/commandline.cpp" line="400"/>
         <source>%1	检查失败	%2</source>
         <translation>%1	check failed	%2</translation>
     </message>
     <message>
-        <location filename="../../src/commandline.cpp" line="416"/>
+        <location filename="../../src/commandline.cpp" line="477"/>
         <source>已下载 %1 / %2（%3%）</source>
         <translation>Downloaded %1 of %2 (%3%)</translation>
     </message>
     <message>
-        <location filename="../../src/commandline.cpp" line="426"/>
+        <location filename="../../src/commandline.cpp" line="487"/>
         <source>正在安装新版本……</source>
         <translation>Installing the new version…</translation>
     </message>
     <message>
-        <location filename="../../src/commandline.cpp" line="444"/>
+        <location filename="../../src/commandline.cpp" line="505"/>
         <source>已更新“%1”。</source>
         <translation>Updated “%1”.</translation>
     </message>
     <message>
-        <location filename="../../src/commandline.cpp" line="445"/>
+        <location filename="../../src/commandline.cpp" line="506"/>
         <source>已将“%1”更新到 %2。</source>
         <translation>Updated “%1” to %2.</translation>
     </message>
     <message>
-        <location filename="../../src/commandline.cpp" line="446"/>
+        <location filename="../../src/commandline.cpp" line="507"/>
         <source>下载了 %1，新版本共 %2。</source>
         <translation>Downloaded %1 of the new version&apos;s %2.</translation>
     </message>
     <message>
-        <location filename="../../src/commandline.cpp" line="450"/>
+        <location filename="../../src/commandline.cpp" line="511"/>
         <source>“%1”已是最新版本。</source>
         <translation>“%1” is up to date.</translation>
     </message>
     <message>
-        <location filename="../../src/commandline.cpp" line="453"/>
+        <location filename="../../src/commandline.cpp" line="514"/>
         <source>“%1”没有更新信息，无法更新。</source>
         <translation>“%1” carries no update information and cannot be updated.</translation>
     </message>
     <message>
-        <location filename="../../src/commandline.cpp" line="454"/>
+        <location filename="../../src/commandline.cpp" line="515"/>
         <source>“%1”的更新信息不受支持：%2</source>
         <translation>The update information of “%1” is not supported: %2</translation>
     </message>
     <message>
-        <location filename="../../src/commandline.cpp" line="457"/>
+        <location filename="../../src/commandline.cpp" line="518"/>
         <source>已取消更新，“%1”保持原样。</source>
         <translation>Update cancelled; “%1” stays as it was.</translation>
     </message>
     <message>
-        <location filename="../../src/commandline.cpp" line="460"/>
+        <location filename="../../src/commandline.cpp" line="521"/>
         <source>无法更新“%1”，已安装的版本保持原样。%2</source>
         <translation>“%1” could not be updated; the installed version stays as it was. %2</translation>
     </message>
     <message>
-        <location filename="../../src/commandline.cpp" line="487"/>
+        <location filename="../../src/commandline.cpp" line="548"/>
         <source>update 需要一个程序名称；只检查时可以不写名称。</source>
         <translation>update needs the name of a program; only --check works without one.</translation>
     </message>
     <message>
-        <location filename="../../src/commandline.cpp" line="543"/>
+        <location filename="../../src/commandline.cpp" line="608"/>
         <source>未知的命令或选项“%1”。</source>
         <translation>Unknown command or option “%1”.</translation>
     </message>
@@ -352,39 +411,72 @@ Categories: Network Chat Audio AudioVideo Graphics Game Office Translation Devel
     </message>
 </context>
 <context>
+    <name>DataHomeLock</name>
+    <message>
+        <location filename="../../src/base/datahomelock.cpp" line="90"/>
+        <source>无法创建文件夹 %1：%2。</source>
+        <translation>The folder %1 cannot be created: %2.</translation>
+    </message>
+    <message>
+        <location filename="../../src/base/datahomelock.cpp" line="96"/>
+        <source>无法打开 %1：%2。</source>
+        <translation>%1 cannot be opened: %2.</translation>
+    </message>
+    <message>
+        <location filename="../../src/base/datahomelock.cpp" line="109"/>
+        <source>无法锁定 %1：%2。</source>
+        <translation>%1 cannot be locked: %2.</translation>
+    </message>
+    <message>
+        <location filename="../../src/base/datahomelock.cpp" line="127"/>
+        <source>另一个 Orvexa 正在修改已安装的程序。</source>
+        <translation>Another Orvexa is changing the installed programs.</translation>
+    </message>
+    <message>
+        <location filename="../../src/base/datahomelock.cpp" line="147"/>
+        <source>另一个 Orvexa 正在修改已安装的程序，请稍后再试。</source>
+        <translation>Another Orvexa is changing the installed programs; please try again later.</translation>
+    </message>
+    <message>
+        <location filename="../../src/base/datahomelock.cpp" line="148"/>
+        <source>另一个 Orvexa（进程 %1）正在修改已安装的程序，请稍后再试。</source>
+        <translation>Another Orvexa (process %1) is changing the installed programs; please try again later.</translation>
+    </message>
+</context>
+<context>
     <name>FileOps</name>
     <message>
-        <location filename="../../src/base/fileops.cpp" line="169"/>
+        <location filename="../../src/base/fileops.cpp" line="183"/>
         <source>只读文件系统</source>
         <translation>read-only file system</translation>
     </message>
     <message>
-        <location filename="../../src/base/fileops.cpp" line="172"/>
+        <location filename="../../src/base/fileops.cpp" line="186"/>
         <source>权限不足</source>
         <translation>permission denied</translation>
     </message>
     <message>
-        <location filename="../../src/base/fileops.cpp" line="174"/>
+        <location filename="../../src/base/fileops.cpp" line="188"/>
         <source>磁盘空间不足</source>
         <translation>no space left on the disk</translation>
     </message>
     <message>
-        <location filename="../../src/base/fileops.cpp" line="176"/>
+        <location filename="../../src/base/fileops.cpp" line="190"/>
         <source>超出磁盘配额</source>
         <translation>disk quota exceeded</translation>
     </message>
     <message>
-        <location filename="../../src/base/fileops.cpp" line="178"/>
+        <location filename="../../src/base/fileops.cpp" line="192"/>
         <source>文件或文件夹不存在</source>
         <translation>no such file or folder</translation>
     </message>
     <message>
-        <location filename="../../src/base/fileops.cpp" line="180"/>
+        <location filename="../../src/base/fileops.cpp" line="194"/>
         <source>路径中有一项不是文件夹</source>
         <translation>part of the path is not a folder</translation>
     </message>
     <message>
-        <location filename="../../src/base/fileops.cpp" line="182"/>
+        <location filename="../../src/base/fileops.cpp" line="196"/>
         <source>名称太长</source>
         <translation>name too long</translation>
     </message>
@@ -392,37 +484,47 @@ Categories: Network Chat Audio AudioVideo Graphics Game Office Translation Devel
 <context>
     <name>InstallPage</name>
     <message>
-        <location filename="../../src/installpage.cpp" line="46"/>
+        <location filename="../../src/installpage.cpp" line="47"/>
         <source>返回</source>
         <translation>Back</translation>
     </message>
     <message>
-        <location filename="../../src/installpage.cpp" line="50"/>
+        <location filename="../../src/installpage.cpp" line="51"/>
         <source>关闭</source>
         <translation>Close</translation>
     </message>
     <message>
-        <location filename="../../src/installpage.cpp" line="81"/>
+        <location filename="../../src/installpage.cpp" line="55"/>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <location filename="../../src/installpage.cpp" line="91"/>
         <source>正在安装</source>
         <translation>Installing</translation>
     </message>
     <message>
-        <location filename="../../src/installpage.cpp" line="81"/>
+        <location filename="../../src/installpage.cpp" line="91"/>
         <source>本界面显示安装情况，安装成功后退出即可。</source>
         <translation>This page shows how the installation went; close it once it has succeeded.</translation>
     </message>
     <message>
-        <location filename="../../src/installpage.cpp" line="90"/>
+        <location filename="../../src/installpage.cpp" line="104"/>
+        <source>已复制 %1 / %2</source>
+        <translation>Copied %1 of %2</translation>
+    </message>
+    <message>
+        <location filename="../../src/installpage.cpp" line="111"/>
         <source>安装完成</source>
         <translation>Installed</translation>
     </message>
     <message>
-        <location filename="../../src/installpage.cpp" line="90"/>
+        <location filename="../../src/installpage.cpp" line="111"/>
         <source>您现在可以关闭窗口并从启动器打开安装的软件。</source>
         <translation>You can close the window now and start the program from the launcher.</translation>
     </message>
     <message>
-        <location filename="../../src/installpage.cpp" line="100"/>
+        <location filename="../../src/installpage.cpp" line="122"/>
         <source>安装失败</source>
         <translation>Installation failed</translation>
     </message>
@@ -430,154 +532,219 @@ Categories: Network Chat Audio AudioVideo Graphics Game Office Translation Devel
 <context>
     <name>InstalledPrograms</name>
     <message>
-        <location filename="../../src/base/installedprograms.cpp" line="160"/>
+        <location filename="../../src/base/installedprograms.cpp" line="188"/>
+        <location filename="../../src/base/installedprograms.cpp" line="312"/>
         <source>无法删除其中的全部文件</source>
         <translation>not everything in it could be removed</translation>
+    </message>
+    <message>
+        <location filename="../../src/base/installedprograms.cpp" line="301"/>
+        <source>“%1”仍在使用这个主目录：%2</source>
+        <translation>“%1” still uses this home folder: %2</translation>
+    </message>
+    <message>
+        <location filename="../../src/base/confineddeletion.cpp" line="161"/>
+        <source>记录中的路径不属于 Orvexa：%1</source>
+        <translation>The path in the record does not belong to Orvexa: %1</translation>
     </message>
 </context>
 <context>
     <name>InstalledProgramsDialog</name>
     <message>
-        <location filename="../../src/installedprogramsdialog.cpp" line="39"/>
+        <location filename="../../src/installedprogramsdialog.cpp" line="40"/>
         <source>卸载“%1”？</source>
         <translation>Uninstall “%1”?</translation>
     </message>
     <message>
-        <location filename="../../src/installedprogramsdialog.cpp" line="40"/>
+        <location filename="../../src/installedprogramsdialog.cpp" line="41"/>
         <source>将删除它的快捷方式、软件包、图标和文件类型。</source>
         <translation>Its launcher entry, package, icon and file types will be removed.</translation>
     </message>
     <message>
-        <location filename="../../src/installedprogramsdialog.cpp" line="41"/>
+        <location filename="../../src/installedprogramsdialog.cpp" line="42"/>
         <source>同时删除私有主目录</source>
         <translation>Also delete its private home folder</translation>
     </message>
     <message>
-        <location filename="../../src/installedprogramsdialog.cpp" line="44"/>
-        <location filename="../../src/installedprogramsdialog.cpp" line="316"/>
+        <location filename="../../src/installedprogramsdialog.cpp" line="45"/>
+        <location filename="../../src/installedprogramsdialog.cpp" line="65"/>
+        <location filename="../../src/installedprogramsdialog.cpp" line="396"/>
         <source>取消</source>
         <translation>Cancel</translation>
     </message>
     <message>
-        <location filename="../../src/installedprogramsdialog.cpp" line="45"/>
-        <location filename="../../src/installedprogramsdialog.cpp" line="144"/>
+        <location filename="../../src/installedprogramsdialog.cpp" line="46"/>
+        <location filename="../../src/installedprogramsdialog.cpp" line="181"/>
         <source>卸载</source>
         <translation>Uninstall</translation>
     </message>
     <message>
-        <location filename="../../src/installedprogramsdialog.cpp" line="83"/>
-        <location filename="../../src/installedprogramsdialog.cpp" line="89"/>
+        <location filename="../../src/installedprogramsdialog.cpp" line="61"/>
+        <source>删除主目录“%1”？</source>
+        <translation>Delete the home folder “%1”?</translation>
+    </message>
+    <message>
+        <location filename="../../src/installedprogramsdialog.cpp" line="63"/>
+        <source>其中的 %1 数据（设置、缓存、下载的文件）将被删除，无法恢复。</source>
+        <translation>The %1 of data in it (settings, caches, downloaded files) will be deleted for good.</translation>
+    </message>
+    <message>
+        <location filename="../../src/installedprogramsdialog.cpp" line="66"/>
+        <location filename="../../src/installedprogramsdialog.cpp" line="242"/>
+        <source>删除</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <location filename="../../src/installedprogramsdialog.cpp" line="102"/>
+        <location filename="../../src/installedprogramsdialog.cpp" line="108"/>
         <source>已安装的程序</source>
         <translation>Installed programs</translation>
     </message>
     <message>
-        <location filename="../../src/installedprogramsdialog.cpp" line="88"/>
+        <location filename="../../src/installedprogramsdialog.cpp" line="107"/>
         <source>名称</source>
         <translation>Name</translation>
     </message>
     <message>
-        <location filename="../../src/installedprogramsdialog.cpp" line="88"/>
+        <location filename="../../src/installedprogramsdialog.cpp" line="107"/>
         <source>版本</source>
         <translation>Version</translation>
     </message>
     <message>
-        <location filename="../../src/installedprogramsdialog.cpp" line="88"/>
+        <location filename="../../src/installedprogramsdialog.cpp" line="107"/>
         <source>软件包</source>
         <translation>Package</translation>
     </message>
     <message>
-        <location filename="../../src/installedprogramsdialog.cpp" line="88"/>
+        <location filename="../../src/installedprogramsdialog.cpp" line="107"/>
+        <location filename="../../src/installedprogramsdialog.cpp" line="128"/>
         <source>主目录</source>
         <translation>Home folder</translation>
     </message>
     <message>
-        <location filename="../../src/installedprogramsdialog.cpp" line="88"/>
-        <location filename="../../src/installedprogramsdialog.cpp" line="151"/>
+        <location filename="../../src/installedprogramsdialog.cpp" line="107"/>
+        <location filename="../../src/installedprogramsdialog.cpp" line="188"/>
         <source>更新</source>
         <translation>Update</translation>
     </message>
     <message>
-        <location filename="../../src/installedprogramsdialog.cpp" line="99"/>
+        <location filename="../../src/installedprogramsdialog.cpp" line="118"/>
         <source>检查更新</source>
         <translation>Check for updates</translation>
     </message>
     <message>
-        <location filename="../../src/installedprogramsdialog.cpp" line="146"/>
+        <location filename="../../src/installedprogramsdialog.cpp" line="125"/>
+        <location filename="../../src/installedprogramsdialog.cpp" line="129"/>
+        <source>已卸载程序留下的主目录</source>
+        <translation>Home folders left by uninstalled programs</translation>
+    </message>
+    <message>
+        <location filename="../../src/installedprogramsdialog.cpp" line="128"/>
+        <source>大小</source>
+        <translation>Size</translation>
+    </message>
+    <message>
+        <location filename="../../src/installedprogramsdialog.cpp" line="128"/>
+        <source>最后使用</source>
+        <translation>Last used</translation>
+    </message>
+    <message>
+        <location filename="../../src/installedprogramsdialog.cpp" line="135"/>
+        <source>卸载程序时保留的私有主目录会列在这里。现在没有这样的主目录。</source>
+        <translation>Home folders kept when programs are uninstalled are listed here. There are none now.</translation>
+    </message>
+    <message>
+        <location filename="../../src/installedprogramsdialog.cpp" line="183"/>
         <source>卸载%1</source>
         <translation>Uninstall %1</translation>
     </message>
     <message>
-        <location filename="../../src/installedprogramsdialog.cpp" line="147"/>
+        <location filename="../../src/installedprogramsdialog.cpp" line="184"/>
         <source>打开主目录</source>
         <translation>Open home folder</translation>
     </message>
     <message>
-        <location filename="../../src/installedprogramsdialog.cpp" line="149"/>
+        <location filename="../../src/installedprogramsdialog.cpp" line="186"/>
         <source>打开%1的主目录</source>
         <translation>Open the home folder of %1</translation>
     </message>
     <message>
-        <location filename="../../src/installedprogramsdialog.cpp" line="153"/>
+        <location filename="../../src/installedprogramsdialog.cpp" line="190"/>
         <source>更新%1</source>
         <translation>Update %1</translation>
     </message>
     <message>
-        <location filename="../../src/installedprogramsdialog.cpp" line="201"/>
+        <location filename="../../src/installedprogramsdialog.cpp" line="244"/>
+        <source>删除主目录%1</source>
+        <translation>Delete the home folder %1</translation>
+    </message>
+    <message>
+        <location filename="../../src/installedprogramsdialog.cpp" line="263"/>
+        <source>已删除主目录“%1”。</source>
+        <translation>Deleted the home folder “%1”.</translation>
+    </message>
+    <message>
+        <location filename="../../src/installedprogramsdialog.cpp" line="264"/>
+        <source>无法删除主目录“%1”：%2</source>
+        <translation>The home folder “%1” could not be deleted: %2</translation>
+    </message>
+    <message>
+        <location filename="../../src/installedprogramsdialog.cpp" line="281"/>
         <source>无法卸载“%1”：%2</source>
         <translation>“%1” could not be uninstalled: %2</translation>
     </message>
     <message>
-        <location filename="../../src/installedprogramsdialog.cpp" line="204"/>
+        <location filename="../../src/installedprogramsdialog.cpp" line="284"/>
         <source>“%1”已卸载，但以下文件无法删除：%2</source>
         <translation>“%1” is uninstalled, but these files could not be removed: %2</translation>
     </message>
     <message>
-        <location filename="../../src/installedprogramsdialog.cpp" line="206"/>
+        <location filename="../../src/installedprogramsdialog.cpp" line="286"/>
         <source>已卸载“%1”。</source>
         <translation>Uninstalled “%1”.</translation>
     </message>
     <message>
-        <location filename="../../src/installedprogramsdialog.cpp" line="234"/>
+        <location filename="../../src/installedprogramsdialog.cpp" line="314"/>
         <source>有更新</source>
         <translation>Update available</translation>
     </message>
     <message>
-        <location filename="../../src/installedprogramsdialog.cpp" line="239"/>
+        <location filename="../../src/installedprogramsdialog.cpp" line="319"/>
         <source>已是最新</source>
         <translation>Up to date</translation>
     </message>
     <message>
-        <location filename="../../src/installedprogramsdialog.cpp" line="242"/>
+        <location filename="../../src/installedprogramsdialog.cpp" line="322"/>
         <source>没有更新信息</source>
         <translation>No update information</translation>
     </message>
     <message>
-        <location filename="../../src/installedprogramsdialog.cpp" line="242"/>
+        <location filename="../../src/installedprogramsdialog.cpp" line="322"/>
         <source>不支持</source>
         <translation>Unsupported</translation>
     </message>
     <message>
-        <location filename="../../src/installedprogramsdialog.cpp" line="243"/>
+        <location filename="../../src/installedprogramsdialog.cpp" line="323"/>
         <source>不支持的更新信息：%1</source>
         <translation>Unsupported update information: %1</translation>
     </message>
     <message>
-        <location filename="../../src/installedprogramsdialog.cpp" line="246"/>
+        <location filename="../../src/installedprogramsdialog.cpp" line="326"/>
         <source>检查失败</source>
         <translation>Check failed</translation>
     </message>
     <message>
-        <location filename="../../src/installedprogramsdialog.cpp" line="270"/>
+        <location filename="../../src/installedprogramsdialog.cpp" line="350"/>
         <source>正在检查更新……</source>
         <translation>Checking for updates…</translation>
     </message>
     <message>
-        <location filename="../../src/installedprogramsdialog.cpp" line="296"/>
+        <location filename="../../src/installedprogramsdialog.cpp" line="376"/>
         <source>所有程序都已是最新版本，或无法更新。</source>
         <translation>Every program is up to date or cannot be updated.</translation>
     </message>
     <message numerus="yes">
-        <location filename="../../src/installedprogramsdialog.cpp" line="297"/>
+        <location filename="../../src/installedprogramsdialog.cpp" line="377"/>
         <source>%n 个程序有更新。</source>
         <translation>
             <numerusform>%n program has an update.</numerusform>
@@ -585,37 +752,37 @@ Categories: Network Chat Audio AudioVideo Graphics Game Office Translation Devel
         </translation>
     </message>
     <message>
-        <location filename="../../src/installedprogramsdialog.cpp" line="314"/>
+        <location filename="../../src/installedprogramsdialog.cpp" line="394"/>
         <source>更新“%1”</source>
         <translation>Updating “%1”</translation>
     </message>
     <message>
-        <location filename="../../src/installedprogramsdialog.cpp" line="315"/>
+        <location filename="../../src/installedprogramsdialog.cpp" line="395"/>
         <source>正在检查新版本……</source>
         <translation>Looking for the new version…</translation>
     </message>
     <message>
-        <location filename="../../src/installedprogramsdialog.cpp" line="325"/>
+        <location filename="../../src/installedprogramsdialog.cpp" line="405"/>
         <source>正在取消……</source>
         <translation>Cancelling…</translation>
     </message>
     <message>
-        <location filename="../../src/installedprogramsdialog.cpp" line="343"/>
+        <location filename="../../src/installedprogramsdialog.cpp" line="423"/>
         <source>已下载 %1 / %2</source>
         <translation>Downloaded %1 of %2</translation>
     </message>
     <message>
-        <location filename="../../src/installedprogramsdialog.cpp" line="348"/>
+        <location filename="../../src/installedprogramsdialog.cpp" line="428"/>
         <source>正在下载新版本……</source>
         <translation>Downloading the new version…</translation>
     </message>
     <message>
-        <location filename="../../src/installedprogramsdialog.cpp" line="350"/>
+        <location filename="../../src/installedprogramsdialog.cpp" line="430"/>
         <source>正在安装新版本……</source>
         <translation>Installing the new version…</translation>
     </message>
     <message>
-        <location filename="../../src/installedprogramsdialog.cpp" line="360"/>
+        <location filename="../../src/installedprogramsdialog.cpp" line="440"/>
         <source>无法更新“%1”。%2</source>
         <translation>“%1” could not be updated. %2</translation>
     </message>
@@ -623,77 +790,77 @@ Categories: Network Chat Audio AudioVideo Graphics Game Office Translation Devel
 <context>
     <name>MainWindow</name>
     <message>
-        <location filename="../../src/mainwindow.cpp" line="78"/>
+        <location filename="../../src/mainwindow.cpp" line="79"/>
         <source>已经安装了“%1”</source>
         <translation>“%1” is installed already</translation>
     </message>
     <message>
-        <location filename="../../src/mainwindow.cpp" line="79"/>
+        <location filename="../../src/mainwindow.cpp" line="80"/>
         <source>要用这个软件包替换已安装的版本吗？它的私有主目录和快捷方式会保留。</source>
         <translation>Replace the installed version with this package? Its private home folder and launcher entry stay.</translation>
     </message>
     <message>
-        <location filename="../../src/mainwindow.cpp" line="80"/>
+        <location filename="../../src/mainwindow.cpp" line="81"/>
         <source>取消</source>
         <translation>Cancel</translation>
     </message>
     <message>
-        <location filename="../../src/mainwindow.cpp" line="81"/>
+        <location filename="../../src/mainwindow.cpp" line="82"/>
         <source>替换</source>
         <translation>Replace</translation>
     </message>
     <message>
-        <location filename="../../src/mainwindow.cpp" line="177"/>
+        <location filename="../../src/mainwindow.cpp" line="180"/>
         <source>该软件包没有注册文件类型。</source>
         <translation>The package registers no file types.</translation>
     </message>
     <message>
-        <location filename="../../src/mainwindow.cpp" line="214"/>
+        <location filename="../../src/mainwindow.cpp" line="226"/>
         <source>主菜单</source>
         <translation>Main menu</translation>
     </message>
     <message>
-        <location filename="../../src/mainwindow.cpp" line="215"/>
+        <location filename="../../src/mainwindow.cpp" line="227"/>
         <source>最小化</source>
         <translation>Minimize</translation>
     </message>
     <message>
-        <location filename="../../src/mainwindow.cpp" line="216"/>
+        <location filename="../../src/mainwindow.cpp" line="228"/>
         <source>最大化</source>
         <translation>Maximize</translation>
     </message>
     <message>
-        <location filename="../../src/mainwindow.cpp" line="217"/>
+        <location filename="../../src/mainwindow.cpp" line="229"/>
         <source>关闭窗口</source>
         <translation>Close window</translation>
     </message>
     <message>
-        <location filename="../../src/mainwindow.cpp" line="218"/>
+        <location filename="../../src/mainwindow.cpp" line="230"/>
         <source>退出全屏</source>
         <translation>Leave full screen</translation>
     </message>
     <message>
-        <location filename="../../src/mainwindow.cpp" line="234"/>
+        <location filename="../../src/mainwindow.cpp" line="246"/>
         <source>打开文件夹</source>
         <translation>Open folder</translation>
     </message>
     <message>
-        <location filename="../../src/mainwindow.cpp" line="235"/>
+        <location filename="../../src/mainwindow.cpp" line="247"/>
         <source>已安装的程序</source>
         <translation>Installed programs</translation>
     </message>
     <message>
-        <location filename="../../src/mainwindow.cpp" line="245"/>
+        <location filename="../../src/mainwindow.cpp" line="257"/>
         <source>程序文件夹</source>
         <translation>Programs folder</translation>
     </message>
     <message>
-        <location filename="../../src/mainwindow.cpp" line="246"/>
+        <location filename="../../src/mainwindow.cpp" line="258"/>
         <source>主目录文件夹</source>
         <translation>Home folders</translation>
     </message>
     <message>
-        <location filename="../../src/mainwindow.cpp" line="247"/>
+        <location filename="../../src/mainwindow.cpp" line="259"/>
         <source>快捷方式文件夹</source>
         <translation>Launcher entries folder</translation>
     </message>
@@ -783,12 +950,12 @@ The package may have been changed after it was signed, and installing it may not
         <translation>Not signed</translation>
     </message>
     <message>
-        <location filename="../../src/openfilepage.cpp" line="201"/>
+        <location filename="../../src/openfilepage.cpp" line="202"/>
         <source>已签名，但无法核对（%1），将按未签名的软件包安装。</source>
         <translation>Signed, but the signature cannot be checked (%1); it installs like an unsigned package.</translation>
     </message>
     <message>
-        <location filename="../../src/openfilepage.cpp" line="204"/>
+        <location filename="../../src/openfilepage.cpp" line="205"/>
         <source>签名无效：%1</source>
         <translation>Invalid signature: %1</translation>
     </message>
@@ -886,7 +1053,7 @@ The package may have been changed after it was signed, and installing it may not
     <message>
         <location filename="../../src/base/packagesignature.cpp" line="170"/>
         <source>签名与软件包的内容不符，软件包可能在签名后被改动过</source>
-        <translation>the signature does not match the package's contents; the package may have been changed after it was signed</translation>
+        <translation>the signature does not match the package&apos;s contents; the package may have been changed after it was signed</translation>
     </message>
     <message>
         <location filename="../../src/base/packagesignature.cpp" line="174"/>
@@ -937,22 +1104,22 @@ The package may have been changed after it was signed, and installing it may not
         <translation>The new version&apos;s signature is invalid: %1</translation>
     </message>
     <message>
-        <location filename="../../src/programupdate.cpp" line="178"/>
+        <location filename="../../src/programupdate.cpp" line="179"/>
         <source>已安装的版本有签名，新版本的签名却无法核对（%1），因此不更新。</source>
-        <translation>The installed version is signed, but the new version's signature cannot be checked (%1), so it is not updated.</translation>
+        <translation>The installed version is signed, but the new version&apos;s signature cannot be checked (%1), so it is not updated.</translation>
     </message>
     <message>
-        <location filename="../../src/programupdate.cpp" line="180"/>
+        <location filename="../../src/programupdate.cpp" line="181"/>
         <source>已安装的版本有签名，新版本却没有，因此不更新。</source>
         <translation>The installed version is signed and the new one is not, so it is not installed.</translation>
     </message>
     <message>
-        <location filename="../../src/programupdate.cpp" line="182"/>
+        <location filename="../../src/programupdate.cpp" line="183"/>
         <source>新版本的签名密钥 %1 不是已安装版本的密钥 %2，因此不更新。</source>
         <translation>The new version is signed with the key %1, not with the installed version&apos;s key %2, so it is not installed.</translation>
     </message>
     <message>
-        <location filename="../../src/programupdate.cpp" line="201"/>
+        <location filename="../../src/programupdate.cpp" line="202"/>
         <source>无法安装新版本：%1</source>
         <translation>Cannot install the new version: %1</translation>
     </message>
@@ -1123,6 +1290,14 @@ The package may have been changed after it was signed, and installing it may not
         <location filename="../../src/steplist.cpp" line="48"/>
         <source>当前步骤</source>
         <translation>Current step</translation>
+    </message>
+</context>
+<context>
+    <name>Transaction</name>
+    <message>
+        <location filename="../../src/base/transaction.cpp" line="130"/>
+        <source>无法写入 %1：%2。</source>
+        <translation>%1 cannot be written: %2.</translation>
     </message>
 </context>
 </TS>

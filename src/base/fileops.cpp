@@ -22,6 +22,13 @@ bool copyNew(const QString &source, const QString &target)
 
 bool copyNew(const QString &source, const QString &target, int mode)
 {
+    return copyNew(source, target, mode, CopyControl());
+}
+
+bool copyNew(const QString &source, const QString &target, int mode, const CopyControl &control)
+{
+    // Without anybody waiting, the kernel takes it in one go; with somebody, in steps of 8 MiB.
+    const size_t step = control.stop || control.copied ? size_t(8) << 20 : size_t(1) << 30;
     // Non-blocking: a named pipe put where a file was must not stall the installation.
     const int in = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (in < 0)
@@ -43,9 +50,14 @@ bool copyNew(const QString &source, const QString &target, int mode)
     bool ok = true;
     bool kernelCopy = true;
     for (;;) {
+        if (control.stop && *control.stop) {
+            ok = false;
+            errno = ECANCELED;
+            break;
+        }
         ssize_t done = -1;
         if (kernelCopy) {
-            done = ::copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0);
+            done = ::copy_file_range(in, nullptr, out, nullptr, step, 0);
             if (done < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
                 kernelCopy = false;
                 continue;
@@ -68,6 +80,8 @@ bool copyNew(const QString &source, const QString &target, int mode)
             ok = done == 0;
             break;
         }
+        if (control.copied)
+            *control.copied += done;
     }
     int error = ok ? 0 : errno;
     if (::close(out) != 0 && ok) {

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <atomic>
+
 // File operations of the installer that never leave a half-written or replaced file behind.
 namespace FileOps {
 
@@ -11,6 +13,15 @@ namespace FileOps {
 bool copyNew(const QString &source, const QString &target);
 // The same, but the copy gets `mode` (less the umask) instead of the source's permissions.
 bool copyNew(const QString &source, const QString &target, int mode);
+
+// What a long copy tells and takes from whoever waits for it.
+struct CopyControl
+{
+    const std::atomic_bool *stop = nullptr; // set: the copy ends, removed, with errno ECANCELED
+    std::atomic<qint64> *copied = nullptr;  // bytes so far
+};
+// The same as copyNew(source, target, mode), in steps small enough to report and stop between.
+bool copyNew(const QString &source, const QString &target, int mode, const CopyControl &control);
 
 // Writes a new file with mode 0644, never replacing one.
 bool writeNew(const QString &path, const QByteArray &content);

@@ -1,8 +1,11 @@
 #include "installedprograms.h"
 
+#include "confineddeletion.h"
+#include "datahomelock.h"
 #include "desktopentry.h"
 #include "fileops.h"
 #include "shortcommand.h"
+#include "transaction.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -10,11 +13,10 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <unistd.h>
+#include <sys/stat.h>
 
 namespace InstalledPrograms {
 
@@ -25,14 +27,11 @@ QString tr(const char *text)
     return QCoreApplication::translate("InstalledPrograms", text);
 }
 
-// Removes a file or an empty name; a path that is already gone counts as removed.
-bool removePath(const QString &path, QString *why)
+// Removes what an entry or a record names, within `places` only; a path already gone counts as
+// removed. *report is the line for the user when it is not.
+bool removePath(const DataHome &layout, const QString &path, ConfinedDeletion::Places places, QString *report)
 {
-    const QByteArray native = QFile::encodeName(path);
-    if (::unlink(native.constData()) == 0 || errno == ENOENT)
-        return true;
-    *why = QString::fromLocal8Bit(std::strerror(errno));
-    return false;
+    return ConfinedDeletion::remove(layout, path, places, report) == ConfinedDeletion::Outcome::Removed;
 }
 
 } // namespace
@@ -110,10 +109,12 @@ bool writeRecord(const DataHome &layout, const InstallRecord &record)
 
 namespace {
 
-bool namedByAnEntry(const DataHome &layout, const QString &icon)
+bool namedByAnEntry(const DataHome &layout, const QString &icon, const QString &except = QString())
 {
     const QDir entries(layout.entries());
     for (const QString &name : entries.entryList({QStringLiteral("*.desktop")}, QDir::Files)) {
+        if (entries.filePath(name) == except)
+            continue;
         bool ok = false;
         if (DesktopEntry::readValue(entries.filePath(name), QStringLiteral("Icon"), &ok) == icon && ok)
             return true;
@@ -130,36 +131,66 @@ QStringList removeMadeFiles(const DataHome &layout, const InstallRecord &record)
     if (!record.icon.isEmpty() && !namedByAnEntry(layout, record.icon))
         files.prepend(record.icon);
     for (const QString &file : qAsConst(files)) {
-        QString why;
-        if (!removePath(file, &why))
-            failed << file + QStringLiteral(": ") + why;
+        QString report;
+        if (!removePath(layout, file, {ConfinedDeletion::Place::IconCopy, ConfinedDeletion::Place::TypeFile},
+                        &report))
+            failed << report;
     }
     return failed;
 }
 
 QStringList uninstall(const DataHome &layout, const InstalledProgram &program, bool purgeHome, bool *removed)
 {
-    QString why;
+    using ConfinedDeletion::Place;
+    QString report;
     *removed = false;
-    if (!removePath(program.entry, &why)) {
-        qDebug() << "UNINSTALL-ERROR:删除快捷方式" << program.entry << why;
-        return {program.entry + QStringLiteral(": ") + why};
+    // Not while another operation changes the data home: an update would write the program back.
+    DataHomeLock lock(layout);
+    if (!lock.lock()) {
+        qDebug() << "UNINSTALL-ERROR:锁定数据目录" << lock.error();
+        return {lock.error()};
+    }
+    Transaction::recover(layout);
+    // Once the entry is gone the program is; should this process die then, the next start removes
+    // the rest as written down here.
+    Transaction transaction(layout);
+    QStringList rest{program.package};
+    if (program.hasRecord) {
+        rest << program.record.files << layout.recordFile(QFileInfo(program.package).fileName());
+        if (!program.record.icon.isEmpty() && !namedByAnEntry(layout, program.record.icon, program.entry))
+            rest << program.record.icon;
+    }
+    if (!transaction.willRemoveEntry(program.entry, rest)) {
+        qDebug() << "UNINSTALL-ERROR:删除快捷方式" << transaction.error();
+        return {transaction.error()};
+    }
+    if (!removePath(layout, program.entry, Place::Entry, &report)) {
+        qDebug() << "UNINSTALL-ERROR:删除快捷方式" << report;
+        return {report};
     }
     *removed = true;
     QStringList failed;
-    if (!removePath(program.package, &why))
-        failed << program.package + QStringLiteral(": ") + why;
+    if (!removePath(layout, program.package, Place::PackageCopy, &report))
+        failed << report;
     if (program.hasRecord) {
         failed << removeMadeFiles(layout, program.record);
         // Kept while anything it lists is left, so that the next start can finish the work.
-        if (failed.isEmpty() && !removePath(layout.recordFile(QFileInfo(program.package).fileName()), &why))
-            failed << layout.recordFile(QFileInfo(program.package).fileName()) + QStringLiteral(": ") + why;
+        if (failed.isEmpty() && !removePath(layout, layout.recordFile(QFileInfo(program.package).fileName()),
+                                            Place::Record, &report))
+            failed << report;
     }
-    if (purgeHome && !program.home.isEmpty() && QFileInfo(program.home).isDir() &&
-        !QDir(program.home).removeRecursively())
-        failed << program.home + QStringLiteral(": ") + tr("无法删除其中的全部文件");
+    if (purgeHome && !program.home.isEmpty()) {
+        const ConfinedDeletion::Outcome home =
+            ConfinedDeletion::remove(layout, program.home, Place::Home, &report);
+        if (home == ConfinedDeletion::Outcome::Refused)
+            failed << report;
+        else if (home == ConfinedDeletion::Outcome::Failed)
+            failed << program.home + QStringLiteral(": ") + tr("无法删除其中的全部文件");
+    }
     for (const QString &line : qAsConst(failed))
         qDebug() << "UNINSTALL-WARRING:" << line;
+    // What could not be removed now is told; the journal would only try the same again.
+    transaction.forget();
     refreshDatabases(layout);
     return failed;
 }
@@ -174,20 +205,111 @@ void refreshDatabases(const DataHome &layout)
         ShortCommand::run(QStringLiteral("update-desktop-database"), {layout.entries()});
 }
 
-qint64 diskUsage(const QString &path)
+namespace {
+
+// Bytes below `path` and the newest change there, in one walk: home folders can be large.
+qint64 usage(const QString &path, QDateTime *newest)
 {
     const QFileInfo info(path);
-    if (!info.isDir() || info.isSymLink())
-        return info.exists() && !info.isSymLink() ? info.size() : 0;
+    if (info.isSymLink() || !info.exists())
+        return 0;
+    if (newest)
+        *newest = info.lastModified();
+    if (!info.isDir())
+        return info.size();
     qint64 total = 0;
-    QDirIterator it(path, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
+    QDir::Filters filter = QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
+    if (newest)
+        filter |= QDir::Dirs;
+    QDirIterator it(path, filter, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         it.next();
-        if (!it.fileInfo().isSymLink())
-            total += it.fileInfo().size();
+        const QFileInfo &child = it.fileInfo();
+        // A link's time and size would be those of what it points at.
+        if (child.isSymLink())
+            continue;
+        if (!child.isDir())
+            total += child.size();
+        if (newest && child.lastModified() > *newest)
+            *newest = child.lastModified();
     }
     return total;
+}
+
+bool sameFolder(const QString &a, const QString &b)
+{
+    if (QDir::cleanPath(a) == QDir::cleanPath(b))
+        return true;
+    const QString resolvedA = QFileInfo(a).canonicalFilePath();
+    return !resolvedA.isEmpty() && resolvedA == QFileInfo(b).canonicalFilePath();
+}
+
+} // namespace
+
+qint64 diskUsage(const QString &path)
+{
+    return usage(path, nullptr);
+}
+
+QList<OrphanedHome> orphanedHomes(const DataHome &layout)
+{
+    const QList<InstalledProgram> programs = list(layout, QString());
+    QList<OrphanedHome> homes;
+    const QDir folder(layout.homes());
+    for (const QString &name : folder.entryList(
+             {QStringLiteral("*_home")}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name)) {
+        OrphanedHome home;
+        home.name = name;
+        home.path = folder.filePath(name);
+        const bool used =
+            std::any_of(programs.cbegin(), programs.cend(), [&home](const InstalledProgram &program) {
+                return sameFolder(program.home, home.path);
+            });
+        if (used)
+            continue;
+        home.size = usage(home.path, &home.lastUsed);
+        // A link in place of the folder: its own time, not that of what it points at.
+        struct stat link;
+        if (!home.lastUsed.isValid() && ::lstat(QFile::encodeName(home.path).constData(), &link) == 0)
+            home.lastUsed = QDateTime::fromSecsSinceEpoch(link.st_mtime);
+        homes.append(home);
+    }
+    return homes;
+}
+
+InstalledProgram userOfHome(const DataHome &layout, const QString &home, bool *found)
+{
+    for (const InstalledProgram &program : list(layout, QLocale().name())) {
+        if (!program.home.isEmpty() && sameFolder(program.home, home)) {
+            *found = true;
+            return program;
+        }
+    }
+    *found = false;
+    return InstalledProgram();
+}
+
+QString purgeHome(const DataHome &layout, const QString &home)
+{
+    // An install that takes this home again may be running.
+    DataHomeLock lock(layout);
+    if (!lock.lock())
+        return lock.error();
+    bool used = false;
+    const InstalledProgram user = userOfHome(layout, home, &used);
+    if (used)
+        return tr("“%1”仍在使用这个主目录：%2").arg(user.name, home);
+    QString report;
+    switch (ConfinedDeletion::remove(layout, home, ConfinedDeletion::Place::Home, &report)) {
+    case ConfinedDeletion::Outcome::Removed:
+        return QString();
+    case ConfinedDeletion::Outcome::Refused:
+        return report;
+    case ConfinedDeletion::Outcome::Failed:
+        break;
+    }
+    qDebug() << "UNINSTALL-WARRING:" << report;
+    return home + QStringLiteral(": ") + tr("无法删除其中的全部文件");
 }
 
 } // namespace InstalledPrograms

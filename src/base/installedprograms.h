@@ -3,6 +3,7 @@
 #include "datahome.h"
 #include "installrecord.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -17,6 +18,15 @@ struct InstalledProgram
     QString icon; // the entry's Icon: a file or a theme name
     bool hasRecord = false;
     InstallRecord record;
+};
+
+// A private home folder that no installed program uses any more: uninstalling keeps it unless asked.
+struct OrphanedHome
+{
+    QString name; // the folder's name, "<package file name>_home"
+    QString path;
+    qint64 size = 0;
+    QDateTime lastUsed; // the newest change below it, or the folder's own
 };
 
 // The programs Orvexa installed into one data home, and taking them away again.
@@ -43,6 +53,16 @@ QStringList uninstall(const DataHome &layout, const InstalledProgram &program, b
 // icon copy that an entry in the layout still names stays: installs before icon copies were each
 // program's own shared them by file name.
 QStringList removeMadeFiles(const DataHome &layout, const InstallRecord &record);
+
+// The folders in the homes folder that no installed program uses, sorted by name.
+QList<OrphanedHome> orphanedHomes(const DataHome &layout);
+
+// The installed program whose home `home` is, links resolved; *found is false when none uses it.
+InstalledProgram userOfHome(const DataHome &layout, const QString &home, bool *found);
+
+// Removes a home folder that no installed program uses, and nothing outside the homes folder.
+// Returns an empty string when it is gone, else why not, for the user.
+QString purgeHome(const DataHome &layout, const QString &home);
 
 // Brings the user's MIME and desktop databases up to date, bounded.
 void refreshDatabases(const DataHome &layout);

@@ -1,8 +1,11 @@
 // The list of installed programs: what it shows, uninstalling with and without the home folder,
-// opening a program's home folder, and checking for and installing a newer version from a server on
-// 127.0.0.1, through the real command line as the list runs it.
+// opening a program's home folder, deleting the home folders uninstalled programs left, and
+// checking for and installing a newer version from a server on 127.0.0.1, through the real command
+// line as the list runs it.
 #include "appimage.h"
 #include "core.h"
+#include "datahome.h"
+#include "desktopentry.h"
 #include "installedprogramsdialog.h"
 #include "testsupport.h"
 
@@ -25,6 +28,8 @@ private slots:
     void uninstall_data();
     void uninstall();
     void opensHome();
+    void leftHomes_data();
+    void leftHomes();
     void updatesFromTheList_data();
     void updatesFromTheList();
 
@@ -56,6 +61,15 @@ QPushButton *button(QTableWidget *table, int row, const char *name)
     return cell ? cell->findChild<QPushButton *>(QLatin1String(name)) : nullptr;
 }
 
+// The folder names the section of left-behind homes shows, in order.
+QStringList listedHomes(InstalledProgramsDialog &dialog)
+{
+    QStringList names;
+    for (int row = 0; row < dialog.homesTable()->rowCount(); ++row)
+        names << dialog.homesTable()->item(row, 0)->text();
+    return names;
+}
+
 } // namespace
 
 void TestInstalledProgramsDialog::init()
@@ -70,6 +84,7 @@ void TestInstalledProgramsDialog::cleanup()
 {
     InstalledProgramsDialog::setConfirmation(nullptr);
     InstalledProgramsDialog::setFolderOpener(nullptr);
+    InstalledProgramsDialog::setHomeConfirmation(nullptr);
     delete m_box;
     m_box = nullptr;
 }
@@ -121,6 +136,9 @@ void TestInstalledProgramsDialog::uninstall()
     QCOMPARE(QFileInfo::exists(home + QStringLiteral("/settings")), !(confirmed && purgeHome));
     // The other program is untouched.
     QVERIFY(QFileInfo(data + QStringLiteral("/applications/Basic.desktop")).isFile());
+    // A home kept is offered for deleting later.
+    QCOMPARE(listedHomes(dialog),
+             confirmed && !purgeHome ? QStringList{QStringLiteral("Echo.AppImage_home")} : QStringList());
     if (confirmed)
         QCOMPARE(dialog.findChild<QLabel *>(QStringLiteral("messageLabel"))->text(),
                  QStringLiteral("已卸载“Echo”。"));
@@ -133,6 +151,68 @@ void TestInstalledProgramsDialog::opensHome()
     InstalledProgramsDialog dialog;
     button(dialog.table(), 0, "openHomeButton")->click();
     QCOMPARE(opened, QStringList{m_box->dataHome() + QStringLiteral("/appimages/homes/Basic.AppImage_home")});
+}
+
+void TestInstalledProgramsDialog::leftHomes_data()
+{
+    QTest::addColumn<bool>("confirmed");
+    QTest::addColumn<bool>("usedSinceListed"); // a program took the home up again after the list was read
+    QTest::addColumn<QString>("message");
+    QTest::newRow("confirmed: deleted") << true << false << "已删除主目录“Left.AppImage_home”。";
+    QTest::newRow("declined: kept") << false << false << "";
+    QTest::newRow("used again since listed: kept") << true << true << "“Left”仍在使用这个主目录";
+}
+
+void TestInstalledProgramsDialog::leftHomes()
+{
+    QFETCH(bool, confirmed);
+    QFETCH(bool, usedSinceListed);
+    QFETCH(QString, message);
+    const DataHome layout(m_box->dataHome());
+    {
+        // Both programs use their homes: the section says there are none.
+        InstalledProgramsDialog dialog;
+        QCOMPARE(listedHomes(dialog), QStringList());
+        QVERIFY(dialog.homesTable()->isHidden());
+        QVERIFY(!dialog.findChild<QLabel *>(QStringLiteral("noHomesLabel"))->isHidden());
+    }
+    // What an uninstall that kept the home leaves.
+    const QString home = layout.homeFolder(QStringLiteral("Left.AppImage"));
+    QVERIFY(writeFile(home + QStringLiteral("/settings"), QByteArray(5000, 'x')));
+    QStringList asked;
+    InstalledProgramsDialog::setHomeConfirmation([&](const QString &name, qint64 size) {
+        asked << QStringLiteral("%1 %2").arg(name).arg(size);
+        return confirmed;
+    });
+
+    InstalledProgramsDialog dialog;
+    QCOMPARE(listedHomes(dialog), QStringList{QStringLiteral("Left.AppImage_home")});
+    QVERIFY(!dialog.homesTable()->isHidden());
+    QVERIFY(dialog.findChild<QLabel *>(QStringLiteral("noHomesLabel"))->isHidden());
+    QCOMPARE(dialog.homesTable()->item(0, 1)->text(), QLocale().formattedDataSize(5000));
+    if (usedSinceListed) {
+        QVERIFY(writeFile(layout.entryFile(QStringLiteral("Left")),
+                          "[Desktop Entry]\nType=Application\nName=Left\nExec=" +
+                              DesktopEntry::launcherExec(layout.launcherScript(),
+                                                         layout.packageCopy(QStringLiteral("Left.AppImage")),
+                                                         home)
+                                  .toUtf8() +
+                              "\n"));
+    }
+    auto *remove = qobject_cast<QPushButton *>(dialog.homesTable()->cellWidget(0, 3));
+    QVERIFY(remove);
+    remove->click();
+    QCOMPARE(asked, QStringList{QStringLiteral("Left.AppImage_home 5000")});
+    const bool deleted = confirmed && !usedSinceListed;
+    QCOMPARE(QFileInfo::exists(home + QStringLiteral("/settings")), !deleted);
+    const QString said = dialog.findChild<QLabel *>(QStringLiteral("messageLabel"))->text();
+    QVERIFY2(message.isEmpty() ? said.isEmpty() : said.contains(message), qPrintable(said));
+    QCOMPARE(listedHomes(dialog),
+             deleted || usedSinceListed ? QStringList() : QStringList{QStringLiteral("Left.AppImage_home")});
+    QCOMPARE(dialog.homesTable()->isHidden(), deleted || usedSinceListed);
+    // The installed programs' homes are never offered.
+    QVERIFY(QFileInfo(layout.homeFolder(QStringLiteral("Echo.AppImage"))).isDir());
+    QVERIFY(QFileInfo(layout.homeFolder(QStringLiteral("Basic.AppImage"))).isDir());
 }
 
 void TestInstalledProgramsDialog::updatesFromTheList_data()

@@ -170,6 +170,7 @@ void TestKeyboard::installsWithKeysAlone()
     press(Qt::Key_Return);
 
     QCOMPARE(walk.stack->currentWidget(), walk.install);
+    QVERIFY(QTest::qWaitFor([] { return !AppImage::file->isInstalling(); }, 60000));
     QCOMPARE(nameOf(QApplication::focusWidget()), QStringLiteral("closeButton"));
     QVERIFY2(unnamedControls(&window).isEmpty(), qPrintable(unnamedControls(&window).join(QLatin1Char(' '))));
     press(Qt::Key_Return);
@@ -205,6 +206,7 @@ void TestKeyboard::failureLeadsBackWithKeys()
 
     // The reason can be read and copied with the keyboard; Return tries again.
     QCOMPARE(walk.stack->currentWidget(), walk.install);
+    QVERIFY(QTest::qWaitFor([] { return !AppImage::file->isInstalling(); }, 60000));
     QCOMPARE(nameOf(QApplication::focusWidget()), QStringLiteral("backButton"));
     QCOMPARE(tabStops(walk.install, {"reasonLabel", "backButton", "closeButton"}),
              (QStringList{"reasonLabel", "backButton", "closeButton"}));
@@ -221,6 +223,7 @@ void TestKeyboard::failureLeadsBackWithKeys()
     press(Qt::Key_Return);
     press(Qt::Key_Return);
     QCOMPARE(walk.stack->currentWidget(), walk.install);
+    QVERIFY(QTest::qWaitFor([] { return !AppImage::file->isInstalling(); }, 60000));
     QVERIFY(!walk.install->backButton()->isVisible());
     QVERIFY(QFileInfo::exists(box.dataHome() + QStringLiteral("/applications/Again.desktop")));
 }

@@ -247,6 +247,7 @@ void TestLanguages::everyPageSpeaksTheLanguage()
 
     auto *install = window.findChild<InstallPage *>();
     QCOMPARE(stack->currentWidget(), install);
+    QVERIFY(QTest::qWaitFor([] { return !AppImage::file->isInstalling(); }, 60000));
     QCOMPARE(install->backButton()->isVisible(), !installs);
     texts << shownTexts(&window);
 

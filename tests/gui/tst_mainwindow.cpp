@@ -422,7 +422,7 @@ void TestMainWindow::failedInstallation()
 
     QCOMPARE(wizard.stack->currentWidget(), wizard.install);
     QCOMPARE(wizard.steps->nowStep(), 5);
-    QVERIFY(wizard.install->closeButton()->isEnabled());
+    QTRY_VERIFY(wizard.install->closeButton()->isEnabled());
     QCOMPARE(wizard.installTitle(), QStringLiteral("安装失败"));
     QVERIFY(!AppImage::file->lastError().isEmpty());
     QCOMPARE(wizard.installDescription(), AppImage::file->lastError());
@@ -447,8 +447,8 @@ void TestMainWindow::successfulInstallation()
 
     QCOMPARE(wizard.stack->currentWidget(), wizard.install);
     QCOMPARE(wizard.steps->nowStep(), 5);
+    QTRY_VERIFY_WITH_TIMEOUT(wizard.install->closeButton()->isEnabled(), 30000);
     QVERIFY2(AppImage::file->lastError().isEmpty(), qPrintable(AppImage::file->lastError()));
-    QVERIFY(wizard.install->closeButton()->isEnabled());
     QCOMPARE(wizard.installTitle(), QStringLiteral("安装完成"));
     QCOMPARE(wizard.installDescription(), QStringLiteral("您现在可以关闭窗口并从启动器打开安装的软件。"));
     QVERIFY(QFile::exists(m_sandbox->dataHome() + QStringLiteral("/appimages/demo.AppImage")));
@@ -486,6 +486,8 @@ void TestMainWindow::replaceIsAskedFirst()
         emit wizard.openIcon->next(AppIcon{QPixmap(), QStringLiteral("twin"), AppIcon::Theme});
         emit wizard.baseInfo->next(BaseInfo{QStringLiteral("Twin"), QStringLiteral("Game")});
         emit wizard.fileTypes->next();
+        if (!QTest::qWaitFor([] { return !AppImage::file->isInstalling(); }, 60000))
+            qWarning("the installation did not end");
         return window;
     };
     std::unique_ptr<MainWindow> once(walk(first));

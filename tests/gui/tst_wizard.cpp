@@ -78,7 +78,9 @@ bool walk(MainWindow &window, const QString &name, int category)
         return false;
 
     QTest::mouseClick(child<QAbstractButton>(fileTypes, "installButton"), Qt::LeftButton);
-    return stack->currentWidget() == window.findChild<InstallPage *>();
+    // The installation runs on the pool; the page tells its end.
+    return stack->currentWidget() == window.findChild<InstallPage *>() &&
+           QTest::qWaitFor([] { return !AppImage::file->isInstalling(); }, 60000);
 }
 
 } // namespace
@@ -218,6 +220,7 @@ void TestWizard::failureLeadsBackToTheName()
     QTest::mouseClick(child<QAbstractButton>(window.findChild<RegFileTypePage *>(), "installButton"),
                       Qt::LeftButton);
 
+    QVERIFY(QTest::qWaitFor([] { return !AppImage::file->isInstalling(); }, 60000));
     QCOMPARE(stack->currentWidget(), installPage);
     QCOMPARE(labelText(installPage, "titleLabel"), QStringLiteral("安装完成"));
     QVERIFY(!reason->isVisible());

@@ -88,6 +88,7 @@ bool walkAndShoot(const QString &outDir, const QString &themeName, const QString
     child<QAbstractButton>(baseInfo, "nextButton")->click();
     ok = shoot(window, outDir + QStringLiteral("/filetypes-%1.png").arg(themeName)) && ok;
     child<QAbstractButton>(fileTypes, "installButton")->click();
+    ok = waitFor([] { return !AppImage::file->isInstalling(); }, 60000) && ok;
     ok = shoot(window, outDir + QStringLiteral("/install-%1.png").arg(themeName)) && ok;
     return ok;
 }
@@ -110,6 +111,8 @@ bool shootFailure(const QString &outDir, const QString &themeName, const QString
     child<QLineEdit>(baseInfo, "nameEdit")->setText(QStringLiteral(".."));
     child<QAbstractButton>(baseInfo, "nextButton")->click();
     child<QAbstractButton>(window.findChild<RegFileTypePage *>(), "installButton")->click();
+    if (!waitFor([] { return !AppImage::file->isInstalling(); }, 60000))
+        return false;
     return shoot(window, outDir + QStringLiteral("/install-failed-%1.png").arg(themeName));
 }
 

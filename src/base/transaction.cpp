@@ -1,0 +1,314 @@
+#include "transaction.h"
+
+#include "confineddeletion.h"
+#include "fileops.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <algorithm>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const QString kJournalPrefix = QStringLiteral(".orvexa-journal-");
+
+QByteArray native(const QString &path)
+{
+    return QFile::encodeName(path);
+}
+
+bool exists(const QString &path)
+{
+    struct stat status;
+    return ::lstat(native(path).constData(), &status) == 0;
+}
+
+// A journal names only what lies in the data home; anything else it says is not acted on.
+bool inDataHome(const DataHome &layout, const QString &path)
+{
+    const QString parent = QFileInfo(QFileInfo(path).absolutePath()).canonicalFilePath();
+    const QString root = QFileInfo(layout.root()).canonicalFilePath();
+    return !root.isEmpty() && !parent.isEmpty() && !path.contains(QLatin1String("/../")) &&
+           (parent == root || parent.startsWith(root + QLatin1Char('/')));
+}
+
+// Only files of the kinds an install makes, in the folders that hold them: a journal is a file.
+void removeFile(const DataHome &layout, const QString &path)
+{
+    using ConfinedDeletion::Place;
+    QString report;
+    if (ConfinedDeletion::remove(layout, path,
+                                 Place::PackageCopy | Place::Record | Place::IconCopy | Place::TypeFile,
+                                 &report) != ConfinedDeletion::Outcome::Removed)
+        qDebug() << "TRANSACTION-WARRING:" << report;
+}
+
+bool processAlive(qint64 pid)
+{
+    return pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno != ESRCH);
+}
+
+// The process number in a name such as ".orvexa-new-<pid>-0"; 0 when there is none.
+qint64 pidIn(const QString &name, const QString &prefix)
+{
+    return name.mid(prefix.size())
+        .section(QLatin1Char('-'), 0, 0)
+        .section(QLatin1Char('.'), 0, 0)
+        .toLongLong();
+}
+
+QJsonArray array(const QStringList &list)
+{
+    return QJsonArray::fromStringList(list);
+}
+
+QStringList strings(const QJsonValue &value)
+{
+    QStringList list;
+    for (const QJsonValue &item : value.toArray())
+        list << item.toString();
+    return list;
+}
+
+} // namespace
+
+Transaction::Transaction(const DataHome &layout)
+    : m_layout(layout),
+      m_journal(layout.packages() + QLatin1Char('/') + kJournalPrefix +
+                QString::number(QCoreApplication::applicationPid()) + QStringLiteral(".json"))
+{}
+
+Transaction::~Transaction()
+{
+    if (m_open)
+        rollback();
+}
+
+QByteArray Transaction::toJson(const State &state)
+{
+    QJsonObject object;
+    object.insert(QStringLiteral("created"), array(state.created));
+    object.insert(QStringLiteral("replaced"), array(state.replaced));
+    object.insert(QStringLiteral("afterwards"), array(state.afterwards));
+    object.insert(QStringLiteral("entry"), state.entry);
+    object.insert(QStringLiteral("entryText"), QString::fromUtf8(state.entryText));
+    object.insert(QStringLiteral("entryRemoved"), state.entryRemoved);
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+bool Transaction::fromJson(const QByteArray &json, State *state)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(json, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return false;
+    const QJsonObject object = document.object();
+    state->created = strings(object.value(QStringLiteral("created")));
+    state->replaced = strings(object.value(QStringLiteral("replaced")));
+    state->afterwards = strings(object.value(QStringLiteral("afterwards")));
+    state->entry = object.value(QStringLiteral("entry")).toString();
+    state->entryText = object.value(QStringLiteral("entryText")).toString().toUtf8();
+    state->entryRemoved = object.value(QStringLiteral("entryRemoved")).toBool();
+    return state->replaced.size() % 2 == 0;
+}
+
+bool Transaction::save()
+{
+    if (!FileOps::writeReplacing(m_journal, toJson(m_state))) {
+        m_error = QCoreApplication::translate("Transaction", "无法写入 %1：%2。")
+                      .arg(m_journal, FileOps::errorText(errno));
+        return false;
+    }
+    m_open = true;
+    return true;
+}
+
+bool Transaction::willCreate(const QString &path)
+{
+    return willCreate(QStringList{path});
+}
+
+bool Transaction::willCreate(const QStringList &paths)
+{
+    if (paths.isEmpty())
+        return true;
+    m_state.created << paths;
+    if (save())
+        return true;
+    m_state.created.erase(m_state.created.end() - paths.size(), m_state.created.end());
+    return false;
+}
+
+bool Transaction::willReplace(const QString &path, const QString &backup)
+{
+    m_state.replaced << path << backup;
+    if (save())
+        return true;
+    m_state.replaced.erase(m_state.replaced.end() - 2, m_state.replaced.end());
+    return false;
+}
+
+bool Transaction::willRemoveAfterwards(const QStringList &paths)
+{
+    m_state.afterwards << paths;
+    if (save())
+        return true;
+    m_state.afterwards.erase(m_state.afterwards.end() - paths.size(), m_state.afterwards.end());
+    return false;
+}
+
+bool Transaction::willWriteEntry(const QString &entry, const QByteArray &text)
+{
+    m_state.entry = entry;
+    m_state.entryText = text;
+    return save();
+}
+
+bool Transaction::willRemoveEntry(const QString &entry, const QStringList &afterwards)
+{
+    m_state.entry = entry;
+    m_state.entryRemoved = true;
+    m_state.afterwards << afterwards;
+    return save();
+}
+
+void Transaction::takeBack(const DataHome &layout, const State &state)
+{
+    for (int i = state.replaced.size() - 2; i >= 0; i -= 2) {
+        const QString &path = state.replaced.at(i);
+        const QString &backup = state.replaced.at(i + 1);
+        if (exists(backup) && ::rename(native(backup).constData(), native(path).constData()) != 0)
+            qDebug() << "TRANSACTION-WARRING: cannot restore" << path << std::strerror(errno);
+    }
+    for (int i = state.created.size() - 1; i >= 0; --i) {
+        const QByteArray path = native(state.created.at(i));
+        struct stat status;
+        if (::lstat(path.constData(), &status) != 0)
+            continue;
+        // A folder it made is taken back only while it is empty: a home may hold the user's data.
+        if (S_ISDIR(status.st_mode)) {
+            if (::rmdir(path.constData()) != 0)
+                qDebug() << "TRANSACTION-WARRING: cannot remove" << state.created.at(i)
+                         << std::strerror(errno);
+            continue;
+        }
+        removeFile(layout, state.created.at(i));
+    }
+}
+
+void Transaction::complete(const DataHome &layout, const State &state)
+{
+    QStringList gone;
+    for (int i = 1; i < state.replaced.size(); i += 2)
+        gone << state.replaced.at(i);
+    gone << state.afterwards;
+    for (const QString &path : qAsConst(gone)) {
+        struct stat status;
+        if (::lstat(native(path).constData(), &status) == 0 && !S_ISDIR(status.st_mode))
+            removeFile(layout, path);
+    }
+}
+
+void Transaction::finish()
+{
+    if (!m_open)
+        return;
+    complete(m_layout, m_state);
+    QFile::remove(m_journal);
+    m_open = false;
+    m_state = State();
+}
+
+void Transaction::rollback()
+{
+    if (!m_open)
+        return;
+    takeBack(m_layout, m_state);
+    QFile::remove(m_journal);
+    m_open = false;
+    m_state = State();
+}
+
+void Transaction::forget()
+{
+    if (m_open)
+        QFile::remove(m_journal);
+    m_open = false;
+    m_state = State();
+}
+
+bool Transaction::recover(const DataHome &layout)
+{
+    const QDir packages(layout.packages());
+    bool acted = false;
+    const qint64 self = QCoreApplication::applicationPid();
+    const QStringList names =
+        packages.entryList({QStringLiteral(".orvexa-*")}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : names) {
+        const QString path = packages.filePath(name);
+        if (name.startsWith(kJournalPrefix)) {
+            const qint64 pid = pidIn(name, kJournalPrefix);
+            if (pid == self || processAlive(pid))
+                continue;
+            State state;
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly) || !fromJson(file.read(1 << 20), &state)) {
+                qDebug() << "TRANSACTION-WARRING: unreadable journal" << path;
+                continue;
+            }
+            // Only what lies in the data home: a journal is a file anybody could have written.
+            const auto confine = [&layout](QStringList list) {
+                list.erase(
+                    std::remove_if(list.begin(), list.end(),
+                                   [&layout](const QString &item) { return !inDataHome(layout, item); }),
+                    list.end());
+                return list;
+            };
+            state.created = confine(state.created);
+            state.afterwards = confine(state.afterwards);
+            QStringList replaced;
+            for (int i = 0; i + 1 < state.replaced.size(); i += 2) {
+                if (inDataHome(layout, state.replaced.at(i)) && inDataHome(layout, state.replaced.at(i + 1)))
+                    replaced << state.replaced.at(i) << state.replaced.at(i + 1);
+            }
+            state.replaced = replaced;
+            QFile entry(state.entry);
+            const bool done = state.entryRemoved
+                                  ? !state.entry.isEmpty() && !exists(state.entry)
+                                  : !state.entryText.isEmpty() && entry.open(QIODevice::ReadOnly) &&
+                                        entry.read(state.entryText.size() + 1) == state.entryText;
+            qDebug() << "Recover:" << path << (done ? "finished" : "taken back");
+            if (done)
+                complete(layout, state);
+            else
+                takeBack(layout, state);
+            QFile::remove(path);
+            acted = true;
+            continue;
+        }
+        // Copies made aside by a process that died before it could rename or remove them.
+        for (const QString &prefix : {QStringLiteral(".orvexa-new-"), QStringLiteral(".orvexa-old-")}) {
+            if (!name.startsWith(prefix))
+                continue;
+            const qint64 pid = pidIn(name, prefix);
+            if (pid > 0 && pid != self && !processAlive(pid)) {
+                qDebug() << "Remove:" << path;
+                QFile::remove(path);
+                acted = true;
+            }
+        }
+    }
+    return acted;
+}

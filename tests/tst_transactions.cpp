@@ -1,0 +1,290 @@
+// Changes to the data home are whole or not at all: the real command line killed at random moments
+// of install, replace and uninstall, operations that meet, and writes that fail half-way.
+#include "appimage.h"
+#include "core.h"
+#include "datahomelock.h"
+#include "desktopentry.h"
+#include "installedprograms.h"
+#include "testsupport.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QtTest>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace TestSupport;
+
+class TestTransactions : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void killedAtAnyMoment();
+    void startupRemovalDoesNotWaitForAnInstall();
+    void updateOfAProgramUninstalledMeanwhile();
+    void failedWriteTakesEverythingBack_data();
+    void failedWriteTakesEverythingBack();
+
+private:
+    QTemporaryDir m_dir;
+    QString m_version1; // Big.AppImage, and the same program again under another file name
+    QString m_version2;
+    QString m_renamed;
+};
+
+namespace {
+
+// What must hold after any operation, finished or not, once a start has run: every entry of ours
+// has its package copy (whole), icon and record; nothing temporary or half-copied is left.
+QString brokenInvariant(const Sandbox &box, const QMap<QString, QList<qint64>> &sizes)
+{
+    const DataHome layout(box.dataHome());
+    const QDir packages(layout.packages());
+    for (const QString &name : packages.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        if (name.startsWith(QLatin1String(".orvexa-")))
+            return QStringLiteral("left behind: ") + name;
+    }
+    QSet<QString> referenced;
+    for (const InstalledProgram &program : InstalledPrograms::list(layout, QString())) {
+        referenced.insert(program.package);
+        if (!QFileInfo(program.package).isFile())
+            return QStringLiteral("entry without its package: ") + program.entry;
+        const QString name = QFileInfo(program.package).fileName();
+        if (!sizes.value(name).contains(QFileInfo(program.package).size()))
+            return QStringLiteral("package not whole: ") + program.package;
+        if (!program.hasRecord)
+            return QStringLiteral("entry without its record: ") + program.entry;
+        if (program.icon.startsWith(QLatin1Char('/')) && !QFileInfo(program.icon).isFile())
+            return QStringLiteral("entry without its icon: ") + program.entry;
+    }
+    for (const QString &name : packages.entryList(QDir::Files)) {
+        if (name == QLatin1String("runapp.py") || name == QLatin1String(".lock"))
+            continue;
+        if (!referenced.contains(packages.filePath(name)))
+            return QStringLiteral("package without an entry: ") + name;
+    }
+    for (const QString &name : QDir(layout.records()).entryList(QDir::Files)) {
+        if (!referenced.contains(packages.filePath(name.chopped(5))))
+            return QStringLiteral("record without its program: ") + name;
+    }
+    return QString();
+}
+
+// A process killed right after a fork leaves a child that waits for it forever before it starts
+// its program (Qt's process start-up does so); such children of the killed runs are ended here.
+void killForkedLeftovers(const QString &marker)
+{
+    const QStringList pids = QDir(QStringLiteral("/proc")).entryList({QStringLiteral("[0-9]*")}, QDir::Dirs);
+    for (const QString &pid : pids) {
+        if (pid.toLongLong() == QCoreApplication::applicationPid())
+            continue;
+        const QByteArray commandLine = readFile(QStringLiteral("/proc/") + pid + QStringLiteral("/cmdline"));
+        if (commandLine.contains(QFile::encodeName(marker)) && commandLine.contains("orvexa"))
+            ::kill(pid_t(pid.toLongLong()), SIGKILL);
+    }
+}
+
+} // namespace
+
+void TestTransactions::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    // Large enough that a copy takes a while, so that kills land inside it too.
+    for (int version : {1, 2}) {
+        const QString out = m_dir.filePath(QStringLiteral("v%1/Big.AppImage").arg(version));
+        QVERIFY(QDir().mkpath(QFileInfo(out).path()));
+        QString error;
+        QVERIFY2(makePackage(out, QStringLiteral("elf"),
+                             {QStringLiteral("--uncompressed"), QStringLiteral("--png"),
+                              QStringLiteral("big.png"), QStringLiteral("--random"),
+                              QStringLiteral("usr/lib/data"), QString::number(20000000 + version * 1000),
+                              QStringLiteral("--mime"), QStringLiteral("usr/share/mime/packages/x-big.xml"),
+                              QStringLiteral("application/x-big"), QStringLiteral("*.big")},
+                             &error),
+                 qPrintable(error));
+        (version == 1 ? m_version1 : m_version2) = out;
+    }
+    m_renamed = m_dir.filePath(QStringLiteral("Big-2.AppImage"));
+    QVERIFY(QFile::copy(m_version2, m_renamed));
+}
+
+void TestTransactions::killedAtAnyMoment()
+{
+    // scripts/torture.sh runs more trials; the suite runs enough to meet every step now and then.
+    const int trials = qEnvironmentVariableIntValue("ORVEXA_TORTURE_TRIALS") > 0
+                           ? qEnvironmentVariableIntValue("ORVEXA_TORTURE_TRIALS")
+                           : 200;
+    const quint32 seed = qEnvironmentVariableIsSet("ORVEXA_TORTURE_SEED")
+                             ? quint32(qEnvironmentVariableIntValue("ORVEXA_TORTURE_SEED"))
+                             : QRandomGenerator::global()->generate();
+    qInfo("seed %u, %d trials", seed, trials);
+    QRandomGenerator random(seed);
+    // Big.AppImage is either version, but whole; Big-2.AppImage is the second one.
+    const QMap<QString, QList<qint64>> sizes{
+        {QStringLiteral("Big.AppImage"), {QFileInfo(m_version1).size(), QFileInfo(m_version2).size()}},
+        {QStringLiteral("Big-2.AppImage"), {QFileInfo(m_renamed).size()}}};
+
+    Sandbox box;
+    const QProcessEnvironment environment = orvexaEnvironment();
+    QMap<QString, int> outcomes;
+    QElapsedTimer took;
+    took.start();
+    // How long an install takes here, so that the kills spread over the whole of it and past it.
+    QElapsedTimer calibration;
+    calibration.start();
+    QCOMPARE(
+        runOrvexa({QStringLiteral("install"), m_version1, QStringLiteral("--name"), QStringLiteral("Big")})
+            .status,
+        0);
+    const quint32 spreadMs = quint32(qMax<qint64>(50, calibration.elapsed() * 3 / 2));
+    QCOMPARE(runOrvexa({QStringLiteral("uninstall"), QStringLiteral("Big")}).status, 0);
+    for (int trial = 0; trial < trials; ++trial) {
+        const bool installed = !InstalledPrograms::list(DataHome(box.dataHome()), QString()).isEmpty();
+        QStringList arguments;
+        const int kind = installed ? int(random.bounded(3)) : 3;
+        if (kind == 0) {
+            arguments = QStringList{QStringLiteral("uninstall"), QStringLiteral("Big")};
+        } else if (kind == 1) {
+            arguments = QStringList{QStringLiteral("install"), m_version1, QStringLiteral("--name"),
+                                    QStringLiteral("Big"), QStringLiteral("--replace")};
+        } else if (kind == 2) {
+            arguments = QStringList{QStringLiteral("install"), m_renamed, QStringLiteral("--name"),
+                                    QStringLiteral("Big"), QStringLiteral("--replace")};
+        } else {
+            arguments = QStringList{QStringLiteral("install"), random.bounded(2) ? m_version1 : m_version2,
+                                    QStringLiteral("--name"), QStringLiteral("Big")};
+        }
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.setProgram(QStringLiteral(ORVEXA_RUNTIME_DIR "/orvexa"));
+        process.setArguments(arguments);
+        process.setStandardOutputFile(QProcess::nullDevice());
+        process.setStandardErrorFile(QProcess::nullDevice());
+        process.start();
+        QVERIFY(process.waitForStarted());
+        const qint64 delayMs = qint64(random.bounded(spreadMs));
+        const bool ended = process.waitForFinished(int(delayMs));
+        if (!ended) {
+            ::kill(pid_t(process.processId()), SIGKILL);
+            QVERIFY(process.waitForFinished(10000));
+            killForkedLeftovers(m_dir.path());
+        }
+        ++outcomes[arguments.first() + (ended ? QStringLiteral(" finished") : QStringLiteral(" killed"))];
+
+        // The next start finishes or takes back what the killed run left. A start while the killed
+        // run's last child still holds the lock skips its removal; a later one does it.
+        {
+            DataHomeLock later(DataHome(box.dataHome()));
+            QVERIFY2(later.lock(), qPrintable(later.error()));
+        }
+        Core::autoRemoveApp();
+        const QString broken = brokenInvariant(box, sizes);
+        QVERIFY2(broken.isEmpty(), qPrintable(QStringLiteral("trial %1 (%2 after %3 ms, seed %4): %5")
+                                                  .arg(trial)
+                                                  .arg(arguments.join(QLatin1Char(' ')))
+                                                  .arg(delayMs)
+                                                  .arg(seed)
+                                                  .arg(broken)));
+    }
+    QStringList summary;
+    for (auto it = outcomes.cbegin(); it != outcomes.cend(); ++it)
+        summary << QStringLiteral("%1: %2").arg(it.key()).arg(it.value());
+    qInfo("%d trials in %lld ms: %s", trials, took.elapsed(), qPrintable(summary.join(QStringLiteral(", "))));
+}
+
+void TestTransactions::startupRemovalDoesNotWaitForAnInstall()
+{
+    Sandbox box;
+    const DataHome layout(box.dataHome());
+    QVERIFY(QDir().mkpath(layout.entries()));
+    QVERIFY(writeFile(layout.entries() + QStringLiteral("/other.desktop"), "[Desktop Entry]\nExec=true\n"));
+    // A copy another run has just made and not yet given its entry.
+    QVERIFY(QDir().mkpath(layout.packages()));
+    QVERIFY(QFile::copy(m_version1, layout.packageCopy(QStringLiteral("Big.AppImage"))));
+    DataHomeLock held(layout);
+    QVERIFY(held.tryLock());
+    LogCapture log;
+    QElapsedTimer took;
+    took.start();
+    Core::autoRemoveApp();
+    QVERIFY(QFileInfo::exists(layout.packageCopy(QStringLiteral("Big.AppImage"))));
+    QVERIFY(log.contains(QStringLiteral("Removal skipped:")));
+    held.unlock();
+    Core::autoRemoveApp();
+    QVERIFY(!QFileInfo::exists(layout.packageCopy(QStringLiteral("Big.AppImage"))));
+}
+
+void TestTransactions::updateOfAProgramUninstalledMeanwhile()
+{
+    Sandbox box;
+    QVERIFY(Core::init());
+    const DataHome layout(box.dataHome());
+    QCOMPARE(
+        runOrvexa({QStringLiteral("install"), m_version1, QStringLiteral("--name"), QStringLiteral("Big")})
+            .status,
+        0);
+    bool found = false;
+    const InstalledProgram program =
+        InstalledPrograms::find(layout, QStringLiteral("Big"), QString(), &found);
+    QVERIFY(found);
+    // The update loaded its new version, then the uninstall got the lock first.
+    AppImage package;
+    QVERIFY(loadAndWait(package, m_renamed, LoadExpect::Readable));
+    QCOMPARE(runOrvexa({QStringLiteral("uninstall"), QStringLiteral("Big")}).status, 0);
+    const QStringList skip{box.dataHome() + QStringLiteral("/appimages/.lock")};
+    const QStringList before = treeSnapshot(box.dataHome(), skip);
+    package.setName(QStringLiteral("Big"));
+    package.setIcon(AppIcon{QPixmap(), QStringLiteral("application-x-executable"), AppIcon::Theme});
+    package.setReplaceTarget(program);
+    QVERIFY(!package.install());
+    QVERIFY2(package.lastError().contains(QStringLiteral("已被卸载")), qPrintable(package.lastError()));
+    QCOMPARE(treeSnapshot(box.dataHome(), skip), before);
+    Core::clearTmp(true);
+}
+
+void TestTransactions::failedWriteTakesEverythingBack_data()
+{
+    // A file where the step needs a folder: its write fails as on a full or read-only disk.
+    QTest::addColumn<QString>("blocked");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("record") << "appimages/records"
+                            << "安装记录";
+    QTest::newRow("file-type description") << "mime/application"
+                                           << "文件类型说明";
+    QTest::newRow("file-type registration") << "mime/packages"
+                                            << "文件类型说明";
+}
+
+void TestTransactions::failedWriteTakesEverythingBack()
+{
+    QFETCH(QString, blocked);
+    QFETCH(QString, why);
+    Sandbox box;
+    QVERIFY(Core::init());
+    QVERIFY(QDir().mkpath(QFileInfo(box.dataHome() + QLatin1Char('/') + blocked).path()));
+    QVERIFY(writeFile(box.dataHome() + QLatin1Char('/') + blocked, "in the way"));
+    // The folders every install makes are there already: the snapshot compares the rest.
+    for (const char *folder : {"appimages/icons", "appimages/homes", "applications"})
+        QVERIFY(QDir().mkpath(box.dataHome() + QLatin1Char('/') + QLatin1String(folder)));
+    AppImage package;
+    QVERIFY(loadAndWait(package, m_version1, LoadExpect::Readable));
+    package.setName(QStringLiteral("Big"));
+    package.setIcon(AppIcon{QPixmap(), package.icon().source, AppIcon::File});
+    const QStringList before =
+        treeSnapshot(box.dataHome(), {box.dataHome() + QStringLiteral("/appimages/.lock")});
+    QVERIFY(!package.install());
+    QVERIFY2(package.lastError().contains(why), qPrintable(package.lastError()));
+    QCOMPARE(treeSnapshot(box.dataHome(), {box.dataHome() + QStringLiteral("/appimages/.lock")}), before);
+    Core::clearTmp(true);
+}
+
+QTEST_MAIN(TestTransactions)
+#include "tst_transactions.moc"
