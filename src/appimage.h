@@ -2,6 +2,7 @@
 
 #include "core.h"
 #include "datahome.h"
+#include "installation.h"
 #include "installedprograms.h"
 #include "packageinfo.h"
 #include "packagesignature.h"
@@ -17,7 +18,6 @@
 #include <atomic>
 
 class Extraction;
-class Transaction;
 
 struct AppIcon
 {
@@ -114,27 +114,8 @@ private:
     void stopLoading();
     void startScan(const QString &path, const QString &error);
 
-    // The steps of install(); each one that fails says why in m_lastError. What they are about to
-    // make they write down in the transaction first.
-    bool chooseEntryName(QString *entryName);
-    bool checkPackage(const QString &home);
-    bool copyPackage(const QString &installed, Transaction &transaction);
-    bool installIcon(const DataHome &layout, const QString &entryPath, Transaction &transaction,
-                     QString *iconValue, QStringList *made);
-    bool makeHome(const QString &home, Transaction &transaction);
-    bool writeEntry(const QString &entryPath, const QString &text);
-    bool writeRecord(const DataHome &layout, const InstallRecord &record, Transaction &transaction);
-    // Copies the package's registrable descriptions into the data home's MIME folder; *used: the files.
-    bool placeTypeDescriptions(const DataHome &layout, Transaction &transaction, QStringList *used);
-    void updateMimeDatabase(const DataHome &layout);
-    bool installTypeIcons(const DataHome &layout, Transaction &transaction, QStringList *used);
-    bool copyPackageAside(const DataHome &layout, Transaction &transaction, QString *aside);
-    bool swapInPackage(const DataHome &layout, const QString &aside, const QString &installed,
-                       Transaction &transaction);
-    void retire(const DataHome &layout, const InstalledProgram &twin, const InstallRecord &record);
-    QStringList entryMimeTypes() const;
-    bool fail(const QString &reason);
-    static QString cancelled();
+    // What an install of the loaded package works from; `iconImage` is the chosen picture.
+    InstallRequest installRequest(const QImage &iconImage) const;
 
     QString m_path;
     AppIcon m_icon;
@@ -150,7 +131,6 @@ private:
     InstalledProgram m_replaceTarget;
     QFuture<PackageSignature> m_signatureCheck;
     PackageSignature m_signature;
-    QStringList m_createdTypeFiles;
     QList<MimeTypeInfo> m_fileTypes;
     QString m_loadError;
     bool m_loadRefused = false;

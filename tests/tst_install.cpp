@@ -49,10 +49,10 @@ private slots:
 
 namespace {
 
-struct Installation
+struct InstalledLayout
 {
     QString data, packages, icons, entries, mime;
-    explicit Installation(const Sandbox &box)
+    explicit InstalledLayout(const Sandbox &box)
         : data(box.dataHome()), packages(data + QStringLiteral("/appimages")),
           icons(packages + QStringLiteral("/icons")), entries(data + QStringLiteral("/applications")),
           mime(data + QStringLiteral("/mime"))
@@ -75,7 +75,7 @@ bool loadRich(const Sandbox &box, AppImage &package)
                        LoadExpect::Readable);
 }
 
-QString expectedExec(const Installation &where, const QString &fileName)
+QString expectedExec(const InstalledLayout &where, const QString &fileName)
 {
     return DesktopEntry::launcherExec(
         where.packages + QStringLiteral("/runapp.py"), where.packages + QLatin1Char('/') + fileName,
@@ -88,7 +88,7 @@ void TestInstall::installsLayout()
 {
     Sandbox box;
     QVERIFY(Core::init());
-    const Installation where(box);
+    const InstalledLayout where(box);
     const QString source = copyFixture(box, QStringLiteral("Demo.AppImage"));
     AppImage package;
     QVERIFY(loadAndWait(package, source, LoadExpect::Readable));
@@ -137,7 +137,7 @@ void TestInstall::themeIcon()
 {
     Sandbox box;
     QVERIFY(Core::init());
-    const Installation where(box);
+    const InstalledLayout where(box);
     AppImage package;
     QVERIFY(loadAndWait(package,
                         copyFixture(box, QStringLiteral("T.AppImage"), QStringLiteral("basic-iso.AppImage")),
@@ -164,7 +164,7 @@ void TestInstall::iconCopiesAreEachProgramsOwn()
     QFETCH(bool, olderInstallSharesIt);
     Sandbox box;
     QVERIFY(Core::init());
-    const Installation where(box);
+    const InstalledLayout where(box);
     const DataHome layout(box.dataHome());
     QMap<QString, QColor> colors{{QStringLiteral("Red"), Qt::red}, {QStringLiteral("Blue"), Qt::blue}};
     if (olderInstallSharesIt) {
@@ -226,7 +226,7 @@ void TestInstall::replacesEntryOfSameName()
 {
     Sandbox box;
     QVERIFY(Core::init());
-    const Installation where(box);
+    const InstalledLayout where(box);
     QVERIFY(writeFile(where.entries + QStringLiteral("/Same.desktop"), QByteArray(5000, '#')));
     AppImage package;
     QVERIFY(loadAndWait(package, copyFixture(box, QStringLiteral("S.AppImage")), LoadExpect::Readable));
@@ -260,7 +260,7 @@ void TestInstall::failures()
 
     Sandbox box;
     QVERIFY(Core::init());
-    const Installation where(box);
+    const InstalledLayout where(box);
     const QString source = copyFixture(box, QStringLiteral("F.AppImage"));
     AppImage package;
     if (fault != QLatin1String("unloaded"))
@@ -331,7 +331,7 @@ void TestInstall::entryFileName()
 
     Sandbox box;
     QVERIFY(Core::init());
-    const Installation where(box);
+    const InstalledLayout where(box);
     AppImage package;
     QVERIFY(loadAndWait(package, copyFixture(box, QStringLiteral("N.AppImage")), LoadExpect::Readable));
     package.setIcon(AppIcon{QPixmap(), QStringLiteral("x"), AppIcon::Theme});
@@ -365,7 +365,7 @@ void TestInstall::registersFileTypes()
 {
     Sandbox box;
     QVERIFY(Core::init());
-    const Installation where(box);
+    const InstalledLayout where(box);
     const QString source = box.root() + QStringLiteral("/Foo.AppImage");
     QVERIFY(makePackage(source, QStringLiteral("elf"),
                         {QStringLiteral("--mime"), QStringLiteral("usr/share/mime/packages/foo"),
@@ -416,7 +416,7 @@ void TestInstall::copiesFromThePackageAreNotExecutable()
 
     Sandbox box;
     QVERIFY(Core::init());
-    const Installation where(box);
+    const InstalledLayout where(box);
     const QString source = box.root() + QStringLiteral("/Modes.AppImage");
     const QString description = QStringLiteral("usr/share/mime/packages/x-orvexa-modes.xml");
     QVERIFY(makePackage(source, kind,
@@ -466,7 +466,7 @@ void TestInstall::launchesThroughRunapp()
 
     Sandbox box;
     QVERIFY(Core::init());
-    const Installation where(box);
+    const InstalledLayout where(box);
     QFile::remove(where.packages + QStringLiteral("/runapp.py"));
     QVERIFY(QFile::copy(QStringLiteral(ORVEXA_SOURCE_DIR "/data/runapp.py"),
                         where.packages + QStringLiteral("/runapp.py")));
@@ -560,7 +560,7 @@ void TestInstall::packageEntry()
 
     Sandbox box;
     QVERIFY(Core::init());
-    const Installation where(box);
+    const InstalledLayout where(box);
     QLocale::setDefault(QLocale(QStringLiteral("zh_CN")));
     AppImage package;
     QVERIFY(loadRich(box, package));
@@ -632,7 +632,7 @@ void TestInstall::everyCategoryValidates()
     QFETCH(QString, value);
     Sandbox box;
     QVERIFY(Core::init());
-    const Installation where(box);
+    const InstalledLayout where(box);
     AppImage package;
     QVERIFY(loadRich(box, package));
     package.setName(QStringLiteral("Echo"));
@@ -650,7 +650,7 @@ void TestInstall::openWithAndActions()
 {
     Sandbox box;
     QVERIFY(Core::init());
-    const Installation where(box);
+    const InstalledLayout where(box);
     QFile::remove(where.packages + QStringLiteral("/runapp.py"));
     QVERIFY(QFile::copy(QStringLiteral(ORVEXA_SOURCE_DIR "/data/runapp.py"),
                         where.packages + QStringLiteral("/runapp.py")));
@@ -717,7 +717,7 @@ void TestInstall::orphanTakesItsRecordAlong()
     QFETCH(bool, recordReadable);
     Sandbox box;
     QVERIFY(Core::init());
-    const Installation where(box);
+    const InstalledLayout where(box);
     AppImage package;
     QVERIFY(loadRich(box, package));
     package.setName(QStringLiteral("Echo"));

@@ -4,168 +4,82 @@
 <context>
     <name>AppImage</name>
     <message>
-        <location filename="../../src/appimage.cpp" line="153"/>
+        <location filename="../../src/appimage.cpp" line="46"/>
         <source>无法读取软件包的内容，未找到图标和文件类型。</source>
         <translation>the contents could not be read; no icon or file types were found</translation>
     </message>
     <message>
-        <location filename="../../src/appimage.cpp" line="217"/>
+        <location filename="../../src/appimage.cpp" line="110"/>
         <source>%1: %2</source>
         <translation>%1: %2</translation>
     </message>
     <message>
-        <location filename="../../src/appimage.cpp" line="275"/>
+        <location filename="../../src/appimage.cpp" line="168"/>
         <source>这是一个文件夹，不是 AppImage 软件包。</source>
         <translation>This is a folder, not an AppImage package.</translation>
     </message>
     <message>
-        <location filename="../../src/appimage.cpp" line="281"/>
+        <location filename="../../src/appimage.cpp" line="174"/>
         <source>无法读取该文件：%1。</source>
         <translation>The file cannot be read: %1.</translation>
     </message>
     <message>
-        <location filename="../../src/appimage.cpp" line="284"/>
+        <location filename="../../src/appimage.cpp" line="177"/>
         <source>该文件不是 AppImage 软件包。</source>
         <translation>This file is not an AppImage package.</translation>
     </message>
     <message>
-        <location filename="../../src/appimage.cpp" line="287"/>
+        <location filename="../../src/appimage.cpp" line="180"/>
         <source>无法读取文件名“%1”：其中有系统无法识别的字符，请将文件改名后再打开。</source>
         <translation>The file name “%1” holds characters that the system cannot read; rename the file and open it again.</translation>
     </message>
     <message>
-        <location filename="../../src/appimage.cpp" line="289"/>
+        <location filename="../../src/appimage.cpp" line="182"/>
         <source>文件 %1 不存在。</source>
         <translation>The file %1 does not exist.</translation>
     </message>
     <message>
-        <location filename="../../src/appimage.cpp" line="353"/>
-        <source>无法创建文件夹 %1：%2。</source>
-        <translation>The folder %1 cannot be created: %2.</translation>
-    </message>
-    <message>
-        <location filename="../../src/appimage.cpp" line="381"/>
-        <source>“%1”已被卸载。</source>
-        <translation>“%1” has been uninstalled.</translation>
-    </message>
-    <message>
-        <location filename="../../src/appimage.cpp" line="385"/>
-        <source>已经安装了名为“%1”的程序。</source>
-        <translation>A program named “%1” is installed already.</translation>
-    </message>
-    <message>
-        <location filename="../../src/appimage.cpp" line="524"/>
-        <source>无法写入安装记录 %1：%2。</source>
-        <translation>The install record %1 cannot be written: %2.</translation>
-    </message>
-    <message>
-        <location filename="../../src/appimage.cpp" line="584"/>
-        <source>无法将软件包复制到 %1。</source>
-        <translation>The package could not be copied to %1.</translation>
-    </message>
-    <message>
-        <location filename="../../src/appimage.cpp" line="686"/>
-        <source>无法复制文件类型图标 %1：%2。</source>
-        <translation>The file-type icon %1 cannot be copied: %2.</translation>
-    </message>
-    <message>
-        <location filename="../../src/appimage.cpp" line="698"/>
-        <source>软件名称“%1”不能用作快捷方式的文件名，请换一个名称。</source>
-        <translation>The name “%1” cannot be used as the file name of a launcher entry; please choose another name.</translation>
-    </message>
-    <message>
-        <location filename="../../src/appimage.cpp" line="709"/>
-        <source>无法打开软件包 %1。</source>
-        <translation>The package %1 cannot be opened.</translation>
-    </message>
-    <message>
-        <location filename="../../src/appimage.cpp" line="714"/>
-        <source>软件包的文件名太长，无法为它创建私有主目录，请将软件包改名后再安装。</source>
-        <translation>The package&apos;s file name is too long for its private home folder; rename the package and install it again.</translation>
-    </message>
-    <message>
-        <location filename="../../src/appimage.cpp" line="724"/>
-        <source>无法将软件包复制到 %1：已经安装了同名的软件包。</source>
-        <translation>The package could not be copied to %1: a package of the same name is installed already.</translation>
-    </message>
-    <message>
-        <location filename="../../src/appimage.cpp" line="599"/>
-        <location filename="../../src/appimage.cpp" line="742"/>
-        <source>无法将软件包复制到 %1：%2</source>
-        <translation>The package could not be copied to %1: %2</translation>
-    </message>
-    <message>
-        <location filename="../../src/appimage.cpp" line="746"/>
-        <source>无法为软件包 %1 添加执行权限。</source>
-        <translation>The package %1 cannot be made executable.</translation>
-    </message>
-    <message>
-        <location filename="../../src/appimage.cpp" line="780"/>
-        <source>无法保存图标 %1：%2。</source>
-        <translation>The icon %1 cannot be saved: %2.</translation>
-    </message>
-    <message>
-        <location filename="../../src/appimage.cpp" line="827"/>
-        <source>无法创建私有主目录 %1。</source>
-        <translation>The private home folder %1 cannot be created.</translation>
-    </message>
-    <message>
-        <location filename="../../src/appimage.cpp" line="836"/>
-        <source>无法写入快捷方式 %1。</source>
-        <translation>The launcher entry %1 cannot be written.</translation>
-    </message>
-    <message>
-        <location filename="../../src/appimage.cpp" line="905"/>
-        <source>无法复制文件类型说明 %1：%2。</source>
-        <translation>The file-type description %1 cannot be copied: %2.</translation>
-    </message>
-    <message>
-        <location filename="../../src/appimage.cpp" line="987"/>
-        <source>已取消安装，没有留下任何文件。</source>
-        <translation>Installation cancelled; nothing was left behind.</translation>
-    </message>
-    <message>
-        <location filename="../../src/appimage.cpp" line="996"/>
+        <location filename="../../src/appimage.cpp" line="350"/>
         <source>软件包的根目录中没有它的启动项（.desktop 文件）</source>
         <translation>the package has no launcher entry (.desktop file) at its root</translation>
     </message>
     <message>
-        <location filename="../../src/appimage.cpp" line="998"/>
+        <location filename="../../src/appimage.cpp" line="352"/>
         <source>无法读取它的启动项文件</source>
         <translation>its launcher entry file cannot be read</translation>
     </message>
     <message>
-        <location filename="../../src/appimage.cpp" line="1000"/>
+        <location filename="../../src/appimage.cpp" line="354"/>
         <source>启动项中没有 [Desktop Entry] 组</source>
         <translation>the entry has no [Desktop Entry] group</translation>
     </message>
     <message>
-        <location filename="../../src/appimage.cpp" line="1002"/>
+        <location filename="../../src/appimage.cpp" line="356"/>
         <source>启动项中没有 Exec（启动命令）</source>
         <translation>the entry has no Exec (start command)</translation>
     </message>
     <message>
-        <location filename="../../src/appimage.cpp" line="1004"/>
+        <location filename="../../src/appimage.cpp" line="358"/>
         <source>启动项中没有 Name（名称）</source>
         <translation>the entry has no Name</translation>
     </message>
     <message>
-        <location filename="../../src/appimage.cpp" line="1014"/>
+        <location filename="../../src/appimage.cpp" line="368"/>
         <source>软件包自带的启动项有误：%1。安装时将使用本程序生成的启动项。</source>
         <translation>The package&apos;s own launcher entry is faulty: %1. Installing uses an entry made by Orvexa instead.</translation>
     </message>
     <message>
-        <location filename="../../src/appimage.cpp" line="1017"/>
+        <location filename="../../src/appimage.cpp" line="371"/>
         <source>该软件包声明它不希望被集成到启动器中，安装后它可能不会按预期显示。</source>
         <translation>The package asks not to be integrated into the launcher; once installed it may not show up as expected.</translation>
     </message>
     <message>
-        <location filename="../../src/appimage.cpp" line="1021"/>
+        <location filename="../../src/appimage.cpp" line="375"/>
         <source>该软件包是为 %1 处理器构建的，本机是 %2，安装后可能无法运行。</source>
         <translation>The package was built for %1 processors and this computer is %2; it may not run once installed.</translation>
     </message>
     <message>
-        <location filename="../../src/appimage.cpp" line="1022"/>
+        <location filename="../../src/appimage.cpp" line="376"/>
         <source>其他</source>
         <translation>another</translation>
     </message>
@@ -530,15 +444,104 @@ Categories: Network Chat Audio AudioVideo Graphics Game Office Translation Devel
     </message>
 </context>
 <context>
+    <name>Installation</name>
+    <message>
+        <location filename="../../src/install/installation.cpp" line="47"/>
+        <source>已取消安装，没有留下任何文件。</source>
+        <translation>Installation cancelled; nothing was left behind.</translation>
+    </message>
+    <message>
+        <location filename="../../src/install/installation.cpp" line="62"/>
+        <source>无法创建文件夹 %1：%2。</source>
+        <translation>The folder %1 cannot be created: %2.</translation>
+    </message>
+    <message>
+        <location filename="../../src/install/installation.cpp" line="90"/>
+        <source>“%1”已被卸载。</source>
+        <translation>“%1” has been uninstalled.</translation>
+    </message>
+    <message>
+        <location filename="../../src/install/installation.cpp" line="94"/>
+        <source>已经安装了名为“%1”的程序。</source>
+        <translation>A program named “%1” is installed already.</translation>
+    </message>
+    <message>
+        <location filename="../../src/install/installation.cpp" line="228"/>
+        <source>无法写入安装记录 %1：%2。</source>
+        <translation>The install record %1 cannot be written: %2.</translation>
+    </message>
+    <message>
+        <location filename="../../src/install/installation.cpp" line="266"/>
+        <source>无法将软件包复制到 %1。</source>
+        <translation>The package could not be copied to %1.</translation>
+    </message>
+    <message>
+        <location filename="../../src/install/installation.cpp" line="281"/>
+        <location filename="../../src/install/installation.cpp" line="335"/>
+        <source>无法将软件包复制到 %1：%2</source>
+        <translation>The package could not be copied to %1: %2</translation>
+    </message>
+    <message>
+        <location filename="../../src/install/installation.cpp" line="291"/>
+        <source>软件名称“%1”不能用作快捷方式的文件名，请换一个名称。</source>
+        <translation>The name “%1” cannot be used as the file name of a launcher entry; please choose another name.</translation>
+    </message>
+    <message>
+        <location filename="../../src/install/installation.cpp" line="302"/>
+        <source>无法打开软件包 %1。</source>
+        <translation>The package %1 cannot be opened.</translation>
+    </message>
+    <message>
+        <location filename="../../src/install/installation.cpp" line="307"/>
+        <source>软件包的文件名太长，无法为它创建私有主目录，请将软件包改名后再安装。</source>
+        <translation>The package&apos;s file name is too long for its private home folder; rename the package and install it again.</translation>
+    </message>
+    <message>
+        <location filename="../../src/install/installation.cpp" line="317"/>
+        <source>无法将软件包复制到 %1：已经安装了同名的软件包。</source>
+        <translation>The package could not be copied to %1: a package of the same name is installed already.</translation>
+    </message>
+    <message>
+        <location filename="../../src/install/installation.cpp" line="339"/>
+        <source>无法为软件包 %1 添加执行权限。</source>
+        <translation>The package %1 cannot be made executable.</translation>
+    </message>
+    <message>
+        <location filename="../../src/install/installation.cpp" line="372"/>
+        <source>无法保存图标 %1：%2。</source>
+        <translation>The icon %1 cannot be saved: %2.</translation>
+    </message>
+    <message>
+        <location filename="../../src/install/installation.cpp" line="418"/>
+        <source>无法创建私有主目录 %1。</source>
+        <translation>The private home folder %1 cannot be created.</translation>
+    </message>
+    <message>
+        <location filename="../../src/install/installation.cpp" line="427"/>
+        <source>无法写入快捷方式 %1。</source>
+        <translation>The launcher entry %1 cannot be written.</translation>
+    </message>
+    <message>
+        <location filename="../../src/install/installation_types.cpp" line="83"/>
+        <source>无法复制文件类型说明 %1：%2。</source>
+        <translation>The file-type description %1 cannot be copied: %2.</translation>
+    </message>
+    <message>
+        <location filename="../../src/install/installation_types.cpp" line="136"/>
+        <source>无法复制文件类型图标 %1：%2。</source>
+        <translation>The file-type icon %1 cannot be copied: %2.</translation>
+    </message>
+</context>
+<context>
     <name>InstalledPrograms</name>
     <message>
-        <location filename="../../src/base/installedprograms.cpp" line="188"/>
-        <location filename="../../src/base/installedprograms.cpp" line="312"/>
+        <location filename="../../src/base/installedprograms.cpp" line="184"/>
+        <location filename="../../src/base/installedprograms.cpp" line="308"/>
         <source>无法删除其中的全部文件</source>
         <translation>not everything in it could be removed</translation>
     </message>
     <message>
-        <location filename="../../src/base/installedprograms.cpp" line="301"/>
+        <location filename="../../src/base/installedprograms.cpp" line="297"/>
         <source>“%1”仍在使用这个主目录：%2</source>
         <translation>“%1” still uses this home folder: %2</translation>
     </message>

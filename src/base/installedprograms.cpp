@@ -107,9 +107,7 @@ bool writeRecord(const DataHome &layout, const InstallRecord &record)
            FileOps::writeReplacing(layout.recordFile(QFileInfo(record.package).fileName()), record.toJson());
 }
 
-namespace {
-
-bool namedByAnEntry(const DataHome &layout, const QString &icon, const QString &except = QString())
+bool iconNamedByAnEntry(const DataHome &layout, const QString &icon, const QString &except)
 {
     const QDir entries(layout.entries());
     for (const QString &name : entries.entryList({QStringLiteral("*.desktop")}, QDir::Files)) {
@@ -122,13 +120,11 @@ bool namedByAnEntry(const DataHome &layout, const QString &icon, const QString &
     return false;
 }
 
-} // namespace
-
 QStringList removeMadeFiles(const DataHome &layout, const InstallRecord &record)
 {
     QStringList failed;
     QStringList files = record.files;
-    if (!record.icon.isEmpty() && !namedByAnEntry(layout, record.icon))
+    if (!record.icon.isEmpty() && !iconNamedByAnEntry(layout, record.icon))
         files.prepend(record.icon);
     for (const QString &file : qAsConst(files)) {
         QString report;
@@ -157,7 +153,7 @@ QStringList uninstall(const DataHome &layout, const InstalledProgram &program, b
     QStringList rest{program.package};
     if (program.hasRecord) {
         rest << program.record.files << layout.recordFile(QFileInfo(program.package).fileName());
-        if (!program.record.icon.isEmpty() && !namedByAnEntry(layout, program.record.icon, program.entry))
+        if (!program.record.icon.isEmpty() && !iconNamedByAnEntry(layout, program.record.icon, program.entry))
             rest << program.record.icon;
     }
     if (!transaction.willRemoveEntry(program.entry, rest)) {

@@ -54,6 +54,9 @@ QStringList uninstall(const DataHome &layout, const InstalledProgram &program, b
 // program's own shared them by file name.
 QStringList removeMadeFiles(const DataHome &layout, const InstallRecord &record);
 
+// Whether an entry of the layout other than `except` names `icon`.
+bool iconNamedByAnEntry(const DataHome &layout, const QString &icon, const QString &except = QString());
+
 // The folders in the homes folder that no installed program uses, sorted by name.
 QList<OrphanedHome> orphanedHomes(const DataHome &layout);
 

@@ -1,0 +1,431 @@
+#include "installation.h"
+
+#include "core.h"
+#include "datahomelock.h"
+#include "desktopentry.h"
+#include "fileops.h"
+#include "installedentry.h"
+#include "shortcommand.h"
+#include "transaction.h"
+#include "updateinfo.h"
+
+#include <QBuffer>
+#include <QDateTime>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QtConcurrent>
+
+#include <cerrno>
+#include <climits>
+#include <unistd.h>
+
+QStringList missingFolders(const QString &folder, const QString &root)
+{
+    QStringList missing;
+    for (QString at = folder; at.startsWith(root + QLatin1Char('/')) && !QFileInfo::exists(at);
+         at = QFileInfo(at).path())
+        missing.prepend(at);
+    return missing;
+}
+
+Installation::Installation(const InstallRequest &request, const std::atomic_bool &stop,
+                           std::atomic<qint64> &copied)
+    : m_request(request), m_stop(stop), m_copied(copied)
+{}
+
+bool Installation::fail(const QString &reason)
+{
+    m_error = reason;
+    return false;
+}
+
+bool Installation::cancelled()
+{
+    qDebug() << "INSTALL-ERROR:已取消";
+    return fail(tr("已取消安装，没有留下任何文件。"));
+}
+
+bool Installation::run()
+{
+    const DataHome layout(Core::dataHome().path());
+    const bool foldersMade =
+        QDir().mkpath(layout.icons()) && QDir().mkpath(layout.homes()) && QDir().mkpath(layout.entries());
+    if (!foldersMade)
+        qDebug() << "INSTALL-WARRING:创建安装所需文件夹";
+    // Without the package folder the copy fails with "no such file", which hides why (a read-only or
+    // full disk): only making the folder can tell.
+    if (!foldersMade && !FileOps::makeFolders(layout.packages())) {
+        const int error = errno;
+        qDebug() << "INSTALL-ERROR:创建安装所需文件夹" << layout.packages();
+        return fail(tr("无法创建文件夹 %1：%2。").arg(layout.packages(), FileOps::errorText(error)));
+    }
+    qDebug() << layout.root();
+
+    QString entryName;
+    const QString fileName = QFileInfo(m_request.path).fileName();
+    const QString installed = layout.packageCopy(fileName);
+    QString home = layout.homeFolder(fileName);
+    if (!chooseEntryName(&entryName) || !checkPackage(home))
+        return false;
+    QString entryPath = layout.entryFile(entryName);
+
+    // One change of the data home at a time; what a dead one left is finished or taken back first.
+    DataHomeLock lock(layout);
+    if (!lock.lock()) {
+        qDebug() << "INSTALL-ERROR:锁定数据目录" << lock.error();
+        return fail(lock.error());
+    }
+    if (Transaction::recover(layout))
+        InstalledPrograms::refreshDatabases(layout);
+
+    // Replacing an installed version keeps its home folder and its entry's file name, so that the
+    // user's data and the launcher's and dock's pins stay.
+    bool twinFound = false;
+    const InstalledProgram twin = installedTwin(m_request, &twinFound);
+    // An update waited for the lock while the program may have been uninstalled.
+    if (m_request.hasReplaceTarget && !QFileInfo::exists(twin.entry)) {
+        qDebug() << "INSTALL-ERROR:程序已卸载" << twin.entry;
+        return fail(tr("“%1”已被卸载。").arg(twin.name));
+    }
+    if (twinFound && !m_request.replace && twin.package != installed) {
+        qDebug() << "INSTALL-ERROR:已安装同名程序" << twin.entry;
+        return fail(tr("已经安装了名为“%1”的程序。").arg(twin.name));
+    }
+    const bool replacing = twinFound && m_request.replace;
+    if (replacing) {
+        home = twin.home;
+        entryPath = twin.entry;
+    }
+    const bool inPlace = replacing && twin.package == installed;
+
+    // From the copy on, every step is written down before it is taken: a failure, or a crash that
+    // the next start finds, takes back what this installation made, and a replaced version stays.
+    Transaction transaction(layout);
+    QStringList made;
+    QString aside;
+    if (inPlace) {
+        if (!copyPackageAside(layout, transaction, &aside))
+            return false;
+    } else {
+        if (!copyPackage(installed, transaction))
+            return false;
+        made << installed;
+    }
+
+    const QString launcher = DesktopEntry::launcherExec(layout.launcherScript(), installed, home);
+    QString iconValue;
+    if (!installIcon(layout, entryPath, transaction, &iconValue, &made))
+        return false;
+    const QStringList mimeTypes =
+        InstalledEntry::mimeTypes(m_request.mimeList, m_request.fileTypes, m_request.info);
+    const QString text = InstalledEntry::text(
+        {m_request.name, iconValue, launcher, m_request.categories, mimeTypes, m_request.info});
+    if (!makeHome(home, transaction))
+        return false;
+
+    // Files this install uses that the replaced version had made are this install's from now on.
+    QStringList used;
+    if (iconValue.startsWith(layout.icons() + QLatin1Char('/')))
+        used << iconValue;
+    QStringList descriptions;
+    QStringList typeIcons;
+    if (!placeTypeDescriptions(layout, transaction, &descriptions) ||
+        !installTypeIcons(layout, transaction, &typeIcons))
+        return false;
+    used << descriptions << typeIcons;
+
+    InstallRecord record;
+    record.name = m_request.name;
+    record.entry = entryPath;
+    record.package = installed;
+    record.home = home;
+    record.mimeTypes = mimeTypes;
+    record.version = m_request.info.version;
+    record.originalFileName = fileName;
+    record.updateInformation = QString::fromUtf8(UpdateInfo::readText(m_request.path));
+    if (m_request.signature.state == PackageSignature::State::Signed)
+        record.signingKey = m_request.signature.fingerprint;
+    record.installedAt = QDateTime::currentDateTimeUtc();
+    QStringList owned;
+    if (twinFound && twin.hasRecord)
+        owned = twin.record.files + QStringList{twin.record.icon};
+    for (const QString &file : qAsConst(used)) {
+        if (made.contains(file) || owned.contains(file) || m_createdTypeFiles.contains(file)) {
+            if (file == iconValue)
+                record.icon = file;
+            else
+                record.files << file;
+        }
+    }
+    // Without its record the program could never be uninstalled by us: no record, no install.
+    if (!writeRecord(layout, record, transaction))
+        return false;
+    if (inPlace && !swapInPackage(layout, aside, installed, transaction))
+        return false;
+    // What only the replaced version used goes once the new one is visible, even should this
+    // process die right then.
+    if (replacing) {
+        QStringList retired;
+        if (twin.package != installed)
+            retired << twin.package << layout.recordFile(QFileInfo(twin.package).fileName());
+        for (const QString &file : twin.record.files) {
+            if (!record.files.contains(file))
+                retired << file;
+        }
+        // The icon copy too, unless an entry of an older install shares it.
+        if (!twin.record.icon.isEmpty() && twin.record.icon != record.icon &&
+            !InstalledPrograms::iconNamedByAnEntry(layout, twin.record.icon, twin.entry))
+            retired << twin.record.icon;
+        if (!transaction.willRemoveAfterwards(retired))
+            return fail(transaction.error());
+    }
+
+    qDebug() << "----Desktop----\n" << text << "-------------\n";
+    // The last moment a cancel can take everything back.
+    if (m_stop)
+        return cancelled();
+    if (!transaction.willWriteEntry(entryPath, text.toUtf8())) {
+        qDebug() << "INSTALL-ERROR:写入快捷方式" << transaction.error();
+        return fail(transaction.error());
+    }
+    // The entry makes the new version visible: from here on the installation is done.
+    if (!writeEntry(entryPath, text))
+        return false;
+
+    // "Open with" learns of the program's types from the desktop database; it is brought up to date
+    // while the MIME database is, the two share nothing.
+    QFuture<ShortCommand::Result> desktopDatabase = QtConcurrent::run([entries = layout.entries()] {
+        return ShortCommand::run(QStringLiteral("update-desktop-database"), {entries});
+    });
+    if (!descriptions.isEmpty())
+        updateMimeDatabase(layout);
+    transaction.finish();
+
+    const ShortCommand::Result update = desktopDatabase.result();
+    if (!update.ok)
+        qDebug() << "INSTALL-WARRING:更新桌面数据库" << update.standardError;
+    return true;
+}
+
+bool Installation::writeRecord(const DataHome &layout, const InstallRecord &record, Transaction &transaction)
+{
+    const QString path = layout.recordFile(QFileInfo(record.package).fileName());
+    const QString backup = layout.packages() + QStringLiteral("/.orvexa-old-") +
+                           QString::number(QCoreApplication::applicationPid()) + QStringLiteral("-record");
+    QFile::remove(backup);
+    bool intended = false;
+    if (QFileInfo::exists(path))
+        intended = transaction.willReplace(path, backup) &&
+                   ::link(QFile::encodeName(path).constData(), QFile::encodeName(backup).constData()) == 0;
+    else
+        intended =
+            transaction.willCreate(missingFolders(layout.records(), layout.root()) + QStringList{path});
+    const int error = errno;
+    if (!intended || !QDir().mkpath(layout.records()) || !FileOps::writeReplacing(path, record.toJson())) {
+        qDebug() << "INSTALL-ERROR:写入安装记录" << path;
+        return fail(tr("无法写入安装记录 %1：%2。").arg(path, FileOps::errorText(intended ? errno : error)));
+    }
+    return true;
+}
+
+InstalledProgram Installation::installedTwin(const InstallRequest &request, bool *found)
+{
+    if (request.hasReplaceTarget) {
+        *found = true;
+        return request.replaceTarget;
+    }
+    const DataHome layout(Core::dataHome().path());
+    const QString entryPath = layout.entryFile(InstalledEntry::fileName(request.name));
+    const QString installed = layout.packageCopy(QFileInfo(request.path).fileName());
+    for (const InstalledProgram &program : InstalledPrograms::list(layout, QLocale().name())) {
+        if (program.entry == entryPath || program.package == installed) {
+            *found = true;
+            return program;
+        }
+    }
+    *found = false;
+    return InstalledProgram();
+}
+
+bool Installation::copyPackageAside(const DataHome &layout, Transaction &transaction, QString *aside)
+{
+    // A short name of its own beside the copy it replaces: the rename over it cannot fail halfway.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString candidate = layout.packages() + QStringLiteral("/.orvexa-new-") +
+                                  QString::number(QCoreApplication::applicationPid()) + QLatin1Char('-') +
+                                  QString::number(attempt);
+        if (QFileInfo::exists(candidate) || QFileInfo(candidate).isSymLink())
+            continue;
+        if (!copyPackage(candidate, transaction))
+            return false;
+        *aside = candidate;
+        return true;
+    }
+    return fail(tr("无法将软件包复制到 %1。").arg(layout.packages()));
+}
+
+bool Installation::swapInPackage(const DataHome &layout, const QString &aside, const QString &installed,
+                                 Transaction &transaction)
+{
+    // The old copy stays reachable under a second name until the new entry is written.
+    const QString old = layout.packages() + QStringLiteral("/.orvexa-old-") +
+                        QString::number(QCoreApplication::applicationPid());
+    QFile::remove(old);
+    if (!transaction.willReplace(installed, old) ||
+        ::link(QFile::encodeName(installed).constData(), QFile::encodeName(old).constData()) != 0 ||
+        ::rename(QFile::encodeName(aside).constData(), QFile::encodeName(installed).constData()) != 0) {
+        const int error = errno;
+        qDebug() << "INSTALL-ERROR:复制软件包" << installed;
+        return fail(tr("无法将软件包复制到 %1：%2").arg(installed, FileOps::errorText(error)));
+    }
+    return true;
+}
+
+bool Installation::chooseEntryName(QString *entryName)
+{
+    *entryName = InstalledEntry::fileName(m_request.name);
+    if (entryName->isEmpty()) {
+        qDebug() << "INSTALL-ERROR:写入快捷方式" << m_request.name;
+        return fail(tr("软件名称“%1”不能用作快捷方式的文件名，请换一个名称。").arg(m_request.name));
+    }
+    return true;
+}
+
+bool Installation::checkPackage(const QString &home)
+{
+    // Only a plain file: opening a named pipe put in the package's place would block.
+    QFile package(m_request.path);
+    if (!QFileInfo(m_request.path).isFile() || !package.open(QIODevice::ReadOnly)) {
+        qDebug() << "INSTALL-ERROR:打开软件包";
+        return fail(tr("无法打开软件包 %1。").arg(m_request.path));
+    }
+    // The home folder is named after the package file; decided before anything is copied.
+    if (QFile::encodeName(QFileInfo(home).fileName()).size() > NAME_MAX) {
+        qDebug() << "INSTALL-ERROR:创建私有主目录" << home;
+        return fail(tr("软件包的文件名太长，无法为它创建私有主目录，请将软件包改名后再安装。"));
+    }
+    return true;
+}
+
+bool Installation::copyPackage(const QString &installed, Transaction &transaction)
+{
+    // Never over a file that is there: taking the copy back would take that file with it.
+    if (QFileInfo::exists(installed) || QFileInfo(installed).isSymLink()) {
+        qDebug() << "INSTALL-ERROR:复制软件包" << installed;
+        return fail(tr("无法将软件包复制到 %1：已经安装了同名的软件包。").arg(installed));
+    }
+    if (!transaction.willCreate(installed)) {
+        qDebug() << "INSTALL-ERROR:复制软件包" << installed;
+        return fail(transaction.error());
+    }
+    // link(2) never replaces what is there, as the copy does not; on another file system it fails,
+    // and the copy goes ahead.
+    const bool linked = m_request.adoptPackage && ::link(QFile::encodeName(m_request.path).constData(),
+                                                         QFile::encodeName(installed).constData()) == 0;
+    FileOps::CopyControl control;
+    control.stop = &m_stop;
+    control.copied = &m_copied;
+    if (!linked && !FileOps::copyNew(m_request.path, installed, -1, control)) {
+        const int error = errno;
+        qDebug() << "INSTALL-ERROR:复制软件包" << installed;
+        if (error == ECANCELED)
+            return cancelled();
+        return fail(tr("无法将软件包复制到 %1：%2").arg(installed, FileOps::errorText(error)));
+    }
+    if (!FileOps::makeExecutable(installed)) {
+        qDebug() << "INSTALL-ERROR:为软件包添加执行权限";
+        return fail(tr("无法为软件包 %1 添加执行权限。").arg(installed));
+    }
+    return true;
+}
+
+bool Installation::installIcon(const DataHome &layout, const QString &entryPath, Transaction &transaction,
+                               QString *iconValue, QStringList *made)
+{
+    const QString source = m_request.iconSource;
+    *iconValue = source;
+    if (!m_request.iconIsFile)
+        return true;
+    // An update keeps the icon copy the installed version uses.
+    if (QFileInfo(source).absolutePath() == layout.icons() && QFileInfo(source).isFile())
+        return true;
+    // Named after the program's entry, never after the picture: two programs' icons are often both
+    // "icon.png" or the same theme name, and one program's copy must never change another's.
+    QString suffix = QStringLiteral(".") + QFileInfo(source).suffix();
+    const Core::FileType kind = Core::getFileType(source);
+    if (kind == Core::PngFile)
+        suffix = QStringLiteral(".png");
+    else if (kind == Core::SvgFile)
+        suffix = QStringLiteral(".svg");
+    const QString base = QFileInfo(entryPath).completeBaseName();
+    const auto name = [&layout, &base](int attempt, const QString &suffix) {
+        const QString stem = attempt == 1 ? base : base + QLatin1Char('-') + QString::number(attempt);
+        return layout.icons() + QLatin1Char('/') + FileOps::fitFileName(stem, suffix) + suffix;
+    };
+    const auto taken = [](const QString &path) {
+        return QFileInfo::exists(path) || QFileInfo(path).isSymLink();
+    };
+    const auto cannot = [this](const QString &path, int error) {
+        qDebug() << "INSTALL-ERROR:复制图标文件" << path;
+        return fail(tr("无法保存图标 %1：%2。").arg(path, FileOps::errorText(error)));
+    };
+    int attempt = 1;
+    while (attempt < 100 && taken(name(attempt, suffix)))
+        ++attempt;
+    const QString copy = name(attempt, suffix);
+    const bool readable = QFileInfo(source).isFile() && QFileInfo(source).isReadable();
+    if (readable) {
+        if (!transaction.willCreate(copy))
+            return cannot(copy, errno);
+        // Not the source's permissions: a picture from an ISO package often comes marked executable.
+        if (!FileOps::copyNew(source, copy, 0644))
+            return cannot(copy, errno);
+        *made << copy;
+        *iconValue = copy;
+        return true;
+    }
+    qDebug() << "INSTALL-WARRING:复制图标文件";
+    // The picked file is gone since it was picked: the picture shown for it still serves, and
+    // without one a generic icon is better than a name that leads nowhere.
+    if (m_request.iconImage.isNull()) {
+        *iconValue = QStringLiteral("application-x-executable");
+        return true;
+    }
+    attempt = 1;
+    while (attempt < 100 && taken(name(attempt, QStringLiteral(".png"))))
+        ++attempt;
+    const QString saved = name(attempt, QStringLiteral(".png"));
+    QByteArray png;
+    QBuffer buffer(&png);
+    if (!buffer.open(QIODevice::WriteOnly) || !m_request.iconImage.save(&buffer, "PNG") ||
+        !transaction.willCreate(saved) || !FileOps::writeNew(saved, png))
+        return cannot(saved, errno);
+    *made << saved;
+    *iconValue = saved;
+    return true;
+}
+
+bool Installation::makeHome(const QString &home, Transaction &transaction)
+{
+    // A home folder from an earlier install holds the user's data: only a new, empty one is taken back.
+    // Only what is not there at all: a file in the home's place is not ours to take back.
+    if (!QFileInfo::exists(home) && !QFileInfo(home).isSymLink() && !transaction.willCreate(home))
+        return fail(transaction.error());
+    if (!QDir().mkpath(home)) {
+        qDebug() << "INSTALL-ERROR:创建私有主目录" << home;
+        return fail(tr("无法创建私有主目录 %1。").arg(home));
+    }
+    return true;
+}
+
+bool Installation::writeEntry(const QString &entryPath, const QString &text)
+{
+    if (!FileOps::writeReplacing(entryPath, text.toUtf8())) {
+        qDebug() << "INSTALL-ERROR:写入快捷方式";
+        return fail(tr("无法写入快捷方式 %1。").arg(entryPath));
+    }
+    return true;
+}

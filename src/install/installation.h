@@ -1,0 +1,88 @@
+#pragma once
+
+#include "datahome.h"
+#include "installedprograms.h"
+#include "installrecord.h"
+#include "mimeinfo.h"
+#include "packageinfo.h"
+#include "packagesignature.h"
+
+#include <QCoreApplication>
+#include <QImage>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+
+class Transaction;
+
+// What an install works from: the loaded package and what the user chose for it, copied when it
+// starts, so that it can run on the pool while the window lives on.
+struct InstallRequest
+{
+    QString path; // the package file
+    QString name;
+    QString categories;
+    bool iconIsFile = false; // a picture to copy, or else the name of a theme icon
+    QString iconSource;
+    QImage iconImage; // the picture shown for it, kept should the file be gone by now
+    PackageInfo info;
+    QList<MimeInfo> mimeList;
+    QList<MimeTypeInfo> fileTypes;
+    QString extractionRoot; // where the package's file-type icons are read from
+    PackageSignature signature;
+    bool replace = false; // an installed program of the same name or package file may be replaced
+    bool hasReplaceTarget = false;
+    InstalledProgram replaceTarget; // the program an update replaces, whatever the name
+    bool adoptPackage = false;      // the package file is ours alone: linked into place, not copied
+};
+
+// One install into the data home, as one transaction under the data-home lock: the package copy,
+// its icon, home folder, file types and record are made first, and writing the entry makes them
+// visible. A failure, a cancel or a crash takes back what was made; a replaced version stays.
+class Installation
+{
+    Q_DECLARE_TR_FUNCTIONS(Installation)
+public:
+    Installation(const InstallRequest &request, const std::atomic_bool &stop, std::atomic<qint64> &copied);
+
+    bool run();
+    // Why run() returned false, for the user.
+    QString error() const { return m_error; }
+
+    // The installed program the request would replace; *found is false when there is none.
+    static InstalledProgram installedTwin(const InstallRequest &request, bool *found);
+
+private:
+    // The steps of run(); each one that fails says why in m_error. What they are about to make
+    // they write down in the transaction first.
+    bool chooseEntryName(QString *entryName);
+    bool checkPackage(const QString &home);
+    bool copyPackage(const QString &installed, Transaction &transaction);
+    bool copyPackageAside(const DataHome &layout, Transaction &transaction, QString *aside);
+    bool swapInPackage(const DataHome &layout, const QString &aside, const QString &installed,
+                       Transaction &transaction);
+    bool installIcon(const DataHome &layout, const QString &entryPath, Transaction &transaction,
+                     QString *iconValue, QStringList *made);
+    bool makeHome(const QString &home, Transaction &transaction);
+    bool writeRecord(const DataHome &layout, const InstallRecord &record, Transaction &transaction);
+    bool writeEntry(const QString &entryPath, const QString &text);
+    // In installation_types.cpp: the package's file types, registered beside the user's own.
+    bool placeTypeDescriptions(const DataHome &layout, Transaction &transaction, QStringList *used);
+    bool installTypeIcons(const DataHome &layout, Transaction &transaction, QStringList *used);
+    void updateMimeDatabase(const DataHome &layout);
+
+    bool fail(const QString &reason);
+    bool cancelled();
+
+    const InstallRequest &m_request;
+    const std::atomic_bool &m_stop;
+    std::atomic<qint64> &m_copied;
+    QStringList m_createdTypeFiles; // type files this install made, rather than found there
+    QString m_error;
+};
+
+// The folders from below `root` down to `folder` that are not there yet, outermost first: made by
+// an install, they are taken back with it.
+QStringList missingFolders(const QString &folder, const QString &root);

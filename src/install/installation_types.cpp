@@ -1,0 +1,141 @@
+// The package's file types: its descriptions copied where the MIME database reads them, and the
+// icons it brings for them, each written down in the transaction before it is made.
+#include "installation.h"
+
+#include "fileops.h"
+#include "shortcommand.h"
+#include "transaction.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcessEnvironment>
+#include <QSet>
+
+#include <cerrno>
+#include <unistd.h>
+
+bool Installation::placeTypeDescriptions(const DataHome &layout, Transaction &transaction, QStringList *used)
+{
+    struct Copy
+    {
+        QString source, registered, target;
+    };
+    const QString mimeDir = layout.mime();
+    QList<Copy> copies;
+    QStringList fresh;
+    QSet<QString> folders;
+    for (const MimeInfo &info : qAsConst(m_request.mimeList)) {
+        // A type is a media class and a subtype; anything else the database rejects or, worse, breaks on.
+        if (!isRegistrableType(info.type))
+            continue;
+        const QString mediaClass = info.type.first();
+        const QString descriptionName = QFileInfo(info.path).fileName();
+        // The MIME database only learns of descriptions in packages/, ending in .xml.
+        QString packageName = descriptionName;
+        if (!packageName.endsWith(QLatin1String(".xml")))
+            packageName += QStringLiteral(".xml");
+        const Copy copy{info.path, mimeDir + QStringLiteral("/packages/") + packageName,
+                        mimeDir + QLatin1Char('/') + mediaClass + QLatin1Char('/') + descriptionName};
+        for (const QString &folder :
+             {mimeDir + QStringLiteral("/packages"), mimeDir + QLatin1Char('/') + mediaClass}) {
+            if (folders.contains(folder))
+                continue;
+            folders << folder;
+            for (const QString &missing : missingFolders(folder, layout.root())) {
+                if (!fresh.contains(missing))
+                    fresh << missing;
+            }
+        }
+        for (const QString &path : {copy.registered, copy.target}) {
+            if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink() && !fresh.contains(path))
+                fresh << path;
+        }
+        copies << copy;
+    }
+    // Written down at once: a package may bring hundreds of descriptions.
+    if (!transaction.willCreate(fresh))
+        return fail(transaction.error());
+    for (const QString &folder : qAsConst(folders))
+        QDir().mkpath(folder);
+    const auto place = [this, &fresh](const QString &source, const QString &target, bool linkFrom,
+                                      const QString &sibling) {
+        // The same bytes again: a second name for the copy just made costs one call where a copy
+        // costs seven, which adds up over hundreds of descriptions. The database replaces either by
+        // renaming, never by writing into it.
+        const bool madeNow = (linkFrom && ::link(QFile::encodeName(sibling).constData(),
+                                                 QFile::encodeName(target).constData()) == 0) ||
+                             FileOps::copyNew(source, target, 0644);
+        if (madeNow) {
+            m_createdTypeFiles << target;
+            return true;
+        }
+        // Another program's description of the same name is no failure; a write that failed is.
+        return !fresh.contains(target) || (QFileInfo::exists(target) && errno == EEXIST);
+    };
+    for (const Copy &copy : qAsConst(copies)) {
+        const bool registeredMade = place(copy.source, copy.registered, false, QString());
+        const bool registeredNew = registeredMade && m_createdTypeFiles.contains(copy.registered);
+        if (!registeredMade || !place(copy.source, copy.target, registeredNew, copy.registered)) {
+            const int error = errno;
+            qDebug() << "INSTALL-ERROR:复制文件类型" << copy.target;
+            return fail(tr("无法复制文件类型说明 %1：%2。").arg(copy.target, FileOps::errorText(error)));
+        }
+        qDebug() << "INSTALL-OUT:" << copy.target;
+        *used << copy.target << copy.registered;
+    }
+    return true;
+}
+
+void Installation::updateMimeDatabase(const DataHome &layout)
+{
+    // The cache can always be rebuilt; syncing every file of it to disk only makes the user wait.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PKGSYSTEM_ENABLE_FSYNC"), QStringLiteral("0"));
+    const ShortCommand::Result update =
+        ShortCommand::run(QStringLiteral("update-mime-database"), {layout.mime()}, environment);
+    if (!update.ok)
+        qDebug() << "INSTALL-WARRING:更新MIME数据库" << update.standardError;
+}
+
+bool Installation::installTypeIcons(const DataHome &layout, Transaction &transaction, QStringList *used)
+{
+    // Icons the package brings for its file types, beside the user's other icons; never replacing one.
+    const QString theme = m_request.extractionRoot + QStringLiteral("/usr/share/icons/hicolor");
+    const QString canonicalRoot = QFileInfo(m_request.extractionRoot).canonicalFilePath();
+    QList<QPair<QString, QString>> copies;
+    QStringList fresh;
+    for (const QString &size : QDir(theme).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QString folder = theme + QLatin1Char('/') + size + QStringLiteral("/mimetypes");
+        const QStringList icons = QDir(folder).entryList(QDir::Files);
+        const QString target = layout.iconTheme() + QLatin1Char('/') + size + QStringLiteral("/mimetypes");
+        for (const QString &icon : icons) {
+            const QString source = folder + QLatin1Char('/') + icon;
+            if (!FileOps::isInside(canonicalRoot, source))
+                continue;
+            const QString copy = target + QLatin1Char('/') + icon;
+            for (const QString &missing : missingFolders(target, layout.root())) {
+                if (!fresh.contains(missing))
+                    fresh << missing;
+            }
+            if (!QFileInfo::exists(copy) && !QFileInfo(copy).isSymLink())
+                fresh << copy;
+            copies.append({source, copy});
+        }
+    }
+    if (!transaction.willCreate(fresh))
+        return fail(transaction.error());
+    for (const auto &copy : qAsConst(copies)) {
+        QDir().mkpath(QFileInfo(copy.second).path());
+        if (FileOps::copyNew(copy.first, copy.second, 0644)) {
+            m_createdTypeFiles << copy.second;
+        } else if (fresh.contains(copy.second)) {
+            const int error = errno;
+            qDebug() << "INSTALL-ERROR:复制文件类型图标" << copy.second;
+            return fail(tr("无法复制文件类型图标 %1：%2。").arg(copy.second, FileOps::errorText(error)));
+        }
+        *used << copy.second;
+    }
+    return true;
+}

@@ -1,0 +1,144 @@
+#include "installedentry.h"
+
+#include "core.h"
+#include "desktopentry.h"
+#include "fileops.h"
+#include "launchercategories.h"
+
+#include <QHash>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QSet>
+
+namespace InstalledEntry {
+
+namespace {
+
+// Locale suffixes as desktop entries write them; anything else could not be read back as one.
+bool isLocaleKey(const QString &locale)
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("^[a-z]{2,3}(_[A-Z]{2})?(\\.[A-Za-z0-9-]+)?(@[A-Za-z0-9]+)?$"));
+    return pattern.match(locale).hasMatch();
+}
+
+void appendTranslations(QString &text, const char *key, const QList<QPair<QString, QString>> &translations)
+{
+    for (const auto &pair : translations) {
+        if (isLocaleKey(pair.first) && !pair.second.isEmpty())
+            text += QLatin1String(key) + QLatin1Char('[') + pair.first + QStringLiteral("]=") +
+                    DesktopEntry::escapeValue(pair.second) + QLatin1Char('\n');
+    }
+}
+
+// The words after the launcher: plain arguments quoted, field codes left for the launcher to fill.
+QString execArguments(const QStringList &arguments)
+{
+    static const QStringList fieldCodes{QStringLiteral("%f"), QStringLiteral("%F"), QStringLiteral("%u"),
+                                        QStringLiteral("%U"), QStringLiteral("%i"), QStringLiteral("%c"),
+                                        QStringLiteral("%k")};
+    static const QStringList deprecated{QStringLiteral("%d"), QStringLiteral("%D"), QStringLiteral("%n"),
+                                        QStringLiteral("%N"), QStringLiteral("%v"), QStringLiteral("%m")};
+    QString text;
+    for (const QString &argument : arguments) {
+        if (deprecated.contains(argument))
+            continue;
+        text += QLatin1Char(' ') +
+                (fieldCodes.contains(argument) ? argument : DesktopEntry::quoteExecArg(argument));
+    }
+    return text;
+}
+
+// What the package's own entry adds to the installed one, after the lines every entry has.
+QString packageLines(const PackageInfo &info, bool keptName, const QStringList &mimeTypes,
+                     const QString &launcher)
+{
+    QString text;
+    const auto line = [&text](const char *key, const QString &value) {
+        if (!value.isEmpty())
+            text += QLatin1String(key) + QLatin1Char('=') + value + QLatin1Char('\n');
+    };
+    if (keptName)
+        appendTranslations(text, "Name", info.names);
+    line("Comment", DesktopEntry::escapeValue(info.comment));
+    if (!info.comment.isEmpty())
+        appendTranslations(text, "Comment", info.comments);
+    line("MimeType", DesktopEntry::joinList(mimeTypes));
+    line("StartupWMClass", DesktopEntry::escapeValue(info.startupWMClass));
+    line("Keywords", DesktopEntry::joinList(info.keywords));
+    line("X-AppImage-Version", DesktopEntry::escapeValue(info.version));
+    if (info.terminal)
+        line("Terminal", QStringLiteral("true"));
+
+    // Action groups are named by their ids: only ids a reader accepts are carried over.
+    static const QRegularExpression idPattern(QStringLiteral("^[A-Za-z0-9-]+$"));
+    QStringList ids;
+    QString groups;
+    for (const PackageAction &action : info.actions) {
+        if (!idPattern.match(action.id).hasMatch() || ids.contains(action.id))
+            continue;
+        ids << action.id;
+        groups += QStringLiteral("\n[Desktop Action ") + action.id + QStringLiteral("]\n");
+        groups += QStringLiteral("Name=") + DesktopEntry::escapeValue(action.name) + QLatin1Char('\n');
+        appendTranslations(groups, "Name", action.names);
+        groups += QStringLiteral("Exec=") +
+                  DesktopEntry::escapeValue(launcher + execArguments(action.arguments)) + QLatin1Char('\n');
+    }
+    line("Actions", DesktopEntry::joinList(ids));
+    return text + groups;
+}
+
+} // namespace
+
+QString fileName(QString name)
+{
+    name.replace(QLatin1Char('/'), QLatin1Char('_'));
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        return QString();
+    return FileOps::fitFileName(name, QStringLiteral(".desktop"));
+}
+
+QStringList mimeTypes(const QList<MimeInfo> &descriptions, const QList<MimeTypeInfo> &fileTypes,
+                      const PackageInfo &info)
+{
+    static const QRegularExpression typePattern(QStringLiteral("^[A-Za-z0-9][\\w.+-]*/[\\w.+-]+$"));
+    // By description and through a set: a package may bring hundreds of descriptions.
+    QHash<QString, QStringList> typesOf;
+    for (const MimeTypeInfo &row : fileTypes)
+        typesOf[row.path] << row.type;
+    QStringList types;
+    QSet<QString> taken;
+    const auto take = [&types, &taken](const QString &type) {
+        if (!taken.contains(type) && typePattern.match(type).hasMatch()) {
+            taken.insert(type);
+            types << type;
+        }
+    };
+    for (const MimeInfo &description : descriptions) {
+        if (isRegistrableType(description.type)) {
+            for (const QString &type : typesOf.value(description.path))
+                take(type);
+        }
+    }
+    for (const QString &type : info.mimeTypes)
+        take(type);
+    return types;
+}
+
+QString text(const Content &content)
+{
+    const PackageInfo &info = content.info;
+    // Files opened with the program reach it as arguments through the launcher script.
+    QString fieldCode = info.fieldCode;
+    if (fieldCode.isEmpty() && !content.mimeTypes.isEmpty())
+        fieldCode = QStringLiteral("%F");
+    const QString exec =
+        fieldCode.isEmpty() ? content.launcher : content.launcher + QLatin1Char(' ') + fieldCode;
+    const bool keptName = !info.name.isEmpty() &&
+                          (content.name == info.name || content.name == info.localizedName(QLocale().name()));
+    return Core::mkDesktop(content.name, content.icon, exec,
+                           LauncherCategories::entryValue(content.categories, info.categories)) +
+           packageLines(info, keptName, content.mimeTypes, content.launcher);
+}
+
+} // namespace InstalledEntry

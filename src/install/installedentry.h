@@ -1,0 +1,35 @@
+#pragma once
+
+#include "mimeinfo.h"
+#include "packageinfo.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// The desktop entry an install writes for a package: the lines every entry has, then what the
+// package's own entry adds (translations, comment, file types, actions).
+namespace InstalledEntry {
+
+// The entry's file name for a program's name, without ".desktop"; empty when none can be made.
+// The name may hold anything; the file name must stay inside the entry folder. The entry keeps
+// the whole name in its Name line; only its file name is cut to what fits.
+QString fileName(QString name);
+
+// The types the entry names: those of every registrable description, then the ones the
+// package's entry names; each once, and only what a type looks like.
+QStringList mimeTypes(const QList<MimeInfo> &descriptions, const QList<MimeTypeInfo> &fileTypes,
+                      const PackageInfo &info);
+
+struct Content
+{
+    QString name;       // the name the user chose
+    QString icon;       // a file or a theme name
+    QString launcher;   // the launcher script's command line for the package
+    QString categories; // the launcher category key the user chose
+    QStringList mimeTypes;
+    PackageInfo info; // what the package's own entry says
+};
+QString text(const Content &content);
+
+} // namespace InstalledEntry
