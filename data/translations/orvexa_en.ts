@@ -87,7 +87,7 @@
 <context>
     <name>CommandLine</name>
     <message>
-        <location filename="../../src/commandline.cpp" line="60"/>
+        <location filename="../../src/commandline.cpp" line="42"/>
         <source>用法：
   orvexa [文件]                      打开向导，可直接载入软件包
   orvexa install 文件 [--name 名称] [--category 类别] [--icon 图标文件或图标名] [--replace]
@@ -114,194 +114,194 @@
 Categories: Network Chat Audio AudioVideo Graphics Game Office Translation Development System Other</translation>
     </message>
     <message>
-        <location filename="../../src/commandline.cpp" line="127"/>
+        <location filename="../../src/commandline.cpp" line="137"/>
         <source>install 需要一个软件包文件。</source>
         <translation>install needs one package file.</translation>
     </message>
     <message>
-        <location filename="../../src/commandline.cpp" line="129"/>
+        <location filename="../../src/commandline.cpp" line="139"/>
         <source>未知的类别“%1”。</source>
         <translation>Unknown category “%1”.</translation>
     </message>
     <message>
-        <location filename="../../src/commandline.cpp" line="139"/>
+        <location filename="../../src/commandline.cpp" line="149"/>
         <source>开发者模式未打开：系统不允许运行未经签名的软件，因此无法安装。请在控制中心-&gt;通用-&gt;开发者模式中打开。</source>
         <translation>Developer mode is off: the system does not run unsigned programs, so nothing can be installed. Turn it on in Control Center -&gt; General -&gt; Developer Mode.</translation>
     </message>
     <message>
-        <location filename="../../src/commandline.cpp" line="142"/>
-        <location filename="../../src/commandline.cpp" line="460"/>
+        <location filename="../../src/commandline.cpp" line="152"/>
+        <location filename="../../src/commandline_updates.cpp" line="153"/>
         <source>无法准备临时工作文件夹。</source>
         <translation>The temporary working folder cannot be prepared.</translation>
     </message>
     <message>
-        <location filename="../../src/commandline.cpp" line="164"/>
+        <location filename="../../src/commandline.cpp" line="174"/>
         <source>软件包的签名无效（%1）。如果仍要安装，请加上 --accept-invalid-signature。</source>
         <translation>The package&apos;s signature is invalid (%1). To install it all the same, add --accept-invalid-signature.</translation>
     </message>
     <message>
-        <location filename="../../src/commandline.cpp" line="169"/>
+        <location filename="../../src/commandline.cpp" line="179"/>
         <source>软件包已签名，但无法核对（%1），将按未签名的软件包安装。</source>
         <translation>The package is signed, but the signature cannot be checked (%1); it is installed like an unsigned package.</translation>
     </message>
     <message>
-        <location filename="../../src/commandline.cpp" line="189"/>
+        <location filename="../../src/commandline.cpp" line="199"/>
         <source>图标文件 %1 不是 PNG 或 SVG 图片。</source>
         <translation>The icon file %1 is no PNG or SVG picture.</translation>
     </message>
     <message>
-        <location filename="../../src/commandline.cpp" line="201"/>
+        <location filename="../../src/commandline.cpp" line="211"/>
         <source>已经安装了“%1”；要替换它，请加上 --replace。</source>
         <translation>“%1” is installed already; add --replace to replace it.</translation>
     </message>
     <message>
-        <location filename="../../src/commandline.cpp" line="205"/>
+        <location filename="../../src/commandline.cpp" line="215"/>
         <source>已替换“%1”。</source>
         <translation>Replaced “%1”.</translation>
     </message>
     <message>
-        <location filename="../../src/commandline.cpp" line="205"/>
+        <location filename="../../src/commandline.cpp" line="215"/>
         <source>已安装“%1”。</source>
         <translation>Installed “%1”.</translation>
     </message>
     <message>
-        <location filename="../../src/commandline.cpp" line="217"/>
+        <location filename="../../src/commandline.cpp" line="223"/>
         <source>list 不需要其他参数。</source>
         <translation>list takes no further arguments.</translation>
     </message>
     <message>
-        <location filename="../../src/commandline.cpp" line="259"/>
+        <location filename="../../src/commandline.cpp" line="266"/>
         <source>uninstall 需要一个程序名称。</source>
         <translation>uninstall needs the name of a program.</translation>
     </message>
     <message>
-        <location filename="../../src/commandline.cpp" line="265"/>
-        <location filename="../../src/commandline.cpp" line="558"/>
+        <location filename="../../src/commandline.cpp" line="272"/>
+        <location filename="../../src/commandline_updates.cpp" line="253"/>
         <source>没有找到已安装的程序“%1”。</source>
         <translation>No installed program named “%1”.</translation>
     </message>
     <message>
-        <location filename="../../src/commandline.cpp" line="269"/>
+        <location filename="../../src/commandline.cpp" line="276"/>
         <source>无法卸载“%1”：%2</source>
         <translation>“%1” could not be uninstalled: %2</translation>
     </message>
     <message>
-        <location filename="../../src/commandline.cpp" line="271"/>
+        <location filename="../../src/commandline.cpp" line="278"/>
         <source>“%1”已从启动器中移除，但以下文件无法删除：%2</source>
         <translation>“%1” is gone from the launcher, but these files could not be removed: %2</translation>
     </message>
     <message>
-        <location filename="../../src/commandline.cpp" line="273"/>
+        <location filename="../../src/commandline.cpp" line="280"/>
         <source>已卸载“%1”。</source>
         <translation>Uninstalled “%1”.</translation>
     </message>
     <message>
-        <location filename="../../src/commandline.cpp" line="285"/>
+        <location filename="../../src/commandline.cpp" line="288"/>
         <source>homes 不需要其他参数。</source>
         <translation>homes takes no further arguments.</translation>
     </message>
     <message>
-        <location filename="../../src/commandline.cpp" line="316"/>
+        <location filename="../../src/commandline.cpp" line="320"/>
         <source>purge-home 需要一个主目录的名称或文件夹。</source>
         <translation>purge-home needs the name or the folder of one home folder.</translation>
     </message>
     <message>
-        <location filename="../../src/commandline.cpp" line="328"/>
+        <location filename="../../src/commandline.cpp" line="332"/>
         <source>没有找到主目录“%1”。</source>
         <translation>No home folder named “%1”.</translation>
     </message>
     <message>
-        <location filename="../../src/commandline.cpp" line="331"/>
+        <location filename="../../src/commandline.cpp" line="335"/>
         <source>无法删除主目录“%1”：%2</source>
         <translation>The home folder “%1” could not be deleted: %2</translation>
     </message>
     <message>
-        <location filename="../../src/commandline.cpp" line="332"/>
+        <location filename="../../src/commandline.cpp" line="336"/>
         <source>已删除主目录“%1”。</source>
         <translation>Deleted the home folder “%1”.</translation>
     </message>
     <message>
-        <location filename="../../src/commandline.cpp" line="391"/>
+        <location filename="../../src/commandline_updates.cpp" line="84"/>
         <source>%1	已是最新版本</source>
         <translation>%1	up to date</translation>
     </message>
     <message>
-        <location filename="../../src/commandline.cpp" line="393"/>
+        <location filename="../../src/commandline_updates.cpp" line="86"/>
         <source>%1	有更新	%2</source>
         <translation>%1	update available	%2</translation>
     </message>
     <message>
-        <location filename="../../src/commandline.cpp" line="395"/>
+        <location filename="../../src/commandline_updates.cpp" line="88"/>
         <source>%1	没有更新信息</source>
         <translation>%1	no update information</translation>
     </message>
     <message>
-        <location filename="../../src/commandline.cpp" line="396"/>
+        <location filename="../../src/commandline_updates.cpp" line="89"/>
         <source>%1	不支持的更新信息	%2</source>
         <translation>%1	unsupported update information	%2</translation>
     </message>
     <message>
-        <location filename="../../src/commandline.cpp" line="400"/>
+        <location filename="../../src/commandline_updates.cpp" line="93"/>
         <source>%1	检查失败	%2</source>
         <translation>%1	check failed	%2</translation>
     </message>
     <message>
-        <location filename="../../src/commandline.cpp" line="477"/>
+        <location filename="../../src/commandline_updates.cpp" line="170"/>
         <source>已下载 %1 / %2（%3%）</source>
         <translation>Downloaded %1 of %2 (%3%)</translation>
     </message>
     <message>
-        <location filename="../../src/commandline.cpp" line="487"/>
+        <location filename="../../src/commandline_updates.cpp" line="180"/>
         <source>正在安装新版本……</source>
         <translation>Installing the new version…</translation>
     </message>
     <message>
-        <location filename="../../src/commandline.cpp" line="505"/>
+        <location filename="../../src/commandline_updates.cpp" line="198"/>
         <source>已更新“%1”。</source>
         <translation>Updated “%1”.</translation>
     </message>
     <message>
-        <location filename="../../src/commandline.cpp" line="506"/>
+        <location filename="../../src/commandline_updates.cpp" line="199"/>
         <source>已将“%1”更新到 %2。</source>
         <translation>Updated “%1” to %2.</translation>
     </message>
     <message>
-        <location filename="../../src/commandline.cpp" line="507"/>
+        <location filename="../../src/commandline_updates.cpp" line="200"/>
         <source>下载了 %1，新版本共 %2。</source>
         <translation>Downloaded %1 of the new version&apos;s %2.</translation>
     </message>
     <message>
-        <location filename="../../src/commandline.cpp" line="511"/>
+        <location filename="../../src/commandline_updates.cpp" line="204"/>
         <source>“%1”已是最新版本。</source>
         <translation>“%1” is up to date.</translation>
     </message>
     <message>
-        <location filename="../../src/commandline.cpp" line="514"/>
+        <location filename="../../src/commandline_updates.cpp" line="207"/>
         <source>“%1”没有更新信息，无法更新。</source>
         <translation>“%1” carries no update information and cannot be updated.</translation>
     </message>
     <message>
-        <location filename="../../src/commandline.cpp" line="515"/>
+        <location filename="../../src/commandline_updates.cpp" line="208"/>
         <source>“%1”的更新信息不受支持：%2</source>
         <translation>The update information of “%1” is not supported: %2</translation>
     </message>
     <message>
-        <location filename="../../src/commandline.cpp" line="518"/>
+        <location filename="../../src/commandline_updates.cpp" line="211"/>
         <source>已取消更新，“%1”保持原样。</source>
         <translation>Update cancelled; “%1” stays as it was.</translation>
     </message>
     <message>
-        <location filename="../../src/commandline.cpp" line="521"/>
+        <location filename="../../src/commandline_updates.cpp" line="214"/>
         <source>无法更新“%1”，已安装的版本保持原样。%2</source>
         <translation>“%1” could not be updated; the installed version stays as it was. %2</translation>
     </message>
     <message>
-        <location filename="../../src/commandline.cpp" line="548"/>
+        <location filename="../../src/commandline_updates.cpp" line="243"/>
         <source>update 需要一个程序名称；只检查时可以不写名称。</source>
         <translation>update needs the name of a program; only --check works without one.</translation>
     </message>
     <message>
-        <location filename="../../src/commandline.cpp" line="608"/>
+        <location filename="../../src/commandline.cpp" line="383"/>
         <source>未知的命令或选项“%1”。</source>
         <translation>Unknown command or option “%1”.</translation>
     </message>
@@ -446,78 +446,78 @@ Categories: Network Chat Audio AudioVideo Graphics Game Office Translation Devel
 <context>
     <name>Installation</name>
     <message>
-        <location filename="../../src/install/installation.cpp" line="47"/>
+        <location filename="../../src/install/installation.cpp" line="48"/>
         <source>已取消安装，没有留下任何文件。</source>
         <translation>Installation cancelled; nothing was left behind.</translation>
     </message>
     <message>
-        <location filename="../../src/install/installation.cpp" line="62"/>
+        <location filename="../../src/install/installation.cpp" line="63"/>
         <source>无法创建文件夹 %1：%2。</source>
         <translation>The folder %1 cannot be created: %2.</translation>
     </message>
     <message>
-        <location filename="../../src/install/installation.cpp" line="90"/>
+        <location filename="../../src/install/installation.cpp" line="91"/>
         <source>“%1”已被卸载。</source>
         <translation>“%1” has been uninstalled.</translation>
     </message>
     <message>
-        <location filename="../../src/install/installation.cpp" line="94"/>
+        <location filename="../../src/install/installation.cpp" line="95"/>
         <source>已经安装了名为“%1”的程序。</source>
         <translation>A program named “%1” is installed already.</translation>
     </message>
     <message>
-        <location filename="../../src/install/installation.cpp" line="228"/>
+        <location filename="../../src/install/installation.cpp" line="229"/>
         <source>无法写入安装记录 %1：%2。</source>
         <translation>The install record %1 cannot be written: %2.</translation>
     </message>
     <message>
-        <location filename="../../src/install/installation.cpp" line="266"/>
+        <location filename="../../src/install/installation.cpp" line="267"/>
         <source>无法将软件包复制到 %1。</source>
         <translation>The package could not be copied to %1.</translation>
     </message>
     <message>
-        <location filename="../../src/install/installation.cpp" line="281"/>
-        <location filename="../../src/install/installation.cpp" line="335"/>
+        <location filename="../../src/install/installation.cpp" line="282"/>
+        <location filename="../../src/install/installation.cpp" line="336"/>
         <source>无法将软件包复制到 %1：%2</source>
         <translation>The package could not be copied to %1: %2</translation>
     </message>
     <message>
-        <location filename="../../src/install/installation.cpp" line="291"/>
+        <location filename="../../src/install/installation.cpp" line="292"/>
         <source>软件名称“%1”不能用作快捷方式的文件名，请换一个名称。</source>
         <translation>The name “%1” cannot be used as the file name of a launcher entry; please choose another name.</translation>
     </message>
     <message>
-        <location filename="../../src/install/installation.cpp" line="302"/>
+        <location filename="../../src/install/installation.cpp" line="303"/>
         <source>无法打开软件包 %1。</source>
         <translation>The package %1 cannot be opened.</translation>
     </message>
     <message>
-        <location filename="../../src/install/installation.cpp" line="307"/>
+        <location filename="../../src/install/installation.cpp" line="308"/>
         <source>软件包的文件名太长，无法为它创建私有主目录，请将软件包改名后再安装。</source>
         <translation>The package&apos;s file name is too long for its private home folder; rename the package and install it again.</translation>
     </message>
     <message>
-        <location filename="../../src/install/installation.cpp" line="317"/>
+        <location filename="../../src/install/installation.cpp" line="318"/>
         <source>无法将软件包复制到 %1：已经安装了同名的软件包。</source>
         <translation>The package could not be copied to %1: a package of the same name is installed already.</translation>
     </message>
     <message>
-        <location filename="../../src/install/installation.cpp" line="339"/>
+        <location filename="../../src/install/installation.cpp" line="340"/>
         <source>无法为软件包 %1 添加执行权限。</source>
         <translation>The package %1 cannot be made executable.</translation>
     </message>
     <message>
-        <location filename="../../src/install/installation.cpp" line="372"/>
+        <location filename="../../src/install/installation.cpp" line="373"/>
         <source>无法保存图标 %1：%2。</source>
         <translation>The icon %1 cannot be saved: %2.</translation>
     </message>
     <message>
-        <location filename="../../src/install/installation.cpp" line="418"/>
+        <location filename="../../src/install/installation.cpp" line="419"/>
         <source>无法创建私有主目录 %1。</source>
         <translation>The private home folder %1 cannot be created.</translation>
     </message>
     <message>
-        <location filename="../../src/install/installation.cpp" line="427"/>
+        <location filename="../../src/install/installation.cpp" line="428"/>
         <source>无法写入快捷方式 %1。</source>
         <translation>The launcher entry %1 cannot be written.</translation>
     </message>

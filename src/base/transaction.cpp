@@ -135,6 +135,17 @@ bool Transaction::save()
     return true;
 }
 
+bool Transaction::change(const std::function<void(State &)> &edit)
+{
+    // Only what the journal holds counts: an intent it could not keep is forgotten here too.
+    const State before = m_state;
+    edit(m_state);
+    if (save())
+        return true;
+    m_state = before;
+    return false;
+}
+
 bool Transaction::willCreate(const QString &path)
 {
     return willCreate(QStringList{path});
@@ -142,46 +153,34 @@ bool Transaction::willCreate(const QString &path)
 
 bool Transaction::willCreate(const QStringList &paths)
 {
-    if (paths.isEmpty())
-        return true;
-    m_state.created << paths;
-    if (save())
-        return true;
-    m_state.created.erase(m_state.created.end() - paths.size(), m_state.created.end());
-    return false;
+    return paths.isEmpty() || change([&paths](State &state) { state.created << paths; });
 }
 
 bool Transaction::willReplace(const QString &path, const QString &backup)
 {
-    m_state.replaced << path << backup;
-    if (save())
-        return true;
-    m_state.replaced.erase(m_state.replaced.end() - 2, m_state.replaced.end());
-    return false;
+    return change([&](State &state) { state.replaced << path << backup; });
 }
 
 bool Transaction::willRemoveAfterwards(const QStringList &paths)
 {
-    m_state.afterwards << paths;
-    if (save())
-        return true;
-    m_state.afterwards.erase(m_state.afterwards.end() - paths.size(), m_state.afterwards.end());
-    return false;
+    return change([&paths](State &state) { state.afterwards << paths; });
 }
 
 bool Transaction::willWriteEntry(const QString &entry, const QByteArray &text)
 {
-    m_state.entry = entry;
-    m_state.entryText = text;
-    return save();
+    return change([&](State &state) {
+        state.entry = entry;
+        state.entryText = text;
+    });
 }
 
 bool Transaction::willRemoveEntry(const QString &entry, const QStringList &afterwards)
 {
-    m_state.entry = entry;
-    m_state.entryRemoved = true;
-    m_state.afterwards << afterwards;
-    return save();
+    return change([&](State &state) {
+        state.entry = entry;
+        state.entryRemoved = true;
+        state.afterwards << afterwards;
+    });
 }
 
 void Transaction::takeBack(const DataHome &layout, const State &state)

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // One change to the data home that a crash must not leave half-done. Before each visible step the
 // change writes down what it is about to do, in a journal beside the package copies
 // (appimages/.orvexa-journal-<pid>.json); the step that makes it visible is writing the entry. The
@@ -62,6 +64,8 @@ private:
         bool entryRemoved = false;
     };
     bool save();
+    // Applies `edit` to the state and writes the journal; on failure the state stays as it was.
+    bool change(const std::function<void(State &)> &edit);
     static QByteArray toJson(const State &state);
     static bool fromJson(const QByteArray &json, State *state);
     static void takeBack(const DataHome &layout, const State &state);

@@ -1,0 +1,260 @@
+// orvexa update: checking for newer versions and installing them, with progress and a cancel on
+// SIGINT and SIGTERM.
+#include "commandlinetools.h"
+
+#include "core.h"
+#include "installedprograms.h"
+#include "programupdate.h"
+#include "updatechecker.h"
+
+#include <QCommandLineParser>
+#include <QEventLoop>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocale>
+#include <QMetaEnum>
+#include <QSocketNotifier>
+#include <QTextStream>
+
+#include <csignal>
+#include <fcntl.h>
+#include <functional>
+#include <unistd.h>
+
+namespace CommandLine {
+
+namespace {
+
+// SIGINT and SIGTERM cancel an update: through a pipe, because a signal handler may do nothing else.
+int g_stopPipe[2] = {-1, -1};
+
+extern "C" void onStopSignal(int)
+{
+    const char byte = 1;
+    const ssize_t written = ::write(g_stopPipe[1], &byte, 1);
+    static_cast<void>(written);
+}
+
+void cancelOnStopSignals(QObject *context, const std::function<void()> &cancel)
+{
+    if (g_stopPipe[0] < 0 && ::pipe2(g_stopPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return;
+    auto *notifier = new QSocketNotifier(g_stopPipe[0], QSocketNotifier::Read, context);
+    QObject::connect(notifier, &QSocketNotifier::activated, context, [cancel] {
+        char bytes[16];
+        while (::read(g_stopPipe[0], bytes, sizeof bytes) > 0) {
+        }
+        cancel();
+    });
+    struct sigaction action = {};
+    action.sa_handler = onStopSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+void sayJson(const QJsonObject &object)
+{
+    fputs(QJsonDocument(object).toJson(QJsonDocument::Compact).constData(), stdout);
+    fputc('\n', stdout);
+    fflush(stdout);
+}
+
+QString stateKey(UpdateChecker::State state)
+{
+    switch (state) {
+    case UpdateChecker::State::UpToDate:
+        return QStringLiteral("up-to-date");
+    case UpdateChecker::State::UpdateAvailable:
+        return QStringLiteral("update-available");
+    case UpdateChecker::State::Unsupported:
+        return QStringLiteral("unsupported");
+    case UpdateChecker::State::Failed:
+        break;
+    }
+    return QStringLiteral("failed");
+}
+
+// One line per program: what a check found, in words.
+QString checkLine(const QString &name, UpdateChecker::State state, const QString &text)
+{
+    switch (state) {
+    case UpdateChecker::State::UpToDate:
+        return tr("%1\t已是最新版本").arg(name);
+    case UpdateChecker::State::UpdateAvailable:
+        return tr("%1\t有更新\t%2").arg(name, text);
+    case UpdateChecker::State::Unsupported:
+        return text.isEmpty() ? tr("%1\t没有更新信息").arg(name)
+                              : tr("%1\t不支持的更新信息\t%2").arg(name, text);
+    case UpdateChecker::State::Failed:
+        break;
+    }
+    return tr("%1\t检查失败\t%2").arg(name, text);
+}
+
+int checkUpdates(const QList<InstalledProgram> &programs, bool json)
+{
+    bool allChecked = true;
+    QJsonArray array;
+    for (const InstalledProgram &program : programs) {
+        UpdateChecker checker;
+        QEventLoop loop;
+        UpdateChecker::State state = UpdateChecker::State::Failed;
+        QString text;
+        QObject::connect(&checker, &UpdateChecker::result, &loop,
+                         [&](UpdateChecker::State found, const QString &what) {
+                             state = found;
+                             text = what;
+                             loop.quit();
+                         });
+        // The result may come at once, before the loop would run.
+        QMetaObject::invokeMethod(
+            &checker, [&] { checker.check(ProgramUpdate::updateInfo(program), program.package); },
+            Qt::QueuedConnection);
+        loop.exec();
+        allChecked = allChecked && state != UpdateChecker::State::Failed;
+        if (json) {
+            QJsonObject object;
+            object.insert(QStringLiteral("name"), program.name);
+            object.insert(QStringLiteral("entry"), program.entry);
+            object.insert(QStringLiteral("state"), stateKey(state));
+            object.insert(QStringLiteral("text"), text);
+            array.append(object);
+        } else {
+            say(stdout, checkLine(program.name, state, text));
+        }
+    }
+    if (json)
+        QTextStream(stdout) << QJsonDocument(array).toJson(QJsonDocument::Indented);
+    return allChecked ? Success : Failure;
+}
+
+QString resultKey(ProgramUpdate::Result result)
+{
+    switch (result) {
+    case ProgramUpdate::Result::Updated:
+        return QStringLiteral("updated");
+    case ProgramUpdate::Result::UpToDate:
+        return QStringLiteral("up-to-date");
+    case ProgramUpdate::Result::Unsupported:
+        return QStringLiteral("unsupported");
+    case ProgramUpdate::Result::Cancelled:
+        return QStringLiteral("cancelled");
+    case ProgramUpdate::Result::Failed:
+        break;
+    }
+    return QStringLiteral("failed");
+}
+
+int updateProgram(const DataHome &layout, const InstalledProgram &program, bool json)
+{
+    if (!Core::init())
+        return failure(tr("无法准备临时工作文件夹。") + QLatin1Char(' ') + Core::initError());
+    ProgramUpdate update(layout);
+    QEventLoop loop;
+    ProgramUpdate::Result result = ProgramUpdate::Result::Failed;
+    QString message;
+    int lastPercent = -1;
+    QObject::connect(&update, &ProgramUpdate::progress, &loop, [&](qint64 done, qint64 total, int percent) {
+        // Once a percent: a terminal or a reading program needs no more.
+        if (percent == lastPercent)
+            return;
+        lastPercent = percent;
+        if (json) {
+            sayJson({{QStringLiteral("event"), QStringLiteral("progress")},
+                     {QStringLiteral("downloaded"), done},
+                     {QStringLiteral("total"), total},
+                     {QStringLiteral("percent"), percent}});
+        } else {
+            say(stderr, tr("已下载 %1 / %2（%3%）").arg(sizeText(done), sizeText(total)).arg(percent));
+        }
+    });
+    QObject::connect(&update, &ProgramUpdate::stageChanged, &loop, [&](ProgramUpdate::Stage stage) {
+        if (json) {
+            const QString name = QString::fromLatin1(
+                QMetaEnum::fromType<ProgramUpdate::Stage>().valueToKey(static_cast<int>(stage)));
+            sayJson({{QStringLiteral("event"), QStringLiteral("stage")},
+                     {QStringLiteral("stage"), name.toLower()}});
+        } else if (stage == ProgramUpdate::Stage::Installing) {
+            say(stderr, tr("正在安装新版本……"));
+        }
+    });
+    QObject::connect(&update, &ProgramUpdate::finished, &loop,
+                     [&](ProgramUpdate::Result found, const QString &why) {
+                         result = found;
+                         message = why;
+                         loop.quit();
+                     });
+    cancelOnStopSignals(&loop, [&update] { update.cancel(); });
+    update.start(program);
+    loop.exec();
+    Core::removeWorkArea();
+
+    QString text;
+    switch (result) {
+    case ProgramUpdate::Result::Updated:
+        text = update.newVersion().isEmpty()
+                   ? tr("已更新“%1”。").arg(program.name)
+                   : tr("已将“%1”更新到 %2。").arg(program.name, update.newVersion());
+        text += QLatin1Char(' ') + tr("下载了 %1，新版本共 %2。")
+                                       .arg(sizeText(update.bytesDownloaded()), sizeText(update.fileSize()));
+        break;
+    case ProgramUpdate::Result::UpToDate:
+        text = tr("“%1”已是最新版本。").arg(program.name);
+        break;
+    case ProgramUpdate::Result::Unsupported:
+        text = message.isEmpty() ? tr("“%1”没有更新信息，无法更新。").arg(program.name)
+                                 : tr("“%1”的更新信息不受支持：%2").arg(program.name, message);
+        break;
+    case ProgramUpdate::Result::Cancelled:
+        text = tr("已取消更新，“%1”保持原样。").arg(program.name);
+        break;
+    case ProgramUpdate::Result::Failed:
+        text = tr("无法更新“%1”，已安装的版本保持原样。%2").arg(program.name, message);
+        break;
+    }
+    const bool ok = result == ProgramUpdate::Result::Updated || result == ProgramUpdate::Result::UpToDate;
+    if (json) {
+        sayJson({{QStringLiteral("event"), QStringLiteral("finished")},
+                 {QStringLiteral("result"), resultKey(result)},
+                 {QStringLiteral("message"), text},
+                 {QStringLiteral("version"), update.newVersion()},
+                 {QStringLiteral("downloaded"), update.bytesDownloaded()},
+                 {QStringLiteral("size"), update.fileSize()}});
+    } else {
+        say(ok ? stdout : stderr, ok ? text : QStringLiteral("orvexa: ") + text);
+    }
+    return ok ? Success : Failure;
+}
+
+} // namespace
+
+int update(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    const QCommandLineOption check(QStringLiteral("check"));
+    const QCommandLineOption json(QStringLiteral("json"));
+    parser.addOptions({check, json});
+    if (!parser.parse(arguments))
+        return usageError(parser.errorText());
+    const QStringList names = parser.positionalArguments();
+    if (names.size() > 1 || (names.isEmpty() && !parser.isSet(check)))
+        return usageError(tr("update 需要一个程序名称；只检查时可以不写名称。"));
+
+    const DataHome layout(Core::dataHome().path());
+    QList<InstalledProgram> programs;
+    if (names.isEmpty()) {
+        programs = InstalledPrograms::list(layout, QLocale().name());
+    } else {
+        bool found = false;
+        programs << InstalledPrograms::find(layout, names.first(), QLocale().name(), &found);
+        if (!found)
+            return failure(tr("没有找到已安装的程序“%1”。").arg(names.first()));
+    }
+    if (parser.isSet(check))
+        return checkUpdates(programs, parser.isSet(json));
+    return updateProgram(layout, programs.first(), parser.isSet(json));
+}
+
+} // namespace CommandLine

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdio>
+
+// What the commands of the command line share: exit statuses, how they speak, and the commands
+// that live in files of their own.
+namespace CommandLine {
+
+enum Status { Success = 0, Failure = 1, Usage = 2 };
+
+QString tr(const char *text);
+// One line on `stream`, in the locale's encoding.
+void say(FILE *stream, const QString &text);
+QString usage();
+// Says why, then how the command line is used; returns Usage.
+int usageError(const QString &why);
+// Says why on standard error; returns Failure.
+int failure(const QString &why);
+QString sizeText(qint64 bytes);
+
+// orvexa update [--check] [NAME] [--json], in commandline_updates.cpp.
+int update(const QStringList &arguments);
+
+} // namespace CommandLine
