@@ -212,8 +212,6 @@ void TestTransactions::startupRemovalDoesNotWaitForAnInstall()
     DataHomeLock held(layout);
     QVERIFY(held.tryLock());
     LogCapture log;
-    QElapsedTimer took;
-    took.start();
     Core::autoRemoveApp();
     QVERIFY(QFileInfo::exists(layout.packageCopy(QStringLiteral("Big.AppImage"))));
     QVERIFY(log.contains(QStringLiteral("Removal skipped:")));

@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QImage>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -79,7 +80,7 @@ private:
     const InstallRequest &m_request;
     const std::atomic_bool &m_stop;
     std::atomic<qint64> &m_copied;
-    QStringList m_createdTypeFiles; // type files this install made, rather than found there
+    QSet<QString> m_createdTypeFiles; // type files this install made, rather than found there
     QString m_error;
 };
 

@@ -24,7 +24,15 @@ bool Installation::placeTypeDescriptions(const DataHome &layout, Transaction &tr
     };
     const QString mimeDir = layout.mime();
     QList<Copy> copies;
+    // In a list for the journal, in a set to look up: a package may bring hundreds of descriptions.
     QStringList fresh;
+    QSet<QString> isFresh;
+    const auto addFresh = [&fresh, &isFresh](const QString &path) {
+        if (!isFresh.contains(path)) {
+            isFresh.insert(path);
+            fresh << path;
+        }
+    };
     QSet<QString> folders;
     for (const MimeInfo &info : qAsConst(m_request.mimeList)) {
         // A type is a media class and a subtype; anything else the database rejects or, worse, breaks on.
@@ -43,41 +51,42 @@ bool Installation::placeTypeDescriptions(const DataHome &layout, Transaction &tr
             if (folders.contains(folder))
                 continue;
             folders << folder;
-            for (const QString &missing : missingFolders(folder, layout.root())) {
-                if (!fresh.contains(missing))
-                    fresh << missing;
-            }
+            for (const QString &missing : missingFolders(folder, layout.root()))
+                addFresh(missing);
         }
         for (const QString &path : {copy.registered, copy.target}) {
-            if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink() && !fresh.contains(path))
-                fresh << path;
+            if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
+                addFresh(path);
         }
         copies << copy;
     }
-    // Written down at once: a package may bring hundreds of descriptions.
+    // Written down at once.
     if (!transaction.willCreate(fresh))
         return fail(transaction.error());
     for (const QString &folder : qAsConst(folders))
         QDir().mkpath(folder);
-    const auto place = [this, &fresh](const QString &source, const QString &target, bool linkFrom,
-                                      const QString &sibling) {
+    // False when a copy of ours could not be made; *madeNow says whether this call made it.
+    const auto place = [this, &isFresh](const QString &source, const QString &target, bool linkFrom,
+                                        const QString &sibling, bool *madeNow) {
         // The same bytes again: a second name for the copy just made costs one call where a copy
         // costs seven, which adds up over hundreds of descriptions. The database replaces either by
         // renaming, never by writing into it.
-        const bool madeNow = (linkFrom && ::link(QFile::encodeName(sibling).constData(),
-                                                 QFile::encodeName(target).constData()) == 0) ||
-                             FileOps::copyNew(source, target, 0644);
-        if (madeNow) {
+        *madeNow = (linkFrom && ::link(QFile::encodeName(sibling).constData(),
+                                       QFile::encodeName(target).constData()) == 0) ||
+                   FileOps::copyNew(source, target, 0644);
+        if (*madeNow) {
             m_createdTypeFiles << target;
             return true;
         }
         // Another program's description of the same name is no failure; a write that failed is.
-        return !fresh.contains(target) || (QFileInfo::exists(target) && errno == EEXIST);
+        // Under the data-home lock nothing else makes one of ours meanwhile.
+        return !isFresh.contains(target);
     };
     for (const Copy &copy : qAsConst(copies)) {
-        const bool registeredMade = place(copy.source, copy.registered, false, QString());
-        const bool registeredNew = registeredMade && m_createdTypeFiles.contains(copy.registered);
-        if (!registeredMade || !place(copy.source, copy.target, registeredNew, copy.registered)) {
+        bool registeredNew = false;
+        bool targetNew = false;
+        if (!place(copy.source, copy.registered, false, QString(), &registeredNew) ||
+            !place(copy.source, copy.target, registeredNew, copy.registered, &targetNew)) {
             const int error = errno;
             qDebug() << "INSTALL-ERROR:复制文件类型" << copy.target;
             return fail(tr("无法复制文件类型说明 %1：%2。").arg(copy.target, FileOps::errorText(error)));
@@ -110,14 +119,19 @@ bool Installation::installTypeIcons(const DataHome &layout, Transaction &transac
         const QString folder = theme + QLatin1Char('/') + size + QStringLiteral("/mimetypes");
         const QStringList icons = QDir(folder).entryList(QDir::Files);
         const QString target = layout.iconTheme() + QLatin1Char('/') + size + QStringLiteral("/mimetypes");
+        bool folderNoted = false;
         for (const QString &icon : icons) {
             const QString source = folder + QLatin1Char('/') + icon;
             if (!FileOps::isInside(canonicalRoot, source))
                 continue;
             const QString copy = target + QLatin1Char('/') + icon;
-            for (const QString &missing : missingFolders(target, layout.root())) {
-                if (!fresh.contains(missing))
-                    fresh << missing;
+            if (!folderNoted) {
+                // The sizes share the folders above them.
+                for (const QString &missing : missingFolders(target, layout.root())) {
+                    if (!fresh.contains(missing))
+                        fresh << missing;
+                }
+                folderNoted = true;
             }
             if (!QFileInfo::exists(copy) && !QFileInfo(copy).isSymLink())
                 fresh << copy;
