@@ -6,6 +6,7 @@
 #include "installedprograms.h"
 #include "launchercategories.h"
 #include "programupdate.h"
+#include "stopsignals.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -153,6 +154,14 @@ int install(const QStringList &arguments, const QDir &startFolder)
 
     AppImage package;
     QEventLoop loop;
+    // A stop signal ends the load at once; an install it cancels, and the loop ends once that has
+    // taken back what it made.
+    StopSignals::watch(&loop, [&package, &loop](int) {
+        if (package.isInstalling())
+            package.cancelInstall();
+        else
+            loop.quit();
+    });
     QObject::connect(&package, &AppImage::loadFinish, &loop, &QEventLoop::quit);
     package.load(file);
     loop.exec();
@@ -161,6 +170,8 @@ int install(const QStringList &arguments, const QDir &startFolder)
         Core::removeWorkArea();
         return status;
     };
+    if (StopSignals::received() != 0)
+        return finish(StopSignals::exitStatus(StopSignals::received()));
     // The refusal names the file already.
     if (package.loadRefused())
         return finish(failure(package.loadError()));
@@ -210,7 +221,16 @@ int install(const QStringList &arguments, const QDir &startFolder)
     if (twinFound && !parser.isSet(replace))
         return finish(failure(tr("已经安装了“%1”；要替换它，请加上 --replace。").arg(twin.name)));
     package.setReplace(parser.isSet(replace));
-    if (!package.install())
+    bool installed = false;
+    QObject::connect(&package, &AppImage::installFinished, &loop, [&installed, &loop](bool ok) {
+        installed = ok;
+        loop.quit();
+    });
+    package.startInstall();
+    loop.exec();
+    if (!installed && StopSignals::received() != 0)
+        return finish(StopSignals::exitStatus(StopSignals::received()));
+    if (!installed)
         return finish(failure(package.lastError()));
     say(stdout, twinFound ? tr("已替换“%1”。").arg(programName) : tr("已安装“%1”。").arg(programName));
     return finish(Success);

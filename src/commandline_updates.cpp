@@ -1,10 +1,11 @@
 // orvexa update: checking for newer versions and installing them, with progress and a cancel on
-// SIGINT and SIGTERM.
+// SIGINT, SIGTERM and SIGHUP.
 #include "commandlinetools.h"
 
 #include "core.h"
 #include "installedprograms.h"
 #include "programupdate.h"
+#include "stopsignals.h"
 #include "updatechecker.h"
 
 #include <QCommandLineParser>
@@ -14,45 +15,13 @@
 #include <QJsonObject>
 #include <QLocale>
 #include <QMetaEnum>
-#include <QSocketNotifier>
 #include <QTextStream>
 
-#include <csignal>
-#include <fcntl.h>
 #include <functional>
-#include <unistd.h>
 
 namespace CommandLine {
 
 namespace {
-
-// SIGINT and SIGTERM cancel an update: through a pipe, because a signal handler may do nothing else.
-int g_stopPipe[2] = {-1, -1};
-
-extern "C" void onStopSignal(int)
-{
-    const char byte = 1;
-    const ssize_t written = ::write(g_stopPipe[1], &byte, 1);
-    static_cast<void>(written);
-}
-
-void cancelOnStopSignals(QObject *context, const std::function<void()> &cancel)
-{
-    if (g_stopPipe[0] < 0 && ::pipe2(g_stopPipe, O_CLOEXEC | O_NONBLOCK) != 0)
-        return;
-    auto *notifier = new QSocketNotifier(g_stopPipe[0], QSocketNotifier::Read, context);
-    QObject::connect(notifier, &QSocketNotifier::activated, context, [cancel] {
-        char bytes[16];
-        while (::read(g_stopPipe[0], bytes, sizeof bytes) > 0) {
-        }
-        cancel();
-    });
-    struct sigaction action = {};
-    action.sa_handler = onStopSignal;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-}
 
 void sayJson(const QJsonObject &object)
 {
@@ -186,7 +155,7 @@ int updateProgram(const DataHome &layout, const InstalledProgram &program, bool 
                          message = why;
                          loop.quit();
                      });
-    cancelOnStopSignals(&loop, [&update] { update.cancel(); });
+    StopSignals::watch(&loop, [&update](int) { update.cancel(); });
     update.start(program);
     loop.exec();
     Core::removeWorkArea();
@@ -225,6 +194,8 @@ int updateProgram(const DataHome &layout, const InstalledProgram &program, bool 
     } else {
         say(ok ? stdout : stderr, ok ? text : QStringLiteral("orvexa: ") + text);
     }
+    if (result == ProgramUpdate::Result::Cancelled && StopSignals::received() != 0)
+        return StopSignals::exitStatus(StopSignals::received());
     return ok ? Success : Failure;
 }
 

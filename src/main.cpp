@@ -3,6 +3,7 @@
 #include "core.h"
 #include "mainwindow.h"
 #include "startup.h"
+#include "stopsignals.h"
 
 #include <DApplication>
 
@@ -42,6 +43,8 @@ int main(int argc, char *argv[])
 
     const QString opened =
         app.arguments().size() > 1 ? QDir(startFolder).absoluteFilePath(app.arguments().at(1)) : QString();
+    // From here on the working folder exists: a stop signal must not leave it behind.
+    StopSignals::install();
     int status = 0;
     if (!Startup::prepare(&status))
         return status;
@@ -50,13 +53,20 @@ int main(int argc, char *argv[])
     int result = 0;
     {
         MainWindow window;
+        // Logout, kill and Ctrl+C close the window as the user would.
+        StopSignals::watch(&window, [&window](int) { window.close(); });
         window.show();
         // Opened from the file manager ("orvexa FILE"): as if the file had been dropped.
         if (!opened.isEmpty())
             window.openPackage(opened);
         result = app.exec();
     }
+    // Closed while installing: the install is stopped and takes back what it made; a load ends.
+    delete AppImage::file;
+    AppImage::file = nullptr;
     // The extracted tree can be large and often sits on a RAM disk: nothing of the run stays behind.
     Core::removeWorkArea();
+    if (StopSignals::received() != 0)
+        return StopSignals::exitStatus(StopSignals::received());
     return result;
 }

@@ -32,6 +32,8 @@ private slots:
     void shortCommandDiesWithTheProgram();
     void endOfRunRemovesTheWholeFolder_data();
     void endOfRunRemovesTheWholeFolder();
+    void stopSignalEndsTheRunLikeAClose_data();
+    void stopSignalEndsTheRunLikeAClose();
 };
 
 namespace {
@@ -280,6 +282,83 @@ void TestRuns::endOfRunRemovesTheWholeFolder()
              QStringList());
     // fuseiso's daemon ends a moment after its mount is released.
     QTRY_VERIFY_WITH_TIMEOUT(processesNaming(folder).isEmpty(), 5000);
+}
+
+void TestRuns::stopSignalEndsTheRunLikeAClose_data()
+{
+    QTest::addColumn<QStringList>("arguments"); // "PACKAGE" stands for the package's path
+    QTest::addColumn<QString>("comp");
+    QTest::addColumn<QString>("stage"); // what the run is doing when the signal comes
+    QTest::addColumn<int>("signal");
+
+    const QStringList window{"PACKAGE"};
+    const QStringList install{"install", "PACKAGE", "--name", "Big"};
+    QTest::newRow("window, SIGTERM while extracting in-process") << window << "zstd"
+                                                                 << "extracting" << int(SIGTERM);
+    QTest::newRow("window, SIGHUP while unsquashfs extracts") << window << "lzo"
+                                                              << "unsquashfs" << int(SIGHUP);
+    QTest::newRow("install, SIGINT while loading") << install << "zstd"
+                                                   << "extracting" << int(SIGINT);
+    QTest::newRow("install, SIGTERM while copying") << install << "zstd"
+                                                    << "copying" << int(SIGTERM);
+}
+
+void TestRuns::stopSignalEndsTheRunLikeAClose()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, comp);
+    QFETCH(QString, stage);
+    QFETCH(int, signal);
+
+    Sandbox box;
+    const QString package = box.root() + QStringLiteral("/Big.AppImage");
+    QString error;
+    // Large enough that extracting and copying each take a good part of a second.
+    QVERIFY2(makePackage(package, QStringLiteral("elf"),
+                         {QStringLiteral("--comp"), comp, QStringLiteral("--uncompressed"),
+                          QStringLiteral("--random"), QStringLiteral("usr/share/big/data"),
+                          QStringLiteral("200000000"), QStringLiteral("--png"), QStringLiteral("icon.png")},
+                         &error),
+             qPrintable(error));
+    arguments.replaceInStrings(QStringLiteral("PACKAGE"), package);
+
+    QProcess run;
+    run.setProcessEnvironment(
+        orvexaEnvironment(QStringLiteral("zh_CN.UTF-8"), {"QT_QPA_PLATFORM=offscreen"}));
+    run.setProcessChannelMode(QProcess::ForwardedChannels);
+    run.start(QStringLiteral(ORVEXA_RUNTIME_DIR "/orvexa"), arguments);
+    QVERIFY(run.waitForStarted());
+    const QString folder = box.tmp() + QStringLiteral("/Orvexa_1");
+    const QString root = folder + QStringLiteral("/squashfs-root");
+    const QString packages = box.dataHome() + QStringLiteral("/appimages");
+    if (stage == QLatin1String("extracting"))
+        QTRY_VERIFY_WITH_TIMEOUT(bytesBelow(root) > 0, 60000);
+    else if (stage == QLatin1String("unsquashfs"))
+        QTRY_VERIFY_WITH_TIMEOUT(isRunning(processesNaming(root), stage), 60000);
+    else
+        QTRY_VERIFY_WITH_TIMEOUT(bytesBelow(packages) > 0, 60000);
+    // The stage is still under way, or the signal would not test it.
+    QVERIFY(run.state() == QProcess::Running);
+    QVERIFY(stage == QLatin1String("copying") || bytesBelow(root) < 200000000);
+    ::kill(pid_t(run.processId()), signal);
+
+    QVERIFY(run.waitForFinished(30000));
+    QCOMPARE(run.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(run.exitCode(), 128 + signal);
+    // Nothing of the run is left, and nothing goes on working for it.
+    QCOMPARE(QDir(box.tmp()).entryList({QStringLiteral("Orvexa_*")}, QDir::AllEntries | QDir::Hidden),
+             QStringList());
+    QTRY_VERIFY_WITH_TIMEOUT(processesNaming(folder).isEmpty(), 5000);
+    // An install it stopped took back what it had made; the lock and the launcher script are
+    // there from the start on.
+    QStringList left;
+    QDirIterator it(box.dataHome(), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (path != packages + QStringLiteral("/.lock") && path != packages + QStringLiteral("/runapp.py"))
+            left << path;
+    }
+    QVERIFY2(left.isEmpty(), qPrintable(left.join(QLatin1Char(' '))));
 }
 
 namespace {

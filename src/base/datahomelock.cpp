@@ -1,6 +1,7 @@
 #include "datahomelock.h"
 
 #include "fileops.h"
+#include "stopsignals.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -141,6 +142,11 @@ bool DataHomeLock::lock(int timeoutMs)
             return false;
         if (deadline.hasExpired())
             break;
+        // Asked to end: not worth waiting for any longer.
+        if (StopSignals::received() != 0) {
+            m_error = tr("已中止。");
+            return false;
+        }
         QThread::msleep(50);
     }
     const QString holder = holderOf(lockFile(m_layout));
