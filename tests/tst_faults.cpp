@@ -4,6 +4,7 @@
 #include "core.h"
 #include "installedprograms.h"
 #include "testsupport.h"
+#include "uninstallation.h"
 
 #include <QApplication>
 #include <QDir>
@@ -447,7 +448,7 @@ void TestFaults::uninstallFailureKeepsProgram()
             QSKIP(qPrintable(QStringLiteral("cannot bind-mount: ") + entries.error()));
         QVERIFY2(entries.isReady(), qPrintable(entries.error()));
         bool removed = true;
-        const QStringList failed = InstalledPrograms::uninstall(layout, program, true, &removed);
+        const QStringList failed = Uninstallation(layout, program, true).run(&removed);
         QVERIFY(!removed);
         QCOMPARE(failed.size(), 1);
         QVERIFY2(failed.first().startsWith(program.entry), qPrintable(failed.first()));
@@ -470,7 +471,7 @@ void TestFaults::uninstallWithPackageGone()
     // Removed underneath, by hand or by another tool.
     QVERIFY(QFile::remove(program.package));
     bool removed = false;
-    QCOMPARE(InstalledPrograms::uninstall(layout, program, false, &removed), QStringList());
+    QCOMPARE(Uninstallation(layout, program, false).run(&removed), QStringList());
     QVERIFY(removed);
     QVERIFY(InstalledPrograms::list(layout, QStringLiteral("C")).isEmpty());
     for (const QString &made : program.record.files + QStringList{program.record.icon, program.entry})

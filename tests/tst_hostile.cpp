@@ -6,6 +6,7 @@
 #include "desktopentry.h"
 #include "installedprograms.h"
 #include "testsupport.h"
+#include "uninstallation.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -765,7 +766,7 @@ void TestHostile::craftedPathsDeleteNothingOutside()
             InstalledPrograms::find(layout, QStringLiteral("Fake"), QString(), &found);
         QVERIFY(found);
         QCOMPARE(program.package, place(package));
-        failed = InstalledPrograms::uninstall(layout, program, how == QLatin1String("purge"), &removed);
+        failed = Uninstallation(layout, program, how == QLatin1String("purge")).run(&removed);
         QVERIFY(removed);
         QVERIFY(!QFileInfo::exists(entry));
     }

@@ -5,6 +5,7 @@
 #include "desktopentry.h"
 #include "installrecord.h"
 #include "testsupport.h"
+#include "uninstallation.h"
 
 #include <QDir>
 #include <QFile>
@@ -201,7 +202,7 @@ void TestInstall::iconCopiesAreEachProgramsOwn()
     bool removed = false;
     const InstalledProgram red = InstalledPrograms::find(layout, QStringLiteral("Red"), QString(), &found);
     QVERIFY(found);
-    QVERIFY(InstalledPrograms::uninstall(layout, red, false, &removed).isEmpty());
+    QVERIFY(Uninstallation(layout, red, false).run(&removed).isEmpty());
     QVERIFY(removed);
     QVERIFY(!QFileInfo::exists(iconOf["Red"]));
     QCOMPARE(QImage(iconOf["Blue"]).pixelColor(0, 0), QColor(Qt::blue));

@@ -11,6 +11,8 @@
 #include <QJsonObject>
 #include <QtTest>
 
+#include <csignal>
+
 #include <memory>
 
 using namespace TestSupport;
@@ -320,8 +322,9 @@ void TestUpdate::cancelLeavesVersionOne()
                              60000);
     update.terminate();
     QVERIFY(update.waitForFinished(30000));
+    // Ended in order, and saying how, as a shell tells a stop by a signal.
     QCOMPARE(update.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(update.exitCode(), 1);
+    QCOMPARE(update.exitCode(), 128 + SIGTERM);
     said += update.readAllStandardOutput();
     const QJsonObject last = events(QString::fromUtf8(said)).last();
     QCOMPARE(last.value("result").toString(), QString("cancelled"));

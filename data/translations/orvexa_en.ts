@@ -4,82 +4,82 @@
 <context>
     <name>AppImage</name>
     <message>
-        <location filename="../../src/appimage.cpp" line="46"/>
+        <location filename="../../src/engine/appimage.cpp" line="46"/>
         <source>无法读取软件包的内容，未找到图标和文件类型。</source>
         <translation>the contents could not be read; no icon or file types were found</translation>
     </message>
     <message>
-        <location filename="../../src/appimage.cpp" line="110"/>
+        <location filename="../../src/engine/appimage.cpp" line="110"/>
         <source>%1: %2</source>
         <translation>%1: %2</translation>
     </message>
     <message>
-        <location filename="../../src/appimage.cpp" line="168"/>
+        <location filename="../../src/engine/appimage.cpp" line="168"/>
         <source>这是一个文件夹，不是 AppImage 软件包。</source>
         <translation>This is a folder, not an AppImage package.</translation>
     </message>
     <message>
-        <location filename="../../src/appimage.cpp" line="174"/>
+        <location filename="../../src/engine/appimage.cpp" line="174"/>
         <source>无法读取该文件：%1。</source>
         <translation>The file cannot be read: %1.</translation>
     </message>
     <message>
-        <location filename="../../src/appimage.cpp" line="177"/>
+        <location filename="../../src/engine/appimage.cpp" line="177"/>
         <source>该文件不是 AppImage 软件包。</source>
         <translation>This file is not an AppImage package.</translation>
     </message>
     <message>
-        <location filename="../../src/appimage.cpp" line="180"/>
+        <location filename="../../src/engine/appimage.cpp" line="180"/>
         <source>无法读取文件名“%1”：其中有系统无法识别的字符，请将文件改名后再打开。</source>
         <translation>The file name “%1” holds characters that the system cannot read; rename the file and open it again.</translation>
     </message>
     <message>
-        <location filename="../../src/appimage.cpp" line="182"/>
+        <location filename="../../src/engine/appimage.cpp" line="182"/>
         <source>文件 %1 不存在。</source>
         <translation>The file %1 does not exist.</translation>
     </message>
     <message>
-        <location filename="../../src/appimage.cpp" line="350"/>
+        <location filename="../../src/engine/appimage.cpp" line="350"/>
         <source>软件包的根目录中没有它的启动项（.desktop 文件）</source>
         <translation>the package has no launcher entry (.desktop file) at its root</translation>
     </message>
     <message>
-        <location filename="../../src/appimage.cpp" line="352"/>
+        <location filename="../../src/engine/appimage.cpp" line="352"/>
         <source>无法读取它的启动项文件</source>
         <translation>its launcher entry file cannot be read</translation>
     </message>
     <message>
-        <location filename="../../src/appimage.cpp" line="354"/>
+        <location filename="../../src/engine/appimage.cpp" line="354"/>
         <source>启动项中没有 [Desktop Entry] 组</source>
         <translation>the entry has no [Desktop Entry] group</translation>
     </message>
     <message>
-        <location filename="../../src/appimage.cpp" line="356"/>
+        <location filename="../../src/engine/appimage.cpp" line="356"/>
         <source>启动项中没有 Exec（启动命令）</source>
         <translation>the entry has no Exec (start command)</translation>
     </message>
     <message>
-        <location filename="../../src/appimage.cpp" line="358"/>
+        <location filename="../../src/engine/appimage.cpp" line="358"/>
         <source>启动项中没有 Name（名称）</source>
         <translation>the entry has no Name</translation>
     </message>
     <message>
-        <location filename="../../src/appimage.cpp" line="368"/>
+        <location filename="../../src/engine/appimage.cpp" line="368"/>
         <source>软件包自带的启动项有误：%1。安装时将使用本程序生成的启动项。</source>
         <translation>The package&apos;s own launcher entry is faulty: %1. Installing uses an entry made by Orvexa instead.</translation>
     </message>
     <message>
-        <location filename="../../src/appimage.cpp" line="371"/>
+        <location filename="../../src/engine/appimage.cpp" line="371"/>
         <source>该软件包声明它不希望被集成到启动器中，安装后它可能不会按预期显示。</source>
         <translation>The package asks not to be integrated into the launcher; once installed it may not show up as expected.</translation>
     </message>
     <message>
-        <location filename="../../src/appimage.cpp" line="375"/>
+        <location filename="../../src/engine/appimage.cpp" line="375"/>
         <source>该软件包是为 %1 处理器构建的，本机是 %2，安装后可能无法运行。</source>
         <translation>The package was built for %1 processors and this computer is %2; it may not run once installed.</translation>
     </message>
     <message>
-        <location filename="../../src/appimage.cpp" line="376"/>
+        <location filename="../../src/engine/appimage.cpp" line="376"/>
         <source>其他</source>
         <translation>another</translation>
     </message>
@@ -87,7 +87,7 @@
 <context>
     <name>CommandLine</name>
     <message>
-        <location filename="../../src/commandline.cpp" line="42"/>
+        <location filename="../../src/app/commandline.cpp" line="44"/>
         <source>用法：
   orvexa [文件]                      打开向导，可直接载入软件包
   orvexa install 文件 [--name 名称] [--category 类别] [--icon 图标文件或图标名] [--replace]
@@ -114,194 +114,194 @@
 Categories: Network Chat Audio AudioVideo Graphics Game Office Translation Development System Other</translation>
     </message>
     <message>
-        <location filename="../../src/commandline.cpp" line="137"/>
+        <location filename="../../src/app/commandline.cpp" line="139"/>
         <source>install 需要一个软件包文件。</source>
         <translation>install needs one package file.</translation>
     </message>
     <message>
-        <location filename="../../src/commandline.cpp" line="139"/>
+        <location filename="../../src/app/commandline.cpp" line="141"/>
         <source>未知的类别“%1”。</source>
         <translation>Unknown category “%1”.</translation>
     </message>
     <message>
-        <location filename="../../src/commandline.cpp" line="149"/>
+        <location filename="../../src/app/commandline.cpp" line="151"/>
         <source>开发者模式未打开：系统不允许运行未经签名的软件，因此无法安装。请在控制中心-&gt;通用-&gt;开发者模式中打开。</source>
         <translation>Developer mode is off: the system does not run unsigned programs, so nothing can be installed. Turn it on in Control Center -&gt; General -&gt; Developer Mode.</translation>
     </message>
     <message>
-        <location filename="../../src/commandline.cpp" line="152"/>
-        <location filename="../../src/commandline_updates.cpp" line="153"/>
+        <location filename="../../src/app/commandline.cpp" line="154"/>
+        <location filename="../../src/app/commandline_updates.cpp" line="122"/>
         <source>无法准备临时工作文件夹。</source>
         <translation>The temporary working folder cannot be prepared.</translation>
     </message>
     <message>
-        <location filename="../../src/commandline.cpp" line="174"/>
+        <location filename="../../src/app/commandline.cpp" line="186"/>
         <source>软件包的签名无效（%1）。如果仍要安装，请加上 --accept-invalid-signature。</source>
         <translation>The package&apos;s signature is invalid (%1). To install it all the same, add --accept-invalid-signature.</translation>
     </message>
     <message>
-        <location filename="../../src/commandline.cpp" line="179"/>
+        <location filename="../../src/app/commandline.cpp" line="191"/>
         <source>软件包已签名，但无法核对（%1），将按未签名的软件包安装。</source>
         <translation>The package is signed, but the signature cannot be checked (%1); it is installed like an unsigned package.</translation>
     </message>
     <message>
-        <location filename="../../src/commandline.cpp" line="199"/>
+        <location filename="../../src/app/commandline.cpp" line="211"/>
         <source>图标文件 %1 不是 PNG 或 SVG 图片。</source>
         <translation>The icon file %1 is no PNG or SVG picture.</translation>
     </message>
     <message>
-        <location filename="../../src/commandline.cpp" line="211"/>
+        <location filename="../../src/app/commandline.cpp" line="223"/>
         <source>已经安装了“%1”；要替换它，请加上 --replace。</source>
         <translation>“%1” is installed already; add --replace to replace it.</translation>
     </message>
     <message>
-        <location filename="../../src/commandline.cpp" line="215"/>
+        <location filename="../../src/app/commandline.cpp" line="236"/>
         <source>已替换“%1”。</source>
         <translation>Replaced “%1”.</translation>
     </message>
     <message>
-        <location filename="../../src/commandline.cpp" line="215"/>
+        <location filename="../../src/app/commandline.cpp" line="236"/>
         <source>已安装“%1”。</source>
         <translation>Installed “%1”.</translation>
     </message>
     <message>
-        <location filename="../../src/commandline.cpp" line="223"/>
+        <location filename="../../src/app/commandline.cpp" line="244"/>
         <source>list 不需要其他参数。</source>
         <translation>list takes no further arguments.</translation>
     </message>
     <message>
-        <location filename="../../src/commandline.cpp" line="266"/>
+        <location filename="../../src/app/commandline.cpp" line="287"/>
         <source>uninstall 需要一个程序名称。</source>
         <translation>uninstall needs the name of a program.</translation>
     </message>
     <message>
-        <location filename="../../src/commandline.cpp" line="272"/>
-        <location filename="../../src/commandline_updates.cpp" line="253"/>
+        <location filename="../../src/app/commandline.cpp" line="293"/>
+        <location filename="../../src/app/commandline_updates.cpp" line="224"/>
         <source>没有找到已安装的程序“%1”。</source>
         <translation>No installed program named “%1”.</translation>
     </message>
     <message>
-        <location filename="../../src/commandline.cpp" line="276"/>
+        <location filename="../../src/app/commandline.cpp" line="297"/>
         <source>无法卸载“%1”：%2</source>
         <translation>“%1” could not be uninstalled: %2</translation>
     </message>
     <message>
-        <location filename="../../src/commandline.cpp" line="278"/>
+        <location filename="../../src/app/commandline.cpp" line="299"/>
         <source>“%1”已从启动器中移除，但以下文件无法删除：%2</source>
         <translation>“%1” is gone from the launcher, but these files could not be removed: %2</translation>
     </message>
     <message>
-        <location filename="../../src/commandline.cpp" line="280"/>
+        <location filename="../../src/app/commandline.cpp" line="301"/>
         <source>已卸载“%1”。</source>
         <translation>Uninstalled “%1”.</translation>
     </message>
     <message>
-        <location filename="../../src/commandline.cpp" line="288"/>
+        <location filename="../../src/app/commandline.cpp" line="309"/>
         <source>homes 不需要其他参数。</source>
         <translation>homes takes no further arguments.</translation>
     </message>
     <message>
-        <location filename="../../src/commandline.cpp" line="320"/>
+        <location filename="../../src/app/commandline.cpp" line="341"/>
         <source>purge-home 需要一个主目录的名称或文件夹。</source>
         <translation>purge-home needs the name or the folder of one home folder.</translation>
     </message>
     <message>
-        <location filename="../../src/commandline.cpp" line="332"/>
+        <location filename="../../src/app/commandline.cpp" line="353"/>
         <source>没有找到主目录“%1”。</source>
         <translation>No home folder named “%1”.</translation>
     </message>
     <message>
-        <location filename="../../src/commandline.cpp" line="335"/>
+        <location filename="../../src/app/commandline.cpp" line="356"/>
         <source>无法删除主目录“%1”：%2</source>
         <translation>The home folder “%1” could not be deleted: %2</translation>
     </message>
     <message>
-        <location filename="../../src/commandline.cpp" line="336"/>
+        <location filename="../../src/app/commandline.cpp" line="357"/>
         <source>已删除主目录“%1”。</source>
         <translation>Deleted the home folder “%1”.</translation>
     </message>
     <message>
-        <location filename="../../src/commandline_updates.cpp" line="84"/>
+        <location filename="../../src/app/commandline_updates.cpp" line="53"/>
         <source>%1	已是最新版本</source>
         <translation>%1	up to date</translation>
     </message>
     <message>
-        <location filename="../../src/commandline_updates.cpp" line="86"/>
+        <location filename="../../src/app/commandline_updates.cpp" line="55"/>
         <source>%1	有更新	%2</source>
         <translation>%1	update available	%2</translation>
     </message>
     <message>
-        <location filename="../../src/commandline_updates.cpp" line="88"/>
+        <location filename="../../src/app/commandline_updates.cpp" line="57"/>
         <source>%1	没有更新信息</source>
         <translation>%1	no update information</translation>
     </message>
     <message>
-        <location filename="../../src/commandline_updates.cpp" line="89"/>
+        <location filename="../../src/app/commandline_updates.cpp" line="58"/>
         <source>%1	不支持的更新信息	%2</source>
         <translation>%1	unsupported update information	%2</translation>
     </message>
     <message>
-        <location filename="../../src/commandline_updates.cpp" line="93"/>
+        <location filename="../../src/app/commandline_updates.cpp" line="62"/>
         <source>%1	检查失败	%2</source>
         <translation>%1	check failed	%2</translation>
     </message>
     <message>
-        <location filename="../../src/commandline_updates.cpp" line="170"/>
+        <location filename="../../src/app/commandline_updates.cpp" line="139"/>
         <source>已下载 %1 / %2（%3%）</source>
         <translation>Downloaded %1 of %2 (%3%)</translation>
     </message>
     <message>
-        <location filename="../../src/commandline_updates.cpp" line="180"/>
+        <location filename="../../src/app/commandline_updates.cpp" line="149"/>
         <source>正在安装新版本……</source>
         <translation>Installing the new version…</translation>
     </message>
     <message>
-        <location filename="../../src/commandline_updates.cpp" line="198"/>
+        <location filename="../../src/app/commandline_updates.cpp" line="167"/>
         <source>已更新“%1”。</source>
         <translation>Updated “%1”.</translation>
     </message>
     <message>
-        <location filename="../../src/commandline_updates.cpp" line="199"/>
+        <location filename="../../src/app/commandline_updates.cpp" line="168"/>
         <source>已将“%1”更新到 %2。</source>
         <translation>Updated “%1” to %2.</translation>
     </message>
     <message>
-        <location filename="../../src/commandline_updates.cpp" line="200"/>
+        <location filename="../../src/app/commandline_updates.cpp" line="169"/>
         <source>下载了 %1，新版本共 %2。</source>
         <translation>Downloaded %1 of the new version&apos;s %2.</translation>
     </message>
     <message>
-        <location filename="../../src/commandline_updates.cpp" line="204"/>
+        <location filename="../../src/app/commandline_updates.cpp" line="173"/>
         <source>“%1”已是最新版本。</source>
         <translation>“%1” is up to date.</translation>
     </message>
     <message>
-        <location filename="../../src/commandline_updates.cpp" line="207"/>
+        <location filename="../../src/app/commandline_updates.cpp" line="176"/>
         <source>“%1”没有更新信息，无法更新。</source>
         <translation>“%1” carries no update information and cannot be updated.</translation>
     </message>
     <message>
-        <location filename="../../src/commandline_updates.cpp" line="208"/>
+        <location filename="../../src/app/commandline_updates.cpp" line="177"/>
         <source>“%1”的更新信息不受支持：%2</source>
         <translation>The update information of “%1” is not supported: %2</translation>
     </message>
     <message>
-        <location filename="../../src/commandline_updates.cpp" line="211"/>
+        <location filename="../../src/app/commandline_updates.cpp" line="180"/>
         <source>已取消更新，“%1”保持原样。</source>
         <translation>Update cancelled; “%1” stays as it was.</translation>
     </message>
     <message>
-        <location filename="../../src/commandline_updates.cpp" line="214"/>
+        <location filename="../../src/app/commandline_updates.cpp" line="183"/>
         <source>无法更新“%1”，已安装的版本保持原样。%2</source>
         <translation>“%1” could not be updated; the installed version stays as it was. %2</translation>
     </message>
     <message>
-        <location filename="../../src/commandline_updates.cpp" line="243"/>
+        <location filename="../../src/app/commandline_updates.cpp" line="214"/>
         <source>update 需要一个程序名称；只检查时可以不写名称。</source>
         <translation>update needs the name of a program; only --check works without one.</translation>
     </message>
     <message>
-        <location filename="../../src/commandline.cpp" line="383"/>
+        <location filename="../../src/app/commandline.cpp" line="404"/>
         <source>未知的命令或选项“%1”。</source>
         <translation>Unknown command or option “%1”.</translation>
     </message>
@@ -309,17 +309,17 @@ Categories: Network Chat Audio AudioVideo Graphics Game Office Translation Devel
 <context>
     <name>Core</name>
     <message>
-        <location filename="../../src/core_workarea.cpp" line="180"/>
+        <location filename="../../src/engine/core_workarea.cpp" line="180"/>
         <source>无法使用临时文件夹 %1：%2。</source>
         <translation>The temporary folder %1 cannot be used: %2.</translation>
     </message>
     <message>
-        <location filename="../../src/core_workarea.cpp" line="210"/>
+        <location filename="../../src/engine/core_workarea.cpp" line="210"/>
         <source>无法在临时文件夹 %1 中创建工作文件夹：%2。</source>
         <translation>No working folder can be created in the temporary folder %1: %2.</translation>
     </message>
     <message>
-        <location filename="../../src/core_workarea.cpp" line="230"/>
+        <location filename="../../src/engine/core_workarea.cpp" line="230"/>
         <source>无法写入数据文件夹 %1：%2。在解决这个问题之前，软件无法安装。</source>
         <translation>The data folder %1 cannot be written: %2. Programs cannot be installed until this is solved.</translation>
     </message>
@@ -327,32 +327,37 @@ Categories: Network Chat Audio AudioVideo Graphics Game Office Translation Devel
 <context>
     <name>DataHomeLock</name>
     <message>
-        <location filename="../../src/base/datahomelock.cpp" line="90"/>
+        <location filename="../../src/base/datahomelock.cpp" line="91"/>
         <source>无法创建文件夹 %1：%2。</source>
         <translation>The folder %1 cannot be created: %2.</translation>
     </message>
     <message>
-        <location filename="../../src/base/datahomelock.cpp" line="96"/>
+        <location filename="../../src/base/datahomelock.cpp" line="97"/>
         <source>无法打开 %1：%2。</source>
         <translation>%1 cannot be opened: %2.</translation>
     </message>
     <message>
-        <location filename="../../src/base/datahomelock.cpp" line="109"/>
+        <location filename="../../src/base/datahomelock.cpp" line="110"/>
         <source>无法锁定 %1：%2。</source>
         <translation>%1 cannot be locked: %2.</translation>
     </message>
     <message>
-        <location filename="../../src/base/datahomelock.cpp" line="127"/>
+        <location filename="../../src/base/datahomelock.cpp" line="128"/>
         <source>另一个 Orvexa 正在修改已安装的程序。</source>
         <translation>Another Orvexa is changing the installed programs.</translation>
     </message>
     <message>
         <location filename="../../src/base/datahomelock.cpp" line="147"/>
+        <source>已中止。</source>
+        <translation>Stopped.</translation>
+    </message>
+    <message>
+        <location filename="../../src/base/datahomelock.cpp" line="153"/>
         <source>另一个 Orvexa 正在修改已安装的程序，请稍后再试。</source>
         <translation>Another Orvexa is changing the installed programs; please try again later.</translation>
     </message>
     <message>
-        <location filename="../../src/base/datahomelock.cpp" line="148"/>
+        <location filename="../../src/base/datahomelock.cpp" line="154"/>
         <source>另一个 Orvexa（进程 %1）正在修改已安装的程序，请稍后再试。</source>
         <translation>Another Orvexa (process %1) is changing the installed programs; please try again later.</translation>
     </message>
@@ -398,47 +403,47 @@ Categories: Network Chat Audio AudioVideo Graphics Game Office Translation Devel
 <context>
     <name>InstallPage</name>
     <message>
-        <location filename="../../src/installpage.cpp" line="47"/>
+        <location filename="../../src/wizard/installpage.cpp" line="47"/>
         <source>返回</source>
         <translation>Back</translation>
     </message>
     <message>
-        <location filename="../../src/installpage.cpp" line="51"/>
+        <location filename="../../src/wizard/installpage.cpp" line="51"/>
         <source>关闭</source>
         <translation>Close</translation>
     </message>
     <message>
-        <location filename="../../src/installpage.cpp" line="55"/>
+        <location filename="../../src/wizard/installpage.cpp" line="55"/>
         <source>取消</source>
         <translation>Cancel</translation>
     </message>
     <message>
-        <location filename="../../src/installpage.cpp" line="91"/>
+        <location filename="../../src/wizard/installpage.cpp" line="91"/>
         <source>正在安装</source>
         <translation>Installing</translation>
     </message>
     <message>
-        <location filename="../../src/installpage.cpp" line="91"/>
+        <location filename="../../src/wizard/installpage.cpp" line="91"/>
         <source>本界面显示安装情况，安装成功后退出即可。</source>
         <translation>This page shows how the installation went; close it once it has succeeded.</translation>
     </message>
     <message>
-        <location filename="../../src/installpage.cpp" line="104"/>
+        <location filename="../../src/wizard/installpage.cpp" line="104"/>
         <source>已复制 %1 / %2</source>
         <translation>Copied %1 of %2</translation>
     </message>
     <message>
-        <location filename="../../src/installpage.cpp" line="111"/>
+        <location filename="../../src/wizard/installpage.cpp" line="111"/>
         <source>安装完成</source>
         <translation>Installed</translation>
     </message>
     <message>
-        <location filename="../../src/installpage.cpp" line="111"/>
+        <location filename="../../src/wizard/installpage.cpp" line="111"/>
         <source>您现在可以关闭窗口并从启动器打开安装的软件。</source>
         <translation>You can close the window now and start the program from the launcher.</translation>
     </message>
     <message>
-        <location filename="../../src/installpage.cpp" line="122"/>
+        <location filename="../../src/wizard/installpage.cpp" line="122"/>
         <source>安装失败</source>
         <translation>Installation failed</translation>
     </message>
@@ -522,29 +527,18 @@ Categories: Network Chat Audio AudioVideo Graphics Game Office Translation Devel
         <translation>The launcher entry %1 cannot be written.</translation>
     </message>
     <message>
-        <location filename="../../src/install/installation_types.cpp" line="83"/>
+        <location filename="../../src/install/installation_types.cpp" line="92"/>
         <source>无法复制文件类型说明 %1：%2。</source>
         <translation>The file-type description %1 cannot be copied: %2.</translation>
     </message>
     <message>
-        <location filename="../../src/install/installation_types.cpp" line="136"/>
+        <location filename="../../src/install/installation_types.cpp" line="150"/>
         <source>无法复制文件类型图标 %1：%2。</source>
         <translation>The file-type icon %1 cannot be copied: %2.</translation>
     </message>
 </context>
 <context>
     <name>InstalledPrograms</name>
-    <message>
-        <location filename="../../src/base/installedprograms.cpp" line="184"/>
-        <location filename="../../src/base/installedprograms.cpp" line="308"/>
-        <source>无法删除其中的全部文件</source>
-        <translation>not everything in it could be removed</translation>
-    </message>
-    <message>
-        <location filename="../../src/base/installedprograms.cpp" line="297"/>
-        <source>“%1”仍在使用这个主目录：%2</source>
-        <translation>“%1” still uses this home folder: %2</translation>
-    </message>
     <message>
         <location filename="../../src/base/confineddeletion.cpp" line="161"/>
         <source>记录中的路径不属于 Orvexa：%1</source>
@@ -554,200 +548,200 @@ Categories: Network Chat Audio AudioVideo Graphics Game Office Translation Devel
 <context>
     <name>InstalledProgramsDialog</name>
     <message>
-        <location filename="../../src/installedprogramsdialog.cpp" line="40"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="41"/>
         <source>卸载“%1”？</source>
         <translation>Uninstall “%1”?</translation>
     </message>
     <message>
-        <location filename="../../src/installedprogramsdialog.cpp" line="41"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="42"/>
         <source>将删除它的快捷方式、软件包、图标和文件类型。</source>
         <translation>Its launcher entry, package, icon and file types will be removed.</translation>
     </message>
     <message>
-        <location filename="../../src/installedprogramsdialog.cpp" line="42"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="43"/>
         <source>同时删除私有主目录</source>
         <translation>Also delete its private home folder</translation>
     </message>
     <message>
-        <location filename="../../src/installedprogramsdialog.cpp" line="45"/>
-        <location filename="../../src/installedprogramsdialog.cpp" line="65"/>
-        <location filename="../../src/installedprogramsdialog.cpp" line="396"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="46"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="66"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="397"/>
         <source>取消</source>
         <translation>Cancel</translation>
     </message>
     <message>
-        <location filename="../../src/installedprogramsdialog.cpp" line="46"/>
-        <location filename="../../src/installedprogramsdialog.cpp" line="181"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="47"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="182"/>
         <source>卸载</source>
         <translation>Uninstall</translation>
     </message>
     <message>
-        <location filename="../../src/installedprogramsdialog.cpp" line="61"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="62"/>
         <source>删除主目录“%1”？</source>
         <translation>Delete the home folder “%1”?</translation>
     </message>
     <message>
-        <location filename="../../src/installedprogramsdialog.cpp" line="63"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="64"/>
         <source>其中的 %1 数据（设置、缓存、下载的文件）将被删除，无法恢复。</source>
         <translation>The %1 of data in it (settings, caches, downloaded files) will be deleted for good.</translation>
     </message>
     <message>
-        <location filename="../../src/installedprogramsdialog.cpp" line="66"/>
-        <location filename="../../src/installedprogramsdialog.cpp" line="242"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="67"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="243"/>
         <source>删除</source>
         <translation>Delete</translation>
     </message>
     <message>
-        <location filename="../../src/installedprogramsdialog.cpp" line="102"/>
-        <location filename="../../src/installedprogramsdialog.cpp" line="108"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="103"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="109"/>
         <source>已安装的程序</source>
         <translation>Installed programs</translation>
     </message>
     <message>
-        <location filename="../../src/installedprogramsdialog.cpp" line="107"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="108"/>
         <source>名称</source>
         <translation>Name</translation>
     </message>
     <message>
-        <location filename="../../src/installedprogramsdialog.cpp" line="107"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="108"/>
         <source>版本</source>
         <translation>Version</translation>
     </message>
     <message>
-        <location filename="../../src/installedprogramsdialog.cpp" line="107"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="108"/>
         <source>软件包</source>
         <translation>Package</translation>
     </message>
     <message>
-        <location filename="../../src/installedprogramsdialog.cpp" line="107"/>
-        <location filename="../../src/installedprogramsdialog.cpp" line="128"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="108"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="129"/>
         <source>主目录</source>
         <translation>Home folder</translation>
     </message>
     <message>
-        <location filename="../../src/installedprogramsdialog.cpp" line="107"/>
-        <location filename="../../src/installedprogramsdialog.cpp" line="188"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="108"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="189"/>
         <source>更新</source>
         <translation>Update</translation>
     </message>
     <message>
-        <location filename="../../src/installedprogramsdialog.cpp" line="118"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="119"/>
         <source>检查更新</source>
         <translation>Check for updates</translation>
     </message>
     <message>
-        <location filename="../../src/installedprogramsdialog.cpp" line="125"/>
-        <location filename="../../src/installedprogramsdialog.cpp" line="129"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="126"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="130"/>
         <source>已卸载程序留下的主目录</source>
         <translation>Home folders left by uninstalled programs</translation>
     </message>
     <message>
-        <location filename="../../src/installedprogramsdialog.cpp" line="128"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="129"/>
         <source>大小</source>
         <translation>Size</translation>
     </message>
     <message>
-        <location filename="../../src/installedprogramsdialog.cpp" line="128"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="129"/>
         <source>最后使用</source>
         <translation>Last used</translation>
     </message>
     <message>
-        <location filename="../../src/installedprogramsdialog.cpp" line="135"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="136"/>
         <source>卸载程序时保留的私有主目录会列在这里。现在没有这样的主目录。</source>
         <translation>Home folders kept when programs are uninstalled are listed here. There are none now.</translation>
     </message>
     <message>
-        <location filename="../../src/installedprogramsdialog.cpp" line="183"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="184"/>
         <source>卸载%1</source>
         <translation>Uninstall %1</translation>
     </message>
     <message>
-        <location filename="../../src/installedprogramsdialog.cpp" line="184"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="185"/>
         <source>打开主目录</source>
         <translation>Open home folder</translation>
     </message>
     <message>
-        <location filename="../../src/installedprogramsdialog.cpp" line="186"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="187"/>
         <source>打开%1的主目录</source>
         <translation>Open the home folder of %1</translation>
     </message>
     <message>
-        <location filename="../../src/installedprogramsdialog.cpp" line="190"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="191"/>
         <source>更新%1</source>
         <translation>Update %1</translation>
     </message>
     <message>
-        <location filename="../../src/installedprogramsdialog.cpp" line="244"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="245"/>
         <source>删除主目录%1</source>
         <translation>Delete the home folder %1</translation>
     </message>
     <message>
-        <location filename="../../src/installedprogramsdialog.cpp" line="263"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="264"/>
         <source>已删除主目录“%1”。</source>
         <translation>Deleted the home folder “%1”.</translation>
     </message>
     <message>
-        <location filename="../../src/installedprogramsdialog.cpp" line="264"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="265"/>
         <source>无法删除主目录“%1”：%2</source>
         <translation>The home folder “%1” could not be deleted: %2</translation>
     </message>
     <message>
-        <location filename="../../src/installedprogramsdialog.cpp" line="281"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="282"/>
         <source>无法卸载“%1”：%2</source>
         <translation>“%1” could not be uninstalled: %2</translation>
     </message>
     <message>
-        <location filename="../../src/installedprogramsdialog.cpp" line="284"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="285"/>
         <source>“%1”已卸载，但以下文件无法删除：%2</source>
         <translation>“%1” is uninstalled, but these files could not be removed: %2</translation>
     </message>
     <message>
-        <location filename="../../src/installedprogramsdialog.cpp" line="286"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="287"/>
         <source>已卸载“%1”。</source>
         <translation>Uninstalled “%1”.</translation>
     </message>
     <message>
-        <location filename="../../src/installedprogramsdialog.cpp" line="314"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="315"/>
         <source>有更新</source>
         <translation>Update available</translation>
     </message>
     <message>
-        <location filename="../../src/installedprogramsdialog.cpp" line="319"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="320"/>
         <source>已是最新</source>
         <translation>Up to date</translation>
     </message>
     <message>
-        <location filename="../../src/installedprogramsdialog.cpp" line="322"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="323"/>
         <source>没有更新信息</source>
         <translation>No update information</translation>
     </message>
     <message>
-        <location filename="../../src/installedprogramsdialog.cpp" line="322"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="323"/>
         <source>不支持</source>
         <translation>Unsupported</translation>
     </message>
     <message>
-        <location filename="../../src/installedprogramsdialog.cpp" line="323"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="324"/>
         <source>不支持的更新信息：%1</source>
         <translation>Unsupported update information: %1</translation>
     </message>
     <message>
-        <location filename="../../src/installedprogramsdialog.cpp" line="326"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="327"/>
         <source>检查失败</source>
         <translation>Check failed</translation>
     </message>
     <message>
-        <location filename="../../src/installedprogramsdialog.cpp" line="350"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="351"/>
         <source>正在检查更新……</source>
         <translation>Checking for updates…</translation>
     </message>
     <message>
-        <location filename="../../src/installedprogramsdialog.cpp" line="376"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="377"/>
         <source>所有程序都已是最新版本，或无法更新。</source>
         <translation>Every program is up to date or cannot be updated.</translation>
     </message>
     <message numerus="yes">
-        <location filename="../../src/installedprogramsdialog.cpp" line="377"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="378"/>
         <source>%n 个程序有更新。</source>
         <translation>
             <numerusform>%n program has an update.</numerusform>
@@ -755,37 +749,37 @@ Categories: Network Chat Audio AudioVideo Graphics Game Office Translation Devel
         </translation>
     </message>
     <message>
-        <location filename="../../src/installedprogramsdialog.cpp" line="394"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="395"/>
         <source>更新“%1”</source>
         <translation>Updating “%1”</translation>
     </message>
     <message>
-        <location filename="../../src/installedprogramsdialog.cpp" line="395"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="396"/>
         <source>正在检查新版本……</source>
         <translation>Looking for the new version…</translation>
     </message>
     <message>
-        <location filename="../../src/installedprogramsdialog.cpp" line="405"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="406"/>
         <source>正在取消……</source>
         <translation>Cancelling…</translation>
     </message>
     <message>
-        <location filename="../../src/installedprogramsdialog.cpp" line="423"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="424"/>
         <source>已下载 %1 / %2</source>
         <translation>Downloaded %1 of %2</translation>
     </message>
     <message>
-        <location filename="../../src/installedprogramsdialog.cpp" line="428"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="429"/>
         <source>正在下载新版本……</source>
         <translation>Downloading the new version…</translation>
     </message>
     <message>
-        <location filename="../../src/installedprogramsdialog.cpp" line="430"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="431"/>
         <source>正在安装新版本……</source>
         <translation>Installing the new version…</translation>
     </message>
     <message>
-        <location filename="../../src/installedprogramsdialog.cpp" line="440"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="441"/>
         <source>无法更新“%1”。%2</source>
         <translation>“%1” could not be updated. %2</translation>
     </message>
@@ -793,77 +787,77 @@ Categories: Network Chat Audio AudioVideo Graphics Game Office Translation Devel
 <context>
     <name>MainWindow</name>
     <message>
-        <location filename="../../src/mainwindow.cpp" line="79"/>
+        <location filename="../../src/wizard/mainwindow.cpp" line="79"/>
         <source>已经安装了“%1”</source>
         <translation>“%1” is installed already</translation>
     </message>
     <message>
-        <location filename="../../src/mainwindow.cpp" line="80"/>
+        <location filename="../../src/wizard/mainwindow.cpp" line="80"/>
         <source>要用这个软件包替换已安装的版本吗？它的私有主目录和快捷方式会保留。</source>
         <translation>Replace the installed version with this package? Its private home folder and launcher entry stay.</translation>
     </message>
     <message>
-        <location filename="../../src/mainwindow.cpp" line="81"/>
+        <location filename="../../src/wizard/mainwindow.cpp" line="81"/>
         <source>取消</source>
         <translation>Cancel</translation>
     </message>
     <message>
-        <location filename="../../src/mainwindow.cpp" line="82"/>
+        <location filename="../../src/wizard/mainwindow.cpp" line="82"/>
         <source>替换</source>
         <translation>Replace</translation>
     </message>
     <message>
-        <location filename="../../src/mainwindow.cpp" line="180"/>
+        <location filename="../../src/wizard/mainwindow.cpp" line="180"/>
         <source>该软件包没有注册文件类型。</source>
         <translation>The package registers no file types.</translation>
     </message>
     <message>
-        <location filename="../../src/mainwindow.cpp" line="226"/>
+        <location filename="../../src/wizard/mainwindow.cpp" line="226"/>
         <source>主菜单</source>
         <translation>Main menu</translation>
     </message>
     <message>
-        <location filename="../../src/mainwindow.cpp" line="227"/>
+        <location filename="../../src/wizard/mainwindow.cpp" line="227"/>
         <source>最小化</source>
         <translation>Minimize</translation>
     </message>
     <message>
-        <location filename="../../src/mainwindow.cpp" line="228"/>
+        <location filename="../../src/wizard/mainwindow.cpp" line="228"/>
         <source>最大化</source>
         <translation>Maximize</translation>
     </message>
     <message>
-        <location filename="../../src/mainwindow.cpp" line="229"/>
+        <location filename="../../src/wizard/mainwindow.cpp" line="229"/>
         <source>关闭窗口</source>
         <translation>Close window</translation>
     </message>
     <message>
-        <location filename="../../src/mainwindow.cpp" line="230"/>
+        <location filename="../../src/wizard/mainwindow.cpp" line="230"/>
         <source>退出全屏</source>
         <translation>Leave full screen</translation>
     </message>
     <message>
-        <location filename="../../src/mainwindow.cpp" line="246"/>
+        <location filename="../../src/wizard/mainwindow.cpp" line="246"/>
         <source>打开文件夹</source>
         <translation>Open folder</translation>
     </message>
     <message>
-        <location filename="../../src/mainwindow.cpp" line="247"/>
+        <location filename="../../src/wizard/mainwindow.cpp" line="247"/>
         <source>已安装的程序</source>
         <translation>Installed programs</translation>
     </message>
     <message>
-        <location filename="../../src/mainwindow.cpp" line="257"/>
+        <location filename="../../src/wizard/mainwindow.cpp" line="257"/>
         <source>程序文件夹</source>
         <translation>Programs folder</translation>
     </message>
     <message>
-        <location filename="../../src/mainwindow.cpp" line="258"/>
+        <location filename="../../src/wizard/mainwindow.cpp" line="258"/>
         <source>主目录文件夹</source>
         <translation>Home folders</translation>
     </message>
     <message>
-        <location filename="../../src/mainwindow.cpp" line="259"/>
+        <location filename="../../src/wizard/mainwindow.cpp" line="259"/>
         <source>快捷方式文件夹</source>
         <translation>Launcher entries folder</translation>
     </message>
@@ -871,94 +865,94 @@ Categories: Network Chat Audio AudioVideo Graphics Game Office Translation Devel
 <context>
     <name>OpenFilePage</name>
     <message>
-        <location filename="../../src/openfilepage.cpp" line="32"/>
+        <location filename="../../src/wizard/openfilepage.cpp" line="32"/>
         <source>软件包的签名无效</source>
         <translation>The package&apos;s signature is invalid</translation>
     </message>
     <message>
-        <location filename="../../src/openfilepage.cpp" line="34"/>
+        <location filename="../../src/wizard/openfilepage.cpp" line="34"/>
         <source>%1
 软件包可能在签名后被改动过，安装它可能不安全。仍要继续吗？</source>
         <translation>%1
 The package may have been changed after it was signed, and installing it may not be safe. Go on all the same?</translation>
     </message>
     <message>
-        <location filename="../../src/openfilepage.cpp" line="35"/>
+        <location filename="../../src/wizard/openfilepage.cpp" line="35"/>
         <source>取消</source>
         <translation>Cancel</translation>
     </message>
     <message>
-        <location filename="../../src/openfilepage.cpp" line="36"/>
+        <location filename="../../src/wizard/openfilepage.cpp" line="36"/>
         <source>仍要继续</source>
         <translation>Go on</translation>
     </message>
     <message>
-        <location filename="../../src/openfilepage.cpp" line="62"/>
+        <location filename="../../src/wizard/openfilepage.cpp" line="62"/>
         <source>请您打开软件包</source>
         <translation>Open a package</translation>
     </message>
     <message>
-        <location filename="../../src/openfilepage.cpp" line="62"/>
+        <location filename="../../src/wizard/openfilepage.cpp" line="62"/>
         <source>拖动软件包到此或者使用文件选择对话框打开。</source>
         <translation>Drag a package here or open it with the file dialog.</translation>
     </message>
     <message>
-        <location filename="../../src/openfilepage.cpp" line="102"/>
+        <location filename="../../src/wizard/openfilepage.cpp" line="102"/>
         <source>下一步</source>
         <translation>Next</translation>
     </message>
     <message>
-        <location filename="../../src/openfilepage.cpp" line="104"/>
+        <location filename="../../src/wizard/openfilepage.cpp" line="104"/>
         <source>打开文件</source>
         <translation>Open file</translation>
     </message>
     <message>
-        <location filename="../../src/openfilepage.cpp" line="120"/>
+        <location filename="../../src/wizard/openfilepage.cpp" line="120"/>
         <source>AppImage 软件包</source>
         <translation>AppImage package</translation>
     </message>
     <message>
-        <location filename="../../src/openfilepage.cpp" line="121"/>
+        <location filename="../../src/wizard/openfilepage.cpp" line="121"/>
         <source>ISO 格式的 AppImage 软件包</source>
         <translation>AppImage package in ISO format</translation>
     </message>
     <message>
-        <location filename="../../src/openfilepage.cpp" line="122"/>
+        <location filename="../../src/wizard/openfilepage.cpp" line="122"/>
         <source>正在读取软件包</source>
         <translation>Reading the package</translation>
     </message>
     <message>
-        <location filename="../../src/openfilepage.cpp" line="148"/>
+        <location filename="../../src/wizard/openfilepage.cpp" line="148"/>
         <source>打开软件包</source>
         <translation>Open package</translation>
     </message>
     <message>
-        <location filename="../../src/openfilepage.cpp" line="148"/>
+        <location filename="../../src/wizard/openfilepage.cpp" line="148"/>
         <source>软件包(*.appimage)</source>
         <translation>Packages (*.appimage)</translation>
     </message>
     <message>
-        <location filename="../../src/openfilepage.cpp" line="169"/>
+        <location filename="../../src/wizard/openfilepage.cpp" line="169"/>
         <source>文件路径：</source>
         <translation>File path: </translation>
     </message>
     <message>
-        <location filename="../../src/openfilepage.cpp" line="194"/>
+        <location filename="../../src/wizard/openfilepage.cpp" line="194"/>
         <source>已签名，密钥指纹：%1</source>
         <translation>Signed, key fingerprint: %1</translation>
     </message>
     <message>
-        <location filename="../../src/openfilepage.cpp" line="197"/>
+        <location filename="../../src/wizard/openfilepage.cpp" line="197"/>
         <source>未签名</source>
         <translation>Not signed</translation>
     </message>
     <message>
-        <location filename="../../src/openfilepage.cpp" line="202"/>
+        <location filename="../../src/wizard/openfilepage.cpp" line="202"/>
         <source>已签名，但无法核对（%1），将按未签名的软件包安装。</source>
         <translation>Signed, but the signature cannot be checked (%1); it installs like an unsigned package.</translation>
     </message>
     <message>
-        <location filename="../../src/openfilepage.cpp" line="205"/>
+        <location filename="../../src/wizard/openfilepage.cpp" line="205"/>
         <source>签名无效：%1</source>
         <translation>Invalid signature: %1</translation>
     </message>
@@ -966,65 +960,65 @@ The package may have been changed after it was signed, and installing it may not
 <context>
     <name>OpenIconPage</name>
     <message>
-        <location filename="../../src/openiconpage.cpp" line="38"/>
+        <location filename="../../src/wizard/openiconpage.cpp" line="38"/>
         <source>请您选择程序图标</source>
         <translation>Choose the program&apos;s icon</translation>
     </message>
     <message>
-        <location filename="../../src/openiconpage.cpp" line="38"/>
+        <location filename="../../src/wizard/openiconpage.cpp" line="38"/>
         <source>您可以指定图片或者通过主题选择图标。</source>
         <translation>Pick a picture, or choose an icon of the theme.</translation>
     </message>
     <message>
-        <location filename="../../src/openiconpage.cpp" line="40"/>
+        <location filename="../../src/wizard/openiconpage.cpp" line="40"/>
         <source>文件</source>
         <translation>File</translation>
     </message>
     <message>
-        <location filename="../../src/openiconpage.cpp" line="42"/>
+        <location filename="../../src/wizard/openiconpage.cpp" line="42"/>
         <source>主题</source>
         <translation>Theme</translation>
     </message>
     <message>
-        <location filename="../../src/openiconpage.cpp" line="50"/>
+        <location filename="../../src/wizard/openiconpage.cpp" line="50"/>
         <source>来源：</source>
         <translation>Source:</translation>
     </message>
     <message>
-        <location filename="../../src/openiconpage.cpp" line="56"/>
+        <location filename="../../src/wizard/openiconpage.cpp" line="56"/>
         <source>下一步</source>
         <translation>Next</translation>
     </message>
     <message>
-        <location filename="../../src/openiconpage.cpp" line="58"/>
-        <location filename="../../src/openiconpage.cpp" line="85"/>
+        <location filename="../../src/wizard/openiconpage.cpp" line="58"/>
+        <location filename="../../src/wizard/openiconpage.cpp" line="85"/>
         <source>打开图标</source>
         <translation>Open icon</translation>
     </message>
     <message>
-        <location filename="../../src/openiconpage.cpp" line="85"/>
+        <location filename="../../src/wizard/openiconpage.cpp" line="85"/>
         <source>图标文件(*.png *.svg)</source>
         <translation>Icon files (*.png *.svg)</translation>
     </message>
     <message>
-        <location filename="../../src/openiconpage.cpp" line="113"/>
-        <location filename="../../src/openiconpage.cpp" line="248"/>
+        <location filename="../../src/wizard/openiconpage.cpp" line="113"/>
+        <location filename="../../src/wizard/openiconpage.cpp" line="248"/>
         <source>请将图标文件拖动到此</source>
         <translation>Drag an icon file here</translation>
     </message>
     <message>
-        <location filename="../../src/openiconpage.cpp" line="116"/>
-        <location filename="../../src/openiconpage.cpp" line="136"/>
+        <location filename="../../src/wizard/openiconpage.cpp" line="116"/>
+        <location filename="../../src/wizard/openiconpage.cpp" line="136"/>
         <source>图标预览</source>
         <translation>Icon preview</translation>
     </message>
     <message>
-        <location filename="../../src/openiconpage.cpp" line="144"/>
+        <location filename="../../src/wizard/openiconpage.cpp" line="144"/>
         <source>图标名称：</source>
         <translation>Icon name:</translation>
     </message>
     <message>
-        <location filename="../../src/openiconpage.cpp" line="207"/>
+        <location filename="../../src/wizard/openiconpage.cpp" line="207"/>
         <source>图标路径：</source>
         <translation>Icon path: </translation>
     </message>
@@ -1082,47 +1076,47 @@ The package may have been changed after it was signed, and installing it may not
 <context>
     <name>ProgramUpdate</name>
     <message>
-        <location filename="../../src/programupdate.cpp" line="119"/>
+        <location filename="../../src/update/programupdate.cpp" line="119"/>
         <source>无法检查更新：%1</source>
         <translation>Cannot check for updates: %1</translation>
     </message>
     <message>
-        <location filename="../../src/programupdate.cpp" line="129"/>
+        <location filename="../../src/update/programupdate.cpp" line="129"/>
         <source>无法创建文件夹 %1。</source>
         <translation>The folder %1 cannot be created.</translation>
     </message>
     <message>
-        <location filename="../../src/programupdate.cpp" line="152"/>
+        <location filename="../../src/update/programupdate.cpp" line="152"/>
         <source>无法下载新版本：%1</source>
         <translation>Cannot download the new version: %1</translation>
     </message>
     <message>
-        <location filename="../../src/programupdate.cpp" line="168"/>
+        <location filename="../../src/update/programupdate.cpp" line="168"/>
         <source>下载的新版本不是 AppImage 软件包：%1</source>
         <translation>The downloaded new version is not an AppImage package: %1</translation>
     </message>
     <message>
-        <location filename="../../src/programupdate.cpp" line="174"/>
+        <location filename="../../src/update/programupdate.cpp" line="174"/>
         <source>新版本的签名无效：%1</source>
         <translation>The new version&apos;s signature is invalid: %1</translation>
     </message>
     <message>
-        <location filename="../../src/programupdate.cpp" line="179"/>
+        <location filename="../../src/update/programupdate.cpp" line="179"/>
         <source>已安装的版本有签名，新版本的签名却无法核对（%1），因此不更新。</source>
         <translation>The installed version is signed, but the new version&apos;s signature cannot be checked (%1), so it is not updated.</translation>
     </message>
     <message>
-        <location filename="../../src/programupdate.cpp" line="181"/>
+        <location filename="../../src/update/programupdate.cpp" line="181"/>
         <source>已安装的版本有签名，新版本却没有，因此不更新。</source>
         <translation>The installed version is signed and the new one is not, so it is not installed.</translation>
     </message>
     <message>
-        <location filename="../../src/programupdate.cpp" line="183"/>
+        <location filename="../../src/update/programupdate.cpp" line="183"/>
         <source>新版本的签名密钥 %1 不是已安装版本的密钥 %2，因此不更新。</source>
         <translation>The new version is signed with the key %1, not with the installed version&apos;s key %2, so it is not installed.</translation>
     </message>
     <message>
-        <location filename="../../src/programupdate.cpp" line="202"/>
+        <location filename="../../src/update/programupdate.cpp" line="202"/>
         <source>无法安装新版本：%1</source>
         <translation>Cannot install the new version: %1</translation>
     </message>
@@ -1130,22 +1124,22 @@ The package may have been changed after it was signed, and installing it may not
 <context>
     <name>RegFileTypePage</name>
     <message>
-        <location filename="../../src/regfiletypepage.cpp" line="12"/>
+        <location filename="../../src/wizard/regfiletypepage.cpp" line="12"/>
         <source>注册文件类型</source>
         <translation>File types</translation>
     </message>
     <message>
-        <location filename="../../src/regfiletypepage.cpp" line="13"/>
+        <location filename="../../src/wizard/regfiletypepage.cpp" line="13"/>
         <source>注册该软件配套使用的文件类型，如办公套件应注册*.ppt、*.doc等文件类型。</source>
         <translation>Register the file types that this program works with; an office suite, for example, registers *.ppt, *.doc and the like.</translation>
     </message>
     <message>
-        <location filename="../../src/regfiletypepage.cpp" line="23"/>
+        <location filename="../../src/wizard/regfiletypepage.cpp" line="23"/>
         <source>安装</source>
         <translation>Install</translation>
     </message>
     <message>
-        <location filename="../../src/regfiletypepage.cpp" line="34"/>
+        <location filename="../../src/wizard/regfiletypepage.cpp" line="34"/>
         <source>文件类型</source>
         <translation>File types</translation>
     </message>
@@ -1153,83 +1147,83 @@ The package may have been changed after it was signed, and installing it may not
 <context>
     <name>SetBaseInfoPage</name>
     <message>
-        <location filename="../../src/setbaseinfopage.cpp" line="13"/>
+        <location filename="../../src/wizard/setbaseinfopage.cpp" line="13"/>
         <source>设置基本信息</source>
         <translation>Basic information</translation>
     </message>
     <message>
-        <location filename="../../src/setbaseinfopage.cpp" line="13"/>
+        <location filename="../../src/wizard/setbaseinfopage.cpp" line="13"/>
         <source>请输入程序的名称并选择其所属类别。</source>
         <translation>Enter the program&apos;s name and choose its category.</translation>
     </message>
     <message>
-        <location filename="../../src/setbaseinfopage.cpp" line="19"/>
+        <location filename="../../src/wizard/setbaseinfopage.cpp" line="19"/>
         <source>软件名称：</source>
         <translation>Name:</translation>
     </message>
     <message>
-        <location filename="../../src/setbaseinfopage.cpp" line="20"/>
+        <location filename="../../src/wizard/setbaseinfopage.cpp" line="20"/>
         <source>软件类别：</source>
         <translation>Category:</translation>
     </message>
     <message>
-        <location filename="../../src/setbaseinfopage.cpp" line="21"/>
+        <location filename="../../src/wizard/setbaseinfopage.cpp" line="21"/>
         <source>下一步</source>
         <translation>Next</translation>
     </message>
     <message>
-        <location filename="../../src/setbaseinfopage.cpp" line="56"/>
+        <location filename="../../src/wizard/setbaseinfopage.cpp" line="56"/>
         <source>网络应用</source>
         <translation>Internet</translation>
     </message>
     <message>
-        <location filename="../../src/setbaseinfopage.cpp" line="57"/>
+        <location filename="../../src/wizard/setbaseinfopage.cpp" line="57"/>
         <source>社交沟通</source>
         <translation>Chat</translation>
     </message>
     <message>
-        <location filename="../../src/setbaseinfopage.cpp" line="58"/>
+        <location filename="../../src/wizard/setbaseinfopage.cpp" line="58"/>
         <source>音乐欣赏</source>
         <translation>Music</translation>
     </message>
     <message>
-        <location filename="../../src/setbaseinfopage.cpp" line="59"/>
+        <location filename="../../src/wizard/setbaseinfopage.cpp" line="59"/>
         <source>视频播放</source>
         <translation>Video</translation>
     </message>
     <message>
-        <location filename="../../src/setbaseinfopage.cpp" line="60"/>
+        <location filename="../../src/wizard/setbaseinfopage.cpp" line="60"/>
         <source>图形图像</source>
         <translation>Graphics</translation>
     </message>
     <message>
-        <location filename="../../src/setbaseinfopage.cpp" line="61"/>
+        <location filename="../../src/wizard/setbaseinfopage.cpp" line="61"/>
         <source>游戏娱乐</source>
         <translation>Games</translation>
     </message>
     <message>
-        <location filename="../../src/setbaseinfopage.cpp" line="62"/>
+        <location filename="../../src/wizard/setbaseinfopage.cpp" line="62"/>
         <source>办公学习</source>
         <translation>Office</translation>
     </message>
     <message>
-        <location filename="../../src/setbaseinfopage.cpp" line="63"/>
+        <location filename="../../src/wizard/setbaseinfopage.cpp" line="63"/>
         <source>阅读翻译</source>
         <translation>Reading and translation</translation>
     </message>
     <message>
-        <location filename="../../src/setbaseinfopage.cpp" line="64"/>
+        <location filename="../../src/wizard/setbaseinfopage.cpp" line="64"/>
         <source>编程开发</source>
         <translation>Development</translation>
     </message>
     <message>
-        <location filename="../../src/setbaseinfopage.cpp" line="65"/>
+        <location filename="../../src/wizard/setbaseinfopage.cpp" line="65"/>
         <source>系统管理</source>
         <translation>System</translation>
     </message>
     <message>
-        <location filename="../../src/setbaseinfopage.cpp" line="66"/>
-        <location filename="../../src/setbaseinfopage.cpp" line="70"/>
+        <location filename="../../src/wizard/setbaseinfopage.cpp" line="66"/>
+        <location filename="../../src/wizard/setbaseinfopage.cpp" line="70"/>
         <source>其他应用</source>
         <translation>Other</translation>
     </message>
@@ -1237,27 +1231,27 @@ The package may have been changed after it was signed, and installing it may not
 <context>
     <name>Startup</name>
     <message>
-        <location filename="../../src/startup.cpp" line="89"/>
+        <location filename="../../src/app/startup.cpp" line="89"/>
         <source>开发者模式未打开</source>
         <translation>Developer mode is off</translation>
     </message>
     <message>
-        <location filename="../../src/startup.cpp" line="90"/>
+        <location filename="../../src/app/startup.cpp" line="90"/>
         <source>检测到您当前并未打开开发者模式，由于UOS的安全机制影响，系统不允许运行未经签名的软件，因此，您将不能正常使用大部分AppImage格式的软件，这也将导致我们的安装失效。如果您需要打开开发者模式，可以通过控制中心-&gt;通用-&gt;开发者模式中打开。</source>
         <translation>Developer mode is not turned on. UOS does not let unsigned programs run without it, so most AppImage packages will not work and installing them is of no use. You can turn developer mode on in Control Center -&gt; General -&gt; Developer Mode.</translation>
     </message>
     <message>
-        <location filename="../../src/startup.cpp" line="99"/>
+        <location filename="../../src/app/startup.cpp" line="99"/>
         <source>无法启动</source>
         <translation>Cannot start</translation>
     </message>
     <message>
-        <location filename="../../src/startup.cpp" line="106"/>
+        <location filename="../../src/app/startup.cpp" line="106"/>
         <source>无法安装软件</source>
         <translation>Programs cannot be installed</translation>
     </message>
     <message>
-        <location filename="../../src/startup.cpp" line="115"/>
+        <location filename="../../src/app/startup.cpp" line="115"/>
         <source>知道了</source>
         <translation>OK</translation>
     </message>
@@ -1265,32 +1259,32 @@ The package may have been changed after it was signed, and installing it may not
 <context>
     <name>StepList</name>
     <message>
-        <location filename="../../src/steplist.cpp" line="15"/>
+        <location filename="../../src/wizard/steplist.cpp" line="15"/>
         <source>打开软件包</source>
         <translation>Open package</translation>
     </message>
     <message>
-        <location filename="../../src/steplist.cpp" line="15"/>
+        <location filename="../../src/wizard/steplist.cpp" line="15"/>
         <source>选择图标文件</source>
         <translation>Choose icon</translation>
     </message>
     <message>
-        <location filename="../../src/steplist.cpp" line="15"/>
+        <location filename="../../src/wizard/steplist.cpp" line="15"/>
         <source>设置基本信息</source>
         <translation>Basic information</translation>
     </message>
     <message>
-        <location filename="../../src/steplist.cpp" line="16"/>
+        <location filename="../../src/wizard/steplist.cpp" line="16"/>
         <source>注册文件类型</source>
         <translation>File types</translation>
     </message>
     <message>
-        <location filename="../../src/steplist.cpp" line="16"/>
+        <location filename="../../src/wizard/steplist.cpp" line="16"/>
         <source>完成</source>
         <translation>Done</translation>
     </message>
     <message>
-        <location filename="../../src/steplist.cpp" line="48"/>
+        <location filename="../../src/wizard/steplist.cpp" line="48"/>
         <source>当前步骤</source>
         <translation>Current step</translation>
     </message>
@@ -1301,6 +1295,20 @@ The package may have been changed after it was signed, and installing it may not
         <location filename="../../src/base/transaction.cpp" line="130"/>
         <source>无法写入 %1：%2。</source>
         <translation>%1 cannot be written: %2.</translation>
+    </message>
+</context>
+<context>
+    <name>Uninstallation</name>
+    <message>
+        <location filename="../../src/install/uninstallation.cpp" line="72"/>
+        <location filename="../../src/install/uninstallation.cpp" line="102"/>
+        <source>无法删除其中的全部文件</source>
+        <translation>not everything in it could be removed</translation>
+    </message>
+    <message>
+        <location filename="../../src/install/uninstallation.cpp" line="91"/>
+        <source>“%1”仍在使用这个主目录：%2</source>
+        <translation>“%1” still uses this home folder: %2</translation>
     </message>
 </context>
 </TS>

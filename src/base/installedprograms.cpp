@@ -1,14 +1,10 @@
 #include "installedprograms.h"
 
 #include "confineddeletion.h"
-#include "datahomelock.h"
 #include "desktopentry.h"
 #include "fileops.h"
 #include "shortcommand.h"
-#include "transaction.h"
 
-#include <QCoreApplication>
-#include <QDebug>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -21,11 +17,6 @@
 namespace InstalledPrograms {
 
 namespace {
-
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("InstalledPrograms", text);
-}
 
 // Removes what an entry or a record names, within `places` only; a path already gone counts as
 // removed. *report is the line for the user when it is not.
@@ -135,62 +126,6 @@ QStringList removeMadeFiles(const DataHome &layout, const InstallRecord &record)
     return failed;
 }
 
-QStringList uninstall(const DataHome &layout, const InstalledProgram &program, bool purgeHome, bool *removed)
-{
-    using ConfinedDeletion::Place;
-    QString report;
-    *removed = false;
-    // Not while another operation changes the data home: an update would write the program back.
-    DataHomeLock lock(layout);
-    if (!lock.lock()) {
-        qDebug() << "UNINSTALL-ERROR:锁定数据目录" << lock.error();
-        return {lock.error()};
-    }
-    Transaction::recover(layout);
-    // Once the entry is gone the program is; should this process die then, the next start removes
-    // the rest as written down here.
-    Transaction transaction(layout);
-    QStringList rest{program.package};
-    if (program.hasRecord) {
-        rest << program.record.files << layout.recordFile(QFileInfo(program.package).fileName());
-        if (!program.record.icon.isEmpty() && !iconNamedByAnEntry(layout, program.record.icon, program.entry))
-            rest << program.record.icon;
-    }
-    if (!transaction.willRemoveEntry(program.entry, rest)) {
-        qDebug() << "UNINSTALL-ERROR:删除快捷方式" << transaction.error();
-        return {transaction.error()};
-    }
-    if (!removePath(layout, program.entry, Place::Entry, &report)) {
-        qDebug() << "UNINSTALL-ERROR:删除快捷方式" << report;
-        return {report};
-    }
-    *removed = true;
-    QStringList failed;
-    if (!removePath(layout, program.package, Place::PackageCopy, &report))
-        failed << report;
-    if (program.hasRecord) {
-        failed << removeMadeFiles(layout, program.record);
-        // Kept while anything it lists is left, so that the next start can finish the work.
-        if (failed.isEmpty() && !removePath(layout, layout.recordFile(QFileInfo(program.package).fileName()),
-                                            Place::Record, &report))
-            failed << report;
-    }
-    if (purgeHome && !program.home.isEmpty()) {
-        const ConfinedDeletion::Outcome home =
-            ConfinedDeletion::remove(layout, program.home, Place::Home, &report);
-        if (home == ConfinedDeletion::Outcome::Refused)
-            failed << report;
-        else if (home == ConfinedDeletion::Outcome::Failed)
-            failed << program.home + QStringLiteral(": ") + tr("无法删除其中的全部文件");
-    }
-    for (const QString &line : qAsConst(failed))
-        qDebug() << "UNINSTALL-WARRING:" << line;
-    // What could not be removed now is told; the journal would only try the same again.
-    transaction.forget();
-    refreshDatabases(layout);
-    return failed;
-}
-
 void refreshDatabases(const DataHome &layout)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -283,29 +218,6 @@ InstalledProgram userOfHome(const DataHome &layout, const QString &home, bool *f
     }
     *found = false;
     return InstalledProgram();
-}
-
-QString purgeHome(const DataHome &layout, const QString &home)
-{
-    // An install that takes this home again may be running.
-    DataHomeLock lock(layout);
-    if (!lock.lock())
-        return lock.error();
-    bool used = false;
-    const InstalledProgram user = userOfHome(layout, home, &used);
-    if (used)
-        return tr("“%1”仍在使用这个主目录：%2").arg(user.name, home);
-    QString report;
-    switch (ConfinedDeletion::remove(layout, home, ConfinedDeletion::Place::Home, &report)) {
-    case ConfinedDeletion::Outcome::Removed:
-        return QString();
-    case ConfinedDeletion::Outcome::Refused:
-        return report;
-    case ConfinedDeletion::Outcome::Failed:
-        break;
-    }
-    qDebug() << "UNINSTALL-WARRING:" << report;
-    return home + QStringLiteral(": ") + tr("无法删除其中的全部文件");
 }
 
 } // namespace InstalledPrograms

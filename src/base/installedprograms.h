@@ -29,7 +29,7 @@ struct OrphanedHome
     QDateTime lastUsed; // the newest change below it, or the folder's own
 };
 
-// The programs Orvexa installed into one data home, and taking them away again.
+// The programs Orvexa installed into one data home, and what taking them away shares.
 namespace InstalledPrograms {
 
 // Every entry that starts a package copy through the launcher script, sorted by name; programs
@@ -42,12 +42,6 @@ InstalledProgram find(const DataHome &layout, const QString &name, const QString
 // Reads the record of a package copy; *ok is false when one exists but cannot be read.
 InstallRecord readRecord(const DataHome &layout, const QString &package, bool *exists, bool *ok);
 bool writeRecord(const DataHome &layout, const InstallRecord &record);
-
-// Removes the entry first: when that fails nothing else is touched and the program stays as it was.
-// Then the package copy, what its record lists, the record, and with `purgeHome` the home folder;
-// the MIME and desktop databases are refreshed. Returns the paths that could not be removed, each
-// with its reason; *removed tells whether the program is gone from the launcher.
-QStringList uninstall(const DataHome &layout, const InstalledProgram &program, bool purgeHome, bool *removed);
 
 // Removes the icon copy and the files a record lists; returns those that could not be removed. An
 // icon copy that an entry in the layout still names stays: installs before icon copies were each
@@ -62,10 +56,6 @@ QList<OrphanedHome> orphanedHomes(const DataHome &layout);
 
 // The installed program whose home `home` is, links resolved; *found is false when none uses it.
 InstalledProgram userOfHome(const DataHome &layout, const QString &home, bool *found);
-
-// Removes a home folder that no installed program uses, and nothing outside the homes folder.
-// Returns an empty string when it is gone, else why not, for the user.
-QString purgeHome(const DataHome &layout, const QString &home);
 
 // Brings the user's MIME and desktop databases up to date, bounded.
 void refreshDatabases(const DataHome &layout);

@@ -1,5 +1,7 @@
 #include "squashfsimage.h"
 
+#include "squashfspayload.h"
+
 #include <QFile>
 #include <QSet>
 #include <QStringList>
@@ -20,57 +22,9 @@
 #include <unistd.h>
 #include <vector>
 
+using namespace SquashfsPayload;
+
 namespace {
-
-// The payload as libsquashfs sees it: the package's bytes from the payload's offset on.
-struct PayloadFile
-{
-    sqfs_file_t base;
-    int fd;
-    sqfs_u64 offset;
-    sqfs_u64 size;
-};
-
-int payloadRead(sqfs_file_t *file, sqfs_u64 at, void *buffer, size_t size)
-{
-    const auto *payload = reinterpret_cast<PayloadFile *>(file);
-    if (at > payload->size || size > payload->size - at)
-        return SQFS_ERROR_OUT_OF_BOUNDS;
-    auto *into = static_cast<char *>(buffer);
-    while (size > 0) {
-        const ssize_t got = ::pread(payload->fd, into, size, off_t(payload->offset + at));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return SQFS_ERROR_IO;
-        into += got;
-        at += sqfs_u64(got);
-        size -= size_t(got);
-    }
-    return 0;
-}
-
-int payloadWrite(sqfs_file_t *, sqfs_u64, const void *, size_t)
-{
-    return SQFS_ERROR_UNSUPPORTED;
-}
-
-sqfs_u64 payloadSize(const sqfs_file_t *file)
-{
-    return reinterpret_cast<const PayloadFile *>(file)->size;
-}
-
-int payloadTruncate(sqfs_file_t *, sqfs_u64)
-{
-    return SQFS_ERROR_UNSUPPORTED;
-}
-
-void payloadDestroy(sqfs_object_t *object)
-{
-    auto *payload = reinterpret_cast<PayloadFile *>(object);
-    ::close(payload->fd);
-    delete payload;
-}
 
 template <typename T> struct Destroy
 {
@@ -93,108 +47,6 @@ struct Fd
         fd = value;
     }
 };
-
-QString readError(int code)
-{
-    switch (code) {
-    case SQFS_ERROR_ALLOC:
-        return QStringLiteral("out of memory");
-    case SQFS_ERROR_IO:
-    case SQFS_ERROR_OUT_OF_BOUNDS:
-        return QStringLiteral("read past its end (truncated?)");
-    case SQFS_ERROR_COMPRESSOR:
-        return QStringLiteral("a block does not decompress");
-    case SQFS_ERROR_CORRUPTED:
-    case SQFS_ERROR_OVERFLOW:
-        return QStringLiteral("corrupted");
-    case SQFS_ERROR_UNSUPPORTED:
-        return QStringLiteral("unsupported");
-    case SFQS_ERROR_SUPER_MAGIC:
-        return QStringLiteral("no squashfs superblock");
-    case SFQS_ERROR_SUPER_VERSION:
-        return QStringLiteral("unsupported squashfs version");
-    case SQFS_ERROR_SUPER_BLOCK_SIZE:
-        return QStringLiteral("invalid block size");
-    case SQFS_ERROR_NOT_DIR:
-        return QStringLiteral("not a folder");
-    case SQFS_ERROR_NO_ENTRY:
-        return QStringLiteral("no such entry");
-    default:
-        return QStringLiteral("error %1").arg(code);
-    }
-}
-
-bool isFolder(const sqfs_inode_generic_t *inode)
-{
-    return inode->base.type == SQFS_INODE_DIR || inode->base.type == SQFS_INODE_EXT_DIR;
-}
-
-bool isLink(const sqfs_inode_generic_t *inode)
-{
-    return inode->base.type == SQFS_INODE_SLINK || inode->base.type == SQFS_INODE_EXT_SLINK;
-}
-
-bool isFile(const sqfs_inode_generic_t *inode)
-{
-    return inode->base.type == SQFS_INODE_FILE || inode->base.type == SQFS_INODE_EXT_FILE;
-}
-
-QByteArray linkTarget(const sqfs_inode_generic_t *inode)
-{
-    const sqfs_u32 size = inode->base.type == SQFS_INODE_SLINK ? inode->data.slink.target_size
-                                                               : inode->data.slink_ext.target_size;
-    // The reader keeps the target right after the fixed part, within the payload it allocated.
-    if (size > inode->payload_bytes_available)
-        return QByteArray();
-    return QByteArray(reinterpret_cast<const char *>(inode->extra), int(size));
-}
-
-SquashfsSelection::Entry entryOf(const sqfs_inode_generic_t *inode)
-{
-    SquashfsSelection::Entry entry;
-    switch (inode->base.type) {
-    case SQFS_INODE_DIR:
-    case SQFS_INODE_EXT_DIR:
-        entry.type = 'd';
-        break;
-    case SQFS_INODE_FILE:
-    case SQFS_INODE_EXT_FILE: {
-        entry.type = '-';
-        sqfs_u64 size = 0;
-        sqfs_inode_get_file_size(inode, &size);
-        entry.size = qint64(size);
-        break;
-    }
-    case SQFS_INODE_SLINK:
-    case SQFS_INODE_EXT_SLINK:
-        entry.type = 'l';
-        entry.linkTarget = QFile::decodeName(linkTarget(inode));
-        break;
-    case SQFS_INODE_BDEV:
-    case SQFS_INODE_EXT_BDEV:
-        entry.type = 'b';
-        break;
-    case SQFS_INODE_CDEV:
-    case SQFS_INODE_EXT_CDEV:
-        entry.type = 'c';
-        break;
-    case SQFS_INODE_FIFO:
-    case SQFS_INODE_EXT_FIFO:
-        entry.type = 'p';
-        break;
-    default:
-        entry.type = 's';
-        break;
-    }
-    return entry;
-}
-
-// The image's permission bits, less what no extracted file may keep: set-user-ID, set-group-ID and
-// sticky; the owner may always read and change what was written, and remove it again.
-mode_t maskedMode(const sqfs_inode_generic_t *inode, mode_t ownerNeeds)
-{
-    return (mode_t(inode->base.mode) & 0777) | ownerNeeds;
-}
 
 QString joined(const QString &where, const QByteArray &name)
 {
@@ -247,24 +99,16 @@ bool SquashfsImage::open()
         ::close(fd);
         return fail(QStringLiteral("no payload at offset %1").arg(m_offset));
     }
-    auto *payload = new PayloadFile{};
-    payload->base.base.destroy = payloadDestroy;
-    payload->base.read_at = payloadRead;
-    payload->base.write_at = payloadWrite;
-    payload->base.get_size = payloadSize;
-    payload->base.truncate = payloadTruncate;
-    payload->fd = fd;
-    payload->offset = sqfs_u64(m_offset);
-    payload->size = sqfs_u64(status.st_size - m_offset);
-    readers->file.reset(&payload->base);
+    const qint64 payloadSize = qint64(status.st_size) - m_offset;
+    readers->file.reset(SquashfsPayload::file(fd, m_offset, payloadSize));
 
     int code = sqfs_super_read(&readers->super, readers->file.get());
     if (code != 0)
         return failRead(code, QStringLiteral("superblock"));
-    if (readers->super.bytes_used > payload->size)
+    if (readers->super.bytes_used > sqfs_u64(payloadSize))
         return fail(QStringLiteral("truncated: the image has %1 bytes, the package holds %2")
                         .arg(readers->super.bytes_used)
-                        .arg(payload->size));
+                        .arg(payloadSize));
 
     sqfs_compressor_config_t config;
     code = sqfs_compressor_config_init(&config, SQFS_COMPRESSOR(readers->super.compression_id),

@@ -7,6 +7,7 @@
 #include "launchercategories.h"
 #include "programupdate.h"
 #include "stopsignals.h"
+#include "uninstallation.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -291,7 +292,7 @@ int uninstall(const QStringList &arguments)
     if (!found)
         return failure(tr("没有找到已安装的程序“%1”。").arg(name));
     bool removed = false;
-    const QStringList failed = InstalledPrograms::uninstall(layout, program, parser.isSet(purge), &removed);
+    const QStringList failed = Uninstallation(layout, program, parser.isSet(purge)).run(&removed);
     if (!removed)
         return failure(tr("无法卸载“%1”：%2").arg(program.name, failed.join(QStringLiteral("; "))));
     if (!failed.isEmpty())
@@ -350,7 +351,7 @@ int purgeHome(const QStringList &arguments, const QDir &startFolder)
     // A dangling link in place of a home is still something to remove.
     if (!QFileInfo::exists(home) && !QFileInfo(home).isSymLink())
         return failure(tr("没有找到主目录“%1”。").arg(given));
-    const QString why = InstalledPrograms::purgeHome(layout, home);
+    const QString why = Uninstallation::purgeHome(layout, home);
     if (!why.isEmpty())
         return failure(tr("无法删除主目录“%1”：%2").arg(given, why));
     say(stdout, tr("已删除主目录“%1”。").arg(given));

@@ -4,6 +4,7 @@
 #include "datahome.h"
 #include "installedprograms.h"
 #include "programupdate.h"
+#include "uninstallation.h"
 
 #include <DDialog>
 
@@ -259,7 +260,7 @@ void InstalledProgramsDialog::purgeHome(const QString &path, const QString &name
 {
     if (!homeConfirmation()(name, size))
         return;
-    const QString why = InstalledPrograms::purgeHome(DataHome(Core::dataHome().path()), path);
+    const QString why = Uninstallation::purgeHome(DataHome(Core::dataHome().path()), path);
     m_message->setText(why.isEmpty() ? tr("已删除主目录“%1”。").arg(name)
                                      : tr("无法删除主目录“%1”：%2").arg(name, why));
     refreshHomes();
@@ -276,7 +277,7 @@ void InstalledProgramsDialog::uninstall(int row)
         if (!confirmation()(program.name, &purgeHome))
             return;
         bool removed = false;
-        const QStringList failed = InstalledPrograms::uninstall(layout, program, purgeHome, &removed);
+        const QStringList failed = Uninstallation(layout, program, purgeHome).run(&removed);
         if (!removed)
             m_message->setText(tr("无法卸载“%1”：%2").arg(program.name, failed.join(QLatin1Char('\n'))));
         else if (!failed.isEmpty())

@@ -1,0 +1,103 @@
+#include "uninstallation.h"
+
+#include "confineddeletion.h"
+#include "datahomelock.h"
+#include "transaction.h"
+
+#include <QDebug>
+#include <QFileInfo>
+
+namespace {
+
+// Removes what an entry or a record names, within `places` only; a path already gone counts as
+// removed. *report is the line for the user when it is not.
+bool removePath(const DataHome &layout, const QString &path, ConfinedDeletion::Places places, QString *report)
+{
+    return ConfinedDeletion::remove(layout, path, places, report) == ConfinedDeletion::Outcome::Removed;
+}
+
+} // namespace
+
+Uninstallation::Uninstallation(const DataHome &layout, const InstalledProgram &program, bool purgeHome)
+    : m_layout(layout), m_program(program), m_purgeHome(purgeHome)
+{}
+
+QStringList Uninstallation::run(bool *removed)
+{
+    using ConfinedDeletion::Place;
+    QString report;
+    *removed = false;
+    // Not while another operation changes the data home: an update would write the program back.
+    DataHomeLock lock(m_layout);
+    if (!lock.lock()) {
+        qDebug() << "UNINSTALL-ERROR:锁定数据目录" << lock.error();
+        return {lock.error()};
+    }
+    Transaction::recover(m_layout);
+    // Once the entry is gone the program is; should this process die then, the next start removes
+    // the rest as written down here.
+    Transaction transaction(m_layout);
+    const QString record = m_layout.recordFile(QFileInfo(m_program.package).fileName());
+    QStringList rest{m_program.package};
+    if (m_program.hasRecord) {
+        rest << m_program.record.files << record;
+        if (!m_program.record.icon.isEmpty() &&
+            !InstalledPrograms::iconNamedByAnEntry(m_layout, m_program.record.icon, m_program.entry))
+            rest << m_program.record.icon;
+    }
+    if (!transaction.willRemoveEntry(m_program.entry, rest)) {
+        qDebug() << "UNINSTALL-ERROR:删除快捷方式" << transaction.error();
+        return {transaction.error()};
+    }
+    if (!removePath(m_layout, m_program.entry, Place::Entry, &report)) {
+        qDebug() << "UNINSTALL-ERROR:删除快捷方式" << report;
+        return {report};
+    }
+    *removed = true;
+    QStringList failed;
+    if (!removePath(m_layout, m_program.package, Place::PackageCopy, &report))
+        failed << report;
+    if (m_program.hasRecord) {
+        failed << InstalledPrograms::removeMadeFiles(m_layout, m_program.record);
+        // Kept while anything it lists is left, so that the next start can finish the work.
+        if (failed.isEmpty() && !removePath(m_layout, record, Place::Record, &report))
+            failed << report;
+    }
+    if (m_purgeHome && !m_program.home.isEmpty()) {
+        const ConfinedDeletion::Outcome home =
+            ConfinedDeletion::remove(m_layout, m_program.home, Place::Home, &report);
+        if (home == ConfinedDeletion::Outcome::Refused)
+            failed << report;
+        else if (home == ConfinedDeletion::Outcome::Failed)
+            failed << m_program.home + QStringLiteral(": ") + tr("无法删除其中的全部文件");
+    }
+    for (const QString &line : qAsConst(failed))
+        qDebug() << "UNINSTALL-WARRING:" << line;
+    // What could not be removed now is told; the journal would only try the same again.
+    transaction.forget();
+    InstalledPrograms::refreshDatabases(m_layout);
+    return failed;
+}
+
+QString Uninstallation::purgeHome(const DataHome &layout, const QString &home)
+{
+    // An install that takes this home again may be running.
+    DataHomeLock lock(layout);
+    if (!lock.lock())
+        return lock.error();
+    bool used = false;
+    const InstalledProgram user = InstalledPrograms::userOfHome(layout, home, &used);
+    if (used)
+        return tr("“%1”仍在使用这个主目录：%2").arg(user.name, home);
+    QString report;
+    switch (ConfinedDeletion::remove(layout, home, ConfinedDeletion::Place::Home, &report)) {
+    case ConfinedDeletion::Outcome::Removed:
+        return QString();
+    case ConfinedDeletion::Outcome::Refused:
+        return report;
+    case ConfinedDeletion::Outcome::Failed:
+        break;
+    }
+    qDebug() << "UNINSTALL-WARRING:" << report;
+    return home + QStringLiteral(": ") + tr("无法删除其中的全部文件");
+}
