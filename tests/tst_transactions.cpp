@@ -1,5 +1,5 @@
 // Changes to the data home are whole or not at all: the real command line killed at random moments
-// of install, replace and uninstall, operations that meet, and writes that fail half-way.
+// of install, replace, update and uninstall, operations that meet, and writes that fail half-way.
 #include "appimage.h"
 #include "core.h"
 #include "datahomelock.h"
@@ -16,6 +16,7 @@
 #include <QtTest>
 
 #include <csignal>
+#include <memory>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -38,6 +39,7 @@ private:
     QString m_version1; // Big.AppImage, and the same program again under another file name
     QString m_version2;
     QString m_renamed;
+    std::unique_ptr<UpdateServer> m_server;
 };
 
 namespace {
@@ -97,21 +99,44 @@ void killForkedLeftovers(const QString &marker)
 void TestTransactions::initTestCase()
 {
     QVERIFY(m_dir.isValid());
+    // Version 2 is served with its control file, and both versions name it, so that an update
+    // from version 1 fetches little: they share their large file and differ in a small one.
+    const QString served = m_dir.filePath(QStringLiteral("served"));
+    QVERIFY(QDir().mkpath(served));
+    m_server = std::make_unique<UpdateServer>(served);
+    QVERIFY(m_server->isRunning());
+    const QString data = m_dir.filePath(QStringLiteral("data"));
+    QFile random(data);
+    QVERIFY(random.open(QIODevice::WriteOnly));
     // Large enough that a copy takes a while, so that kills land inside it too.
+    for (int i = 0; i < 20; ++i) {
+        QByteArray block(1000000, Qt::Uninitialized);
+        QRandomGenerator::global()->fillRange(reinterpret_cast<quint32 *>(block.data()), block.size() / 4);
+        QVERIFY(random.write(block) == block.size());
+    }
+    random.close();
+    const QString updateInformation =
+        QStringLiteral("zsync|") + m_server->url(QStringLiteral("Big.AppImage.zsync")).toString();
     for (int version : {1, 2}) {
-        const QString out = m_dir.filePath(QStringLiteral("v%1/Big.AppImage").arg(version));
+        const QString out = version == 1 ? m_dir.filePath(QStringLiteral("v1/Big.AppImage"))
+                                         : served + QStringLiteral("/Big.AppImage");
         QVERIFY(QDir().mkpath(QFileInfo(out).path()));
         QString error;
-        QVERIFY2(makePackage(out, QStringLiteral("elf"),
-                             {QStringLiteral("--uncompressed"), QStringLiteral("--png"),
-                              QStringLiteral("big.png"), QStringLiteral("--random"),
-                              QStringLiteral("usr/lib/data"), QString::number(20000000 + version * 1000),
-                              QStringLiteral("--mime"), QStringLiteral("usr/share/mime/packages/x-big.xml"),
-                              QStringLiteral("application/x-big"), QStringLiteral("*.big")},
-                             &error),
-                 qPrintable(error));
+        QVERIFY2(
+            makePackage(out, QStringLiteral("elf"),
+                        {QStringLiteral("--uncompressed"), QStringLiteral("--png"), QStringLiteral("big.png"),
+                         QStringLiteral("--copy"), QStringLiteral("usr/lib/data"), data,
+                         QStringLiteral("--file"), QStringLiteral("usr/share/doc/version"),
+                         QString::number(version).repeated(version), QStringLiteral("--update-info"),
+                         updateInformation, QStringLiteral("--mime"),
+                         QStringLiteral("usr/share/mime/packages/x-big.xml"),
+                         QStringLiteral("application/x-big"), QStringLiteral("*.big")},
+                        &error),
+            qPrintable(error));
         (version == 1 ? m_version1 : m_version2) = out;
     }
+    QVERIFY(makeControlFile(m_version2, QStringLiteral("Big.AppImage"),
+                            served + QStringLiteral("/Big.AppImage.zsync")));
     m_renamed = m_dir.filePath(QStringLiteral("Big-2.AppImage"));
     QVERIFY(QFile::copy(m_version2, m_renamed));
 }
@@ -137,19 +162,24 @@ void TestTransactions::killedAtAnyMoment()
     QMap<QString, int> outcomes;
     QElapsedTimer took;
     took.start();
-    // How long an install takes here, so that the kills spread over the whole of it and past it.
+    // How long an install and an update take here, so that the kills spread over the whole of
+    // either and past it.
     QElapsedTimer calibration;
     calibration.start();
     QCOMPARE(
         runOrvexa({QStringLiteral("install"), m_version1, QStringLiteral("--name"), QStringLiteral("Big")})
             .status,
         0);
-    const quint32 spreadMs = quint32(qMax<qint64>(50, calibration.elapsed() * 3 / 2));
+    const qint64 installMs = calibration.restart();
+    const OrvexaRun update = runOrvexa({QStringLiteral("update"), QStringLiteral("Big")});
+    QVERIFY2(update.status == 0 && update.out.contains(QStringLiteral("下载了")), qPrintable(update.err));
+    const quint32 installSpreadMs = quint32(qMax<qint64>(50, installMs * 3 / 2));
+    const quint32 updateSpreadMs = quint32(qMax<qint64>(50, calibration.elapsed() * 3 / 2));
     QCOMPARE(runOrvexa({QStringLiteral("uninstall"), QStringLiteral("Big")}).status, 0);
     for (int trial = 0; trial < trials; ++trial) {
         const bool installed = !InstalledPrograms::list(DataHome(box.dataHome()), QString()).isEmpty();
         QStringList arguments;
-        const int kind = installed ? int(random.bounded(3)) : 3;
+        const int kind = installed ? int(random.bounded(4)) : 4;
         if (kind == 0) {
             arguments = QStringList{QStringLiteral("uninstall"), QStringLiteral("Big")};
         } else if (kind == 1) {
@@ -158,6 +188,9 @@ void TestTransactions::killedAtAnyMoment()
         } else if (kind == 2) {
             arguments = QStringList{QStringLiteral("install"), m_renamed, QStringLiteral("--name"),
                                     QStringLiteral("Big"), QStringLiteral("--replace")};
+        } else if (kind == 3) {
+            // From version 1 a download and a replace; from version 2 only a check.
+            arguments = QStringList{QStringLiteral("update"), QStringLiteral("Big")};
         } else {
             arguments = QStringList{QStringLiteral("install"), random.bounded(2) ? m_version1 : m_version2,
                                     QStringLiteral("--name"), QStringLiteral("Big")};
@@ -170,7 +203,7 @@ void TestTransactions::killedAtAnyMoment()
         process.setStandardErrorFile(QProcess::nullDevice());
         process.start();
         QVERIFY(process.waitForStarted());
-        const qint64 delayMs = qint64(random.bounded(spreadMs));
+        const qint64 delayMs = qint64(random.bounded(kind == 3 ? updateSpreadMs : installSpreadMs));
         const bool ended = process.waitForFinished(int(delayMs));
         if (!ended) {
             ::kill(pid_t(process.processId()), SIGKILL);

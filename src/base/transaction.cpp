@@ -253,8 +253,8 @@ bool Transaction::recover(const DataHome &layout)
     const QDir packages(layout.packages());
     bool acted = false;
     const qint64 self = QCoreApplication::applicationPid();
-    const QStringList names =
-        packages.entryList({QStringLiteral(".orvexa-*")}, QDir::Files | QDir::Hidden | QDir::System);
+    const QStringList names = packages.entryList({QStringLiteral(".orvexa-*")},
+                                                 QDir::Files | QDir::Dirs | QDir::Hidden | QDir::System);
     for (const QString &name : names) {
         const QString path = packages.filePath(name);
         if (name.startsWith(kJournalPrefix)) {
@@ -297,14 +297,21 @@ bool Transaction::recover(const DataHome &layout)
             acted = true;
             continue;
         }
-        // Copies made aside by a process that died before it could rename or remove them.
-        for (const QString &prefix : {QStringLiteral(".orvexa-new-"), QStringLiteral(".orvexa-old-")}) {
+        // Copies made aside, and an update's download folder, of a process that died before it
+        // could rename or remove them.
+        for (const QString &prefix : {QStringLiteral(".orvexa-new-"), QStringLiteral(".orvexa-old-"),
+                                      QStringLiteral(".orvexa-update-")}) {
             if (!name.startsWith(prefix))
                 continue;
             const qint64 pid = pidIn(name, prefix);
             if (pid > 0 && pid != self && !processAlive(pid)) {
                 qDebug() << "Remove:" << path;
-                QFile::remove(path);
+                const QFileInfo info(path);
+                // Links are removed themselves, never what they point at.
+                if (info.isDir() && !info.isSymLink())
+                    QDir(path).removeRecursively();
+                else
+                    QFile::remove(path);
                 acted = true;
             }
         }
