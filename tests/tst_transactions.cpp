@@ -13,10 +13,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QtTest>
 
 #include <csignal>
 #include <memory>
+#include <sys/mount.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -33,6 +36,9 @@ private slots:
     void updateOfAProgramUninstalledMeanwhile();
     void failedWriteTakesEverythingBack_data();
     void failedWriteTakesEverythingBack();
+    void fullDiskAtAnyWrite();
+    void operationsAtOnceEndConsistent_data();
+    void operationsAtOnceEndConsistent();
 
 private:
     QTemporaryDir m_dir;
@@ -314,6 +320,174 @@ void TestTransactions::failedWriteTakesEverythingBack()
     QVERIFY(!package.install());
     QVERIFY2(package.lastError().contains(why), qPrintable(package.lastError()));
     QCOMPARE(treeSnapshot(box.dataHome(), {box.dataHome() + QStringLiteral("/appimages/.lock")}), before);
+    Core::clearTmp(true);
+}
+
+void TestTransactions::operationsAtOnceEndConsistent_data()
+{
+    // "V1", "V2" and "RENAMED" stand for the packages; "Big" is installed from V1 first when asked.
+    QTest::addColumn<QStringList>("first");
+    QTest::addColumn<QStringList>("second");
+    QTest::addColumn<bool>("installedBefore");
+    QTest::addColumn<QString>("expect");
+
+    const QStringList installBig{"install", "V1", "--name", "Big"};
+    QTest::newRow("two installs of one name")
+        << installBig << QStringList{"install", "RENAMED", "--name", "Big"} << false << "one of them";
+    QTest::newRow("two installs of two programs")
+        << installBig << QStringList{"install", "RENAMED", "--name", "Other"} << false << "both";
+    // An install asks for the program to be there: before the uninstall or after it, both are right.
+    QTest::newRow("replace and uninstall") << QStringList{"install", "RENAMED", "--name", "Big", "--replace"}
+                                           << QStringList{"uninstall", "Big"} << true << "either order";
+    // An update asks for a newer version of what is there: after an uninstall it has nothing to do.
+    QTest::newRow("update and uninstall")
+        << QStringList{"update", "Big"} << QStringList{"uninstall", "Big"} << true << "uninstall wins";
+}
+
+void TestTransactions::operationsAtOnceEndConsistent()
+{
+    QFETCH(QStringList, first);
+    QFETCH(QStringList, second);
+    QFETCH(bool, installedBefore);
+    QFETCH(QString, expect);
+
+    Sandbox box;
+    const DataHome layout(box.dataHome());
+    if (installedBefore)
+        QCOMPARE(runOrvexa(
+                     {QStringLiteral("install"), m_version1, QStringLiteral("--name"), QStringLiteral("Big")})
+                     .status,
+                 0);
+    QProcess runs[2];
+    const QStringList arguments[2]{first, second};
+    for (int i = 0; i < 2; ++i) {
+        QStringList filled = arguments[i];
+        filled.replaceInStrings(QRegularExpression(QStringLiteral("^V1$")), m_version1);
+        filled.replaceInStrings(QRegularExpression(QStringLiteral("^RENAMED$")), m_renamed);
+        runs[i].setProcessEnvironment(orvexaEnvironment());
+        runs[i].start(QStringLiteral(ORVEXA_RUNTIME_DIR "/orvexa"), filled);
+    }
+    int status[2];
+    QString said[2];
+    for (int i = 0; i < 2; ++i) {
+        QVERIFY(runs[i].waitForFinished(120000));
+        QCOMPARE(runs[i].exitStatus(), QProcess::NormalExit);
+        status[i] = runs[i].exitCode();
+        said[i] = QString::fromUtf8(runs[i].readAllStandardOutput() + runs[i].readAllStandardError());
+        // A refusal says why.
+        QVERIFY2(status[i] == 0 || said[i].contains(QStringLiteral("orvexa: ")), qPrintable(said[i]));
+    }
+    const QMap<QString, QList<qint64>> sizes{
+        {QStringLiteral("Big.AppImage"), {QFileInfo(m_version1).size(), QFileInfo(m_version2).size()}},
+        {QStringLiteral("Big-2.AppImage"), {QFileInfo(m_renamed).size()}}};
+    Core::autoRemoveApp();
+    const QString broken = brokenInvariant(box, sizes);
+    QVERIFY2(broken.isEmpty(), qPrintable(broken + QLatin1Char('\n') + said[0] + said[1]));
+    const QList<InstalledProgram> programs = InstalledPrograms::list(layout, QString());
+    if (expect == QLatin1String("one of them")) {
+        QCOMPARE(programs.size(), 1);
+        QVERIFY2((status[0] == 0) != (status[1] == 0), qPrintable(said[0] + said[1]));
+    } else if (expect == QLatin1String("both")) {
+        QCOMPARE(programs.size(), 2);
+        QCOMPARE(status[0], 0);
+        QCOMPARE(status[1], 0);
+    } else {
+        QCOMPARE(status[1], 0);
+        // Whichever came first, an uninstall that is done leaves no update behind it: the update
+        // either ran before it, or found the program gone and said so.
+        if (expect == QLatin1String("uninstall wins"))
+            QVERIFY2(programs.isEmpty(), qPrintable(said[0]));
+    }
+}
+
+namespace {
+
+// A file system of `bytes` at `folder`, gone again with this object; root only.
+class SmallDisk
+{
+public:
+    SmallDisk(const QString &folder, qint64 bytes) : m_folder(QFile::encodeName(folder))
+    {
+        const QByteArray options = "size=" + QByteArray::number(bytes);
+        m_mounted =
+            ::mount("tmpfs", m_folder.constData(), "tmpfs", MS_NOSUID | MS_NODEV, options.constData()) == 0;
+    }
+    ~SmallDisk()
+    {
+        if (m_mounted)
+            ::umount2(m_folder.constData(), MNT_DETACH);
+    }
+    bool isMounted() const { return m_mounted; }
+    qint64 used() const
+    {
+        struct statvfs status;
+        if (::statvfs(m_folder.constData(), &status) != 0)
+            return -1;
+        return qint64(status.f_blocks - status.f_bfree) * qint64(status.f_frsize);
+    }
+
+private:
+    QByteArray m_folder;
+    bool m_mounted = false;
+};
+
+} // namespace
+
+void TestTransactions::fullDiskAtAnyWrite()
+{
+    Sandbox box;
+    QVERIFY(QDir().mkpath(box.dataHome()));
+    QVERIFY(Core::init());
+    AppImage package;
+    QVERIFY(loadAndWait(package, m_version1, LoadExpect::Readable));
+    package.setName(QStringLiteral("Big"));
+    package.setIcon(AppIcon{QPixmap(), package.icon().source, AppIcon::File});
+    const QMap<QString, QList<qint64>> sizes{
+        {QStringLiteral("Big.AppImage"), {QFileInfo(m_version1).size()}}};
+
+    // What a whole install takes, on a disk with room to spare.
+    qint64 needed = 0;
+    {
+        SmallDisk roomy(box.dataHome(), 256 << 20);
+        if (!roomy.isMounted())
+            QSKIP("mounting a small file system needs root");
+        const qint64 empty = roomy.used();
+        QVERIFY2(package.install(), qPrintable(package.lastError()));
+        needed = roomy.used() - empty;
+    }
+    // Short of the package copy, and then a page at a time through the small files after it, so
+    // that each write in turn is the one that finds the disk full.
+    QList<qint64> capacities{needed / 2};
+    for (qint64 capacity = needed - 256 * 1024; capacity <= needed + 16 * 1024; capacity += 4096)
+        capacities << capacity;
+    QMap<QString, int> outcomes;
+    for (qint64 capacity : qAsConst(capacities)) {
+        SmallDisk disk(box.dataHome(), capacity);
+        QVERIFY(disk.isMounted());
+        // The folders every install makes, and keeps, are there already: the snapshot compares the rest.
+        for (const char *folder : {"appimages/icons", "appimages/homes", "applications"})
+            QVERIFY(QDir().mkpath(box.dataHome() + QLatin1Char('/') + QLatin1String(folder)));
+        const QStringList skip{box.dataHome() + QStringLiteral("/appimages/.lock")};
+        const QStringList before = treeSnapshot(box.dataHome(), skip);
+        const bool installed = package.install();
+        const QString where = QStringLiteral("with %1 bytes: ").arg(capacity);
+        if (installed) {
+            const QString broken = brokenInvariant(box, sizes);
+            QVERIFY2(broken.isEmpty(), qPrintable(where + broken));
+            QCOMPARE(InstalledPrograms::list(DataHome(box.dataHome()), QString()).size(), 1);
+            ++outcomes[QStringLiteral("installed")];
+        } else {
+            QVERIFY2(!package.lastError().isEmpty(), qPrintable(where));
+            QCOMPARE(treeSnapshot(box.dataHome(), skip), before);
+            ++outcomes[package.lastError().section(QLatin1Char('/'), 0, 0).left(12)];
+        }
+    }
+    QStringList summary;
+    for (auto it = outcomes.cbegin(); it != outcomes.cend(); ++it)
+        summary << QStringLiteral("%1: %2").arg(it.key()).arg(it.value());
+    qInfo("%d sizes: %s", int(capacities.size()), qPrintable(summary.join(QStringLiteral(", "))));
+    QVERIFY(outcomes.value(QStringLiteral("installed")) > 0);
+    QVERIFY(outcomes.size() > 2);
     Core::clearTmp(true);
 }
 
