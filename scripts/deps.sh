@@ -20,6 +20,8 @@ packages=(
     debhelper dpkg-dev lintian appstream
     # The screen-reader test drives the wizard through the accessibility bus.
     at-spi2-core python3-pyatspi dbus-daemon dbus-bin
+    # A package on a slow disk, for the test of a window that must not freeze while installing.
+    python3-fusepy
 )
 
 # The benchmark compares loading with libappimage registering the same package.

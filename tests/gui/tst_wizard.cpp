@@ -14,9 +14,11 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QtTest>
 
 using namespace TestSupport;
@@ -33,6 +35,7 @@ private slots:
     void failedInstallationIsShown();
     void failureLeadsBackToTheName_data();
     void failureLeadsBackToTheName();
+    void windowAnswersWhileInstalling();
 
 private:
     QString m_chosenFile;
@@ -50,8 +53,38 @@ QString labelText(QWidget *page, const char *name)
     return child<QLabel>(page, name)->text();
 }
 
-// Walks the wizard from the first page to the install page; returns false at the first step that fails.
-bool walk(MainWindow &window, const QString &name, int category)
+// How late the event loop comes to a timer that should fire every 5 ms, at worst, while it runs.
+class LatenessProbe : public QObject
+{
+public:
+    void start()
+    {
+        m_worst = 0;
+        m_ran.start();
+        m_since.start();
+        m_timer.callOnTimeout([this] { m_worst = qMax(m_worst, m_since.restart() - kIntervalMs); });
+        m_timer.start(kIntervalMs);
+    }
+    void stop()
+    {
+        m_timer.stop();
+        m_ranMs = m_ran.elapsed();
+    }
+    qint64 worstMs() const { return m_worst; }
+    qint64 ranMs() const { return m_ranMs; }
+
+private:
+    static constexpr int kIntervalMs = 5;
+    QTimer m_timer;
+    QElapsedTimer m_since;
+    QElapsedTimer m_ran;
+    qint64 m_worst = 0;
+    qint64 m_ranMs = 0;
+};
+
+// Walks the wizard from the first page to the install page; returns false at the first step that
+// fails. A probe given starts when the install does.
+bool walk(MainWindow &window, const QString &name, int category, LatenessProbe *probe = nullptr)
 {
     auto *stack = child<QStackedWidget>(&window, "pageStack");
     auto *openFile = window.findChild<OpenFilePage *>();
@@ -77,6 +110,8 @@ bool walk(MainWindow &window, const QString &name, int category)
     if (stack->currentWidget() != fileTypes)
         return false;
 
+    if (probe)
+        probe->start();
     QTest::mouseClick(child<QAbstractButton>(fileTypes, "installButton"), Qt::LeftButton);
     // The installation runs on the pool; the page tells its end.
     return stack->currentWidget() == window.findChild<InstallPage *>() &&
@@ -227,6 +262,51 @@ void TestWizard::failureLeadsBackToTheName()
     QVERIFY(!installPage->backButton()->isVisible());
     const QString entry = box.dataHome() + QStringLiteral("/applications/Retried.desktop");
     QCOMPARE(Core::readDesktopEntryValue(entry, QStringLiteral("Name")), QStringLiteral("Retried"));
+}
+
+void TestWizard::windowAnswersWhileInstalling()
+{
+    Sandbox box;
+    QVERIFY(Core::init());
+    // The package lies on a disk that reads 20 MB a second, so that copying it takes about a second.
+    const QString folder = box.root() + QStringLiteral("/disk");
+    const QString slow = box.root() + QStringLiteral("/slow");
+    QVERIFY(QDir().mkpath(folder) && QDir().mkpath(slow));
+    QString error;
+    QVERIFY2(
+        makePackage(folder + QStringLiteral("/Large.AppImage"), QStringLiteral("elf"),
+                    {QStringLiteral("--uncompressed"), QStringLiteral("--png"), QStringLiteral("icon.png"),
+                     QStringLiteral("--random"), QStringLiteral("usr/lib/data"), QStringLiteral("20000000")},
+                    &error),
+        qPrintable(error));
+    QProcess disk;
+    disk.setProcessChannelMode(QProcess::ForwardedChannels);
+    disk.start(QStringLiteral("/usr/bin/python3"),
+               {QStringLiteral(ORVEXA_SOURCE_DIR "/tests/fixtures/slow-fs.py"), folder, slow,
+                QStringLiteral("20000000")});
+    m_chosenFile = slow + QStringLiteral("/Large.AppImage");
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(m_chosenFile) || disk.state() == QProcess::NotRunning, 10000);
+    const auto unmount = qScopeGuard([&disk, &slow] {
+        run(QStringLiteral("fusermount"), {QStringLiteral("-u"), slow});
+        disk.waitForFinished(10000);
+    });
+    QVERIFY2(QFileInfo::exists(m_chosenFile), "the slow disk did not start (python3-fusepy, /dev/fuse)");
+
+    AppImage::file = new AppImage;
+    MainWindow window;
+    window.show();
+    LatenessProbe probe;
+    QVERIFY(walk(window, QStringLiteral("Large"), 0, &probe));
+    probe.stop();
+
+    QCOMPARE(labelText(window.findChild<InstallPage *>(), "titleLabel"), QStringLiteral("安装完成"));
+    qInfo("install %lld ms, the event loop late by %lld ms at worst", probe.ranMs(), probe.worstMs());
+    // Had the copy run on the window's thread, the loop would have been late by all of it.
+    QVERIFY2(probe.worstMs() < 50,
+             qPrintable(QStringLiteral("the window froze for %1 ms").arg(probe.worstMs())));
+    QVERIFY2(probe.ranMs() > 500, "the install was too quick to tell");
+    delete AppImage::file;
+    AppImage::file = nullptr;
 }
 
 QTEST_MAIN(TestWizard)
