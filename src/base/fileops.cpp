@@ -115,7 +115,9 @@ bool writeReplacing(const QString &path, const QByteArray &content)
     // Unlike QSaveFile there is no fsync: on ext4 that would also force a just-copied package to disk.
     const QFileInfo target(path);
     // A short name of its own: the target's name may already take all the bytes a name can have.
-    QTemporaryFile aside(target.path() + QStringLiteral("/.orvexa-XXXXXX"));
+    // Named after this process, so that the next start can tell one that a killed run left.
+    QTemporaryFile aside(target.path() + QLatin1Char('/') + QLatin1String(kWritingPrefix) +
+                         QString::number(QCoreApplication::applicationPid()) + QStringLiteral("-XXXXXX"));
     if (!aside.open() || aside.write(content) != content.size() || !aside.flush())
         return false;
     aside.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);

@@ -26,8 +26,10 @@ bool copyNew(const QString &source, const QString &target, int mode, const CopyC
 // Writes a new file with mode 0644, never replacing one.
 bool writeNew(const QString &path, const QByteArray &content);
 
-// Writes aside and renames over `path`, so that a failed write never leaves a damaged file.
+// Writes aside and renames over `path`, so that a failed write never leaves a damaged file. The
+// file aside is named kWritingPrefix, this process's number, '-' and a few letters.
 bool writeReplacing(const QString &path, const QByteArray &content);
+constexpr char kWritingPrefix[] = ".orvexa-tmp-";
 
 // Makes `path` and the folders above it that are missing; errno tells why on failure.
 bool makeFolders(const QString &path);

@@ -69,6 +69,25 @@ qint64 pidIn(const QString &name, const QString &prefix)
         .toLongLong();
 }
 
+// Removes `path`, named `prefix` and a process number, when that process is gone; a folder with
+// all below it, a link itself and never what it points at.
+bool removeIfDead(const QString &path, const QString &prefix)
+{
+    const QString name = QFileInfo(path).fileName();
+    if (!name.startsWith(prefix))
+        return false;
+    const qint64 pid = pidIn(name, prefix);
+    if (pid <= 0 || pid == QCoreApplication::applicationPid() || processAlive(pid))
+        return false;
+    qDebug() << "Remove:" << path;
+    const QFileInfo info(path);
+    if (info.isDir() && !info.isSymLink())
+        QDir(path).removeRecursively();
+    else
+        QFile::remove(path);
+    return true;
+}
+
 QJsonArray array(const QStringList &list)
 {
     return QJsonArray::fromStringList(list);
@@ -300,21 +319,16 @@ bool Transaction::recover(const DataHome &layout)
         // Copies made aside, and an update's download folder, of a process that died before it
         // could rename or remove them.
         for (const QString &prefix : {QStringLiteral(".orvexa-new-"), QStringLiteral(".orvexa-old-"),
-                                      QStringLiteral(".orvexa-update-")}) {
-            if (!name.startsWith(prefix))
-                continue;
-            const qint64 pid = pidIn(name, prefix);
-            if (pid > 0 && pid != self && !processAlive(pid)) {
-                qDebug() << "Remove:" << path;
-                const QFileInfo info(path);
-                // Links are removed themselves, never what they point at.
-                if (info.isDir() && !info.isSymLink())
-                    QDir(path).removeRecursively();
-                else
-                    QFile::remove(path);
-                acted = true;
-            }
-        }
+                                      QStringLiteral(".orvexa-update-")})
+            acted = removeIfDead(path, prefix) || acted;
+    }
+    // Files being written under a temporary name when their writer died: beside the journals, the
+    // records and the entries.
+    for (const QString &folder : {layout.packages(), layout.records(), layout.entries()}) {
+        const QDir dir(folder);
+        for (const QString &name : dir.entryList({QLatin1String(FileOps::kWritingPrefix) + QLatin1Char('*')},
+                                                 QDir::Files | QDir::Hidden))
+            acted = removeIfDead(dir.filePath(name), QLatin1String(FileOps::kWritingPrefix)) || acted;
     }
     return acted;
 }
