@@ -11,7 +11,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 source_dir=$(dirname "$here")
 build=${ORVEXA_FUZZ_BUILD:-$source_dir/build-fuzz}
 seconds=${1:-60}
-targets=(mimeinfo desktop elfoffset zsynccontrol elfsections)
+targets=(mimeinfo desktop elfoffset zsynccontrol elfsections squashfs)
 
 CC=clang CXX=clang++ cmake -S "$source_dir" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DORVEXA_FUZZ=ON -DORVEXA_SANITIZE=ON -DORVEXA_BUILD_TESTS=OFF >/dev/null
@@ -27,6 +27,7 @@ for name in "${targets[@]}"; do
     mkdir -p "$corpus" "$artifacts"
     max_len=4096
     [ "$name" = mimeinfo ] || [ "$name" = elfsections ] && max_len=65536
+    [ "$name" = squashfs ] && max_len=1048576
     echo "== fuzz_$name, $seconds s"
     # The first corpus folder collects new inputs; the seeds beside this script stay as they are.
     if "$build/fuzz/fuzz_$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len="$max_len" \
