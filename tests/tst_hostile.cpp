@@ -46,6 +46,7 @@ private slots:
     void readerLimits_data();
     void readerLimits();
     void hugeDescriptionInPackage();
+    void descriptionsAddOnlyTypesOfTheirOwn();
 
     void craftedPathsDeleteNothingOutside_data();
     void craftedPathsDeleteNothingOutside();
@@ -100,6 +101,21 @@ QByteArray queryType(const Sandbox &box, const QString &fileName)
         {QStringLiteral("XDG_DATA_HOME=") + box.dataHome(), QStringLiteral("XDG_CURRENT_DESKTOP=X-Generic")});
     QFile::remove(probe);
     return answer.trimmed();
+}
+
+// The type GIO guesses for a file of that name and content, with the data home's database.
+QByteArray gioType(const Sandbox &box, const QString &fileName, const QByteArray &content)
+{
+    const QString probe = box.root() + QStringLiteral("/probe/") + fileName;
+    if (!writeFile(probe, content))
+        return QByteArray();
+    QByteArray answer;
+    run(QStringLiteral("gio"),
+        {QStringLiteral("info"), QStringLiteral("-a"), QStringLiteral("standard::content-type"), probe},
+        &answer, {QStringLiteral("XDG_DATA_HOME=") + box.dataHome()});
+    QFile::remove(probe);
+    const int at = answer.indexOf("standard::content-type:");
+    return at < 0 ? answer : answer.mid(at + 23).trimmed();
 }
 
 } // namespace
@@ -616,6 +632,69 @@ void TestHostile::hugeDescriptionInPackage()
     QVERIFY(package.install());
     QVERIFY(QFileInfo(box.dataHome() + QStringLiteral("/applications/Huge.desktop")).isFile());
     QVERIFY2(!log.contains(QStringLiteral("INSTALL-ERROR")), qPrintable(log.lines().join(QLatin1Char('\n'))));
+    Core::clearTmp(true);
+}
+
+void TestHostile::descriptionsAddOnlyTypesOfTheirOwn()
+{
+    Sandbox box;
+    QVERIFY(Core::init());
+    // Each way a description could change what the system makes of a file it knows, beside a type
+    // of the package's own.
+    const QByteArray description =
+        "<?xml version=\"1.0\"?>\n<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">"
+        "<mime-type type=\"application/pdf\"><comment>Not a PDF</comment>"
+        "<glob pattern=\"*.txt\" weight=\"100\"/><glob-deleteall/></mime-type>"
+        "<mime-type type=\"text/plain\"><glob-deleteall/><glob pattern=\"__NOGLOBS__\"/></mime-type>"
+        "<mime-type type=\"x-orvexa/thing\"><glob pattern=\"*.orvexaclass\"/></mime-type>"
+        "<mime-type type=\"application/x-orvexa-own\"><comment>Own file</comment>"
+        "<glob pattern=\"*\"/><glob pattern=\"*.TXT\" weight=\"100\"/><glob pattern=\"*.orvexaown\"/>"
+        "<alias type=\"text/plain\"/><magic priority=\"100\"><match type=\"string\" offset=\"0\" "
+        "value=\"ORVEXAOWN\"/></magic></mime-type></mime-info>\n";
+    const QString path = box.root() + QStringLiteral("/Hijack.AppImage");
+    QVERIFY(makePackage(path, QStringLiteral("elf"),
+                        {QStringLiteral("--file"), QStringLiteral("usr/share/mime/packages/hijack.xml"),
+                         QString::fromUtf8(description)}));
+    AppImage package;
+    QVERIFY(loadAndWait(package, path));
+    package.setName(QStringLiteral("Hijack"));
+    QVERIFY2(package.install(), qPrintable(package.lastError()));
+
+    QCOMPARE(gioType(box, QStringLiteral("notes.txt"), "plain words\n"), QByteArray("text/plain"));
+    QCOMPARE(gioType(box, QStringLiteral("NOTES.TXT"), "plain words\n"), QByteArray("text/plain"));
+    QCOMPARE(gioType(box, QStringLiteral("notes"), "plain words\n"), QByteArray("text/plain"));
+    QCOMPARE(gioType(box, QStringLiteral("paper.pdf"), "%PDF-1.4\n"), QByteArray("application/pdf"));
+    QCOMPARE(gioType(box, QStringLiteral("mine.orvexaown"), "anything"),
+             QByteArray("application/x-orvexa-own"));
+    QCOMPARE(gioType(box, QStringLiteral("mine"), "ORVEXAOWN and more"),
+             QByteArray("application/x-orvexa-own"));
+    // Opening is still offered for the types it describes, the system's too.
+    const QStringList offered =
+        Core::readDesktopEntryValue(box.dataHome() + QStringLiteral("/applications/Hijack.desktop"),
+                                    QStringLiteral("MimeType"))
+            .split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    QVERIFY2(offered.contains(QStringLiteral("application/pdf")) &&
+                 offered.contains(QStringLiteral("application/x-orvexa-own")),
+             qPrintable(offered.join(QLatin1Char(';'))));
+    QVERIFY(!QFileInfo::exists(box.dataHome() + QStringLiteral("/mime/x-orvexa")));
+
+    // Uninstalled, nothing of it is left in the database.
+    bool found = false;
+    bool removed = false;
+    const DataHome layout(box.dataHome());
+    const InstalledProgram program =
+        InstalledPrograms::find(layout, QStringLiteral("Hijack"), QString(), &found);
+    QVERIFY(found);
+    QCOMPARE(Uninstallation(layout, program, false).run(&removed), QStringList());
+    QVERIFY(removed);
+    QDirIterator it(box.dataHome() + QStringLiteral("/mime"), QDir::Files | QDir::Hidden,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        QVERIFY2(!readFile(file).contains("orvexa-own"), qPrintable(file));
+    }
+    QVERIFY(gioType(box, QStringLiteral("mine.orvexaown"), "anything") !=
+            QByteArray("application/x-orvexa-own"));
     Core::clearTmp(true);
 }
 

@@ -1,7 +1,9 @@
 // Reading freedesktop MIME descriptions into MimeInfo records.
 #include "core.h"
+#include "mimeregistration.h"
 #include "testsupport.h"
 
+#include <QXmlStreamReader>
 #include <QtTest>
 
 using namespace TestSupport;
@@ -14,6 +16,8 @@ private slots:
     void read_data();
     void read();
     void unreadableFile();
+    void registeredPart_data();
+    void registeredPart();
 };
 
 void TestMime::read_data()
@@ -121,6 +125,104 @@ void TestMime::unreadableFile()
     QVERIFY(info.path.isEmpty());
     QVERIFY(info.type.isEmpty());
     QVERIFY(log.lines().isEmpty());
+}
+
+void TestMime::registeredPart_data()
+{
+    QTest::addColumn<QByteArray>("types");       // the <mime-type> elements of a description
+    QTest::addColumn<QStringList>("kept");       // the types registered
+    QTest::addColumn<QByteArrayList>("present"); // in the registered text
+    QTest::addColumn<QByteArrayList>("absent");  // not in it
+
+    QTest::newRow("a type of its own, whole")
+        << QByteArray("<mime-type type=\"application/x-foo\"><comment xml:lang=\"de\">Foo-Datei</comment>"
+                      "<icon name=\"foo\"/><sub-class-of type=\"text/plain\"/><glob pattern=\"*.foo\"/>"
+                      "<magic priority=\"30\"><match type=\"string\" offset=\"0\" value=\"FOO\">"
+                      "<match type=\"byte\" offset=\"4\" value=\"1\"/></match></magic></mime-type>")
+        << QStringList{"application/x-foo"}
+        << QByteArrayList{"xml:lang=\"de\"", "Foo-Datei",     "*.foo",      "sub-class-of",
+                          "priority=\"30\"", "value=\"FOO\"", "value=\"1\""}
+        << QByteArrayList();
+    QTest::newRow("a type the system defines")
+        << QByteArray("<mime-type type=\"text/plain\"><glob pattern=\"*.foo\"/></mime-type>") << QStringList()
+        << QByteArrayList() << QByteArrayList();
+    QTest::newRow("an alias the system defines")
+        << QByteArray("<mime-type type=\"text/x-plain-alias\"><glob pattern=\"*.foo\"/></mime-type>")
+        << QStringList() << QByteArrayList() << QByteArrayList();
+    QTest::newRow("class outside the registry")
+        << QByteArray("<mime-type type=\"x-foo/bar\"/><mime-type type=\"inode/x-bar\"/>"
+                      "<mime-type type=\"chemical/x-bar\"/>")
+        << QStringList() << QByteArrayList() << QByteArrayList();
+    QTest::newRow("names RFC 6838 refuses")
+        << QByteArray("<mime-type type=\"application/a b\"/><mime-type type=\"application/-a\"/>"
+                      "<mime-type type=\"application/\u00e4\"/><mime-type type=\"application/a/b\"/>"
+                      "<mime-type type=\"application/\"/><mime-type type=\"application/a&#10;b\"/>")
+        << QStringList() << QByteArrayList() << QByteArrayList();
+    QTest::newRow("deleting the system's rules")
+        << QByteArray("<mime-type type=\"application/x-foo\"><glob-deleteall/><magic-deleteall/>"
+                      "<glob pattern=\"*.foo\"/></mime-type>")
+        << QStringList{"application/x-foo"} << QByteArrayList{"*.foo"} << QByteArrayList{"deleteall"};
+    QTest::newRow("globs that take other files")
+        << QByteArray("<mime-type type=\"application/x-foo\"><glob pattern=\"*\"/><glob pattern=\"*.*\"/>"
+                      "<glob pattern=\"?[ab]*\"/><glob pattern=\"*.TXT\" weight=\"100\"/>"
+                      "<glob pattern=\"*.foo\" weight=\"80\"/></mime-type>")
+        << QStringList{"application/x-foo"} << QByteArrayList{"\"*.foo\""}
+        << QByteArrayList{"\"*\"", "*.*", "?[ab]*", "TXT"};
+    QTest::newRow("content rules rank below the system's")
+        << QByteArray("<mime-type type=\"application/x-foo\"><magic priority=\"100\"><match type=\"string\" "
+                      "offset=\"0\" value=\"%PDF\"/></magic><treemagic priority=\"90\"/></mime-type>")
+        << QStringList{"application/x-foo"} << QByteArrayList{"priority=\"40\""}
+        << QByteArrayList{"priority=\"100\"", "priority=\"90\""};
+    QTest::newRow("aliases and XML roots of known types")
+        << QByteArray(
+               "<mime-type type=\"application/x-foo\"><alias type=\"text/plain\"/>"
+               "<alias type=\"application/x-foo-old\"/><root-XML namespaceURI=\"http://www.w3.org/2000/svg\" "
+               "localName=\"svg\"/><root-XML namespaceURI=\"urn:foo\" localName=\"foo\"/></mime-type>")
+        << QStringList{"application/x-foo"} << QByteArrayList{"x-foo-old", "urn:foo"}
+        << QByteArrayList{"text/plain", "w3.org"};
+    QTest::newRow("a type twice, unknown elements")
+        << QByteArray(
+               "<mime-type type=\"application/x-foo\"><glob pattern=\"*.one\"/><frobnicate/></mime-type>"
+               "<mime-type type=\"application/x-foo\"><glob pattern=\"*.two\"/></mime-type>")
+        << QStringList{"application/x-foo"} << QByteArrayList{"*.one"}
+        << QByteArrayList{"*.two", "frobnicate"};
+}
+
+void TestMime::registeredPart()
+{
+    QFETCH(QByteArray, types);
+    QFETCH(QStringList, kept);
+    QFETCH(QByteArrayList, present);
+    QFETCH(QByteArrayList, absent);
+
+    SystemMimeTypes system;
+    system.types = {QStringLiteral("text/plain"), QStringLiteral("text/x-plain-alias"),
+                    QStringLiteral("application/pdf")};
+    system.globs = {QStringLiteral("*.txt"), QStringLiteral("*.pdf")};
+    system.xmlRoots = {QStringLiteral("http://www.w3.org/2000/svg svg")};
+    const QByteArray description = "<?xml version=\"1.0\"?>\n<mime-info "
+                                   "xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">" +
+                                   types + "</mime-info>\n";
+    QStringList found;
+    const QByteArray registered = MimeRegistration::filtered(description, &found, system);
+    QCOMPARE(found, kept);
+    QCOMPARE(registered.isEmpty(), kept.isEmpty());
+    for (const QByteArray &text : present)
+        QVERIFY2(registered.contains(text), registered.constData());
+    for (const QByteArray &text : absent)
+        QVERIFY2(!registered.contains(text), registered.constData());
+    if (!registered.isEmpty()) {
+        // What is registered is a description the database reads back as the same types.
+        QXmlStreamReader reader(registered);
+        QStringList read;
+        while (!reader.atEnd()) {
+            if (reader.readNext() == QXmlStreamReader::StartElement &&
+                reader.name() == QLatin1String("mime-type"))
+                read << reader.attributes().value(QStringLiteral("type")).toString();
+        }
+        QVERIFY2(!reader.hasError(), qPrintable(reader.errorString()));
+        QCOMPARE(read, kept);
+    }
 }
 
 QTEST_MAIN(TestMime)

@@ -365,37 +365,37 @@ Categories: Network Chat Audio AudioVideo Graphics Game Office Translation Devel
 <context>
     <name>FileOps</name>
     <message>
-        <location filename="../../src/base/fileops.cpp" line="183"/>
+        <location filename="../../src/base/fileops.cpp" line="185"/>
         <source>只读文件系统</source>
         <translation>read-only file system</translation>
     </message>
     <message>
-        <location filename="../../src/base/fileops.cpp" line="186"/>
+        <location filename="../../src/base/fileops.cpp" line="188"/>
         <source>权限不足</source>
         <translation>permission denied</translation>
     </message>
     <message>
-        <location filename="../../src/base/fileops.cpp" line="188"/>
+        <location filename="../../src/base/fileops.cpp" line="190"/>
         <source>磁盘空间不足</source>
         <translation>no space left on the disk</translation>
     </message>
     <message>
-        <location filename="../../src/base/fileops.cpp" line="190"/>
+        <location filename="../../src/base/fileops.cpp" line="192"/>
         <source>超出磁盘配额</source>
         <translation>disk quota exceeded</translation>
     </message>
     <message>
-        <location filename="../../src/base/fileops.cpp" line="192"/>
+        <location filename="../../src/base/fileops.cpp" line="194"/>
         <source>文件或文件夹不存在</source>
         <translation>no such file or folder</translation>
     </message>
     <message>
-        <location filename="../../src/base/fileops.cpp" line="194"/>
+        <location filename="../../src/base/fileops.cpp" line="196"/>
         <source>路径中有一项不是文件夹</source>
         <translation>part of the path is not a folder</translation>
     </message>
     <message>
-        <location filename="../../src/base/fileops.cpp" line="196"/>
+        <location filename="../../src/base/fileops.cpp" line="198"/>
         <source>名称太长</source>
         <translation>name too long</translation>
     </message>
@@ -527,12 +527,12 @@ Categories: Network Chat Audio AudioVideo Graphics Game Office Translation Devel
         <translation>The launcher entry %1 cannot be written.</translation>
     </message>
     <message>
-        <location filename="../../src/install/installation_types.cpp" line="92"/>
+        <location filename="../../src/install/installation_types.cpp" line="108"/>
         <source>无法复制文件类型说明 %1：%2。</source>
         <translation>The file-type description %1 cannot be copied: %2.</translation>
     </message>
     <message>
-        <location filename="../../src/install/installation_types.cpp" line="150"/>
+        <location filename="../../src/install/installation_types.cpp" line="166"/>
         <source>无法复制文件类型图标 %1：%2。</source>
         <translation>The file-type icon %1 cannot be copied: %2.</translation>
     </message>
@@ -787,77 +787,87 @@ Categories: Network Chat Audio AudioVideo Graphics Game Office Translation Devel
 <context>
     <name>MainWindow</name>
     <message>
-        <location filename="../../src/wizard/mainwindow.cpp" line="79"/>
+        <location filename="../../src/wizard/mainwindow.cpp" line="82"/>
         <source>已经安装了“%1”</source>
         <translation>“%1” is installed already</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/mainwindow.cpp" line="80"/>
+        <location filename="../../src/wizard/mainwindow.cpp" line="83"/>
         <source>要用这个软件包替换已安装的版本吗？它的私有主目录和快捷方式会保留。</source>
         <translation>Replace the installed version with this package? Its private home folder and launcher entry stay.</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/mainwindow.cpp" line="81"/>
+        <location filename="../../src/wizard/mainwindow.cpp" line="84"/>
         <source>取消</source>
         <translation>Cancel</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/mainwindow.cpp" line="82"/>
+        <location filename="../../src/wizard/mainwindow.cpp" line="85"/>
         <source>替换</source>
         <translation>Replace</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/mainwindow.cpp" line="180"/>
+        <location filename="../../src/wizard/mainwindow.cpp" line="182"/>
+        <source>新的文件类型</source>
+        <translation>new file type</translation>
+    </message>
+    <message>
+        <location filename="../../src/wizard/mainwindow.cpp" line="182"/>
+        <source>仅用它打开</source>
+        <translation>opened by it only</translation>
+    </message>
+    <message>
+        <location filename="../../src/wizard/mainwindow.cpp" line="186"/>
         <source>该软件包没有注册文件类型。</source>
         <translation>The package registers no file types.</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/mainwindow.cpp" line="226"/>
+        <location filename="../../src/wizard/mainwindow.cpp" line="232"/>
         <source>主菜单</source>
         <translation>Main menu</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/mainwindow.cpp" line="227"/>
+        <location filename="../../src/wizard/mainwindow.cpp" line="233"/>
         <source>最小化</source>
         <translation>Minimize</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/mainwindow.cpp" line="228"/>
+        <location filename="../../src/wizard/mainwindow.cpp" line="234"/>
         <source>最大化</source>
         <translation>Maximize</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/mainwindow.cpp" line="229"/>
+        <location filename="../../src/wizard/mainwindow.cpp" line="235"/>
         <source>关闭窗口</source>
         <translation>Close window</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/mainwindow.cpp" line="230"/>
+        <location filename="../../src/wizard/mainwindow.cpp" line="236"/>
         <source>退出全屏</source>
         <translation>Leave full screen</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/mainwindow.cpp" line="246"/>
+        <location filename="../../src/wizard/mainwindow.cpp" line="252"/>
         <source>打开文件夹</source>
         <translation>Open folder</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/mainwindow.cpp" line="247"/>
+        <location filename="../../src/wizard/mainwindow.cpp" line="253"/>
         <source>已安装的程序</source>
         <translation>Installed programs</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/mainwindow.cpp" line="257"/>
+        <location filename="../../src/wizard/mainwindow.cpp" line="263"/>
         <source>程序文件夹</source>
         <translation>Programs folder</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/mainwindow.cpp" line="258"/>
+        <location filename="../../src/wizard/mainwindow.cpp" line="264"/>
         <source>主目录文件夹</source>
         <translation>Home folders</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/mainwindow.cpp" line="259"/>
+        <location filename="../../src/wizard/mainwindow.cpp" line="265"/>
         <source>快捷方式文件夹</source>
         <translation>Launcher entries folder</translation>
     </message>
@@ -1292,7 +1302,7 @@ The package may have been changed after it was signed, and installing it may not
 <context>
     <name>Transaction</name>
     <message>
-        <location filename="../../src/base/transaction.cpp" line="130"/>
+        <location filename="../../src/base/transaction.cpp" line="149"/>
         <source>无法写入 %1：%2。</source>
         <translation>%1 cannot be written: %2.</translation>
     </message>

@@ -91,28 +91,3 @@ QList<MimeTypeInfo> readMimeTypes(const QString &path, const QString &locale)
     }
     return types;
 }
-
-bool isRegistrableType(const QStringList &type)
-{
-    if (type.size() != 2 || type.at(1).isEmpty())
-        return false;
-    const QString &mediaClass = type.first();
-    static const QStringList known{
-        QStringLiteral("application"), QStringLiteral("audio"), QStringLiteral("chemical"),
-        QStringLiteral("font"),        QStringLiteral("image"), QStringLiteral("inode"),
-        QStringLiteral("message"),     QStringLiteral("model"), QStringLiteral("multipart"),
-        QStringLiteral("text"),        QStringLiteral("video"),
-    };
-    if (known.contains(mediaClass))
-        return true;
-    if (!mediaClass.startsWith(QLatin1String("x-")) || mediaClass.size() < 3)
-        return false;
-    for (const QChar c : mediaClass) {
-        const bool allowed = (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
-                             (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('-') ||
-                             c == QLatin1Char('+') || c == QLatin1Char('.');
-        if (!allowed)
-            return false;
-    }
-    return true;
-}

@@ -31,8 +31,3 @@ struct MimeTypeInfo
 // Every <mime-type> of a shared-mime-info XML file, with its comment for `locale` ("zh_CN"):
 // xml:lang of the locale, then of its language, then the untranslated comment.
 QList<MimeTypeInfo> readMimeTypes(const QString &path, const QString &locale);
-
-// Whether a description's type ("class/subtype", split at the slash) may be registered: the class
-// names a folder of the MIME database, beside the files that update-mime-database writes there
-// (globs2, mime.cache, ...), so only the real top-level types and x- extensions pass.
-bool isRegistrableType(const QStringList &type);

@@ -1,8 +1,9 @@
-// The package's file types: its descriptions copied where the MIME database reads them, and the
-// icons it brings for them, each written down in the transaction before it is made.
+// The package's file types: what of its descriptions may be registered, written where the MIME
+// database reads them, and the icons it brings for them, each noted in the transaction before it is made.
 #include "installation.h"
 
 #include "fileops.h"
+#include "mimeregistration.h"
 #include "shortcommand.h"
 #include "transaction.h"
 
@@ -16,11 +17,19 @@
 #include <cerrno>
 #include <unistd.h>
 
+namespace {
+
+// Larger than shared-mime-info's own description of every type it knows: nothing a package may add.
+constexpr qint64 kMaxDescriptionBytes = 8 << 20;
+
+} // namespace
+
 bool Installation::placeTypeDescriptions(const DataHome &layout, Transaction &transaction, QStringList *used)
 {
     struct Copy
     {
-        QString source, registered, target;
+        QByteArray content;
+        QString registered, target;
     };
     const QString mimeDir = layout.mime();
     QList<Copy> copies;
@@ -35,16 +44,23 @@ bool Installation::placeTypeDescriptions(const DataHome &layout, Transaction &tr
     };
     QSet<QString> folders;
     for (const MimeInfo &info : qAsConst(m_request.mimeList)) {
-        // A type is a media class and a subtype; anything else the database rejects or, worse, breaks on.
-        if (!isRegistrableType(info.type))
+        QFile source(info.path);
+        if (!source.open(QIODevice::ReadOnly))
             continue;
-        const QString mediaClass = info.type.first();
+        // Only the package's own types, and nothing in them that would take another type's files.
+        QStringList kept;
+        const QByteArray content = MimeRegistration::filtered(source.read(kMaxDescriptionBytes), &kept);
+        if (content.isEmpty())
+            continue;
+        const QString ownType = info.type.join(QLatin1Char('/'));
+        const QString mediaClass =
+            (kept.contains(ownType) ? ownType : kept.first()).section(QLatin1Char('/'), 0, 0);
         const QString descriptionName = QFileInfo(info.path).fileName();
         // The MIME database only learns of descriptions in packages/, ending in .xml.
         QString packageName = descriptionName;
         if (!packageName.endsWith(QLatin1String(".xml")))
             packageName += QStringLiteral(".xml");
-        const Copy copy{info.path, mimeDir + QStringLiteral("/packages/") + packageName,
+        const Copy copy{content, mimeDir + QStringLiteral("/packages/") + packageName,
                         mimeDir + QLatin1Char('/') + mediaClass + QLatin1Char('/') + descriptionName};
         for (const QString &folder :
              {mimeDir + QStringLiteral("/packages"), mimeDir + QLatin1Char('/') + mediaClass}) {
@@ -65,15 +81,15 @@ bool Installation::placeTypeDescriptions(const DataHome &layout, Transaction &tr
         return fail(transaction.error());
     for (const QString &folder : qAsConst(folders))
         QDir().mkpath(folder);
-    // False when a copy of ours could not be made; *madeNow says whether this call made it.
-    const auto place = [this, &isFresh](const QString &source, const QString &target, bool linkFrom,
+    // False when a file of ours could not be made; *madeNow says whether this call made it.
+    const auto place = [this, &isFresh](const QByteArray &content, const QString &target, bool linkFrom,
                                         const QString &sibling, bool *madeNow) {
-        // The same bytes again: a second name for the copy just made costs one call where a copy
-        // costs seven, which adds up over hundreds of descriptions. The database replaces either by
-        // renaming, never by writing into it.
+        // The same bytes again: a second name for the file just made costs one call where a write
+        // costs several, which adds up over hundreds of descriptions. The database replaces either
+        // by renaming, never by writing into it.
         *madeNow = (linkFrom && ::link(QFile::encodeName(sibling).constData(),
                                        QFile::encodeName(target).constData()) == 0) ||
-                   FileOps::copyNew(source, target, 0644);
+                   FileOps::writeNew(target, content);
         if (*madeNow) {
             m_createdTypeFiles << target;
             return true;
@@ -85,8 +101,8 @@ bool Installation::placeTypeDescriptions(const DataHome &layout, Transaction &tr
     for (const Copy &copy : qAsConst(copies)) {
         bool registeredNew = false;
         bool targetNew = false;
-        if (!place(copy.source, copy.registered, false, QString(), &registeredNew) ||
-            !place(copy.source, copy.target, registeredNew, copy.registered, &targetNew)) {
+        if (!place(copy.content, copy.registered, false, QString(), &registeredNew) ||
+            !place(copy.content, copy.target, registeredNew, copy.registered, &targetNew)) {
             const int error = errno;
             qDebug() << "INSTALL-ERROR:复制文件类型" << copy.target;
             return fail(tr("无法复制文件类型说明 %1：%2。").arg(copy.target, FileOps::errorText(error)));

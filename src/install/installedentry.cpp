@@ -4,6 +4,7 @@
 #include "desktopentry.h"
 #include "fileops.h"
 #include "launchercategories.h"
+#include "mimeregistration.h"
 
 #include <QHash>
 #include <QLocale>
@@ -114,9 +115,12 @@ QStringList mimeTypes(const QList<MimeInfo> &descriptions, const QList<MimeTypeI
             types << type;
         }
     };
+    // The entry may name types the system knows as well as the package's own: opening them is
+    // what "Open with" offers; which of them are registered is decided apart from this.
+    const SystemMimeTypes &system = SystemMimeTypes::instance();
     for (const MimeInfo &description : descriptions) {
-        if (isRegistrableType(description.type)) {
-            for (const QString &type : typesOf.value(description.path))
+        for (const QString &type : typesOf.value(description.path)) {
+            if (MimeRegistration::isValidTypeName(type) || system.types.contains(type))
                 take(type);
         }
     }

@@ -1,11 +1,14 @@
 #include "mainwindow.h"
 
+#include "mimeregistration.h"
+
 #include "appimage.h"
 #include "core.h"
 #include "datahome.h"
 #include "installedprogramsdialog.h"
 #include "installpage.h"
 #include "launchercategories.h"
+#include "mimeregistration.h"
 #include "openfilepage.h"
 #include "openiconpage.h"
 #include "page.h"
@@ -174,8 +177,11 @@ MainWindow::MainWindow(QWidget *parent) : DBlurEffectWidget(parent)
         QStringList rows;
         for (const MimeTypeInfo &type : AppImage::file->fileTypes()) {
             const QString patterns = type.patterns.join(QLatin1Char(' '));
-            view->addItem(typeIcon(type), type.comment, patterns);
-            rows << type.comment + QStringLiteral(" (") + patterns + QLatin1Char(')');
+            // A type of the package's own is registered; one the system knows is only opened by it.
+            const QString name = type.comment + QStringLiteral(" · ") +
+                                 (MimeRegistration::isNewType(type.type) ? tr("新的文件类型") : tr("仅用它打开"));
+            view->addItem(typeIcon(type), name, patterns);
+            rows << name + QStringLiteral(" (") + patterns + QLatin1Char(')');
         }
         view->setAccessibleDescription(rows.isEmpty() ? tr("该软件包没有注册文件类型。")
                                                       : rows.join(QLatin1Char('\n')));

@@ -301,23 +301,31 @@ void TestMainWindow::baseInfoFillsFileTypes_data()
 {
     QTest::addColumn<QString>("package");
     QTest::addColumn<QString>("locale");
-    QTest::addColumn<QStringList>("rows"); // comment|patterns|has an icon
+    QTest::addColumn<QStringList>("rows"); // comment · kind|patterns|has an icon
 
     QTest::newRow("none") << ""
                           << "C" << QStringList();
     QTest::newRow("one per description")
         << "basic.AppImage"
-        << "C" << QStringList{"application/x-orvexa-demo document|*.orvexademo|icon"};
+        << "C" << QStringList{"application/x-orvexa-demo document · 新的文件类型|*.orvexademo|icon"};
     // One description with two types: the package brings the first one's icon, the theme has the
     // second one's.
     QTest::newRow("two types, in the user's language")
         << "rich.AppImage"
-        << "zh_CN" << QStringList{"回声会话|*.echo *.echos|icon", "回声预设|*.epreset|icon"};
-    QTest::newRow("two types, untranslated")
-        << "rich.AppImage"
-        << "en_US" << QStringList{"Echo session|*.echo *.echos|icon", "Echo preset|*.epreset|icon"};
-    QTest::newRow("icon in no theme") << "@no-such-icon"
-                                      << "C" << QStringList{"application/x-u document|*.u|none"};
+        << "zh_CN"
+        << QStringList{"回声会话 · 新的文件类型|*.echo *.echos|icon",
+                       "回声预设 · 新的文件类型|*.epreset|icon"};
+    QTest::newRow("two types, untranslated") << "rich.AppImage"
+                                             << "en_US"
+                                             << QStringList{"Echo session · 新的文件类型|*.echo *.echos|icon",
+                                                            "Echo preset · 新的文件类型|*.epreset|icon"};
+    QTest::newRow("icon in no theme")
+        << "@no-such-icon"
+        << "C" << QStringList{"application/x-u document · 新的文件类型|*.u|none"};
+    // A type the system knows is not registered again: the program is only offered for opening it.
+    QTest::newRow("a type the system knows")
+        << "=text/plain"
+        << "C" << QStringList{"text/plain document · 仅用它打开|*.u|icon"};
 }
 
 void TestMainWindow::baseInfoFillsFileTypes()
@@ -326,14 +334,21 @@ void TestMainWindow::baseInfoFillsFileTypes()
     QFETCH(QString, locale);
     QFETCH(QStringList, rows);
 
-    // A fixture's name, or a package made here: "" without descriptions, "@<icon>" with one naming that icon.
-    QString path = package.isEmpty() || package.startsWith(QLatin1Char('@')) ? QString() : fixture(package);
+    // A fixture's name, or a package made here: "" without descriptions, "@<icon>" with one naming
+    // that icon, "=<type>" with one describing that type.
+    const bool made =
+        package.isEmpty() || package.startsWith(QLatin1Char('@')) || package.startsWith(QLatin1Char('='));
+    QString path = made ? QString() : fixture(package);
     if (path.isEmpty()) {
         path = m_sandbox->root() + QStringLiteral("/plain.AppImage");
         QFile::remove(path);
-        const QStringList options = package.isEmpty() ? QStringList{"--file", "a.txt", "x"}
-                                                      : QStringList{"--mime", "usr/share/mime/packages/u.xml",
-                                                                    "application/x-u", "*.u", package.mid(1)};
+        const QString type =
+            package.startsWith(QLatin1Char('=')) ? package.mid(1) : QStringLiteral("application/x-u");
+        const QString icon =
+            package.startsWith(QLatin1Char('@')) ? package.mid(1) : QStringLiteral("text-x-generic");
+        const QStringList options =
+            package.isEmpty() ? QStringList{"--file", "a.txt", "x"}
+                              : QStringList{"--mime", "usr/share/mime/packages/u.xml", type, "*.u", icon};
         QVERIFY(makePackage(path, QStringLiteral("elf"), options));
     }
     QLocale::setDefault(QLocale(locale));
