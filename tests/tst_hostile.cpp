@@ -47,6 +47,8 @@ private slots:
     void readerLimits();
     void hugeDescriptionInPackage();
     void descriptionsAddOnlyTypesOfTheirOwn();
+    void namesAndActionsGiveValidEntries_data();
+    void namesAndActionsGiveValidEntries();
 
     void craftedPathsDeleteNothingOutside_data();
     void craftedPathsDeleteNothingOutside();
@@ -695,6 +697,74 @@ void TestHostile::descriptionsAddOnlyTypesOfTheirOwn()
     }
     QVERIFY(gioType(box, QStringLiteral("mine.orvexaown"), "anything") !=
             QByteArray("application/x-orvexa-own"));
+    Core::clearTmp(true);
+}
+
+void TestHostile::namesAndActionsGiveValidEntries_data()
+{
+    QTest::addColumn<QString>("packageName"); // the Name line of the package's entry, as written there
+    QTest::addColumn<QString>("userName");    // empty: the package's name is kept
+    QTest::addColumn<QString>("entryFile");   // the installed entry's file name, empty for a refusal
+    QTest::addColumn<QString>("name");        // its Name
+
+    QTest::newRow("package name with a new line") << "Evil\\nInjected=1"
+                                                  << ""
+                                                  << "Evil Injected=1.desktop"
+                                                  << "Evil Injected=1";
+    QTest::newRow("package name with a tab and an escape") << "Tab\\tbed\u001b[31m"
+                                                           << ""
+                                                           << "Tab bed [31m.desktop"
+                                                           << "Tab bed [31m";
+    QTest::newRow("user's name with control characters") << "Demo"
+                                                         << "Mine\u0001\u0002too\u2028\n"
+                                                         << "Mine too.desktop"
+                                                         << "Mine too";
+    QTest::newRow("user's name of blanks alone") << "Demo"
+                                                 << "   "
+                                                 << ""
+                                                 << "";
+}
+
+void TestHostile::namesAndActionsGiveValidEntries()
+{
+    QFETCH(QString, packageName);
+    QFETCH(QString, userName);
+    QFETCH(QString, entryFile);
+    QFETCH(QString, name);
+
+    Sandbox box;
+    QVERIFY(Core::init());
+    // An action that names the opened files twice, once as files and once as addresses.
+    const QString entry =
+        QStringLiteral("[Desktop Entry]\nType=Application\nName=") + packageName +
+        QStringLiteral("\nExec=demo %F\nIcon=demo\nActions=open;\n\n"
+                       "[Desktop Action open]\nName=Open\u0007 both\nExec=demo --open %u %U %f\n");
+    const QString path = box.root() + QStringLiteral("/Names.AppImage");
+    QString error;
+    QVERIFY2(makePackage(path, QStringLiteral("elf"),
+                         {QStringLiteral("--file"), QStringLiteral("demo.desktop"), entry}, &error),
+             qPrintable(error));
+    AppImage package;
+    QVERIFY(loadAndWait(package, path));
+    package.setName(userName.isEmpty() ? package.packageInfo().name : userName);
+    const bool installed = package.install();
+    const QString entries = box.dataHome() + QStringLiteral("/applications");
+    if (entryFile.isEmpty()) {
+        QVERIFY(!installed);
+        QVERIFY(QDir(entries).entryList({QStringLiteral("*.desktop")}, QDir::Files).isEmpty());
+        return;
+    }
+    QVERIFY2(installed, qPrintable(package.lastError()));
+    QCOMPARE(QDir(entries).entryList({QStringLiteral("*.desktop")}, QDir::Files), QStringList{entryFile});
+    const QString written = entries + QLatin1Char('/') + entryFile;
+    QCOMPARE(Core::readDesktopEntryValue(written, QStringLiteral("Name")), name);
+    QByteArray output;
+    QVERIFY2(run(QStringLiteral("desktop-file-validate"), {written}, &output) == 0 && output.isEmpty(),
+             output.constData());
+    const QByteArray text = readFile(written);
+    for (const char c : text)
+        QVERIFY2(c == '\n' || uchar(c) >= 0x20, text.constData());
+    QVERIFY2(text.contains(" --open %u\n"), text.constData());
     Core::clearTmp(true);
 }
 

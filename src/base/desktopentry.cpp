@@ -36,13 +36,31 @@ QString escapeValue(const QString &value)
             out.append(QLatin1String("\\r"));
             break;
         default:
-            out.append(c);
+            // No other control character may stand in a value; readers and validators refuse them.
+            out.append(c.category() == QChar::Other_Control ? QChar(QLatin1Char(' ')) : c);
         }
     }
     // Readers drop blanks right after the "="; only an escaped one survives.
     if (out.startsWith(QLatin1Char(' ')))
         out.replace(0, 1, QStringLiteral("\\s"));
     return out;
+}
+
+QString plainText(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    bool inRun = false;
+    for (const QChar c : text) {
+        const bool control = c.category() == QChar::Other_Control || c.category() == QChar::Separator_Line ||
+                             c.category() == QChar::Separator_Paragraph;
+        if (control && !inRun)
+            out.append(QLatin1Char(' '));
+        else if (!control)
+            out.append(c);
+        inRun = control;
+    }
+    return out.trimmed();
 }
 
 QString unescapeValue(const QString &value)

@@ -14,6 +14,11 @@ namespace DesktopEntry {
 // The entry the installer writes: its seven lines, values escaped.
 QString text(const QString &name, const QString &icon, const QString &exec, const QString &categories);
 
+// A name or title as one line: each run of control characters (newlines, tabs, escapes, line
+// separators) becomes one space, and blanks at either end go. A name must not break an entry's
+// lines nor a file name.
+QString plainText(const QString &text);
+
 // Escapes a value so that reading it back gives the same text.
 QString escapeValue(const QString &value);
 // Decodes the escapes \s \n \t \r \\; other backslashes stay as they are.

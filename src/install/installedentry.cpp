@@ -23,12 +23,15 @@ bool isLocaleKey(const QString &locale)
     return pattern.match(locale).hasMatch();
 }
 
-void appendTranslations(QString &text, const char *key, const QList<QPair<QString, QString>> &translations)
+// Names are one line (`plain`); a comment may hold escaped line breaks.
+void appendTranslations(QString &text, const char *key, const QList<QPair<QString, QString>> &translations,
+                        bool plain = false)
 {
     for (const auto &pair : translations) {
-        if (isLocaleKey(pair.first) && !pair.second.isEmpty())
+        const QString value = plain ? DesktopEntry::plainText(pair.second) : pair.second;
+        if (isLocaleKey(pair.first) && !value.isEmpty())
             text += QLatin1String(key) + QLatin1Char('[') + pair.first + QStringLiteral("]=") +
-                    DesktopEntry::escapeValue(pair.second) + QLatin1Char('\n');
+                    DesktopEntry::escapeValue(value) + QLatin1Char('\n');
     }
 }
 
@@ -40,10 +43,19 @@ QString execArguments(const QStringList &arguments)
                                         QStringLiteral("%k")};
     static const QStringList deprecated{QStringLiteral("%d"), QStringLiteral("%D"), QStringLiteral("%n"),
                                         QStringLiteral("%N"), QStringLiteral("%v"), QStringLiteral("%m")};
+    static const QStringList fileCodes{QStringLiteral("%f"), QStringLiteral("%F"), QStringLiteral("%u"),
+                                       QStringLiteral("%U")};
     QString text;
+    // At most one code for the files opened: readers refuse an Exec with "%u %U" and the like.
+    bool fileCodeTaken = false;
     for (const QString &argument : arguments) {
         if (deprecated.contains(argument))
             continue;
+        if (fileCodes.contains(argument)) {
+            if (fileCodeTaken)
+                continue;
+            fileCodeTaken = true;
+        }
         text += QLatin1Char(' ') +
                 (fieldCodes.contains(argument) ? argument : DesktopEntry::quoteExecArg(argument));
     }
@@ -60,7 +72,7 @@ QString packageLines(const PackageInfo &info, bool keptName, const QStringList &
             text += QLatin1String(key) + QLatin1Char('=') + value + QLatin1Char('\n');
     };
     if (keptName)
-        appendTranslations(text, "Name", info.names);
+        appendTranslations(text, "Name", info.names, true);
     line("Comment", DesktopEntry::escapeValue(info.comment));
     if (!info.comment.isEmpty())
         appendTranslations(text, "Comment", info.comments);
@@ -80,8 +92,9 @@ QString packageLines(const PackageInfo &info, bool keptName, const QStringList &
             continue;
         ids << action.id;
         groups += QStringLiteral("\n[Desktop Action ") + action.id + QStringLiteral("]\n");
-        groups += QStringLiteral("Name=") + DesktopEntry::escapeValue(action.name) + QLatin1Char('\n');
-        appendTranslations(groups, "Name", action.names);
+        groups += QStringLiteral("Name=") + DesktopEntry::escapeValue(DesktopEntry::plainText(action.name)) +
+                  QLatin1Char('\n');
+        appendTranslations(groups, "Name", action.names, true);
         groups += QStringLiteral("Exec=") +
                   DesktopEntry::escapeValue(launcher + execArguments(action.arguments)) + QLatin1Char('\n');
     }
@@ -93,6 +106,7 @@ QString packageLines(const PackageInfo &info, bool keptName, const QStringList &
 
 QString fileName(QString name)
 {
+    name = DesktopEntry::plainText(name);
     name.replace(QLatin1Char('/'), QLatin1Char('_'));
     if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
         return QString();
@@ -140,7 +154,7 @@ QString text(const Content &content)
         fieldCode.isEmpty() ? content.launcher : content.launcher + QLatin1Char(' ') + fieldCode;
     const bool keptName = !info.name.isEmpty() &&
                           (content.name == info.name || content.name == info.localizedName(QLocale().name()));
-    return Core::mkDesktop(content.name, content.icon, exec,
+    return Core::mkDesktop(DesktopEntry::plainText(content.name), content.icon, exec,
                            LauncherCategories::entryValue(content.categories, info.categories)) +
            packageLines(info, keptName, content.mimeTypes, content.launcher);
 }
