@@ -302,33 +302,39 @@ void TestInstall::entryFileName_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("entryFile"); // empty: refused
+    QTest::addColumn<QString>("shown");     // the entry's Name where it is not the name given
     QTest::newRow("slash replaced") << "a/b"
-                                    << "a_b.desktop";
+                                    << "a_b.desktop" << QString();
     QTest::newRow("climbing out stays inside") << "../../evil"
-                                               << ".._.._evil.desktop";
-    QTest::newRow("blank name is a name") << " "
-                                          << " .desktop";
+                                               << ".._.._evil.desktop" << QString();
+    // A name the launcher could not show, or that would break a line, is no name.
+    QTest::newRow("one blank") << " "
+                               << "" << QString();
     QTest::newRow("only blanks") << "   "
-                                 << "   .desktop";
+                                 << "" << QString();
     QTest::newRow("line break") << "a\nb"
-                                << "a\nb.desktop";
+                                << "a b.desktop"
+                                << "a b";
     // A file name holds 255 bytes; the name itself stays whole in the entry.
     QTest::newRow("1000 characters, file name cut")
-        << QString(1000, QLatin1Char('n')) << QString(247, QLatin1Char('n')) + QStringLiteral(".desktop");
+        << QString(1000, QLatin1Char('n')) << QString(247, QLatin1Char('n')) + QStringLiteral(".desktop")
+        << QString();
     QTest::newRow("1000 wide characters, cut between characters")
-        << QString(1000, QChar(0x6C49)) << QString(82, QChar(0x6C49)) + QStringLiteral(".desktop");
+        << QString(1000, QChar(0x6C49)) << QString(82, QChar(0x6C49)) + QStringLiteral(".desktop")
+        << QString();
     QTest::newRow("dot") << "."
-                         << "";
+                         << "" << QString();
     QTest::newRow("two dots") << ".."
-                              << "";
+                              << "" << QString();
     QTest::newRow("empty") << ""
-                           << "";
+                           << "" << QString();
 }
 
 void TestInstall::entryFileName()
 {
     QFETCH(QString, name);
     QFETCH(QString, entryFile);
+    QFETCH(QString, shown);
 
     Sandbox box;
     QVERIFY(Core::init());
@@ -347,7 +353,8 @@ void TestInstall::entryFileName()
         QVERIFY(package.install());
         const QString entry = where.entries + QLatin1Char('/') + entryFile;
         QVERIFY2(QFileInfo(entry).isFile(), qPrintable(entry));
-        QVERIFY(readFile(entry).contains("\nName=" + Core::escapeDesktopValue(name).toUtf8() + "\n"));
+        QVERIFY(readFile(entry).contains(
+            "\nName=" + Core::escapeDesktopValue(shown.isNull() ? name : shown).toUtf8() + "\n"));
         // Beside the entry only the desktop database's cache.
         QStringList expectedFiles{entryFile, QStringLiteral("mimeinfo.cache")};
         expectedFiles.sort();
