@@ -10,7 +10,10 @@
 #include <QFileInfo>
 #include <QtTest>
 
+#include <climits>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace TestSupport;
 
@@ -35,6 +38,7 @@ private slots:
 
     void clearTmpCurrentRemovesExtractionRoot();
     void clearTmpAllClearsTheTemporaryFolder();
+    void leftoverDeeperThanAPathIsRemoved();
 
     void autoRemove_data();
     void autoRemove();
@@ -231,6 +235,49 @@ void TestWorkArea::clearTmpAllClearsTheTemporaryFolder()
 
     Core::clearTmp(false);
     QCOMPARE(QDir(box.tmp()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"keep.txt"});
+}
+
+void TestWorkArea::leftoverDeeperThanAPathIsRemoved()
+{
+    Sandbox box;
+    // A package's tree deeper than any path may be long, and with more levels than this process may
+    // hold descriptors: built one level at a time, relative to the one above.
+    const QString root = box.tmp() + QStringLiteral("/Orvexa_1/squashfs-root");
+    QVERIFY(QDir().mkpath(root));
+    // Its run died: the lock file is there, and nobody holds it.
+    QVERIFY(writeFile(box.tmp() + QStringLiteral("/Orvexa_1.lock"), QByteArray()));
+    QVERIFY(QDir().mkpath(box.root() + QStringLiteral("/outside")));
+    QVERIFY(writeFile(box.root() + QStringLiteral("/outside/kept"), "x"));
+    int fd = ::open(QFile::encodeName(root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    QVERIFY(fd >= 0);
+    const int levels = 3000;
+    for (int level = 0; level < levels; ++level) {
+        QVERIFY(::mkdirat(fd, "dd", 0755) == 0);
+        // A link out on the way, which must go as a link.
+        if (level == levels / 2)
+            QVERIFY(::symlinkat(QFile::encodeName(box.root() + QStringLiteral("/outside")).constData(), fd,
+                                "out") == 0);
+        const int below = ::openat(fd, "dd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::close(fd);
+        QVERIFY(below >= 0);
+        fd = below;
+    }
+    const int file = ::openat(fd, "bottom", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    QVERIFY(file >= 0);
+    ::close(file);
+    // Unreadable on the way down, as a package's modes may make a folder.
+    ::fchmod(fd, 0);
+    ::close(fd);
+    QVERIFY(3 * levels > PATH_MAX);
+
+    LogCapture log;
+    QVERIFY(Core::init());
+    QVERIFY(log.contains(QStringLiteral("Leftover:")));
+    QCOMPARE(QDir(root).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    QCOMPARE(readFile(box.root() + QStringLiteral("/outside/kept")), QByteArray("x"));
+    Core::removeWorkArea();
+    QCOMPARE(QDir(box.tmp()).entryList({QStringLiteral("Orvexa_*")}, QDir::AllEntries | QDir::Hidden),
+             QStringList());
 }
 
 void TestWorkArea::autoRemove_data()

@@ -1,5 +1,7 @@
 #include "confineddeletion.h"
 
+#include "fileops.h"
+
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
@@ -88,71 +90,6 @@ Places placesOf(const Folders &owned, const QString &folder, const QString &name
     return found;
 }
 
-// Removes the folder `name` in `parent` and everything below it, following no link: each folder is
-// opened relative to the one above it, never by its path. Goes on past failures; *error is the first.
-bool removeTree(int parent, const char *name, int *error)
-{
-    int fd = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0 && errno == EACCES) {
-        // A folder its owner made unreadable: opened as a handle only, so that the mode changed is this
-        // folder's even when the name is swapped meanwhile.
-        const int handle = ::openat(parent, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (handle >= 0) {
-            struct stat info;
-            const std::string self = "/proc/self/fd/" + std::to_string(handle);
-            if (::fstat(handle, &info) == 0)
-                ::chmod(self.c_str(), (info.st_mode & 07777) | S_IRWXU);
-            ::close(handle);
-        }
-        fd = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    }
-    if (fd < 0) {
-        *error = errno;
-        return false;
-    }
-    struct stat info;
-    // Its entries can be removed only while the folder is writable to its owner.
-    if (::fstat(fd, &info) == 0 && (info.st_mode & S_IRWXU) != S_IRWXU)
-        ::fchmod(fd, (info.st_mode & 07777) | S_IRWXU);
-    DIR *dir = ::fdopendir(fd);
-    if (!dir) {
-        *error = errno;
-        ::close(fd);
-        return false;
-    }
-    // Read whole before removing anything: a listing that changes while it is read may skip names.
-    std::vector<std::pair<std::string, bool>> children;
-    while (const dirent *child = ::readdir(dir)) {
-        if (std::strcmp(child->d_name, ".") == 0 || std::strcmp(child->d_name, "..") == 0)
-            continue;
-        bool isFolder = child->d_type == DT_DIR;
-        if (child->d_type == DT_UNKNOWN) {
-            struct stat childInfo;
-            isFolder = ::fstatat(::dirfd(dir), child->d_name, &childInfo, AT_SYMLINK_NOFOLLOW) == 0 &&
-                       S_ISDIR(childInfo.st_mode);
-        }
-        children.emplace_back(child->d_name, isFolder);
-    }
-    bool ok = true;
-    for (const auto &child : children) {
-        if (child.second) {
-            ok = removeTree(::dirfd(dir), child.first.c_str(), error) && ok;
-        } else if (::unlinkat(::dirfd(dir), child.first.c_str(), 0) != 0 && errno != ENOENT) {
-            if (ok)
-                *error = errno;
-            ok = false;
-        }
-    }
-    ::closedir(dir);
-    if (!ok)
-        return false;
-    if (::unlinkat(parent, name, AT_REMOVEDIR) != 0 && errno != ENOENT) {
-        *error = errno;
-        return false;
-    }
-    return true;
-}
-
 } // namespace
 
 Outcome remove(const DataHome &layout, const QString &path, Places places, QString *report)
@@ -213,7 +150,7 @@ Outcome remove(const DataHome &layout, const QString &path, Places places, QStri
     if (found.testFlag(Place::Home) &&
         ::fstatat(parentFd, nativeName.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
         S_ISDIR(info.st_mode)) {
-        removed = removeTree(parentFd, nativeName.constData(), &error);
+        removed = FileOps::removeTreeAt(parentFd, nativeName.constData(), &error);
     } else if (::unlinkat(parentFd, nativeName.constData(), 0) != 0 && errno != ENOENT) {
         error = errno;
         removed = false;

@@ -9,9 +9,13 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace FileOps {
 
@@ -199,6 +203,148 @@ QString errorText(int error)
     default:
         return qt_error_string(error);
     }
+}
+
+namespace {
+
+// Opens the folder `name` in `parent` without following a link; one its owner made unreadable or
+// unwritable is given back those rights first, so that what is in it can go.
+int openFolderToEmpty(int parent, const char *name)
+{
+    int fd = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0 && errno == EACCES) {
+        // Opened as a handle only, so that the mode changed is this folder's even when the name is
+        // swapped meanwhile.
+        const int handle = ::openat(parent, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (handle >= 0) {
+            struct stat info;
+            const std::string self = "/proc/self/fd/" + std::to_string(handle);
+            if (::fstat(handle, &info) == 0)
+                ::chmod(self.c_str(), (info.st_mode & 07777) | S_IRWXU);
+            ::close(handle);
+        }
+        fd = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    }
+    struct stat info;
+    if (fd >= 0 && ::fstat(fd, &info) == 0 && (info.st_mode & S_IRWXU) != S_IRWXU)
+        ::fchmod(fd, (info.st_mode & 07777) | S_IRWXU);
+    return fd;
+}
+
+// The entries of an open folder, each with whether it is a folder itself; the descriptor stays open.
+bool listFolder(int fd, std::vector<std::pair<std::string, bool>> *children)
+{
+    const int copy = ::dup(fd);
+    DIR *dir = copy < 0 ? nullptr : ::fdopendir(copy);
+    if (!dir) {
+        if (copy >= 0)
+            ::close(copy);
+        return false;
+    }
+    ::rewinddir(dir);
+    while (const dirent *child = ::readdir(dir)) {
+        if (std::strcmp(child->d_name, ".") == 0 || std::strcmp(child->d_name, "..") == 0)
+            continue;
+        bool isFolder = child->d_type == DT_DIR;
+        if (child->d_type == DT_UNKNOWN) {
+            struct stat info;
+            isFolder = ::fstatat(fd, child->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode);
+        }
+        children->emplace_back(child->d_name, isFolder);
+    }
+    ::closedir(dir);
+    return true;
+}
+
+} // namespace
+
+bool removeTreeAt(int parent, const char *name, int *error)
+{
+    // Walked down and back up through "..", holding one descriptor at a time: a tree deeper than
+    // PATH_MAX, or than the descriptors a process may hold, goes as any other. Each folder is
+    // opened relative to the one above it and never through a link.
+    *error = 0;
+    int fd = openFolderToEmpty(parent, name);
+    if (fd < 0) {
+        *error = errno;
+        return false;
+    }
+    using Children = std::vector<std::pair<std::string, bool>>;
+    struct Level
+    {
+        Children children;
+        size_t next = 0;
+    };
+    const auto note = [error] {
+        if (*error == 0)
+            *error = errno;
+    };
+    const auto listed = [&note](int folder) {
+        Level level;
+        if (!listFolder(folder, &level.children))
+            note();
+        return level;
+    };
+    std::vector<std::string> path; // the names from below `name` down to the folder open now
+    std::vector<Level> levels{listed(fd)};
+    for (;;) {
+        Level &level = levels.back();
+        if (level.next < level.children.size()) {
+            const auto child = level.children[level.next++];
+            if (!child.second) {
+                if (::unlinkat(fd, child.first.c_str(), 0) != 0 && errno != ENOENT)
+                    note();
+                continue;
+            }
+            const int below = openFolderToEmpty(fd, child.first.c_str());
+            if (below < 0) {
+                note();
+                continue;
+            }
+            ::close(fd);
+            fd = below;
+            path.push_back(child.first);
+            levels.push_back(listed(fd));
+            continue;
+        }
+        levels.pop_back();
+        if (path.empty())
+            break;
+        // As empty as it gets: up one level, and the folder goes.
+        const int above = ::openat(fd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::close(fd);
+        if (above < 0) {
+            note();
+            return false;
+        }
+        fd = above;
+        if (::unlinkat(fd, path.back().c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT)
+            note();
+        path.pop_back();
+    }
+    ::close(fd);
+    if (::unlinkat(parent, name, AT_REMOVEDIR) != 0 && errno != ENOENT && *error == 0)
+        *error = errno;
+    return *error == 0;
+}
+
+bool removeTree(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return true;
+    // A link, or a file, in place of the folder goes itself.
+    if (info.isSymLink() || !info.isDir())
+        return QFile::remove(path);
+    const int parent =
+        ::open(QFile::encodeName(info.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (parent < 0)
+        return false;
+    int error = 0;
+    const bool removed = removeTreeAt(parent, QFile::encodeName(info.fileName()).constData(), &error);
+    ::close(parent);
+    errno = error;
+    return removed;
 }
 
 } // namespace FileOps

@@ -47,4 +47,10 @@ bool isInside(const QString &canonicalRoot, const QString &path);
 // their own, the rest come from the system.
 QString errorText(int error);
 
+// Removes the folder `name` in `parent` and everything below it, of any depth, following no link.
+// Goes on past failures; false, with *error the first, when anything is left.
+bool removeTreeAt(int parent, const char *name, int *error);
+// The same for a path; a link or a file there goes itself. errno tells why when it returns false.
+bool removeTree(const QString &path);
+
 } // namespace FileOps

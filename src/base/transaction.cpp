@@ -82,7 +82,7 @@ bool removeIfDead(const QString &path, const QString &prefix)
     qDebug() << "Remove:" << path;
     const QFileInfo info(path);
     if (info.isDir() && !info.isSymLink())
-        QDir(path).removeRecursively();
+        FileOps::removeTree(path);
     else
         QFile::remove(path);
     return true;

@@ -37,7 +37,7 @@ void discardTree()
         Core::tmpDir().path() + QStringLiteral("/.squashfs-root-old-") + QString::number(++generation);
     // A mount point cannot be renamed: that one is unmounted and removed by clearTmp.
     if (::rename(QFile::encodeName(root).constData(), QFile::encodeName(aside).constData()) == 0)
-        QtConcurrent::run([aside] { QDir(aside).removeRecursively(); });
+        QtConcurrent::run([aside] { FileOps::removeTree(aside); });
     Core::clearTmp(true);
 }
 

@@ -98,7 +98,7 @@ bool removeRunFolder(const QString &folder)
         qDebug() << "ERROR:无法卸载" << folder;
         return false;
     }
-    return QDir(folder).removeRecursively();
+    return FileOps::removeTree(folder);
 }
 
 // Whether the open lock is still the file of that name: a run cleaning up at the same moment may
@@ -280,7 +280,7 @@ void Core::clearTmp(bool current)
         const QString root = appRootDir().path();
         if (mayBeMountPoint(QFile::encodeName(root)))
             ShortCommand::run(fusermount, {QStringLiteral("-u"), root});
-        QDir(root).removeRecursively();
+        FileOps::removeTree(root);
         return;
     }
     const QString temp = QDir::tempPath();
@@ -297,7 +297,7 @@ void Core::clearTmp(bool current)
         const QString path = temp + QLatin1Char('/') + run;
         const QFileInfo info(path);
         if (info.isDir() && !info.isSymLink())
-            QDir(path).removeRecursively();
+            FileOps::removeTree(path);
         else
             QFile::remove(path);
     }

@@ -2,6 +2,7 @@
 
 #include "appimage.h"
 #include "desktopentry.h"
+#include "fileops.h"
 #include "launchercategories.h"
 #include "packagesignature.h"
 #include "zsyncdownload.h"
@@ -39,7 +40,7 @@ void removeAbandonedDownloads(const QString &packages)
         bool ok = false;
         const qint64 pid = folder.mid(kDownloadsPrefix.size()).toLongLong(&ok);
         if (ok && pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
-            QDir(packages + QLatin1Char('/') + folder).removeRecursively();
+            FileOps::removeTree(packages + QLatin1Char('/') + folder);
     }
 }
 
@@ -124,7 +125,7 @@ void ProgramUpdate::checked(UpdateChecker::State state, const QString &text)
     removeAbandonedDownloads(m_layout.packages());
     m_folder = m_layout.packages() + QLatin1Char('/') + kDownloadsPrefix +
                QString::number(QCoreApplication::applicationPid());
-    QDir(m_folder).removeRecursively();
+    FileOps::removeTree(m_folder);
     if (!QDir().mkpath(m_folder))
         return finish(Result::Failed, tr("无法创建文件夹 %1。").arg(m_folder));
     m_target = m_folder + QLatin1Char('/') + newFileName(text, m_program.package);
@@ -225,7 +226,7 @@ void ProgramUpdate::finish(Result result, const QString &message)
 void ProgramUpdate::removeDownloads()
 {
     if (!m_folder.isEmpty())
-        QDir(m_folder).removeRecursively();
+        FileOps::removeTree(m_folder);
     m_folder.clear();
     m_target.clear();
 }
