@@ -46,6 +46,7 @@ private slots:
     void readerLimits_data();
     void readerLimits();
     void hugeDescriptionInPackage();
+    void linksAndHolesStaySo();
     void descriptionsAddOnlyTypesOfTheirOwn();
     void namesAndActionsGiveValidEntries_data();
     void namesAndActionsGiveValidEntries();
@@ -634,6 +635,46 @@ void TestHostile::hugeDescriptionInPackage()
     QVERIFY(package.install());
     QVERIFY(QFileInfo(box.dataHome() + QStringLiteral("/applications/Huge.desktop")).isFile());
     QVERIFY2(!log.contains(QStringLiteral("INSTALL-ERROR")), qPrintable(log.lines().join(QLatin1Char('\n'))));
+    Core::clearTmp(true);
+}
+
+void TestHostile::linksAndHolesStaySo()
+{
+    Sandbox box;
+    QVERIFY(Core::init());
+    // 400 names of one 8 MB file would be 3.2 GB written out; a file of 1 GiB that is one hole with
+    // three bytes at its end would be a gigabyte of zeros read.
+    QStringList options{
+        QStringLiteral("--random"), QStringLiteral("usr/share/bomb/0"),   QStringLiteral("8000000"),
+        QStringLiteral("--sparse"), QStringLiteral("usr/share/hole/big"), QStringLiteral("1073741824")};
+    for (int i = 1; i <= 400; ++i)
+        options << QStringLiteral("--hardlink") << QStringLiteral("usr/share/bomb/%1").arg(i)
+                << QStringLiteral("usr/share/bomb/0");
+    const QString path = box.root() + QStringLiteral("/Bomb.AppImage");
+    QString error;
+    QVERIFY2(makePackage(path, QStringLiteral("elf"), options, &error), qPrintable(error));
+    AppImage package;
+    QVERIFY(loadAndWait(package, path));
+    QCOMPARE(package.loadError(), QString());
+
+    const QString root = Core::appRootDir().path();
+    struct stat first;
+    QVERIFY(::lstat(QFile::encodeName(root + QStringLiteral("/usr/share/bomb/0")).constData(), &first) == 0);
+    QCOMPARE(qint64(first.st_size), qint64(8000000));
+    for (int i = 1; i <= 400; ++i) {
+        struct stat other;
+        const QString name = root + QStringLiteral("/usr/share/bomb/%1").arg(i);
+        QVERIFY2(::lstat(QFile::encodeName(name).constData(), &other) == 0, qPrintable(name));
+        QVERIFY2(other.st_ino == first.st_ino, qPrintable(name));
+    }
+    struct stat hole;
+    const QString big = root + QStringLiteral("/usr/share/hole/big");
+    QVERIFY(::lstat(QFile::encodeName(big).constData(), &hole) == 0);
+    QCOMPARE(qint64(hole.st_size), qint64(1073741824));
+    QVERIFY2(qint64(hole.st_blocks) * 512 < 1024 * 1024, qPrintable(QString::number(hole.st_blocks)));
+    QFile tail(big);
+    QVERIFY(tail.open(QIODevice::ReadOnly) && tail.seek(1073741824 - 4));
+    QCOMPARE(tail.read(4), QByteArray("\0end", 4));
     Core::clearTmp(true);
 }
 

@@ -226,6 +226,9 @@ bool SquashfsImage::extractNeeded(const QString &root, const std::atomic_bool &s
     if (rootFd.fd < 0)
         return fail(QStringLiteral("cannot open the extraction root: ") +
                     QString::fromLocal8Bit(std::strerror(errno)));
+    // Files written so far are found again from here, by their paths, for the names that link to them.
+    m_rootFd = rootFd.fd;
+    m_writtenFiles.clear();
 
     // A path inside one written already is there: writing it again is no failure of the package.
     QStringList written;
@@ -273,7 +276,7 @@ bool SquashfsImage::writeEntry(int folder, const QByteArray &name, const sqfs_in
                                const QString &path, const std::atomic_bool &stop)
 {
     if (isFile(inode))
-        return writeFile(folder, name, inode, path);
+        return writeFile(folder, name, inode, path, stop);
     if (isFolder(inode))
         return writeTree(folder, name, inode, path, stop);
     if (isLink(inode)) {
@@ -288,21 +291,43 @@ bool SquashfsImage::writeEntry(int folder, const QByteArray &name, const sqfs_in
 }
 
 bool SquashfsImage::writeFile(int folder, const QByteArray &name, const sqfs_inode_generic_t *inode,
-                              const QString &path)
+                              const QString &path, const std::atomic_bool &stop)
 {
     const auto cannot = [this, &path] {
         return fail(
             QStringLiteral("cannot write %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
     };
+    // A file the image links under several names is written once and linked to by the others, as
+    // unsquashfs does: 400 names of one large file are not 400 copies.
+    const QByteArray nativePath = QFile::encodeName(path);
+    const auto first = m_writtenFiles.constFind(inode->base.inode_number);
+    if (first != m_writtenFiles.cend()) {
+        if (::linkat(m_rootFd, first->constData(), folder, name.constData(), 0) == 0)
+            return true;
+        if (errno != EMLINK)
+            return cannot();
+    }
     const Fd file(
         ::openat(folder, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (file.fd < 0)
         return cannot();
     sqfs_u64 size = 0;
     sqfs_inode_get_file_size(inode, &size);
-    std::vector<char> buffer(m_readers->super.block_size);
+    const sqfs_u32 blockSize = m_readers->super.block_size;
+    // The block list as the reader gave it; a block stored with no bytes is a hole.
+    const size_t blocks = std::min<size_t>(sqfs_inode_get_file_block_count(inode),
+                                           inode->payload_bytes_available / sizeof(sqfs_u32));
+    std::vector<char> buffer(blockSize);
     for (sqfs_u64 at = 0; at < size;) {
+        if (stop)
+            return fail(QStringLiteral("stopped"));
         const sqfs_u32 chunk = sqfs_u32(std::min<sqfs_u64>(buffer.size(), size - at));
+        const sqfs_u64 block = at / blockSize;
+        if (at % blockSize == 0 && block < blocks && (inode->extra[block] & 0x00FFFFFF) == 0) {
+            // Holes stay holes, and are not read as zeros first: a small image may claim terabytes.
+            at += chunk;
+            continue;
+        }
         const sqfs_s32 got = sqfs_data_reader_read(m_readers->data.get(), inode, at, buffer.data(), chunk);
         if (got < 0)
             return failRead(got, QStringLiteral("file ") + path);
@@ -327,6 +352,7 @@ bool SquashfsImage::writeFile(int folder, const QByteArray &name, const sqfs_ino
     const struct timespec times[2] = {{0, UTIME_OMIT}, {time_t(inode->base.mod_time), 0}};
     if (::fchmod(file.fd, maskedMode(inode, 0600)) != 0 || ::futimens(file.fd, times) != 0)
         return cannot();
+    m_writtenFiles.insert(inode->base.inode_number, nativePath);
     return true;
 }
 

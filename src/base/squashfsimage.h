@@ -2,6 +2,8 @@
 
 #include "squashfsselection.h"
 
+#include <QByteArray>
+#include <QHash>
 #include <QString>
 
 #include <atomic>
@@ -49,8 +51,8 @@ private:
     bool find(const QString &path, Inode *inode);
     bool writeEntry(int folder, const QByteArray &name, const sqfs_inode_generic_t *inode,
                     const QString &path, const std::atomic_bool &stop);
-    bool writeFile(int folder, const QByteArray &name, const sqfs_inode_generic_t *inode,
-                   const QString &path);
+    bool writeFile(int folder, const QByteArray &name, const sqfs_inode_generic_t *inode, const QString &path,
+                   const std::atomic_bool &stop);
     bool writeTree(int folder, const QByteArray &name, const sqfs_inode_generic_t *inode, const QString &path,
                    const std::atomic_bool &stop);
 
@@ -59,4 +61,6 @@ private:
     std::unique_ptr<Readers> m_readers;
     QString m_error;
     bool m_compressorMissing = false;
+    int m_rootFd = -1;                         // while extractNeeded() runs
+    QHash<quint32, QByteArray> m_writtenFiles; // inode number: its first path below the root
 };
