@@ -11,7 +11,7 @@ packages=(
     # Loading reads the packages' squashfs payloads in-process.
     libsquashfs-dev
     shared-mime-info squashfs-tools fuseiso fuse xorriso
-    desktop-file-utils libglib2.0-bin xdg-utils python3-gi gir1.2-glib-2.0
+    desktop-file-utils libglib2.0-bin libglib2.0-dev xdg-utils python3-gi gir1.2-glib-2.0
     xvfb xauth x11-utils xdotool imagemagick locales clang-format
     zsync gnupg gpgv gpg-agent
     # The build renders the icon's PNG sizes from its SVG.

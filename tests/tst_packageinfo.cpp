@@ -20,6 +20,8 @@ private slots:
     void listsRoundTrip_data();
     void listsRoundTrip();
     void ownEntry();
+    void actionCommands_data();
+    void actionCommands();
     void chooseEntry_data();
     void chooseEntry();
     void fileTypeComments_data();
@@ -119,6 +121,44 @@ void TestPackageInfo::ownEntry()
     QVERIFY(quiet.noDisplay);
     QVERIFY(quiet.fieldCode.isEmpty());
     QVERIFY(PackageInfo::fromEntry(DesktopEntry::File::parse("[Other]\nName=x\n"), {}).name.isEmpty());
+}
+
+void TestPackageInfo::actionCommands_data()
+{
+    // The Exec line as the package's entry holds it, and the words after the program as GIO hands
+    // them over when the desktop starts the action; null for an action GIO could not start.
+    QTest::addColumn<QByteArray>("exec");
+    QTest::addColumn<QStringList>("arguments");
+
+    QTest::newRow("double quotes") << QByteArray("demo --open \"two words\" %f")
+                                   << QStringList{"--open", "two words", "%f"};
+    QTest::newRow("single quotes, which GIO accepts")
+        << QByteArray("demo 'single quoted' \"$x\"") << QStringList{"single quoted", "$x"};
+    QTest::newRow("escaped blank outside quotes") << QByteArray("demo a\\\\ b") << QStringList{"a b"};
+    QTest::newRow("backslash inside double quotes")
+        << QByteArray("demo \"back\\\\\\\\slash\" \"\\\\q\"") << QStringList{"back\\slash", "\\q"};
+    QTest::newRow("quote in a word") << QByteArray("demo a\"b c\"d") << QStringList{"ab cd"};
+    QTest::newRow("tab and line break between words")
+        << QByteArray("demo one\\ttwo\\nthree") << QStringList{"one", "two", "three"};
+    QTest::newRow("unclosed quote") << QByteArray("demo \"open") << QStringList();
+    QTest::newRow("no arguments") << QByteArray("demo") << QStringList{};
+}
+
+void TestPackageInfo::actionCommands()
+{
+    QFETCH(QByteArray, exec);
+    QFETCH(QStringList, arguments);
+
+    const DesktopEntry::File entry = DesktopEntry::File::parse(
+        "[Desktop Entry]\nName=Demo\nExec=demo\nActions=a;\n\n[Desktop Action a]\nName=A\nExec=" + exec +
+        "\n");
+    const PackageInfo info = PackageInfo::fromEntry(entry, QStringLiteral("/demo.desktop"));
+    if (arguments.isEmpty() && exec.contains('"')) {
+        QCOMPARE(info.actions.size(), 0);
+        return;
+    }
+    QCOMPARE(info.actions.size(), 1);
+    QCOMPARE(info.actions.first().arguments, arguments);
 }
 
 void TestPackageInfo::chooseEntry_data()

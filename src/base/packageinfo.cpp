@@ -2,15 +2,32 @@
 
 #include <QFileInfo>
 
+#include <glib.h>
+
 namespace {
 
 const QString kMain = QStringLiteral("Desktop Entry");
 
-QStringList programArguments(const QString &exec)
+// The words after the program, split as GIO splits them when it starts the entry (the shell's
+// quoting rules, which accept more than the desktop entry's own); *ok is false where GIO could not
+// split them either, such as an unclosed quote.
+QStringList programArguments(const QString &exec, bool *ok = nullptr)
 {
-    QStringList words = DesktopEntry::splitExec(exec);
-    if (!words.isEmpty())
-        words.removeFirst();
+    if (ok)
+        *ok = true;
+    QStringList words;
+    if (exec.trimmed().isEmpty())
+        return words;
+    int count = 0;
+    char **argv = nullptr;
+    if (!g_shell_parse_argv(exec.toUtf8().constData(), &count, &argv, nullptr)) {
+        if (ok)
+            *ok = false;
+        return words;
+    }
+    for (int i = 1; i < count; ++i)
+        words << QString::fromUtf8(argv[i]);
+    g_strfreev(argv);
     return words;
 }
 
@@ -51,8 +68,10 @@ PackageInfo PackageInfo::fromEntry(const DesktopEntry::File &entry, const QStrin
         action.name = entry.value(group, QStringLiteral("Name"));
         action.names = entry.translations(group, QStringLiteral("Name"));
         action.icon = entry.value(group, QStringLiteral("Icon"));
-        action.arguments = programArguments(entry.value(group, QStringLiteral("Exec")));
-        if (!action.name.isEmpty())
+        bool split = false;
+        action.arguments = programArguments(entry.value(group, QStringLiteral("Exec")), &split);
+        // An action whose command the desktop could not split would not start: it is left out.
+        if (!action.name.isEmpty() && split)
             info.actions.append(action);
     }
     return info;
