@@ -10,12 +10,15 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QtTest>
 
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -47,6 +50,8 @@ private slots:
     void readerLimits();
     void hugeDescriptionInPackage();
     void linksAndHolesStaySo();
+    void loadsEndAtTheirBudget_data();
+    void loadsEndAtTheirBudget();
     void descriptionsAddOnlyTypesOfTheirOwn();
     void namesAndActionsGiveValidEntries_data();
     void namesAndActionsGiveValidEntries();
@@ -290,8 +295,8 @@ void TestHostile::craftedImageNames_data()
                        "x",         "--rename", "escapf",   "escape"}
         << false << "";
     QTest::newRow("names of 255 bytes")
-        << QStringList{"--file", longName, "x", "--file", "usr/share/" + longName, "y"} << true
-        << "usr/share/" + longName;
+        << QStringList{"--file", longName, "x", "--file", "usr/share/mime/" + longName, "y"} << true
+        << "usr/share/mime/" + longName;
 }
 
 void TestHostile::craftedImageNames()
@@ -348,11 +353,11 @@ void TestHostile::extractedModes()
     QVERIFY(Core::init());
     const QString path = box.root() + QStringLiteral("/modes.AppImage");
     QVERIFY(makePackage(path, QStringLiteral("elf"),
-                        {"--file", "tool", "x", "--mode", "tool", inPackage, "--file", "usr/share/doc/tool",
-                         "x", "--mode", "usr/share/doc/tool", inPackage}));
+                        {"--file", "tool", "x", "--mode", "tool", inPackage, "--file", "usr/share/mime/tool",
+                         "x", "--mode", "usr/share/mime/tool", inPackage}));
     AppImage package;
     QVERIFY(loadAndWait(package, path, LoadExpect::Readable));
-    for (const QString &name : {QStringLiteral("tool"), QStringLiteral("usr/share/doc/tool")}) {
+    for (const QString &name : {QStringLiteral("tool"), QStringLiteral("usr/share/mime/tool")}) {
         struct stat info;
         const QString file = Core::appRootDir().path() + QLatin1Char('/') + name;
         QVERIFY2(::lstat(QFile::encodeName(file).constData(), &info) == 0, qPrintable(file));
@@ -407,8 +412,8 @@ void TestHostile::extractedTree_data()
     QTest::newRow("relative link climbing to the host")
         << (QStringList{"--symlink", "usr/share/up", "../../../../../../../../../../usr/share"} + good) << ""
         << QStringList{"good.xml"} << "usr/share/up";
-    QTest::newRow("deep nesting") << (QStringList{"--deep", "usr/share/deep", "1500"} + good) << ""
-                                  << QStringList{"good.xml"} << "";
+    QTest::newRow("nesting within the budget")
+        << (QStringList{"--deep", "usr/share/deep", "60"} + good) << "" << QStringList{"good.xml"} << "";
 }
 
 void TestHostile::extractedTree()
@@ -642,14 +647,15 @@ void TestHostile::linksAndHolesStaySo()
 {
     Sandbox box;
     QVERIFY(Core::init());
-    // 400 names of one 8 MB file would be 3.2 GB written out; a file of 1 GiB that is one hole with
-    // three bytes at its end would be a gigabyte of zeros read.
+    // 400 names of one 8 MB picture would be 3.2 GB written out; a picture of 60 MB that is one
+    // hole with three bytes at its end would be 60 MB of zeros read and written.
+    const qint64 holeSize = 60000000;
     QStringList options{
-        QStringLiteral("--random"), QStringLiteral("usr/share/bomb/0"),   QStringLiteral("8000000"),
-        QStringLiteral("--sparse"), QStringLiteral("usr/share/hole/big"), QStringLiteral("1073741824")};
+        QStringLiteral("--random"), QStringLiteral("usr/share/icons/bomb/0.png"), QStringLiteral("8000000"),
+        QStringLiteral("--sparse"), QStringLiteral("usr/share/icons/hole.svg"),   QString::number(holeSize)};
     for (int i = 1; i <= 400; ++i)
-        options << QStringLiteral("--hardlink") << QStringLiteral("usr/share/bomb/%1").arg(i)
-                << QStringLiteral("usr/share/bomb/0");
+        options << QStringLiteral("--hardlink") << QStringLiteral("usr/share/icons/bomb/%1.png").arg(i)
+                << QStringLiteral("usr/share/icons/bomb/0.png");
     const QString path = box.root() + QStringLiteral("/Bomb.AppImage");
     QString error;
     QVERIFY2(makePackage(path, QStringLiteral("elf"), options, &error), qPrintable(error));
@@ -659,22 +665,108 @@ void TestHostile::linksAndHolesStaySo()
 
     const QString root = Core::appRootDir().path();
     struct stat first;
-    QVERIFY(::lstat(QFile::encodeName(root + QStringLiteral("/usr/share/bomb/0")).constData(), &first) == 0);
+    QVERIFY(::lstat(QFile::encodeName(root + QStringLiteral("/usr/share/icons/bomb/0.png")).constData(),
+                    &first) == 0);
     QCOMPARE(qint64(first.st_size), qint64(8000000));
     for (int i = 1; i <= 400; ++i) {
         struct stat other;
-        const QString name = root + QStringLiteral("/usr/share/bomb/%1").arg(i);
+        const QString name = root + QStringLiteral("/usr/share/icons/bomb/%1.png").arg(i);
         QVERIFY2(::lstat(QFile::encodeName(name).constData(), &other) == 0, qPrintable(name));
         QVERIFY2(other.st_ino == first.st_ino, qPrintable(name));
     }
     struct stat hole;
-    const QString big = root + QStringLiteral("/usr/share/hole/big");
+    const QString big = root + QStringLiteral("/usr/share/icons/hole.svg");
     QVERIFY(::lstat(QFile::encodeName(big).constData(), &hole) == 0);
-    QCOMPARE(qint64(hole.st_size), qint64(1073741824));
+    QCOMPARE(qint64(hole.st_size), holeSize);
     QVERIFY2(qint64(hole.st_blocks) * 512 < 1024 * 1024, qPrintable(QString::number(hole.st_blocks)));
     QFile tail(big);
-    QVERIFY(tail.open(QIODevice::ReadOnly) && tail.seek(1073741824 - 4));
+    QVERIFY(tail.open(QIODevice::ReadOnly) && tail.seek(holeSize - 4));
     QCOMPARE(tail.read(4), QByteArray("\0end", 4));
+    Core::clearTmp(true);
+}
+
+void TestHostile::loadsEndAtTheirBudget_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QStringList>("settings"); // "key=value"
+    QTest::addColumn<int>("tmpfsMiB");         // the temporary folder on a tmpfs of this size; 0: not
+    QTest::addColumn<QString>("reason");       // a part of the load's error; empty: the load succeeds
+
+    const auto each = [](int count, const QString &option, const QString &pattern, const QString &value) {
+        QStringList options;
+        for (int i = 0; i < count; ++i)
+            options << option << pattern.arg(i) << value;
+        return options;
+    };
+    const QString tooLarge = QStringLiteral("比任何图标或描述都大得多");
+    // Holes take the image no room, but a reader that takes the image at its word a gigabyte each.
+    QTest::newRow("picture claiming 1 GiB")
+        << QStringList{"--sparse", "usr/share/icons/hicolor/scalable/apps/app.svg", "1073741824"}
+        << QStringList() << 0 << tooLarge;
+    QTest::newRow("31 descriptions of 100 MiB")
+        << each(31, "--sparse", "usr/share/mime/packages/%1.xml", "104857600") << QStringList() << 0
+        << tooLarge;
+    const QStringList twentyPictures = each(20, "--sparse", "usr/share/icons/big/%1.png", "60000000");
+    QTest::newRow("pictures passing 1 GiB together") << twentyPictures << QStringList() << 0 << "load/maxMiB";
+    QTest::newRow("the same, read by unsquashfs")
+        << QStringList{"--comp", "lzo"} + twentyPictures << QStringList() << 0 << "load/maxMiB";
+    QTest::newRow("the same with the budget raised")
+        << twentyPictures << QStringList{"load/maxMiB=2048"} << 0 << "";
+    QTest::newRow("tree deeper than the budget")
+        << QStringList{"--deep", "usr/share/deep", "1500"} << QStringList() << 0 << "load/maxDepth";
+    QTest::newRow("more files than the budget") << QStringList{"--many", "usr/share/icons/many", "400"}
+                                                << QStringList{"load/maxFiles=300"} << 0 << "load/maxFiles";
+    const QStringList threePictures = each(3, "--random", "usr/share/icons/big/%1.png", "20000000");
+    QTest::newRow("temporary folder running full") << threePictures << QStringList() << 96 << "只剩";
+    QTest::newRow("the same, read by unsquashfs")
+        << QStringList{"--comp", "lzo"} + threePictures << QStringList() << 96 << "只剩";
+}
+
+void TestHostile::loadsEndAtTheirBudget()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QStringList, settings);
+    QFETCH(int, tmpfsMiB);
+    QFETCH(QString, reason);
+
+    Sandbox box;
+    const QString path = box.root() + QStringLiteral("/Bomb.AppImage");
+    QString error;
+    QVERIFY2(makePackage(path, QStringLiteral("elf"), options + QStringList{"--png", "icon.png"}, &error),
+             qPrintable(error));
+    std::unique_ptr<Mount> small;
+    if (tmpfsMiB > 0) {
+        small = std::make_unique<Mount>(
+            QStringList{QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                        QStringLiteral("size=%1m").arg(tmpfsMiB), QStringLiteral("tmpfs"), box.tmp()},
+            box.tmp());
+        if (!small->isMounted())
+            QSKIP(qPrintable(QStringLiteral("cannot mount a tmpfs: ") + small->error()));
+    }
+    QSettings stored;
+    for (const QString &setting : settings)
+        stored.setValue(setting.section(QLatin1Char('='), 0, 0), setting.section(QLatin1Char('='), 1));
+    const auto forget = qScopeGuard([] { QSettings().remove(QStringLiteral("load")); });
+    QVERIFY(Core::init());
+    const QStringList before = outside(box);
+
+    AppImage package;
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(loadAndWait(package, path));
+    qInfo("the load ended after %lld ms", clock.elapsed());
+    QVERIFY2(package.loadError().contains(reason), qPrintable(package.loadError()));
+    if (reason.isEmpty()) {
+        QVERIFY(!package.icon().source.isEmpty());
+    } else {
+        // Nothing of the package is shown, and nothing of it stays in the working folder.
+        QVERIFY(!package.loadRefused());
+        QCOMPARE(package.icon().source, QString());
+        QTRY_COMPARE_WITH_TIMEOUT(
+            Core::tmpDir().entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+            QStringList(), 30000);
+    }
+    QCOMPARE(outside(box), before);
     Core::clearTmp(true);
 }
 

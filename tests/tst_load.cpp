@@ -545,6 +545,23 @@ void TestLoad::readsOnlyWhatTheWizardUses_data()
                QStringList{"--svg", "usr/lib/app/logo.svg", "--symlink", "logo.svg", "usr/lib/app/logo.svg"}
         << QStringList{"logo.svg", "usr/lib", "usr/lib/app", "usr/lib/app/logo.svg"} + shareTree;
     QTest::newRow("icon only under usr/share/icons") << programs + share << shareTree;
+    // Real packages bring translations, help and data below usr/share, often more than their programs.
+    const QStringList data{"--file",
+                           "usr/share/locale/de/LC_MESSAGES/app.mo",
+                           "x",
+                           "--random",
+                           "usr/share/app/data.bin",
+                           "2000000",
+                           "--svg",
+                           "usr/share/app/splash.svg",
+                           "--file",
+                           "usr/share/metainfo/app.metainfo.xml",
+                           "<?xml version=\"1.0\"?><component/>"};
+    const QStringList dataTree =
+        shareTree + QStringList{"usr/share/metainfo", "usr/share/metainfo/app.metainfo.xml"};
+    QTest::newRow("data and translations stay in the image") << programs + share + data << dataTree;
+    QTest::newRow("the same, read by unsquashfs")
+        << QStringList{"--comp", "lzo"} + programs + share + data << dataTree;
 }
 
 void TestLoad::readsOnlyWhatTheWizardUses()

@@ -137,6 +137,18 @@ private:
     QProcess m_process;
 };
 
+// Pictures below usr/share/icons, which loading writes out, of `total` bytes together: random,
+// so that they take as long to write as they are large.
+QStringList bigPictures(qint64 total)
+{
+    const int count = 8;
+    QStringList options;
+    for (int i = 0; i < count; ++i)
+        options << QStringLiteral("--random") << QStringLiteral("usr/share/icons/big/%1.png").arg(i)
+                << QString::number(total / count);
+    return options;
+}
+
 } // namespace
 
 void TestRuns::killedRunIsClearedByTheNext_data()
@@ -147,13 +159,11 @@ void TestRuns::killedRunIsClearedByTheNext_data()
 
     // Large enough that extraction takes more than a second, so the kill comes while it writes.
     QTest::newRow("ELF package, killed while extracting in-process")
-        << "elf"
-        << QStringList{"--uncompressed", "--random", "usr/share/big/data", "384000000", "--png", "icon.png"}
-        << "";
+        << "elf" << QStringList{"--uncompressed", "--png", "icon.png"} + bigPictures(384000000) << "";
     // Only unsquashfs reads lzo.
     QTest::newRow("ELF package, killed while unsquashfs extracts")
-        << "elf" << QStringList{"--comp",    "lzo",   "--uncompressed", "--random", "usr/share/big/data",
-                                "384000000", "--png", "icon.png"}
+        << "elf"
+        << QStringList{"--comp", "lzo", "--uncompressed", "--png", "icon.png"} + bigPictures(384000000)
         << "unsquashfs";
     QTest::newRow("ISO package, killed while mounted")
         << "iso" << QStringList{"--png", "icon.png", "--file", "usr/share/doc/readme", "text"} << "fuseiso";
@@ -315,9 +325,9 @@ void TestRuns::stopSignalEndsTheRunLikeAClose()
     QString error;
     // Large enough that extracting and copying each take a good part of a second.
     QVERIFY2(makePackage(package, QStringLiteral("elf"),
-                         {QStringLiteral("--comp"), comp, QStringLiteral("--uncompressed"),
-                          QStringLiteral("--random"), QStringLiteral("usr/share/big/data"),
-                          QStringLiteral("200000000"), QStringLiteral("--png"), QStringLiteral("icon.png")},
+                         QStringList{QStringLiteral("--comp"), comp, QStringLiteral("--uncompressed"),
+                                     QStringLiteral("--png"), QStringLiteral("icon.png")} +
+                             bigPictures(200000000),
                          &error),
              qPrintable(error));
     arguments.replaceInStrings(QStringLiteral("PACKAGE"), package);

@@ -15,6 +15,8 @@ private slots:
     void targetInside();
     void neededPaths_data();
     void neededPaths();
+    void extractedPaths_data();
+    void extractedPaths();
     void listingLines_data();
     void listingLines();
 };
@@ -122,6 +124,51 @@ void TestSquashfsSelection::neededPaths()
     QFETCH(QByteArray, listing);
     QFETCH(QStringList, expected);
     QCOMPARE(SquashfsSelection::neededPaths(parseListing(listing, QStringLiteral("squashfs-root"))),
+             expected);
+}
+
+void TestSquashfsSelection::extractedPaths_data()
+{
+    QTest::addColumn<QByteArray>("listing");
+    QTest::addColumn<QStringList>("expected");
+
+    const QByteArray tree = line('d', 3, "usr") + line('d', 3, "usr/share") + line('-', 10, "app.png");
+    QTest::newRow("what the wizard reads below usr/share")
+        << tree + line('d', 3, "usr/share/mime") + line('d', 3, "usr/share/mime/packages") +
+               line('-', 10, "usr/share/mime/packages/app.xml") +
+               line('-', 10, "usr/share/mime/packages/old") +
+               line('-', 10, "usr/share/metainfo/app.metainfo.xml") +
+               line('-', 10, "usr/share/applications/app.desktop") +
+               line('-', 10, "usr/share/icons/hicolor/48x48/apps/app.PNG") +
+               line('-', 10, "usr/share/icons/hicolor/scalable/apps/app.svgz") +
+               line('-', 10, "usr/share/pixmaps/app.xpm") +
+               line('l', 10, "usr/share/icons/hicolor/64x64/apps/app.png", "../../48x48/apps/app.PNG")
+        << QStringList{"usr/share/applications/app.desktop",
+                       "usr/share/icons/hicolor/48x48/apps/app.PNG",
+                       "usr/share/icons/hicolor/64x64/apps/app.png",
+                       "usr/share/icons/hicolor/scalable/apps/app.svgz",
+                       "usr/share/metainfo/app.metainfo.xml",
+                       "usr/share/mime/packages/app.xml",
+                       "usr/share/mime/packages/old",
+                       "usr/share/pixmaps/app.xpm",
+                       "app.png"};
+    QTest::newRow("translations, help, data and theme files stay")
+        << tree + line('-', 10, "usr/share/locale/de/LC_MESSAGES/app.mo") +
+               line('-', 10, "usr/share/doc/app/index.html") + line('-', 10, "usr/share/app/splash.png") +
+               line('-', 10, "usr/share/icons/hicolor/index.theme") +
+               line('-', 10, "usr/share/icons/hicolor/icon-theme.cache") +
+               line('-', 10, "usr/share/applications/mimeinfo.cache") +
+               line('c', 0, "usr/share/icons/zero.png")
+        << QStringList{"app.png"};
+    QTest::newRow("usr/share as a link is the link")
+        << line('d', 3, "usr") + line('l', 10, "usr/share", "/usr/share") << QStringList{"usr/share"};
+}
+
+void TestSquashfsSelection::extractedPaths()
+{
+    QFETCH(QByteArray, listing);
+    QFETCH(QStringList, expected);
+    QCOMPARE(SquashfsSelection::extractedPaths(parseListing(listing, QStringLiteral("squashfs-root"))),
              expected);
 }
 

@@ -9,77 +9,102 @@
         <translation>the contents could not be read; no icon or file types were found</translation>
     </message>
     <message>
-        <location filename="../../src/engine/appimage.cpp" line="110"/>
+        <location filename="../../src/engine/appimage.cpp" line="62"/>
+        <source>软件包要写入的图标和描述超过了 %1，已停止读取。若确实需要，可在设置 load/maxMiB 中调高上限。</source>
+        <translation>The package&apos;s icons and descriptions come to more than %1; reading stopped. If this is really needed, raise the limit in the setting load/maxMiB.</translation>
+    </message>
+    <message>
+        <location filename="../../src/engine/appimage.cpp" line="66"/>
+        <source>软件包要写入的文件超过了 %1 个，已停止读取。若确实需要，可在设置 load/maxFiles 中调高上限。</source>
+        <translation>The package has more than %1 files to write; reading stopped. If this is really needed, raise the limit in the setting load/maxFiles.</translation>
+    </message>
+    <message>
+        <location filename="../../src/engine/appimage.cpp" line="70"/>
+        <source>软件包中的文件夹超过了 %1 层，已停止读取。若确实需要，可在设置 load/maxDepth 中调高上限。</source>
+        <translation>The package&apos;s folders are nested more than %1 levels deep; reading stopped. If this is really needed, raise the limit in the setting load/maxDepth.</translation>
+    </message>
+    <message>
+        <location filename="../../src/engine/appimage.cpp" line="73"/>
+        <source>软件包中的 %1 有 %2，比任何图标或描述都大得多，已停止读取。</source>
+        <translation>%1 in the package has %2, far more than any icon or description; reading stopped.</translation>
+    </message>
+    <message>
+        <location filename="../../src/engine/appimage.cpp" line="76"/>
+        <source>临时文件夹 %1 只剩 %2 可用空间，已停止读取。请清理磁盘后重试。</source>
+        <translation>The temporary folder %1 has only %2 free; reading stopped. Free some disk space and try again.</translation>
+    </message>
+    <message>
+        <location filename="../../src/engine/appimage.cpp" line="143"/>
         <source>%1: %2</source>
         <translation>%1: %2</translation>
     </message>
     <message>
-        <location filename="../../src/engine/appimage.cpp" line="168"/>
+        <location filename="../../src/engine/appimage.cpp" line="207"/>
         <source>这是一个文件夹，不是 AppImage 软件包。</source>
         <translation>This is a folder, not an AppImage package.</translation>
     </message>
     <message>
-        <location filename="../../src/engine/appimage.cpp" line="174"/>
+        <location filename="../../src/engine/appimage.cpp" line="213"/>
         <source>无法读取该文件：%1。</source>
         <translation>The file cannot be read: %1.</translation>
     </message>
     <message>
-        <location filename="../../src/engine/appimage.cpp" line="177"/>
+        <location filename="../../src/engine/appimage.cpp" line="216"/>
         <source>该文件不是 AppImage 软件包。</source>
         <translation>This file is not an AppImage package.</translation>
     </message>
     <message>
-        <location filename="../../src/engine/appimage.cpp" line="180"/>
+        <location filename="../../src/engine/appimage.cpp" line="219"/>
         <source>无法读取文件名“%1”：其中有系统无法识别的字符，请将文件改名后再打开。</source>
         <translation>The file name “%1” holds characters that the system cannot read; rename the file and open it again.</translation>
     </message>
     <message>
-        <location filename="../../src/engine/appimage.cpp" line="182"/>
+        <location filename="../../src/engine/appimage.cpp" line="221"/>
         <source>文件 %1 不存在。</source>
         <translation>The file %1 does not exist.</translation>
     </message>
     <message>
-        <location filename="../../src/engine/appimage.cpp" line="350"/>
+        <location filename="../../src/engine/appimage.cpp" line="389"/>
         <source>软件包的根目录中没有它的启动项（.desktop 文件）</source>
         <translation>the package has no launcher entry (.desktop file) at its root</translation>
     </message>
     <message>
-        <location filename="../../src/engine/appimage.cpp" line="352"/>
+        <location filename="../../src/engine/appimage.cpp" line="391"/>
         <source>无法读取它的启动项文件</source>
         <translation>its launcher entry file cannot be read</translation>
     </message>
     <message>
-        <location filename="../../src/engine/appimage.cpp" line="354"/>
+        <location filename="../../src/engine/appimage.cpp" line="393"/>
         <source>启动项中没有 [Desktop Entry] 组</source>
         <translation>the entry has no [Desktop Entry] group</translation>
     </message>
     <message>
-        <location filename="../../src/engine/appimage.cpp" line="356"/>
+        <location filename="../../src/engine/appimage.cpp" line="395"/>
         <source>启动项中没有 Exec（启动命令）</source>
         <translation>the entry has no Exec (start command)</translation>
     </message>
     <message>
-        <location filename="../../src/engine/appimage.cpp" line="358"/>
+        <location filename="../../src/engine/appimage.cpp" line="397"/>
         <source>启动项中没有 Name（名称）</source>
         <translation>the entry has no Name</translation>
     </message>
     <message>
-        <location filename="../../src/engine/appimage.cpp" line="368"/>
+        <location filename="../../src/engine/appimage.cpp" line="407"/>
         <source>软件包自带的启动项有误：%1。安装时将使用本程序生成的启动项。</source>
         <translation>The package&apos;s own launcher entry is faulty: %1. Installing uses an entry made by Orvexa instead.</translation>
     </message>
     <message>
-        <location filename="../../src/engine/appimage.cpp" line="371"/>
+        <location filename="../../src/engine/appimage.cpp" line="410"/>
         <source>该软件包声明它不希望被集成到启动器中，安装后它可能不会按预期显示。</source>
         <translation>The package asks not to be integrated into the launcher; once installed it may not show up as expected.</translation>
     </message>
     <message>
-        <location filename="../../src/engine/appimage.cpp" line="375"/>
+        <location filename="../../src/engine/appimage.cpp" line="414"/>
         <source>该软件包是为 %1 处理器构建的，本机是 %2，安装后可能无法运行。</source>
         <translation>The package was built for %1 processors and this computer is %2; it may not run once installed.</translation>
     </message>
     <message>
-        <location filename="../../src/engine/appimage.cpp" line="376"/>
+        <location filename="../../src/engine/appimage.cpp" line="415"/>
         <source>其他</source>
         <translation>another</translation>
     </message>
@@ -365,37 +390,37 @@ Categories: Network Chat Audio AudioVideo Graphics Game Office Translation Devel
 <context>
     <name>FileOps</name>
     <message>
-        <location filename="../../src/base/fileops.cpp" line="185"/>
+        <location filename="../../src/base/fileops.cpp" line="189"/>
         <source>只读文件系统</source>
         <translation>read-only file system</translation>
     </message>
     <message>
-        <location filename="../../src/base/fileops.cpp" line="188"/>
+        <location filename="../../src/base/fileops.cpp" line="192"/>
         <source>权限不足</source>
         <translation>permission denied</translation>
     </message>
     <message>
-        <location filename="../../src/base/fileops.cpp" line="190"/>
+        <location filename="../../src/base/fileops.cpp" line="194"/>
         <source>磁盘空间不足</source>
         <translation>no space left on the disk</translation>
     </message>
     <message>
-        <location filename="../../src/base/fileops.cpp" line="192"/>
+        <location filename="../../src/base/fileops.cpp" line="196"/>
         <source>超出磁盘配额</source>
         <translation>disk quota exceeded</translation>
     </message>
     <message>
-        <location filename="../../src/base/fileops.cpp" line="194"/>
+        <location filename="../../src/base/fileops.cpp" line="198"/>
         <source>文件或文件夹不存在</source>
         <translation>no such file or folder</translation>
     </message>
     <message>
-        <location filename="../../src/base/fileops.cpp" line="196"/>
+        <location filename="../../src/base/fileops.cpp" line="200"/>
         <source>路径中有一项不是文件夹</source>
         <translation>part of the path is not a folder</translation>
     </message>
     <message>
-        <location filename="../../src/base/fileops.cpp" line="198"/>
+        <location filename="../../src/base/fileops.cpp" line="202"/>
         <source>名称太长</source>
         <translation>name too long</translation>
     </message>
@@ -540,7 +565,7 @@ Categories: Network Chat Audio AudioVideo Graphics Game Office Translation Devel
 <context>
     <name>InstalledPrograms</name>
     <message>
-        <location filename="../../src/base/confineddeletion.cpp" line="161"/>
+        <location filename="../../src/base/confineddeletion.cpp" line="98"/>
         <source>记录中的路径不属于 Orvexa：%1</source>
         <translation>The path in the record does not belong to Orvexa: %1</translation>
     </message>
@@ -1086,47 +1111,47 @@ The package may have been changed after it was signed, and installing it may not
 <context>
     <name>ProgramUpdate</name>
     <message>
-        <location filename="../../src/update/programupdate.cpp" line="119"/>
+        <location filename="../../src/update/programupdate.cpp" line="120"/>
         <source>无法检查更新：%1</source>
         <translation>Cannot check for updates: %1</translation>
     </message>
     <message>
-        <location filename="../../src/update/programupdate.cpp" line="129"/>
+        <location filename="../../src/update/programupdate.cpp" line="130"/>
         <source>无法创建文件夹 %1。</source>
         <translation>The folder %1 cannot be created.</translation>
     </message>
     <message>
-        <location filename="../../src/update/programupdate.cpp" line="152"/>
+        <location filename="../../src/update/programupdate.cpp" line="153"/>
         <source>无法下载新版本：%1</source>
         <translation>Cannot download the new version: %1</translation>
     </message>
     <message>
-        <location filename="../../src/update/programupdate.cpp" line="168"/>
+        <location filename="../../src/update/programupdate.cpp" line="169"/>
         <source>下载的新版本不是 AppImage 软件包：%1</source>
         <translation>The downloaded new version is not an AppImage package: %1</translation>
     </message>
     <message>
-        <location filename="../../src/update/programupdate.cpp" line="174"/>
+        <location filename="../../src/update/programupdate.cpp" line="175"/>
         <source>新版本的签名无效：%1</source>
         <translation>The new version&apos;s signature is invalid: %1</translation>
     </message>
     <message>
-        <location filename="../../src/update/programupdate.cpp" line="179"/>
+        <location filename="../../src/update/programupdate.cpp" line="180"/>
         <source>已安装的版本有签名，新版本的签名却无法核对（%1），因此不更新。</source>
         <translation>The installed version is signed, but the new version&apos;s signature cannot be checked (%1), so it is not updated.</translation>
     </message>
     <message>
-        <location filename="../../src/update/programupdate.cpp" line="181"/>
+        <location filename="../../src/update/programupdate.cpp" line="182"/>
         <source>已安装的版本有签名，新版本却没有，因此不更新。</source>
         <translation>The installed version is signed and the new one is not, so it is not installed.</translation>
     </message>
     <message>
-        <location filename="../../src/update/programupdate.cpp" line="183"/>
+        <location filename="../../src/update/programupdate.cpp" line="184"/>
         <source>新版本的签名密钥 %1 不是已安装版本的密钥 %2，因此不更新。</source>
         <translation>The new version is signed with the key %1, not with the installed version&apos;s key %2, so it is not installed.</translation>
     </message>
     <message>
-        <location filename="../../src/update/programupdate.cpp" line="202"/>
+        <location filename="../../src/update/programupdate.cpp" line="203"/>
         <source>无法安装新版本：%1</source>
         <translation>Cannot install the new version: %1</translation>
     </message>

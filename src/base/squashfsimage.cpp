@@ -18,6 +18,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -85,6 +86,11 @@ bool SquashfsImage::fail(const QString &why)
 bool SquashfsImage::failRead(int code, const QString &what)
 {
     return fail(what + QStringLiteral(": ") + readError(code));
+}
+
+bool SquashfsImage::failBudget()
+{
+    return fail(QStringLiteral("over the load's budget: ") + m_budget.describe());
 }
 
 bool SquashfsImage::open()
@@ -280,6 +286,8 @@ bool SquashfsImage::writeEntry(int folder, const QByteArray &name, const sqfs_in
     if (isFolder(inode))
         return writeTree(folder, name, inode, path, stop);
     if (isLink(inode)) {
+        if (!m_budget.takeEntry(path))
+            return failBudget();
         const QByteArray target = linkTarget(inode);
         if (target.isEmpty() || target.contains('\0'))
             return fail(QStringLiteral("link without a target: ") + path);
@@ -297,6 +305,8 @@ bool SquashfsImage::writeFile(int folder, const QByteArray &name, const sqfs_ino
         return fail(
             QStringLiteral("cannot write %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
     };
+    if (!m_budget.takeEntry(path))
+        return failBudget();
     // A file the image links under several names is written once and linked to by the others, as
     // unsquashfs does: 400 names of one large file are not 400 copies.
     const QByteArray nativePath = QFile::encodeName(path);
@@ -307,12 +317,16 @@ bool SquashfsImage::writeFile(int folder, const QByteArray &name, const sqfs_ino
         if (errno != EMLINK)
             return cannot();
     }
+    sqfs_u64 size = 0;
+    sqfs_inode_get_file_size(inode, &size);
+    // The size the image claims, holes and all, is what a reader of the file would have to go through.
+    const qint64 claimed = qint64(std::min<sqfs_u64>(size, sqfs_u64(std::numeric_limits<qint64>::max())));
+    if (!m_budget.takeBytes(path, claimed) || !m_budget.fitsFreeSpace(folder, claimed))
+        return failBudget();
     const Fd file(
         ::openat(folder, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (file.fd < 0)
         return cannot();
-    sqfs_u64 size = 0;
-    sqfs_inode_get_file_size(inode, &size);
     const sqfs_u32 blockSize = m_readers->super.block_size;
     // The block list as the reader gave it; a block stored with no bytes is a hole.
     const size_t blocks = std::min<size_t>(sqfs_inode_get_file_block_count(inode),
@@ -360,62 +374,83 @@ bool SquashfsImage::writeTree(int folder, const QByteArray &name, const sqfs_ino
                               const QString &path, const std::atomic_bool &stop)
 {
     // One descriptor at a time, however deep the tree: a level is entered through its name and left
-    // through "..", which in a folder this function made is always the folder it came from.
+    // through "..", which in a folder this function made is always the folder it came from. A
+    // folder is made only when the first entry to write inside it comes, so that translations,
+    // help and data, which are skipped, leave no empty folders behind.
     struct Level
     {
+        const sqfs_inode_generic_t *inode;
+        QByteArray name;
+        QString path;
         std::vector<Child> children;
         size_t next = 0;
-        QString path;
     };
     const auto cannot = [this](const QString &where) {
         return fail(
             QStringLiteral("cannot write %1: %2").arg(where, QString::fromLocal8Bit(std::strerror(errno))));
     };
-    if (::mkdirat(folder, name.constData(), maskedMode(inode, 0700)) != 0)
-        return cannot(path);
-    Fd current(::openat(folder, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    Fd current(::dup(folder)); // the deepest level made so far, or `folder`
     if (current.fd < 0)
         return cannot(path);
+    size_t made = 0;
+    std::vector<Level> levels;
+    const auto makeLevels = [&]() {
+        for (; made < levels.size(); ++made) {
+            const Level &level = levels[made];
+            if (!m_budget.takeEntry(level.path))
+                return failBudget();
+            if (::mkdirat(current.fd, level.name.constData(), maskedMode(level.inode, 0700)) != 0)
+                return cannot(level.path);
+            current.reset(::openat(current.fd, level.name.constData(),
+                                   O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            if (current.fd < 0)
+                return cannot(level.path);
+        }
+        return true;
+    };
+    const auto enter = [&](const sqfs_inode_generic_t *folderInode, const QByteArray &folderName,
+                           const QString &folderPath) {
+        if (!m_budget.fitsDepth(folderPath))
+            return failBudget();
+        Level level{folderInode, folderName, folderPath, {}, 0};
+        if (!readFolder(folderInode, folderPath, &level.children))
+            return false;
+        levels.push_back(std::move(level));
+        return true;
+    };
+
     // A folder reached twice would make the tree endless or repeat it: the image is corrupted.
     QSet<sqfs_u32> seen{inode->base.inode_number};
-    std::vector<Level> levels(1);
-    levels.back().path = path;
-    if (!readFolder(inode, path, &levels.back().children))
+    if (!enter(inode, name, path))
         return false;
     while (!levels.empty()) {
         if (stop)
             return fail(QStringLiteral("stopped"));
         Level &level = levels.back();
         if (level.next == level.children.size()) {
-            levels.pop_back();
-            if (!levels.empty()) {
+            if (made == levels.size()) {
                 current.reset(::openat(current.fd, "..", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
                 if (current.fd < 0)
-                    return cannot(levels.back().path);
+                    return cannot(level.path);
+                --made;
             }
+            levels.pop_back();
             continue;
         }
         const Child &child = level.children[level.next++];
         const QString childPath = joined(level.path, child.name);
-        if (!isFolder(child.inode.get())) {
-            if (!writeEntry(current.fd, child.name, child.inode.get(), childPath, stop))
+        if (isFolder(child.inode.get())) {
+            if (seen.contains(child.inode->base.inode_number))
+                return fail(QStringLiteral("folder reached twice: ") + childPath);
+            seen.insert(child.inode->base.inode_number);
+            if (!enter(child.inode.get(), child.name, childPath))
                 return false;
-            continue;
+            continue; // `level` and `child` are not used after this
         }
-        if (seen.contains(child.inode->base.inode_number))
-            return fail(QStringLiteral("folder reached twice: ") + childPath);
-        seen.insert(child.inode->base.inode_number);
-        if (::mkdirat(current.fd, child.name.constData(), maskedMode(child.inode.get(), 0700)) != 0)
-            return cannot(childPath);
-        current.reset(
-            ::openat(current.fd, child.name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (current.fd < 0)
-            return cannot(childPath);
-        Level deeper;
-        deeper.path = childPath;
-        if (!readFolder(child.inode.get(), childPath, &deeper.children))
+        if (!SquashfsSelection::inShareIsRead(childPath, entryOf(child.inode.get())))
+            continue;
+        if (!makeLevels() || !writeEntry(current.fd, child.name, child.inode.get(), childPath, stop))
             return false;
-        levels.push_back(std::move(deeper)); // `level` and `child` are not used after this
     }
     return true;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "loadbudget.h"
 #include "squashfsselection.h"
 
 #include <QByteArray>
@@ -34,9 +35,15 @@ public:
     // (Debian's lacks lzo), so unsquashfs may still read it.
     bool compressorMissing() const { return m_compressorMissing; }
 
+    // What extractNeeded() may write; without this call, the defaults.
+    void setBudget(const LoadBudget &budget) { m_budget = budget; }
+
     // Writes the needed paths below `root`, which is created and must not exist. False, with
-    // error(), when the payload or a name in it cannot be read, or when `stop` was set.
+    // error(), when the payload or a name in it cannot be read, when `stop` was set, or when the
+    // budget ran out (budget().overrun() says how).
     bool extractNeeded(const QString &root, const std::atomic_bool &stop);
+
+    const LoadBudget &budget() const { return m_budget; }
 
     QString error() const { return m_error; }
 
@@ -47,6 +54,7 @@ private:
 
     bool fail(const QString &why);
     bool failRead(int code, const QString &what);
+    bool failBudget();
     bool readFolder(const sqfs_inode_generic_t *folder, const QString &where, std::vector<Child> *children);
     bool find(const QString &path, Inode *inode);
     bool writeEntry(int folder, const QByteArray &name, const sqfs_inode_generic_t *inode,
@@ -61,6 +69,7 @@ private:
     std::unique_ptr<Readers> m_readers;
     QString m_error;
     bool m_compressorMissing = false;
+    LoadBudget m_budget;
     int m_rootFd = -1;                         // while extractNeeded() runs
     QHash<quint32, QByteArray> m_writtenFiles; // inode number: its first path below the root
 };

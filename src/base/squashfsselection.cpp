@@ -145,4 +145,47 @@ QStringList neededPaths(const QHash<QString, Entry> &root,
     return paths;
 }
 
+bool inShareIsRead(const QString &path, const Entry &entry)
+{
+    if (entry.type == 'd' || entry.type == 'l')
+        return true;
+    if (entry.type != '-')
+        return false;
+    const QStringRef below = path.midRef(int(std::strlen("usr/share/")));
+    const auto endsWith = [&path](const char *suffix) {
+        return path.endsWith(QLatin1String(suffix), Qt::CaseInsensitive);
+    };
+    // Descriptions are XML wherever they are; below mime, whatever their names.
+    if (endsWith(".xml") || below.startsWith(QLatin1String("mime/")))
+        return true;
+    if (below.startsWith(QLatin1String("applications/")))
+        return endsWith(".desktop");
+    if (below.startsWith(QLatin1String("icons/")) || below.startsWith(QLatin1String("pixmaps/")))
+        return endsWith(".png") || endsWith(".svg") || endsWith(".svgz") || endsWith(".xpm");
+    return false;
+}
+
+QStringList extractedPaths(const QHash<QString, Entry> &image)
+{
+    const QString share = QStringLiteral("usr/share");
+    QStringList paths;
+    for (const QString &path : neededPaths(image)) {
+        const auto found = image.constFind(path);
+        if (path != share || found == image.cend() || found->type != 'd') {
+            paths << path;
+            continue;
+        }
+        QStringList below;
+        for (auto it = image.cbegin(); it != image.cend(); ++it) {
+            // Folders come with what is written inside them.
+            if (it.value().type != 'd' && it.key().startsWith(share + QLatin1Char('/')) &&
+                inShareIsRead(it.key(), it.value()))
+                below << it.key();
+        }
+        below.sort();
+        paths << below;
+    }
+    return paths;
+}
+
 } // namespace SquashfsSelection

@@ -9,8 +9,9 @@
 #include <functional>
 
 // Which paths of a package's squashfs image loading extracts. Real packages carry 100-200 MB of
-// programs and libraries, but the wizard reads only the pictures and desktop entries at the root,
-// the targets of root links, and usr/share.
+// programs and libraries, and often as much again of data, translations and help below usr/share,
+// but the wizard reads only the pictures and desktop entries at the root, the targets of root
+// links, and, below usr/share, file-type descriptions, desktop entries and icons.
 namespace SquashfsSelection {
 
 // Root files larger than this are programs or data, never the package's icon or entry.
@@ -36,6 +37,15 @@ QStringList neededPaths(const QHash<QString, Entry> &image);
 // to the root and says whether there is one. Reading in-process looks up only what links lead to.
 QStringList neededPaths(const QHash<QString, Entry> &root,
                         const std::function<bool(const QString &path, Entry *entry)> &find);
+
+// Whether the entry at `path` (relative to the root) below usr/share is written: folders and links,
+// XML files (descriptions, metainfo) and whatever lies below mime, entries below applications, and
+// pictures below icons and pixmaps. Folders are made only on the way to something written.
+bool inShareIsRead(const QString &path, const Entry &entry);
+
+// Everything an extraction with unsquashfs names, from the image's full listing: the needed root
+// paths, with usr/share given as the entries below it that inShareIsRead() takes.
+QStringList extractedPaths(const QHash<QString, Entry> &image);
 
 // The target of a link found at `linkPath` (relative to the root) as a path relative to the root,
 // with . and .. resolved; empty when it is absolute or leads out of the package.

@@ -46,6 +46,39 @@ QString unreadableContents()
     return AppImage::tr("无法读取软件包的内容，未找到图标和文件类型。");
 }
 
+QString megabytes(qint64 bytes)
+{
+    return QLocale().formattedDataSize(bytes, 0);
+}
+
+// Why a load stopped before the package's contents were written, and what the user can do.
+QString overBudget(const LoadBudget &budget)
+{
+    switch (budget.overrun()) {
+    case LoadBudget::Limit::None:
+        break;
+    case LoadBudget::Limit::Bytes:
+        return AppImage::
+            tr("软件包要写入的图标和描述超过了 %1，已停止读取。若确实需要，可在设置 load/maxMiB 中调高上限。")
+                .arg(megabytes(budget.overrunLimit()));
+    case LoadBudget::Limit::Files:
+        return AppImage::
+            tr("软件包要写入的文件超过了 %1 个，已停止读取。若确实需要，可在设置 load/maxFiles 中调高上限。")
+                .arg(budget.overrunLimit());
+    case LoadBudget::Limit::Depth:
+        return AppImage::
+            tr("软件包中的文件夹超过了 %1 层，已停止读取。若确实需要，可在设置 load/maxDepth 中调高上限。")
+                .arg(budget.overrunLimit());
+    case LoadBudget::Limit::FileSize:
+        return AppImage::tr("软件包中的 %1 有 %2，比任何图标或描述都大得多，已停止读取。")
+            .arg(budget.overrunPath(), megabytes(budget.overrunLimit()));
+    case LoadBudget::Limit::FreeSpace:
+        return AppImage::tr("临时文件夹 %1 只剩 %2 可用空间，已停止读取。请清理磁盘后重试。")
+            .arg(Core::tmpDir().path(), megabytes(budget.overrunLimit()));
+    }
+    return unreadableContents();
+}
+
 } // namespace
 
 AppImage::AppImage(QObject *parent) : QObject(parent)
@@ -154,6 +187,12 @@ void AppImage::load(const QString &path)
             return;
         m_extraction = nullptr;
         extraction->deleteLater();
+        if (!ok && extraction->budget().overrun() != LoadBudget::Limit::None) {
+            // Nothing of a package over its budget is shown or kept: what was written goes at once.
+            discardTree();
+            startScan(path, overBudget(extraction->budget()));
+            return;
+        }
         startScan(path, ok ? QString() : unreadableContents());
     });
     extraction->start();

@@ -6,6 +6,9 @@
 #include "squashfsselection.h"
 
 #include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QFutureWatcher>
 #include <QProcess>
 #include <QtConcurrent>
@@ -60,6 +63,7 @@ void Extraction::readInProcess()
         bool ok = false;
         bool compressorMissing = false;
         QString error;
+        LoadBudget budget;
     };
     qDebug() << "libsquashfs" << m_package << "at" << m_offset;
     m_stop = std::make_shared<std::atomic_bool>(false);
@@ -76,15 +80,18 @@ void Extraction::readInProcess()
         if (!outcome.ok)
             qDebug().noquote() << "extraction failed:"
                                << "libsquashfs" << outcome.error;
+        m_budget = outcome.budget;
         emit finished(outcome.ok);
     });
-    const QFuture<Outcome> reading =
-        QtConcurrent::run([package = m_package, offset = m_offset, root = m_root, stop = m_stop] {
+    const QFuture<Outcome> reading = QtConcurrent::run(
+        [package = m_package, offset = m_offset, root = m_root, stop = m_stop, budget = m_budget] {
             SquashfsImage image(package, offset);
+            image.setBudget(budget);
             Outcome outcome;
             outcome.ok = image.extractNeeded(root, *stop);
             outcome.compressorMissing = image.compressorMissing();
             outcome.error = image.error();
+            outcome.budget = image.budget();
             return outcome;
         });
     m_reading = reading;
@@ -127,35 +134,93 @@ void Extraction::run(const QStringList &arguments, void (Extraction::*next)(QPro
 
 void Extraction::onListed(QProcess *process)
 {
+    struct Plan
+    {
+        QByteArray pathList; // one path a line, as unsquashfs reads an extract file
+        LoadBudget budget;
+    };
     // A listing may have 100,000 lines: it is read on the pool, so that the window stays responsive.
     const QByteArray listing = process->readAllStandardOutput();
-    auto *watcher = new QFutureWatcher<QStringList>(this);
+    auto *watcher = new QFutureWatcher<Plan>(this);
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
         watcher->deleteLater();
-        extract(watcher->result());
+        const Plan plan = watcher->result();
+        m_budget = plan.budget;
+        if (m_budget.overrun() != LoadBudget::Limit::None) {
+            qDebug().noquote() << "extraction failed:"
+                               << "over the load's budget:" << m_budget.describe();
+            emit finished(false);
+            return;
+        }
+        extract(plan.pathList);
     });
-    watcher->setFuture(QtConcurrent::run([listing] {
-        return SquashfsSelection::neededPaths(
-            SquashfsSelection::parseListing(listing, QLatin1String(kListingPrefix)));
+    watcher->setFuture(QtConcurrent::run([listing, budget = m_budget, root = m_root] {
+        const QHash<QString, SquashfsSelection::Entry> image =
+            SquashfsSelection::parseListing(listing, QLatin1String(kListingPrefix));
+        Plan plan{QByteArray(), budget};
+        // The listing says in advance what the extraction will write: a package over the budget is
+        // refused before anything is.
+        qint64 bytes = 0;
+        for (const QString &path : SquashfsSelection::extractedPaths(image)) {
+            const SquashfsSelection::Entry &entry = image[path];
+            if (!plan.budget.takeEntry(path) ||
+                (entry.type == '-' && !plan.budget.takeBytes(path, entry.size)))
+                return plan;
+            if (entry.type == '-')
+                bytes += entry.size;
+            // Such a name cannot be a line of the list; the wizard reads none of them anyway.
+            if (!path.contains(QLatin1Char('\n')))
+                plan.pathList += QFile::encodeName(path) + '\n';
+        }
+        plan.budget.fitsFreeSpace(QFileInfo(root).absolutePath(), bytes);
+        return plan;
     }));
 }
 
-void Extraction::extract(const QStringList &paths)
-{ // Names are taken as they are: a package may well have "*" or "?" in a file name.
-    QStringList arguments{QStringLiteral("-q"),
-                          QStringLiteral("-n"),
-                          QStringLiteral("-no-wildcards"),
-                          QStringLiteral("-d"),
-                          m_root,
-                          QStringLiteral("-o"),
-                          QString::number(m_offset),
-                          m_package};
-    run(arguments + paths, &Extraction::onExtracted);
+void Extraction::extract(const QByteArray &pathList)
+{
+    // unsquashfs takes an empty list for the whole image.
+    if (pathList.isEmpty()) {
+        emit finished(QDir().mkdir(m_root));
+        return;
+    }
+    // The paths go in a file: a package may need tens of thousands, more than a command line holds.
+    QFile list(pathListFile());
+    if (!list.open(QIODevice::WriteOnly | QIODevice::Truncate) || list.write(pathList) != pathList.size()) {
+        qDebug().noquote() << "extraction failed:" << list.fileName() << list.errorString();
+        emit finished(false);
+        return;
+    }
+    list.close();
+    // Names are taken as they are: a package may well have "*" or "?" in a file name.
+    const QStringList arguments{QStringLiteral("-q"),
+                                QStringLiteral("-n"),
+                                QStringLiteral("-no-wildcards"),
+                                QStringLiteral("-d"),
+                                m_root,
+                                QStringLiteral("-o"),
+                                QString::number(m_offset),
+                                QStringLiteral("-ef"),
+                                list.fileName(),
+                                m_package};
+    run(arguments, &Extraction::onExtracted);
 }
 
 void Extraction::onExtracted(QProcess *)
 {
+    removePathList();
     emit finished(true);
+}
+
+void Extraction::removePathList()
+{
+    if (m_kind == Kind::Squashfs)
+        QFile::remove(pathListFile());
+}
+
+QString Extraction::pathListFile() const
+{
+    return QFileInfo(m_root).absolutePath() + QStringLiteral("/extract-list");
 }
 
 void Extraction::fail(QProcess *process, const QString &why)
@@ -167,5 +232,6 @@ void Extraction::fail(QProcess *process, const QString &why)
     m_process = nullptr;
     process->disconnect(this);
     process->deleteLater();
+    removePathList();
     emit finished(false);
 }

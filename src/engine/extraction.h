@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "loadbudget.h"
+
 #include <atomic>
 #include <memory>
 
@@ -28,6 +30,9 @@ public:
 
     void start();
 
+    // After finished(false): whether, and how, the load ran over its budget.
+    const LoadBudget &budget() const { return m_budget; }
+
 signals:
     void finished(bool ok);
 
@@ -39,8 +44,10 @@ private:
     void list();
     void run(const QStringList &arguments, void (Extraction::*next)(QProcess *));
     void onListed(QProcess *process);
-    void extract(const QStringList &paths);
+    void extract(const QByteArray &pathList);
     void onExtracted(QProcess *process);
+    QString pathListFile() const;
+    void removePathList();
     void fail(QProcess *process, const QString &why);
 
     Kind m_kind;
@@ -50,4 +57,5 @@ private:
     QProcess *m_process = nullptr;
     QFuture<void> m_reading;
     std::shared_ptr<std::atomic_bool> m_stop;
+    LoadBudget m_budget = LoadBudget::fromSettings();
 };
