@@ -253,6 +253,24 @@ LoadRun timedLoad(const QString &package)
     return result;
 }
 
+// timedLoad() in a process of its own, started for this one load.
+LoadRun firstLoad(const QString &package)
+{
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--first-load"), package});
+    LoadRun result;
+    result.seconds = -1;
+    if (!child.waitForFinished(600000) || child.exitCode() != 0)
+        return result;
+    const QList<QByteArray> fields = child.readAllStandardOutput().trimmed().split(' ');
+    if (fields.size() == 3) {
+        result.seconds = fields[0].toDouble();
+        result.descriptions = fields[1].toInt();
+        result.icon = fields[2] == "1";
+    }
+    return result;
+}
+
 #ifdef ORVEXA_HAVE_LIBAPPIMAGE
 struct PeerRun
 {
@@ -384,6 +402,20 @@ int main(int argc, char *argv[])
             resultsFile = args[i + 1];
         else if (args[i] == QLatin1String("--only"))
             only = args[i + 1];
+    }
+
+    // A child of the benchmark: the first load in a fresh process, as a user waits for it after
+    // dropping a package on the window.
+    if (args.size() == 3 && args[1] == QLatin1String("--first-load")) {
+        // The program's debug log, away from the benchmark's output.
+        ::dup2(::open("/dev/null", O_WRONLY | O_CLOEXEC), 2);
+        if (!Core::init())
+            return 2;
+        const LoadRun run = timedLoad(args[2]);
+        out << run.seconds << ' ' << run.descriptions << ' ' << (run.icon ? 1 : 0) << '\n';
+        out.flush();
+        Core::removeWorkArea();
+        return 0;
     }
 
     const QString base = QStringLiteral(ORVEXA_BENCH_DIR);
@@ -557,6 +589,7 @@ int main(int argc, char *argv[])
             const QString fresh = work + QStringLiteral("/unsquashfs-needed");
             const QString peerScratch = work + QStringLiteral("/peer");
             QVector<double> loads;
+            QVector<double> firstLoads;
             QVector<double> extracts;
             QVector<double> registers;
             // Each side takes a few milliseconds here, where one late wake-up moves a median of five.
@@ -579,6 +612,12 @@ int main(int argc, char *argv[])
                     }
                 }
                 const LoadRun run = timedLoad(package);
+                if (wanted("realistic")) {
+                    const LoadRun first = firstLoad(package);
+                    firstLoads << first.seconds;
+                    if (first.descriptions != run.descriptions || first.icon != run.icon)
+                        out << "  (the first load in a fresh process found other things than later ones)\n";
+                }
                 loads << run.seconds;
                 if (run.descriptions != 1 || !run.icon)
                     out << "  (loading " << package << " found " << run.descriptions << " descriptions and "
@@ -603,8 +642,9 @@ int main(int argc, char *argv[])
             QDir(peerScratch).removeRecursively();
             if (wanted("realistic"))
                 realisticFigures << ratioFigure(
-                    QStringLiteral("load_realistic_") + compression, median(loads),
-                    QStringLiteral("unsquashfs of the needed paths"), median(extracts), 2.0);
+                    QStringLiteral("load_realistic_") + compression, median(firstLoads),
+                    QStringLiteral("unsquashfs of the needed paths"), median(extracts), 1.3,
+                    QStringLiteral("first load in a fresh process"));
             if (measurePeer)
                 peerFigures << ratioFigure(QStringLiteral("peer_") + compression, median(loads),
                                            QStringLiteral("libappimage register"), median(registers), 2.0,

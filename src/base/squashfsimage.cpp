@@ -131,7 +131,8 @@ bool SquashfsImage::open()
     }
     if (code != 0)
         return failRead(code, QStringLiteral("compressor"));
-    readers->compressor.reset(compressor);
+    // Metadata and fragment blocks of a real package come to a few megabytes.
+    readers->compressor.reset(rememberingDecompressor(compressor, size_t(32) << 20));
 
     readers->folders.reset(
         sqfs_dir_reader_create(&readers->super, readers->compressor.get(), readers->file.get(), 0));

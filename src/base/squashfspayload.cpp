@@ -2,12 +2,18 @@
 
 #include <QFile>
 
+#include <QHash>
+
+#include <sqfs/compressor.h>
 #include <sqfs/error.h>
 #include <sqfs/inode.h>
 #include <sqfs/io.h>
 
 #include <cerrno>
+#include <cstring>
+#include <deque>
 #include <unistd.h>
+#include <unordered_map>
 
 namespace {
 
@@ -61,9 +67,104 @@ void payloadDestroy(sqfs_object_t *object)
     delete payload;
 }
 
+// Blocks by their compressed bytes; the bytes are compared on a hit, so no two blocks are confused.
+struct BlockMemory
+{
+    struct Block
+    {
+        QByteArray in;
+        QByteArray out;
+    };
+    using Blocks = std::unordered_multimap<size_t, Block>;
+    explicit BlockMemory(size_t keep) : keepBytes(keep) {}
+    size_t keepBytes;
+    size_t keptBytes = 0;
+    Blocks blocks;
+    std::deque<Blocks::iterator> order; // oldest first
+};
+
+// Plain data, so that libsquashfs's view of it (the first member) is the object itself.
+struct RememberingDecompressor
+{
+    sqfs_compressor_t base;
+    sqfs_compressor_t *inner;
+    BlockMemory *memory;
+};
+
+sqfs_s32 rememberingDoBlock(sqfs_compressor_t *base, const sqfs_u8 *in, sqfs_u32 size, sqfs_u8 *out,
+                            sqfs_u32 outsize)
+{
+    auto *self = reinterpret_cast<RememberingDecompressor *>(base);
+    BlockMemory &memory = *self->memory;
+    const size_t key = qHashBits(in, size);
+    const auto range = memory.blocks.equal_range(key);
+    for (auto it = range.first; it != range.second; ++it) {
+        const BlockMemory::Block &block = it->second;
+        if (block.in.size() == int(size) && std::memcmp(block.in.constData(), in, size) == 0 &&
+            sqfs_u32(block.out.size()) <= outsize) {
+            std::memcpy(out, block.out.constData(), size_t(block.out.size()));
+            return sqfs_s32(block.out.size());
+        }
+    }
+    const sqfs_s32 got = self->inner->do_block(self->inner, in, size, out, outsize);
+    const size_t cost = size_t(size) + size_t(std::max(got, 0));
+    if (got <= 0 || cost > memory.keepBytes)
+        return got;
+    while (memory.keptBytes + cost > memory.keepBytes && !memory.order.empty()) {
+        const auto oldest = memory.order.front();
+        memory.order.pop_front();
+        memory.keptBytes -= size_t(oldest->second.in.size() + oldest->second.out.size());
+        memory.blocks.erase(oldest);
+    }
+    BlockMemory::Block block{QByteArray(reinterpret_cast<const char *>(in), int(size)),
+                             QByteArray(reinterpret_cast<const char *>(out), got)};
+    memory.order.push_back(memory.blocks.emplace(key, std::move(block)));
+    memory.keptBytes += cost;
+    return got;
+}
+
+void rememberingConfiguration(const sqfs_compressor_t *base, sqfs_compressor_config_t *config)
+{
+    const auto *self = reinterpret_cast<const RememberingDecompressor *>(base);
+    self->inner->get_configuration(self->inner, config);
+}
+
+int rememberingOptions(sqfs_compressor_t *base, sqfs_file_t *file)
+{
+    auto *self = reinterpret_cast<RememberingDecompressor *>(base);
+    return self->inner->read_options(self->inner, file);
+}
+
+int rememberingNoWrite(sqfs_compressor_t *, sqfs_file_t *)
+{
+    return SQFS_ERROR_UNSUPPORTED;
+}
+
+void rememberingDestroy(sqfs_object_t *object)
+{
+    auto *self = reinterpret_cast<RememberingDecompressor *>(object);
+    sqfs_destroy(self->inner);
+    delete self->memory;
+    delete self;
+}
+
 } // namespace
 
 namespace SquashfsPayload {
+
+sqfs_compressor_t *rememberingDecompressor(sqfs_compressor_t *inner, size_t keepBytes)
+{
+    auto *self = new RememberingDecompressor{};
+    self->base.base.destroy = rememberingDestroy;
+    self->base.base.copy = nullptr;
+    self->base.get_configuration = rememberingConfiguration;
+    self->base.write_options = rememberingNoWrite;
+    self->base.read_options = rememberingOptions;
+    self->base.do_block = rememberingDoBlock;
+    self->inner = inner;
+    self->memory = new BlockMemory(keepBytes);
+    return &self->base;
+}
 
 sqfs_file_t *file(int fd, qint64 offset, qint64 size)
 {

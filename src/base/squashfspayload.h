@@ -7,6 +7,7 @@
 
 #include <sys/types.h>
 
+struct sqfs_compressor_t;
 struct sqfs_file_t;
 struct sqfs_inode_generic_t;
 
@@ -18,6 +19,11 @@ namespace SquashfsPayload {
 // A read-only file over `size` bytes of `fd` from `offset` on; destroying it closes `fd`. Reads
 // past its end fail, whatever the superblock claims.
 sqfs_file_t *file(int fd, qint64 offset, qint64 size);
+
+// A decompressor that keeps what it gave, up to `keepBytes`, and gives it again for the same input
+// without decompressing: the folder, inode and data readers each keep only their last block, and a
+// load goes back and forth between the same metadata and fragment blocks. Owns `inner`.
+sqfs_compressor_t *rememberingDecompressor(sqfs_compressor_t *inner, size_t keepBytes);
 
 QString readError(int code);
 
