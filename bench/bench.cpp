@@ -14,6 +14,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFutureWatcher>
+#include <QImage>
+#include <QPainter>
 #include <QProcess>
 #include <QTextStream>
 #include <QThread>
@@ -411,6 +413,13 @@ int main(int argc, char *argv[])
         ::dup2(::open("/dev/null", O_WRONLY | O_CLOEXEC), 2);
         if (!Core::init())
             return 2;
+        // The window has drawn its texts before a package can be dropped on it: the font database,
+        // which any painting sets up first, is ready by then.
+        {
+            QImage canvas(16, 16, QImage::Format_ARGB32_Premultiplied);
+            QPainter painter(&canvas);
+            painter.drawText(0, 12, QStringLiteral("A"));
+        }
         const LoadRun run = timedLoad(args[2]);
         out << run.seconds << ' ' << run.descriptions << ' ' << (run.icon ? 1 : 0) << '\n';
         out.flush();
