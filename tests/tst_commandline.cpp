@@ -22,6 +22,8 @@ private slots:
     void statusAndMessages_data();
     void statusAndMessages();
     void installListReplaceUninstall();
+    void logOnlyWhenAskedFor_data();
+    void logOnlyWhenAskedFor();
     void installLeavesNoWorkingFolder_data();
     void installLeavesNoWorkingFolder();
     void relativePathsFromWhereTheUserIs_data();
@@ -88,6 +90,22 @@ void TestCommandLine::statusAndMessages_data()
         << QStringList{"update", "--check"} << "zh_CN.UTF-8" << 0 << "";
     QTest::newRow("uninstall of nothing, English") << QStringList{"uninstall", "Nothing"} << "en_US.UTF-8"
                                                    << 1 << "No installed program named “Nothing”";
+    // Without a display, as over ssh: a mistyped command must not be taken for a package to show.
+    QTest::newRow("mistyped command")
+        << QStringList{"frobnicate"} << "zh_CN.UTF-8" << 2 << "未知的命令或选项“frobnicate”";
+    QTest::newRow("single-dash word is one option")
+        << QStringList{"uninstall", "-dash"} << "zh_CN.UTF-8" << 2 << "未知选项“dash”";
+    QTest::newRow("options end at --") << QStringList{"uninstall", "--", "--purge-home"} << "zh_CN.UTF-8" << 1
+                                       << "没有找到已安装的程序“--purge-home”";
+    QTest::newRow("blank name") << QStringList{"install", "@basic", "--name", "   "} << "zh_CN.UTF-8" << 2
+                                << "--name 需要一个名称，不能是空白";
+    QTest::newRow("empty icon") << QStringList{"install", "@basic", "--icon", ""} << "zh_CN.UTF-8" << 2
+                                << "--icon 需要一个图标文件或图标名，不能是空白";
+    QTest::newRow("missing icon file") << QStringList{"install", "@basic", "--icon", "/missing/icon.png"}
+                                       << "zh_CN.UTF-8" << 2 << "图标文件 /missing/icon.png 不存在";
+    QTest::newRow("missing picture by its file name")
+        << QStringList{"install", "@basic", "--icon", "logo.svg"} << "en_US.UTF-8" << 2
+        << "The icon file logo.svg does not exist.";
 }
 
 void TestCommandLine::statusAndMessages()
@@ -183,6 +201,42 @@ void TestCommandLine::installListReplaceUninstall()
     QVERIFY2(!type.contains("x-echo-session"), type.constData());
     QCOMPARE(readFile(home + QStringLiteral("/settings")), QByteArray("mine"));
     QCOMPARE(runOrvexa({QStringLiteral("list")}).out, QString());
+}
+
+void TestCommandLine::logOnlyWhenAskedFor_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QStringList>("environment");
+    QTest::addColumn<bool>("logged");
+
+    QTest::newRow("quiet by default") << QStringList() << QStringList() << false;
+    QTest::newRow("--verbose") << QStringList{"--verbose"} << QStringList() << true;
+    QTest::newRow("QT_LOGGING_RULES")
+        << QStringList() << QStringList{"QT_LOGGING_RULES=*.debug=true"} << true;
+}
+
+void TestCommandLine::logOnlyWhenAskedFor()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QStringList, environment);
+    QFETCH(bool, logged);
+
+    Sandbox box;
+    const OrvexaRun install = runOrvexa(
+        QStringList{"install", fixture(QStringLiteral("basic.AppImage")), "--name", "Quiet"} + options,
+        QStringLiteral("zh_CN.UTF-8"), environment);
+    QCOMPARE(install.status, 0);
+    QCOMPARE(install.out.trimmed(), QStringLiteral("已安装“Quiet”。"));
+    // The load's and the install's log lines; the notice about the package's own entry is for the user.
+    QCOMPARE(install.err.contains(QStringLiteral("tmpPath:")), logged);
+    QCOMPARE(install.err.contains(QStringLiteral("----Desktop----")), logged);
+    if (!logged)
+        QCOMPARE(install.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts).size(), 1);
+    const OrvexaRun uninstall =
+        runOrvexa(QStringList{"uninstall", "Quiet"} + options, QStringLiteral("zh_CN.UTF-8"), environment);
+    QCOMPARE(uninstall.status, 0);
+    if (!logged)
+        QCOMPARE(uninstall.err, QString());
 }
 
 void TestCommandLine::installLeavesNoWorkingFolder_data()

@@ -112,7 +112,7 @@
 <context>
     <name>CommandLine</name>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="44"/>
+        <location filename="../../src/app/commandline.cpp" line="47"/>
         <source>用法：
   orvexa [文件]                      打开向导，可直接载入软件包
   orvexa install 文件 [--name 名称] [--category 类别] [--icon 图标文件或图标名] [--replace]
@@ -124,6 +124,7 @@
   orvexa update --check [名称] [--json]   检查是否有新版本
   orvexa update 名称 [--json]             下载并安装新版本
   orvexa --help | --version
+每个命令都可以加上 --verbose，显示运行日志；-- 之后的参数都不是选项。
 类别：Network Chat Audio AudioVideo Graphics Game Office Translation Development System Other</source>
         <translation>Usage:
   orvexa [FILE]                      open the wizard, with the package loaded when given
@@ -136,112 +137,128 @@
   orvexa update --check [NAME] [--json]  check for newer versions
   orvexa update NAME [--json]            download and install the newer version
   orvexa --help | --version
+Any command takes --verbose, which shows the log; nothing after -- is an option.
 Categories: Network Chat Audio AudioVideo Graphics Game Office Translation Development System Other</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="139"/>
+        <location filename="../../src/app/commandline.cpp" line="151"/>
         <source>install 需要一个软件包文件。</source>
         <translation>install needs one package file.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="141"/>
+        <location filename="../../src/app/commandline.cpp" line="153"/>
         <source>未知的类别“%1”。</source>
         <translation>Unknown category “%1”.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="151"/>
+        <location filename="../../src/app/commandline.cpp" line="156"/>
+        <source>--name 需要一个名称，不能是空白。</source>
+        <translation>--name needs a name, not blanks.</translation>
+    </message>
+    <message>
+        <location filename="../../src/app/commandline.cpp" line="158"/>
+        <source>--icon 需要一个图标文件或图标名，不能是空白。</source>
+        <translation>--icon needs an icon file or icon name, not blanks.</translation>
+    </message>
+    <message>
+        <location filename="../../src/app/commandline.cpp" line="168"/>
+        <source>图标文件 %1 不存在。</source>
+        <translation>The icon file %1 does not exist.</translation>
+    </message>
+    <message>
+        <location filename="../../src/app/commandline.cpp" line="172"/>
         <source>开发者模式未打开：系统不允许运行未经签名的软件，因此无法安装。请在控制中心-&gt;通用-&gt;开发者模式中打开。</source>
         <translation>Developer mode is off: the system does not run unsigned programs, so nothing can be installed. Turn it on in Control Center -&gt; General -&gt; Developer Mode.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="154"/>
+        <location filename="../../src/app/commandline.cpp" line="175"/>
         <location filename="../../src/app/commandline_updates.cpp" line="122"/>
         <source>无法准备临时工作文件夹。</source>
         <translation>The temporary working folder cannot be prepared.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="186"/>
+        <location filename="../../src/app/commandline.cpp" line="207"/>
         <source>软件包的签名无效（%1）。如果仍要安装，请加上 --accept-invalid-signature。</source>
         <translation>The package&apos;s signature is invalid (%1). To install it all the same, add --accept-invalid-signature.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="191"/>
+        <location filename="../../src/app/commandline.cpp" line="212"/>
         <source>软件包已签名，但无法核对（%1），将按未签名的软件包安装。</source>
         <translation>The package is signed, but the signature cannot be checked (%1); it is installed like an unsigned package.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="211"/>
+        <location filename="../../src/app/commandline.cpp" line="232"/>
         <source>图标文件 %1 不是 PNG 或 SVG 图片。</source>
         <translation>The icon file %1 is no PNG or SVG picture.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="223"/>
+        <location filename="../../src/app/commandline.cpp" line="244"/>
         <source>已经安装了“%1”；要替换它，请加上 --replace。</source>
         <translation>“%1” is installed already; add --replace to replace it.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="236"/>
+        <location filename="../../src/app/commandline.cpp" line="257"/>
         <source>已替换“%1”。</source>
         <translation>Replaced “%1”.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="236"/>
+        <location filename="../../src/app/commandline.cpp" line="257"/>
         <source>已安装“%1”。</source>
         <translation>Installed “%1”.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="244"/>
+        <location filename="../../src/app/commandline.cpp" line="265"/>
         <source>list 不需要其他参数。</source>
         <translation>list takes no further arguments.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="287"/>
+        <location filename="../../src/app/commandline.cpp" line="309"/>
         <source>uninstall 需要一个程序名称。</source>
         <translation>uninstall needs the name of a program.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="293"/>
-        <location filename="../../src/app/commandline_updates.cpp" line="224"/>
+        <location filename="../../src/app/commandline.cpp" line="315"/>
+        <location filename="../../src/app/commandline_updates.cpp" line="225"/>
         <source>没有找到已安装的程序“%1”。</source>
         <translation>No installed program named “%1”.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="297"/>
+        <location filename="../../src/app/commandline.cpp" line="319"/>
         <source>无法卸载“%1”：%2</source>
         <translation>“%1” could not be uninstalled: %2</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="299"/>
+        <location filename="../../src/app/commandline.cpp" line="321"/>
         <source>“%1”已从启动器中移除，但以下文件无法删除：%2</source>
         <translation>“%1” is gone from the launcher, but these files could not be removed: %2</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="301"/>
+        <location filename="../../src/app/commandline.cpp" line="323"/>
         <source>已卸载“%1”。</source>
         <translation>Uninstalled “%1”.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="309"/>
+        <location filename="../../src/app/commandline.cpp" line="331"/>
         <source>homes 不需要其他参数。</source>
         <translation>homes takes no further arguments.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="341"/>
+        <location filename="../../src/app/commandline.cpp" line="364"/>
         <source>purge-home 需要一个主目录的名称或文件夹。</source>
         <translation>purge-home needs the name or the folder of one home folder.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="353"/>
+        <location filename="../../src/app/commandline.cpp" line="376"/>
         <source>没有找到主目录“%1”。</source>
         <translation>No home folder named “%1”.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="356"/>
+        <location filename="../../src/app/commandline.cpp" line="379"/>
         <source>无法删除主目录“%1”：%2</source>
         <translation>The home folder “%1” could not be deleted: %2</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="357"/>
+        <location filename="../../src/app/commandline.cpp" line="380"/>
         <source>已删除主目录“%1”。</source>
         <translation>Deleted the home folder “%1”.</translation>
     </message>
@@ -321,12 +338,12 @@ Categories: Network Chat Audio AudioVideo Graphics Game Office Translation Devel
         <translation>“%1” could not be updated; the installed version stays as it was. %2</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_updates.cpp" line="214"/>
+        <location filename="../../src/app/commandline_updates.cpp" line="215"/>
         <source>update 需要一个程序名称；只检查时可以不写名称。</source>
         <translation>update needs the name of a program; only --check works without one.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="404"/>
+        <location filename="../../src/app/commandline.cpp" line="442"/>
         <source>未知的命令或选项“%1”。</source>
         <translation>Unknown command or option “%1”.</translation>
     </message>

@@ -20,10 +20,13 @@
 #include <QJsonObject>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QLoggingCategory>
+#include <QRegularExpression>
 #include <QTextStream>
 #include <QTranslator>
 
 #include <cstdio>
+#include <cstring>
 
 namespace CommandLine {
 
@@ -53,6 +56,7 @@ QString usage()
         "  orvexa update --check [名称] [--json]   检查是否有新版本\n"
         "  orvexa update 名称 [--json]             下载并安装新版本\n"
         "  orvexa --help | --version\n"
+        "每个命令都可以加上 --verbose，显示运行日志；-- 之后的参数都不是选项。\n"
         "类别：Network Chat Audio AudioVideo Graphics Game Office Translation Development System Other");
 }
 
@@ -67,6 +71,12 @@ int failure(const QString &why)
 {
     say(stderr, QStringLiteral("orvexa: ") + why);
     return Failure;
+}
+
+void readSingleDashWordsWhole(QCommandLineParser &parser)
+{
+    // "-dash" is a mistyped option, not the four options d, a, s and h.
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
 }
 
 QString sizeText(qint64 bytes)
@@ -110,6 +120,7 @@ void loadTranslations(QCoreApplication &app)
 bool readJsonOnly(const QStringList &arguments, const QString &noNames, bool *json, int *status)
 {
     QCommandLineParser parser;
+    readSingleDashWordsWhole(parser);
     const QCommandLineOption jsonOption(QStringLiteral("json"));
     parser.addOption(jsonOption);
     if (!parser.parse(arguments)) {
@@ -127,6 +138,7 @@ bool readJsonOnly(const QStringList &arguments, const QString &noNames, bool *js
 int install(const QStringList &arguments, const QDir &startFolder)
 {
     QCommandLineParser parser;
+    readSingleDashWordsWhole(parser);
     const QCommandLineOption name(QStringLiteral("name"), QString(), QStringLiteral("name"));
     const QCommandLineOption category(QStringLiteral("category"), QString(), QStringLiteral("key"));
     const QCommandLineOption icon(QStringLiteral("icon"), QString(), QStringLiteral("icon"));
@@ -140,11 +152,21 @@ int install(const QStringList &arguments, const QDir &startFolder)
     if (parser.isSet(category) && !kCategoryKeys.contains(parser.value(category)))
         return usageError(tr("未知的类别“%1”。").arg(parser.value(category)));
 
+    if (parser.isSet(name) && parser.value(name).trimmed().isEmpty())
+        return usageError(tr("--name 需要一个名称，不能是空白。"));
+    if (parser.isSet(icon) && parser.value(icon).trimmed().isEmpty())
+        return usageError(tr("--icon 需要一个图标文件或图标名，不能是空白。"));
+
     // Before the working area becomes the current folder.
     const QString file = startFolder.absoluteFilePath(parser.positionalArguments().first());
-    const QString iconFile = parser.isSet(icon) && !parser.value(icon).isEmpty()
-                                 ? startFolder.absoluteFilePath(parser.value(icon))
-                                 : QString();
+    const QString iconFile =
+        parser.isSet(icon) ? startFolder.absoluteFilePath(parser.value(icon)) : QString();
+    // A path, or a picture's file name, means a file: one that is not there is no theme name.
+    if (parser.isSet(icon) && !QFileInfo::exists(iconFile) &&
+        (parser.value(icon).contains(QLatin1Char('/')) ||
+         parser.value(icon).contains(QRegularExpression(QStringLiteral("\\.(png|svg|svgz|xpm)$"),
+                                                        QRegularExpression::CaseInsensitiveOption))))
+        return usageError(tr("图标文件 %1 不存在。").arg(parser.value(icon)));
 
     // The platform refuses to run unsigned packages without developer mode: installing is pointless.
     if (!Core::isUOSDevMode())
@@ -279,6 +301,7 @@ int list(const QStringList &arguments)
 int uninstall(const QStringList &arguments)
 {
     QCommandLineParser parser;
+    readSingleDashWordsWhole(parser);
     const QCommandLineOption purge(QStringLiteral("purge-home"));
     parser.addOption(purge);
     if (!parser.parse(arguments))
@@ -335,6 +358,7 @@ int homes(const QStringList &arguments)
 int purgeHome(const QStringList &arguments, const QDir &startFolder)
 {
     QCommandLineParser parser;
+    readSingleDashWordsWhole(parser);
     if (!parser.parse(arguments))
         return usageError(parser.errorText());
     if (parser.positionalArguments().size() != 1 || parser.positionalArguments().first().isEmpty())
@@ -365,11 +389,21 @@ bool wanted(const QStringList &arguments)
     if (arguments.isEmpty())
         return false;
     const QString first = arguments.first();
-    return kCommands.contains(first) || first.startsWith(QLatin1Char('-'));
+    // A bare word that names no file is a mistyped command, not a package to open in the window.
+    const bool word =
+        !first.contains(QLatin1Char('/')) && !first.contains(QLatin1Char('.')) && !QFileInfo::exists(first);
+    return kCommands.contains(first) || first.startsWith(QLatin1Char('-')) || word;
 }
 
 int run(int argc, char *argv[], const QString &startFolder)
 {
+    // A command line speaks only when it has something to say: the log is for those who ask for
+    // it, with --verbose (before any "--") or with QT_LOGGING_RULES, which wins over these rules.
+    bool verbose = false;
+    for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i)
+        verbose = verbose || std::strcmp(argv[i], "--verbose") == 0;
+    if (!verbose)
+        QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.info=false\n*.warning=false"));
     // No display is needed, nor wanted: over ssh there is none.
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
@@ -378,6 +412,11 @@ int run(int argc, char *argv[], const QString &startFolder)
     loadTranslations(app);
 
     QStringList arguments = app.arguments();
+    const int optionsEnd = arguments.indexOf(QStringLiteral("--"));
+    for (int i = (optionsEnd < 0 ? arguments.size() : optionsEnd) - 1; i > 0; --i) {
+        if (arguments.at(i) == QLatin1String("--verbose"))
+            arguments.removeAt(i);
+    }
     const QString command = arguments.value(1);
     if (command == QLatin1String("--version") || command == QLatin1String("-v")) {
         say(stdout, QStringLiteral("orvexa ") + QStringLiteral(ORVEXA_VERSION));

@@ -204,6 +204,7 @@ int updateProgram(const DataHome &layout, const InstalledProgram &program, bool 
 int update(const QStringList &arguments)
 {
     QCommandLineParser parser;
+    readSingleDashWordsWhole(parser);
     const QCommandLineOption check(QStringLiteral("check"));
     const QCommandLineOption json(QStringLiteral("json"));
     parser.addOptions({check, json});

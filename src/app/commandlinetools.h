@@ -5,6 +5,8 @@
 
 #include <cstdio>
 
+class QCommandLineParser;
+
 // What the commands of the command line share: exit statuses, how they speak, and the commands
 // that live in files of their own.
 namespace CommandLine {
@@ -20,6 +22,8 @@ int usageError(const QString &why);
 // Says why on standard error; returns Failure.
 int failure(const QString &why);
 QString sizeText(qint64 bytes);
+// Every command's parser reads "-word" as the option "word".
+void readSingleDashWordsWhole(QCommandLineParser &parser);
 
 // orvexa update [--check] [NAME] [--json], in commandline_updates.cpp.
 int update(const QStringList &arguments);
