@@ -161,104 +161,104 @@ Categories: Network Chat Audio AudioVideo Graphics Game Office Translation Devel
         <translation>--icon needs an icon file or icon name, not blanks.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="168"/>
+        <location filename="../../src/app/commandline.cpp" line="169"/>
         <source>图标文件 %1 不存在。</source>
         <translation>The icon file %1 does not exist.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="172"/>
+        <location filename="../../src/app/commandline.cpp" line="173"/>
         <source>开发者模式未打开：系统不允许运行未经签名的软件，因此无法安装。请在控制中心-&gt;通用-&gt;开发者模式中打开。</source>
         <translation>Developer mode is off: the system does not run unsigned programs, so nothing can be installed. Turn it on in Control Center -&gt; General -&gt; Developer Mode.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="175"/>
+        <location filename="../../src/app/commandline.cpp" line="176"/>
         <location filename="../../src/app/commandline_updates.cpp" line="122"/>
         <source>无法准备临时工作文件夹。</source>
         <translation>The temporary working folder cannot be prepared.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="207"/>
+        <location filename="../../src/app/commandline.cpp" line="208"/>
         <source>软件包的签名无效（%1）。如果仍要安装，请加上 --accept-invalid-signature。</source>
         <translation>The package&apos;s signature is invalid (%1). To install it all the same, add --accept-invalid-signature.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="212"/>
+        <location filename="../../src/app/commandline.cpp" line="213"/>
         <source>软件包已签名，但无法核对（%1），将按未签名的软件包安装。</source>
         <translation>The package is signed, but the signature cannot be checked (%1); it is installed like an unsigned package.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="232"/>
+        <location filename="../../src/app/commandline.cpp" line="233"/>
         <source>图标文件 %1 不是 PNG 或 SVG 图片。</source>
         <translation>The icon file %1 is no PNG or SVG picture.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="244"/>
+        <location filename="../../src/app/commandline.cpp" line="245"/>
         <source>已经安装了“%1”；要替换它，请加上 --replace。</source>
         <translation>“%1” is installed already; add --replace to replace it.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="257"/>
+        <location filename="../../src/app/commandline.cpp" line="258"/>
         <source>已替换“%1”。</source>
         <translation>Replaced “%1”.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="257"/>
+        <location filename="../../src/app/commandline.cpp" line="258"/>
         <source>已安装“%1”。</source>
         <translation>Installed “%1”.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="265"/>
+        <location filename="../../src/app/commandline.cpp" line="266"/>
         <source>list 不需要其他参数。</source>
         <translation>list takes no further arguments.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="309"/>
+        <location filename="../../src/app/commandline.cpp" line="310"/>
         <source>uninstall 需要一个程序名称。</source>
         <translation>uninstall needs the name of a program.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="315"/>
+        <location filename="../../src/app/commandline.cpp" line="316"/>
         <location filename="../../src/app/commandline_updates.cpp" line="225"/>
         <source>没有找到已安装的程序“%1”。</source>
         <translation>No installed program named “%1”.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="319"/>
+        <location filename="../../src/app/commandline.cpp" line="320"/>
         <source>无法卸载“%1”：%2</source>
         <translation>“%1” could not be uninstalled: %2</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="321"/>
+        <location filename="../../src/app/commandline.cpp" line="322"/>
         <source>“%1”已从启动器中移除，但以下文件无法删除：%2</source>
         <translation>“%1” is gone from the launcher, but these files could not be removed: %2</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="323"/>
+        <location filename="../../src/app/commandline.cpp" line="324"/>
         <source>已卸载“%1”。</source>
         <translation>Uninstalled “%1”.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="331"/>
+        <location filename="../../src/app/commandline.cpp" line="332"/>
         <source>homes 不需要其他参数。</source>
         <translation>homes takes no further arguments.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="364"/>
+        <location filename="../../src/app/commandline.cpp" line="365"/>
         <source>purge-home 需要一个主目录的名称或文件夹。</source>
         <translation>purge-home needs the name or the folder of one home folder.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="376"/>
+        <location filename="../../src/app/commandline.cpp" line="377"/>
         <source>没有找到主目录“%1”。</source>
         <translation>No home folder named “%1”.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="379"/>
+        <location filename="../../src/app/commandline.cpp" line="380"/>
         <source>无法删除主目录“%1”：%2</source>
         <translation>The home folder “%1” could not be deleted: %2</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="380"/>
+        <location filename="../../src/app/commandline.cpp" line="381"/>
         <source>已删除主目录“%1”。</source>
         <translation>Deleted the home folder “%1”.</translation>
     </message>
@@ -343,7 +343,7 @@ Categories: Network Chat Audio AudioVideo Graphics Game Office Translation Devel
         <translation>update needs the name of a program; only --check works without one.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="442"/>
+        <location filename="../../src/app/commandline.cpp" line="443"/>
         <source>未知的命令或选项“%1”。</source>
         <translation>Unknown command or option “%1”.</translation>
     </message>
@@ -485,9 +485,14 @@ Categories: Network Chat Audio AudioVideo Graphics Game Office Translation Devel
         <translation>You can close the window now and start the program from the launcher.</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installpage.cpp" line="122"/>
+        <location filename="../../src/wizard/installpage.cpp" line="123"/>
         <source>安装失败</source>
         <translation>Installation failed</translation>
+    </message>
+    <message>
+        <location filename="../../src/wizard/installpage.cpp" line="123"/>
+        <source>未做任何更改，原因如下。</source>
+        <translation>Nothing was changed; the reason follows.</translation>
     </message>
 </context>
 <context>
@@ -864,52 +869,57 @@ Categories: Network Chat Audio AudioVideo Graphics Game Office Translation Devel
         <translation>The package registers no file types.</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/mainwindow.cpp" line="232"/>
+        <location filename="../../src/wizard/mainwindow.cpp" line="216"/>
+        <source>安装失败</source>
+        <translation>Installation failed</translation>
+    </message>
+    <message>
+        <location filename="../../src/wizard/mainwindow.cpp" line="234"/>
         <source>主菜单</source>
         <translation>Main menu</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/mainwindow.cpp" line="233"/>
+        <location filename="../../src/wizard/mainwindow.cpp" line="235"/>
         <source>最小化</source>
         <translation>Minimize</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/mainwindow.cpp" line="234"/>
+        <location filename="../../src/wizard/mainwindow.cpp" line="236"/>
         <source>最大化</source>
         <translation>Maximize</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/mainwindow.cpp" line="235"/>
+        <location filename="../../src/wizard/mainwindow.cpp" line="237"/>
         <source>关闭窗口</source>
         <translation>Close window</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/mainwindow.cpp" line="236"/>
+        <location filename="../../src/wizard/mainwindow.cpp" line="238"/>
         <source>退出全屏</source>
         <translation>Leave full screen</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/mainwindow.cpp" line="252"/>
+        <location filename="../../src/wizard/mainwindow.cpp" line="254"/>
         <source>打开文件夹</source>
         <translation>Open folder</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/mainwindow.cpp" line="253"/>
+        <location filename="../../src/wizard/mainwindow.cpp" line="255"/>
         <source>已安装的程序</source>
         <translation>Installed programs</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/mainwindow.cpp" line="263"/>
+        <location filename="../../src/wizard/mainwindow.cpp" line="265"/>
         <source>程序文件夹</source>
         <translation>Programs folder</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/mainwindow.cpp" line="264"/>
+        <location filename="../../src/wizard/mainwindow.cpp" line="266"/>
         <source>主目录文件夹</source>
         <translation>Home folders</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/mainwindow.cpp" line="265"/>
+        <location filename="../../src/wizard/mainwindow.cpp" line="267"/>
         <source>快捷方式文件夹</source>
         <translation>Launcher entries folder</translation>
     </message>
@@ -1326,19 +1336,24 @@ The package may have been changed after it was signed, and installing it may not
         <translation>Basic information</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/steplist.cpp" line="16"/>
+        <location filename="../../src/wizard/steplist.cpp" line="15"/>
         <source>注册文件类型</source>
         <translation>File types</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/steplist.cpp" line="16"/>
+        <location filename="../../src/wizard/steplist.cpp" line="15"/>
         <source>完成</source>
         <translation>Done</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/steplist.cpp" line="48"/>
+        <location filename="../../src/wizard/steplist.cpp" line="50"/>
         <source>当前步骤</source>
         <translation>Current step</translation>
+    </message>
+    <message>
+        <location filename="../../src/wizard/steplist.cpp" line="84"/>
+        <source>当前步骤，失败</source>
+        <translation>Current step, failed</translation>
     </message>
 </context>
 <context>

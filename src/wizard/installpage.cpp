@@ -119,7 +119,8 @@ void InstallPage::showSuccess()
 void InstallPage::showFailure(const QString &reason)
 {
     m_cancelButton->hide();
-    setTitle(tr("安装失败"), reason);
+    // The reason is long as often as not: it is said once, whole and selectable, below.
+    setTitle(tr("安装失败"), tr("未做任何更改，原因如下。"));
     m_reasonLabel->setText(reason);
     m_reasonLabel->show();
     m_backButton->show();

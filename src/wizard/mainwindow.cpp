@@ -178,8 +178,9 @@ MainWindow::MainWindow(QWidget *parent) : DBlurEffectWidget(parent)
         for (const MimeTypeInfo &type : AppImage::file->fileTypes()) {
             const QString patterns = type.patterns.join(QLatin1Char(' '));
             // A type of the package's own is registered; one the system knows is only opened by it.
-            const QString name = type.comment + QStringLiteral(" · ") +
-                                 (MimeRegistration::isNewType(type.type) ? tr("新的文件类型") : tr("仅用它打开"));
+            const QString name =
+                type.comment + QStringLiteral(" · ") +
+                (MimeRegistration::isNewType(type.type) ? tr("新的文件类型") : tr("仅用它打开"));
             view->addItem(typeIcon(type), name, patterns);
             rows << name + QStringLiteral(" (") + patterns + QLatin1Char(')');
         }
@@ -211,8 +212,10 @@ MainWindow::MainWindow(QWidget *parent) : DBlurEffectWidget(parent)
         m_installPage->closeButton()->setEnabled(true);
         if (done)
             m_installPage->showSuccess();
-        else
+        else {
             m_installPage->showFailure(AppImage::file->lastError());
+            m_stepList->showFailed(tr("安装失败"));
+        }
     });
     // The name is what the user can change: a name that cannot be a file name, or one taken already.
     connect(m_installPage, &InstallPage::back, this, [this] {

@@ -12,10 +12,10 @@ DGUI_USE_NAMESPACE
 
 StepList::StepList(QWidget *parent) : QWidget(parent), m_nowStep(1)
 {
-    const QString texts[StepCount] = {tr("打开软件包"), tr("选择图标文件"), tr("设置基本信息"),
-                                      tr("注册文件类型"), tr("完成")};
+    m_texts =
+        QStringList{tr("打开软件包"), tr("选择图标文件"), tr("设置基本信息"), tr("注册文件类型"), tr("完成")};
     for (int i = 0; i < StepCount; ++i) {
-        m_steps[i] = new QPushButton(texts[i], this);
+        m_steps[i] = new QPushButton(m_texts.at(i), this);
         m_steps[i]->setObjectName(QStringLiteral("step%1").arg(i + 1));
         // The steps show the way and do not navigate: Tab passes them by.
         m_steps[i]->setFocusPolicy(Qt::NoFocus);
@@ -37,6 +37,9 @@ StepList::StepList(QWidget *parent) : QWidget(parent), m_nowStep(1)
 void StepList::setNowStep(int step)
 {
     m_nowStep = step;
+    m_failedText.clear();
+    for (int i = 0; i < StepCount; ++i)
+        m_steps[i]->setText(m_texts.at(i));
     for (QPushButton *button : m_steps) {
         button->setStyleSheet(QString());
         button->setGraphicsEffect(nullptr);
@@ -66,5 +69,20 @@ void StepList::updateStyle()
                                  "text-align: left;padding-left:30px}"));
     for (QPushButton *button : m_steps)
         button->setFixedHeight(42);
+    const QString failed = m_failedText;
     setNowStep(m_nowStep);
+    if (!failed.isEmpty())
+        showFailed(failed);
+}
+
+void StepList::showFailed(const QString &text)
+{
+    if (m_nowStep < 1 || m_nowStep > StepCount)
+        return;
+    m_failedText = text;
+    QPushButton *step = m_steps[m_nowStep - 1];
+    step->setText(text);
+    step->setAccessibleDescription(tr("当前步骤，失败"));
+    step->setGraphicsEffect(nullptr);
+    step->setStyleSheet(QStringLiteral("background-color:#e15736;color:#ffffff;"));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QStringList>
 #include <QWidget>
 
 class QPushButton;
@@ -12,6 +13,8 @@ public:
     explicit StepList(QWidget *parent = nullptr);
 
     void setNowStep(int step);
+    // The current step ended in failure: it says so, in place of its name, until the next step is set.
+    void showFailed(const QString &text);
     void updateStyle();
 
     int nowStep() const { return m_nowStep; }
@@ -20,5 +23,7 @@ private:
     static const int StepCount = 5;
 
     qint32 m_nowStep;
+    QStringList m_texts;
+    QString m_failedText; // shown in place of the current step's name, while not empty
     QPushButton *m_steps[StepCount];
 };

@@ -112,7 +112,8 @@ void TestInstallPage::outcome()
     QCOMPARE(label(page, "titleLabel")->text(),
              success ? QStringLiteral("安装完成") : QStringLiteral("安装失败"));
     QCOMPARE(label(page, "descriptionLabel")->text(),
-             success ? QStringLiteral("您现在可以关闭窗口并从启动器打开安装的软件。") : reason);
+             success ? QStringLiteral("您现在可以关闭窗口并从启动器打开安装的软件。")
+                     : QStringLiteral("未做任何更改，原因如下。"));
     QVERIFY(page.closeButton()->isEnabled());
     QCOMPARE(page.closeButton()->text(), QStringLiteral("关闭"));
     QCOMPARE(page.backButton()->isVisible(), !success);

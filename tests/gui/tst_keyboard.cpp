@@ -29,6 +29,7 @@ private slots:
     void installsWithKeysAlone_data();
     void installsWithKeysAlone();
     void failureLeadsBackWithKeys();
+    void openedWithAFileGoesOnWithReturn();
 };
 
 namespace {
@@ -180,6 +181,24 @@ void TestKeyboard::installsWithKeysAlone()
     QCOMPARE(Core::readDesktopEntryValue(entry, QStringLiteral("Name")), QStringLiteral("Keys Only"));
     QCOMPARE(Core::readDesktopEntryValue(entry, QStringLiteral("Categories")),
              QStringLiteral("Chat;Network;"));
+}
+
+void TestKeyboard::openedWithAFileGoesOnWithReturn()
+{
+    Sandbox box;
+    QVERIFY(Core::init());
+    AppImage::file = new AppImage;
+    MainWindow window;
+    // As the file manager starts it ("orvexa FILE"): the package is opened as the window comes up,
+    // before the window manager has made it active.
+    window.show();
+    window.openPackage(fixture(QStringLiteral("basic.AppImage")));
+    QApplication::setActiveWindow(&window);
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    Walk walk(window);
+    QTRY_COMPARE_WITH_TIMEOUT(nameOf(QApplication::focusWidget()), QStringLiteral("nextButton"), 30000);
+    press(Qt::Key_Return);
+    QCOMPARE(walk.stack->currentWidget(), walk.openIcon);
 }
 
 void TestKeyboard::failureLeadsBackWithKeys()

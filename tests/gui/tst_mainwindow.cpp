@@ -440,7 +440,14 @@ void TestMainWindow::failedInstallation()
     QTRY_VERIFY(wizard.install->closeButton()->isEnabled());
     QCOMPARE(wizard.installTitle(), QStringLiteral("安装失败"));
     QVERIFY(!AppImage::file->lastError().isEmpty());
-    QCOMPARE(wizard.installDescription(), AppImage::file->lastError());
+    QCOMPARE(wizard.installDescription(), QStringLiteral("未做任何更改，原因如下。"));
+    QCOMPARE(wizard.install->findChild<QLabel *>(QStringLiteral("reasonLabel"))->text(),
+             AppImage::file->lastError());
+    // The last step says what happened, not "完成"; going back gives the steps their names again.
+    QCOMPARE(wizard.steps->findChild<QPushButton *>(QStringLiteral("step5"))->text(),
+             QStringLiteral("安装失败"));
+    wizard.install->backButton()->click();
+    QCOMPARE(wizard.steps->findChild<QPushButton *>(QStringLiteral("step5"))->text(), QStringLiteral("完成"));
 }
 
 void TestMainWindow::successfulInstallation()

@@ -17,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QtTest>
@@ -206,8 +207,11 @@ void TestWizard::failedInstallationIsShown()
 
     auto *installPage = window.findChild<InstallPage *>();
     QCOMPARE(labelText(installPage, "titleLabel"), QStringLiteral("安装失败"));
-    QCOMPARE(labelText(installPage, "descriptionLabel"), AppImage::file->lastError());
-    QVERIFY(labelText(installPage, "descriptionLabel").contains(earlier));
+    // The reason once, whole, below the heading; the step list says the install failed.
+    QCOMPARE(labelText(installPage, "reasonLabel"), AppImage::file->lastError());
+    QVERIFY(labelText(installPage, "reasonLabel").contains(earlier));
+    QVERIFY(!labelText(installPage, "descriptionLabel").contains(earlier));
+    QCOMPARE(window.findChild<QPushButton *>(QStringLiteral("step5"))->text(), QStringLiteral("安装失败"));
     QVERIFY(installPage->closeButton()->isEnabled());
     QCOMPARE(readFile(earlier), QByteArray("earlier install"));
     QVERIFY(!QFileInfo::exists(box.dataHome() + QStringLiteral("/applications/Twice.desktop")));
