@@ -3,6 +3,8 @@
 #include "testsupport.h"
 #include "zsyncdownload.h"
 
+#include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QtTest>
@@ -21,6 +23,7 @@ private slots:
     void failureLeavesSeedAlone_data();
     void failureLeavesSeedAlone();
     void cancelDuringTransfer();
+    void blocksThatAllLookAlike();
 
 private:
     QTemporaryDir m_dir;
@@ -196,6 +199,41 @@ void TestZsyncDownload::cancelDuringTransfer()
     QVERIFY(download.bytesDownloaded() < download.fileSize());
     QCOMPARE(treeSnapshot(dir.path()), before);
     QVERIFY(readFile(seed) == m_v1);
+}
+
+void TestZsyncDownload::blocksThatAllLookAlike()
+{
+    // A control file whose 65,536 blocks all have the rolling sum and the checksum of a block of
+    // zeros, and a seed of zeros: every seed position is a candidate for every block. Looked at a
+    // bounded number of times, the seed is gone through at once; the blocks it cannot give are
+    // then asked of the server, which has no such file.
+    const int blockSize = 4096;
+    const int blocks = 65536;
+    const QByteArray zeros(blockSize, '\0');
+    const QByteArray checksum = QCryptographicHash::hash(zeros, QCryptographicHash::Md4).left(5);
+    QByteArray control = "zsync: 0.6.2\nFilename: alike.bin\nBlocksize: " + QByteArray::number(blockSize) +
+                         "\nLength: " + QByteArray::number(qint64(blockSize) * blocks) +
+                         "\nHash-Lengths: 2,2,5\nURL: alike.bin\nSHA-1: " + QByteArray(40, '0') + "\n\n";
+    for (int i = 0; i < blocks; ++i)
+        control += QByteArray(2, '\0') + checksum;
+    QDir().mkpath(m_served + "/alike");
+    QVERIFY(writeFile(m_served + "/alike/alike.bin.zsync", control));
+
+    QTemporaryDir dir;
+    const QString seed = dir.filePath("Alike.AppImage");
+    QVERIFY(writeFile(seed, QByteArray(16 << 20, '\0')));
+    const QStringList before = treeSnapshot(dir.path());
+    ZsyncDownload download;
+    QSignalSpy finished(&download, &ZsyncDownload::finished);
+    QElapsedTimer clock;
+    clock.start();
+    download.start(m_server->url("alike/alike.bin.zsync"), seed, dir.filePath("Alike-new.AppImage"));
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 60000);
+    qInfo("ended after %lld ms, %lld bytes from the seed", clock.elapsed(), download.bytesFromSeed());
+    QCOMPARE(finished.at(0).at(0).toBool(), false);
+    // Each block the seed holds comes from it, however many blocks look alike.
+    QCOMPARE(download.bytesFromSeed(), qint64(16 << 20));
+    QCOMPARE(treeSnapshot(dir.path()), before);
 }
 
 QTEST_GUILESS_MAIN(TestZsyncDownload)

@@ -20,11 +20,11 @@
 namespace {
 
 constexpr int kFilterBits = 20;
-
-quint32 filterSlot(quint32 rsum)
-{
-    return (rsum * 2654435761u) >> (32 - kFilterBits);
-}
+// Blocks that share one key are indexed up to this many; the others are fetched. A control file
+// whose blocks all look alike would otherwise make every seed position a walk over all of them.
+constexpr int kMaxSharedKey = 32;
+// How many seed bytes go by between looks at the cancel flag, at most.
+constexpr qint64 kCancelEvery = 1 << 16;
 
 // The seed with blockSize zero bytes after its end, as the control file's last block is padded.
 class PaddedSeed
@@ -52,21 +52,62 @@ private:
     QByteArray m_window;
 };
 
-bool sameChecksum(const ZsyncControl &control, const uchar *window, int block)
+// The rolling sum of one window of the seed, moved on a byte at a time.
+struct RollingSum
 {
-    const QByteArray md4 = QCryptographicHash::hash(
-        QByteArray::fromRawData(reinterpret_cast<const char *>(window), static_cast<int>(control.blockSize)),
-        QCryptographicHash::Md4);
-    return std::memcmp(md4.constData(), control.checksums.constData() + block * control.checksumBytes,
-                       static_cast<size_t>(control.checksumBytes)) == 0;
+    quint32 a = 0;
+    quint32 b = 0;
+    void reset(const uchar *window, qint64 blockSize)
+    {
+        const quint32 sum = ZsyncControl::rsum(window, blockSize);
+        a = sum >> 16;
+        b = sum & 0xffff;
+    }
+    void roll(quint32 out, quint32 in, qint64 blockSize)
+    {
+        a = (a - out + in) & 0xffff;
+        b = (b - static_cast<quint32>(blockSize) * out + a) & 0xffff;
+    }
+    quint32 value(quint32 mask) const { return (a << 16 | b) & mask; }
+};
+
+// What a seed position is looked up by: its window's rolling sum and, where the control file asks
+// for consecutive matches, the next window's too, as one 64-bit key.
+quint64 keyOf(quint32 first, quint32 second)
+{
+    return quint64(first) << 32 | second;
 }
 
-bool sameBlock(const ZsyncControl &control, PaddedSeed &seed, qint64 start, int block)
+quint32 filterSlot(quint64 key)
 {
-    const uchar *window = seed.window(start);
-    return (ZsyncControl::rsum(window, control.blockSize) & control.rsumMask()) == control.rsums.at(block) &&
-           sameChecksum(control, window, block);
+    return quint32((key * 0x9E3779B97F4A7C15ull) >> (64 - kFilterBits));
 }
+
+// The MD4 digest of a window, worked out at most once per position.
+class StrongSum
+{
+public:
+    explicit StrongSum(qint64 blockSize) : m_blockSize(blockSize) {}
+    void forget() { m_done = false; }
+    bool matches(const ZsyncControl &control, const uchar *window, int block)
+    {
+        if (!m_done) {
+            m_digest =
+                QCryptographicHash::hash(QByteArray::fromRawData(reinterpret_cast<const char *>(window),
+                                                                 static_cast<int>(m_blockSize)),
+                                         QCryptographicHash::Md4);
+            m_done = true;
+        }
+        return std::memcmp(m_digest.constData(),
+                           control.checksums.constData() + block * control.checksumBytes,
+                           static_cast<size_t>(control.checksumBytes)) == 0;
+    }
+
+private:
+    qint64 m_blockSize;
+    bool m_done = false;
+    QByteArray m_digest;
+};
 
 ZsyncDownload::SeedMatch matchSeed(const ZsyncControl &control, const QString &seedPath,
                                    const QString &outputPath, std::shared_ptr<std::atomic_bool> cancelled)
@@ -93,75 +134,126 @@ ZsyncDownload::SeedMatch matchSeed(const ZsyncControl &control, const QString &s
         return result;
     }
 
-    std::vector<std::pair<quint32, int>> index;
-    index.reserve(static_cast<size_t>(blocks));
-    std::vector<bool> filter(size_t(1) << kFilterBits);
-    for (int block = 0; block < blocks; ++block) {
-        index.emplace_back(control.rsums.at(block), block);
-        filter[filterSlot(control.rsums.at(block))] = true;
-    }
+    // As zsync does it: with short rolling sums the control file asks that a block and the next one
+    // agree together, so a position is looked up by both windows' sums, and only a position that
+    // passes the filter and the table costs a strong checksum. The last block has no next one: it is
+    // looked up by its own sum.
+    const quint32 mask = control.rsumMask();
+    const bool paired = control.sequenceMatches > 1;
+    const int pairedBlocks = paired ? blocks - 1 : blocks;
+    std::vector<std::pair<quint64, int>> index;
+    index.reserve(static_cast<size_t>(pairedBlocks));
+    for (int block = 0; block < pairedBlocks; ++block)
+        index.emplace_back(keyOf(control.rsums.at(block), paired ? control.rsums.at(block + 1) : 0), block);
     std::sort(index.begin(), index.end());
+    std::vector<bool> filter(size_t(1) << kFilterBits);
+    size_t kept = 0;
+    int sharing = 0; // entries kept so far with the key of the one before
+    for (size_t i = 0; i < index.size(); ++i) {
+        sharing = kept > 0 && index[kept - 1].first == index[i].first ? sharing + 1 : 1;
+        if (sharing > kMaxSharedKey)
+            continue;
+        index[kept++] = index[i];
+        filter[filterSlot(index[i].first)] = true;
+    }
+    index.resize(kept);
+    const int lastBlock = blocks - 1;
 
     PaddedSeed seed(mapped, seedSize, control.blockSize);
     const qint64 blockSize = control.blockSize;
-    const quint32 mask = control.rsumMask();
-    quint32 a = 0, b = 0;
+    RollingSum current;
+    RollingSum next;
+    StrongSum currentStrong(blockSize);
+    StrongSum nextStrong(blockSize);
     bool fresh = true;
-    int lastBlock = -2; // the block matched last, and where: a run of matches needs no second check
-    qint64 lastStart = -1;
+    int runBlock = -2; // the block matched last, and where: a run of matches needs no second check
+    qint64 runStart = -1;
     qint64 nextCancelCheck = 0;
+    // Writes the block from the seed at `pos`, unless it is there already; false when writing fails.
+    const auto take = [&](int block, qint64 pos, bool *wrote) {
+        *wrote = false;
+        if (result.have.testBit(block))
+            return true;
+        const qint64 length = qMin(blockSize, control.length - block * blockSize);
+        if (!output.seek(block * blockSize) ||
+            output.write(reinterpret_cast<const char *>(seed.window(pos)), length) != length) {
+            result.error = QStringLiteral("cannot write %1: %2").arg(outputPath, output.errorString());
+            return false;
+        }
+        result.have.setBit(block);
+        result.seeded += length;
+        *wrote = true;
+        return true;
+    };
     for (qint64 pos = 0; pos < seedSize;) {
         if (pos >= nextCancelCheck) {
             if (cancelled->load())
                 return result;
-            nextCancelCheck = pos + (1 << 20);
+            nextCancelCheck = pos + kCancelEvery;
         }
         if (fresh) {
-            const quint32 sum = ZsyncControl::rsum(seed.window(pos), blockSize);
-            a = sum >> 16;
-            b = sum & 0xffff;
+            current.reset(seed.window(pos), blockSize);
+            if (paired)
+                next.reset(seed.window(pos + blockSize), blockSize);
             fresh = false;
         }
-        const quint32 rsum = (a << 16 | b) & mask;
-        bool matched = false;
-        if (filter[filterSlot(rsum)]) {
-            auto range = std::equal_range(index.begin(), index.end(), std::make_pair(rsum, 0),
-                                          [](const std::pair<quint32, int> &l,
-                                             const std::pair<quint32, int> &r) { return l.first < r.first; });
+        currentStrong.forget();
+        nextStrong.forget();
+        const quint32 sum = current.value(mask);
+        bool wrote = false;
+        // The block the run goes on with, when this position matches: the one after the run's last
+        // block where it matches, else a block written just now, else any that matched.
+        int runNext = -1;
+        bool runNextWritten = false;
+        // Within a run, the block after the last one matched is tried first and alone: the block
+        // after it may be one that changed.
+        const int following = runStart == pos - blockSize ? runBlock + 1 : -1;
+        if (following > 0 && following < blocks && sum == control.rsums.at(following) &&
+            currentStrong.matches(control, seed.window(pos), following)) {
+            if (!take(following, pos, &wrote))
+                return result;
+            runNext = following;
+            runNextWritten = true;
+        }
+        const quint64 key = keyOf(sum, paired ? next.value(mask) : 0);
+        if (filter[filterSlot(key)]) {
+            auto range = std::equal_range(index.begin(), index.end(), std::make_pair(key, 0),
+                                          [](const std::pair<quint64, int> &l,
+                                             const std::pair<quint64, int> &r) { return l.first < r.first; });
             for (auto it = range.first; it != range.second; ++it) {
                 const int block = it->second;
-                if (!sameChecksum(control, seed.window(pos), block))
+                if (block == following || !currentStrong.matches(control, seed.window(pos), block))
                     continue;
-                // With short checksums the control file asks that the next block match as well.
-                const bool continues = lastBlock == block - 1 && lastStart == pos - blockSize;
-                if (control.sequenceMatches > 1 && block + 1 < blocks && !continues &&
-                    !sameBlock(control, seed, pos + blockSize, block + 1))
+                if (paired && !nextStrong.matches(control, seed.window(pos + blockSize), block + 1))
                     continue;
-                matched = true;
-                lastBlock = block;
-                lastStart = pos;
-                if (result.have.testBit(block))
-                    continue;
-                const qint64 length = qMin(blockSize, control.length - block * blockSize);
-                if (!output.seek(block * blockSize) ||
-                    output.write(reinterpret_cast<const char *>(seed.window(pos)), length) != length) {
-                    result.error =
-                        QStringLiteral("cannot write %1: %2").arg(outputPath, output.errorString());
+                if (!take(block, pos, &wrote))
                     return result;
+                if (runNext < 0 || (wrote && !runNextWritten)) {
+                    runNext = block;
+                    runNextWritten = wrote;
                 }
-                result.have.setBit(block);
-                result.seeded += length;
             }
+        }
+        // The last block alone: when the seed is short of a second window after it.
+        if (paired && runNext < 0 && following != lastBlock && sum == control.rsums.at(lastBlock) &&
+            currentStrong.matches(control, seed.window(pos), lastBlock)) {
+            if (!take(lastBlock, pos, &wrote))
+                return result;
+            runNext = lastBlock;
+        }
+        const bool matched = runNext >= 0;
+        if (matched) {
+            runBlock = runNext;
+            runStart = pos;
         }
         if (matched) {
             pos += blockSize;
             fresh = true;
             continue;
         }
-        const quint32 out = seed.at(pos);
-        const quint32 in = seed.at(pos + blockSize);
-        a = (a - out + in) & 0xffff;
-        b = (b - static_cast<quint32>(blockSize) * out + a) & 0xffff;
+        current.roll(seed.at(pos), seed.at(pos + blockSize), blockSize);
+        if (paired)
+            next.roll(seed.at(pos + blockSize), seed.at(pos + 2 * blockSize), blockSize);
         ++pos;
     }
     if (!output.flush())
