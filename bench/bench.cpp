@@ -603,30 +603,33 @@ int main(int argc, char *argv[])
             QVector<double> registers;
             // Each side takes a few milliseconds here, where one late wake-up moves a median of five.
             const int quickRuns = std::max(runs, 25);
+            // The realistic figure: unsquashfs and the first load of a fresh process, side by side.
+            for (int i = 0; i < quickRuns && wanted("realistic"); ++i) {
+                QDir(fresh).removeRecursively();
+                const QStringList arguments{QStringLiteral("-q"),
+                                            QStringLiteral("-n"),
+                                            QStringLiteral("-d"),
+                                            fresh,
+                                            QStringLiteral("-o"),
+                                            QString::number(packageOffset),
+                                            package};
+                extracts << timeCommand(QStringLiteral("unsquashfs"), arguments + needed);
+                for (const QString &name : qAsConst(needed)) {
+                    const QFileInfo extracted(fresh + QLatin1Char('/') + name);
+                    if (!extracted.exists() && !extracted.isSymLink())
+                        out << "  (unsquashfs did not extract " << name << ")\n";
+                }
+                const LoadRun first = firstLoad(package);
+                firstLoads << first.seconds;
+                if (first.descriptions != 1 || !first.icon)
+                    out << "  (the first load of " << package << " in a fresh process found "
+                        << first.descriptions << " descriptions and " << (first.icon ? "an" : "no")
+                        << " icon, expected 1 and an icon)\n";
+            }
+            // The peer's figure, in-process on both sides, apart from the fresh processes above, whose
+            // start-ups would weigh on the loads of this one.
             for (int i = 0; i < quickRuns; ++i) {
-                if (wanted("realistic")) {
-                    QDir(fresh).removeRecursively();
-                    const QStringList arguments{QStringLiteral("-q"),
-                                                QStringLiteral("-n"),
-                                                QStringLiteral("-d"),
-                                                fresh,
-                                                QStringLiteral("-o"),
-                                                QString::number(packageOffset),
-                                                package};
-                    extracts << timeCommand(QStringLiteral("unsquashfs"), arguments + needed);
-                    for (const QString &name : qAsConst(needed)) {
-                        const QFileInfo extracted(fresh + QLatin1Char('/') + name);
-                        if (!extracted.exists() && !extracted.isSymLink())
-                            out << "  (unsquashfs did not extract " << name << ")\n";
-                    }
-                }
                 const LoadRun run = timedLoad(package);
-                if (wanted("realistic")) {
-                    const LoadRun first = firstLoad(package);
-                    firstLoads << first.seconds;
-                    if (first.descriptions != run.descriptions || first.icon != run.icon)
-                        out << "  (the first load in a fresh process found other things than later ones)\n";
-                }
                 loads << run.seconds;
                 if (run.descriptions != 1 || !run.icon)
                     out << "  (loading " << package << " found " << run.descriptions << " descriptions and "
