@@ -9,7 +9,7 @@ SANITIZE_DIR ?= build-sanitize
 DEB_DIR ?= build-deb
 JOBS ?= $(shell nproc)
 SANITIZE_ENV = ASAN_OPTIONS=fast_unwind_on_malloc=0 \
-	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
+	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
 	UBSAN_OPTIONS=print_stacktrace=1
 
 .PHONY: run test deps build build-sanitize sanitize-test deb deb-check bench format
