@@ -1,10 +1,12 @@
 // Benchmarks of loading, scanning, installing and starting, each measured several times
 // in one run and compared with a baseline run side by side:
-//   orvexa_bench [--runs N] [--results FILE] [--only load|scan|install|startup|iso|realistic|peer]
+//   orvexa_bench [--runs N] [--results FILE] [--only load|scan|install|startup|iso|realistic|peer|update]
 // Inputs are generated under the build tree on the first run.
 #include "appimage.h"
+#include "benchtools.h"
 #include "core.h"
 #include "packagescan.h"
+#include "updatebench.h"
 
 #include <QApplication>
 #include <QDir>
@@ -28,12 +30,9 @@
 #include <fcntl.h>
 #include <functional>
 #include <iostream>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-
-extern char **environ;
 
 #ifdef ORVEXA_HAVE_LIBAPPIMAGE
 #include <appimage/appimage.h>
@@ -41,6 +40,8 @@ extern char **environ;
 #endif
 
 namespace {
+
+QTextStream &out = benchOut();
 
 // On the global pool, as the loading worker runs it: the listing shares the pool with it.
 PackageScan scanOnPool(const QString &root)
@@ -56,78 +57,6 @@ PackageScan scanOnPool(const QString &root)
 } // namespace
 
 namespace {
-
-QTextStream out(stdout);
-
-struct Figure
-{
-    QString line;
-    bool ok;
-    bool counted = true; // false for a figure that could not be measured here
-};
-
-double median(QVector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const int n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-double seconds(const QElapsedTimer &timer)
-{
-    return timer.nsecsElapsed() / 1e9;
-}
-
-// Started with posix_spawn, which does not fork this process. After a fork every page of the
-// benchmark's memory is copy-on-write, and what runs next in it takes a fault for each page it
-// writes: loads measured right after a baseline command took 7-9 ms instead of 3-4 ms, even when
-// the command was /bin/true. The wizard pays no such cost before a load, so the benchmark must not.
-bool runQuiet(const QString &program, const QStringList &arguments,
-              const QProcessEnvironment &environment = {})
-{
-    std::vector<QByteArray> words{QFile::encodeName(program)};
-    for (const QString &argument : arguments)
-        words.push_back(QFile::encodeName(argument));
-    std::vector<char *> argv;
-    for (QByteArray &word : words)
-        argv.push_back(word.data());
-    argv.push_back(nullptr);
-    std::vector<QByteArray> assignments;
-    for (const QString &assignment : environment.toStringList())
-        assignments.push_back(assignment.toLocal8Bit());
-    std::vector<char *> envp;
-    for (QByteArray &assignment : assignments)
-        envp.push_back(assignment.data());
-    envp.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    const int started = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(),
-                                     environment.isEmpty() ? environ : envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (started != 0)
-        return false;
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR)
-            return false;
-    }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-double timeCommand(const QString &program, const QStringList &arguments,
-                   const QProcessEnvironment &environment = {})
-{
-    QElapsedTimer timer;
-    timer.start();
-    if (!runQuiet(program, arguments, environment))
-        out << "  (baseline command failed: " << program << ")\n";
-    return seconds(timer);
-}
 
 struct Command
 {
@@ -192,23 +121,6 @@ void resetPeakMemory()
     QFile clear(QStringLiteral("/proc/self/clear_refs"));
     if (clear.open(QIODevice::WriteOnly))
         clear.write("5");
-}
-
-// oursName, when given, says what of ours was timed ("name: load X s vs ...").
-Figure ratioFigure(const QString &name, double ours, const QString &baseName, double base, double target,
-                   const QString &oursName = QString())
-{
-    const double ratio = ours / base;
-    const bool ok = ratio <= target;
-    return {QStringLiteral("%1 %2 s vs %3 %4 s, ratio %5 (target <= %6) %7")
-                .arg(oursName.isEmpty() ? name + QLatin1Char(':') : name + QStringLiteral(": ") + oursName)
-                .arg(ours, 0, 'f', 3)
-                .arg(baseName)
-                .arg(base, 0, 'f', 3)
-                .arg(ratio, 0, 'f', 2)
-                .arg(target)
-                .arg(ok ? QStringLiteral("ok") : QStringLiteral("MISSED")),
-            ok};
 }
 
 struct LoadRun
@@ -391,6 +303,9 @@ QString loadAverage()
 
 int main(int argc, char *argv[])
 {
+    // A child of the benchmark: an update's download, in a process with nothing but QtCore.
+    if (argc == 5 && qstrcmp(argv[1], "--zsync-build") == 0)
+        return UpdateBench::buildChild(argc, argv);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     int runs = 5;
@@ -668,6 +583,10 @@ int main(int argc, char *argv[])
         Core::clearTmp(true);
     }
     figures << realisticFigures << peerFigures;
+
+    if (wanted("update"))
+        figures << UpdateBench::figures(inputs + QStringLiteral("/updates"), work, app.applicationFilePath(),
+                                        runs);
 
     // startup: a crowded temporary folder and data home.
     ours.clear();

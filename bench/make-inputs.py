@@ -1,6 +1,9 @@
 #!/usr/bin/env python3
 """Generate the benchmark inputs: a large ELF package, an ISO package and a realistic package
-(real binaries, a few files under usr/share) twice, its payload compressed with zstd and with xz.
+(real binaries, a few files under usr/share) twice, its payload compressed with zstd and with xz;
+and for the update figures, versions 1 and 2 of a realistic package (one 1 MiB file changed; the
+same version 2 packed with xz instead of zstd) and of a 1 GiB one, each version 2 with its zsync
+control file, under updates/.
 
   make-inputs.py OUTDIR --tool make-appimage.py --stub STUB
 Skips a package that already exists.
@@ -185,6 +188,62 @@ def realistic_packages(outdir, args):
     shutil.rmtree(tree)
 
 
+def pack(tree, package, comp, args):
+    """The tree as an ELF package whose payload is packed with comp."""
+    image = package + ".squashfs"
+    subprocess.run(["mksquashfs", tree, image, "-comp", comp, "-noappend", "-all-root", "-quiet",
+                    "-no-progress"], check=True, stdout=subprocess.DEVNULL)
+    subprocess.run([sys.executable, args.tool, "--kind", "elf", "--stub", args.stub, "--out",
+                    package + ".part", "--payload", image], check=True)
+    os.remove(image)
+    os.rename(package + ".part", package)
+
+
+def control_file(package):
+    """zsyncmake's control file beside the package, naming it by its file name."""
+    subprocess.run(["zsyncmake", "-u", os.path.basename(package), "-o", package + ".zsync", package],
+                   check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def update_packages(outdir, args):
+    """Version pairs as releases make them: a realistic program whose version 2 changed one 1 MiB
+    file, the same version 2 packed with another compressor (every block changes), and a program of
+    1 GiB with one changed file."""
+    folder = os.path.join(outdir, "updates")
+    wanted = ["realistic-1.AppImage", "realistic-2.AppImage", "realistic-2-xz.AppImage",
+              "huge-1.AppImage", "huge-2.AppImage"]
+    if all(os.path.exists(os.path.join(folder, name)) for name in wanted):
+        return
+    os.makedirs(folder, exist_ok=True)
+    tree = os.path.join(outdir, "update-tree")
+    shutil.rmtree(tree, ignore_errors=True)
+    realistic_tree(tree, runpy.run_path(args.tool))
+    data = os.path.join(tree, "usr", "share", REALISTIC, "data.bin")
+    write(data, random.Random(1).randbytes(1 << 20))
+    pack(tree, os.path.join(folder, "realistic-1.AppImage"), "zstd", args)
+    write(data, random.Random(2).randbytes(1 << 20))
+    pack(tree, os.path.join(folder, "realistic-2.AppImage"), "zstd", args)
+    pack(tree, os.path.join(folder, "realistic-2-xz.AppImage"), "xz", args)
+    shutil.rmtree(tree)
+
+    # 1 GiB that does not compress, in 64 files of 16 MiB; version 2 changes one of them.
+    huge = os.path.join(outdir, "huge-tree")
+    shutil.rmtree(huge, ignore_errors=True)
+    rng = random.Random(3)
+    for index in range(64):
+        write(os.path.join(huge, "usr", "lib", "part%02d.bin" % index), rng.randbytes(16 << 20))
+    write(os.path.join(huge, "AppRun"), "#!/bin/sh\n")
+    os.chmod(os.path.join(huge, "AppRun"), 0o755)
+    write(os.path.join(huge, "huge.desktop"), REALISTIC_DESKTOP.replace("Realistic", "Huge"))
+    pack(huge, os.path.join(folder, "huge-1.AppImage"), "zstd", args)
+    write(os.path.join(huge, "usr", "lib", "part31.bin"), random.Random(4).randbytes(16 << 20))
+    pack(huge, os.path.join(folder, "huge-2.AppImage"), "zstd", args)
+    shutil.rmtree(huge)
+    for name in ("realistic-2.AppImage", "realistic-2-xz.AppImage", "huge-2.AppImage"):
+        control_file(os.path.join(folder, name))
+    print("update pairs in %s" % folder)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("outdir")
@@ -216,6 +275,7 @@ def main():
         shutil.rmtree(tree)
 
     realistic_packages(args.outdir, args)
+    update_packages(args.outdir, args)
     return 0
 
 

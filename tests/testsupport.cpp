@@ -239,12 +239,14 @@ QStringList treeSnapshot(const QString &root, const QStringList &skip)
     return out;
 }
 
-UpdateServer::UpdateServer(const QString &root)
+UpdateServer::UpdateServer(const QString &root, const QString &log)
 {
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_process.start(QStringLiteral("python3"),
-                    {QStringLiteral(ORVEXA_SOURCE_DIR "/tests/fixtures/update-server.py"), root,
-                     QStringLiteral("--lifetime"), QStringLiteral("600")});
+    QStringList arguments{QStringLiteral(ORVEXA_SOURCE_DIR "/tests/fixtures/update-server.py"), root,
+                          QStringLiteral("--lifetime"), QStringLiteral("600")};
+    if (!log.isEmpty())
+        arguments << QStringLiteral("--log") << log;
+    m_process.start(QStringLiteral("python3"), arguments);
     // The server prints its port once it listens.
     if (!m_process.waitForStarted() || !m_process.waitForReadyRead(20000))
         return;

@@ -101,11 +101,12 @@ QByteArray readFile(const QString &path);
 // Every entry below `root` (links not followed) with its kind, and for all but folders its size and
 // modification time, leaving out the subtrees in `skip`: snapshots differ when anything was written there.
 QStringList treeSnapshot(const QString &root, const QStringList &skip = {});
-// The update test server (fixtures/update-server.py) serving `root` on 127.0.0.1 while it lives.
+// The update test server (fixtures/update-server.py) serving `root` on 127.0.0.1 while it lives;
+// with `log`, each answer appends a line "path<TAB>Range<TAB>body bytes" to that file.
 class UpdateServer
 {
 public:
-    explicit UpdateServer(const QString &root);
+    explicit UpdateServer(const QString &root, const QString &log = QString());
     ~UpdateServer();
     bool isRunning() const { return m_port != 0; }
     QUrl url(const QString &path) const;

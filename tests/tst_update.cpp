@@ -4,11 +4,13 @@
 #include "testsupport.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSettings>
 #include <QtTest>
 
 #include <csignal>
@@ -28,6 +30,7 @@ private slots:
     void updateKeepsWhatTheUserMade();
     void failureLeavesVersionOne_data();
     void failureLeavesVersionOne();
+    void updateAsksLittle();
     void cancelLeavesVersionOne();
     void installFailureLeavesVersionOne();
     void checkTellsEachProgram();
@@ -44,6 +47,16 @@ private:
 };
 
 namespace {
+
+// Settings of the command lines run in `box`, "key=value" each.
+void writeSettings(const Sandbox &box, const QStringList &settings)
+{
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(box.home() + "/.config"));
+    QSettings file(box.home() + "/.config/Unknown Organization/orvexa.conf", QSettings::IniFormat);
+    for (const QString &setting : settings)
+        file.setValue(setting.section('=', 0, 0), setting.section('=', 1));
+    file.sync();
+}
 
 QList<QJsonObject> events(const QString &output)
 {
@@ -86,7 +99,7 @@ void TestUpdate::initTestCase()
     m_served = m_dir.filePath("served");
     QVERIFY(QDir().mkpath(m_served));
     // Started first: each version 2 names its own control file on it, as a real one would.
-    m_server = std::make_unique<UpdateServer>(m_served);
+    m_server = std::make_unique<UpdateServer>(m_served, m_dir.filePath("server.log"));
     QVERIFY(m_server->isRunning());
     // A good signature of something else, without the key to check it by.
     QCOMPARE(run("gpg", {"--batch", "--armor", "--detach-sign", "--local-user", "alice@orvexa.test",
@@ -128,6 +141,23 @@ void TestUpdate::initTestCase()
     QVERIFY(writeFile(m_served + "/text/Demo-2.AppImage", QByteArray(300 * 1000, 'x')));
     QVERIFY(makeControlFile(m_served + "/text/Demo-2.AppImage", "Demo-2.AppImage",
                             m_served + "/text/Demo-2.AppImage.zsync"));
+    // The plain version's control file, sending the download to a server that trickles.
+    QVERIFY(QDir().mkpath(m_served + "/trickle-file"));
+    QVERIFY(makeControlFile(m_served + "/plain/Demo-2.AppImage", "../trickle/300/plain/Demo-2.AppImage",
+                            m_served + "/trickle-file/Demo-2.AppImage.zsync"));
+    // A "version 0": older than the installed one, with the same update information.
+    QVERIFY(makeDemoVersion(
+        m_served + "/older/Demo-2.AppImage", 0,
+        {"--update-info", "zsync|" + m_server->url("older/Demo-2.AppImage.zsync").toString()}));
+    QVERIFY(makeControlFile(m_served + "/older/Demo-2.AppImage", "Demo-2.AppImage",
+                            m_served + "/older/Demo-2.AppImage.zsync"));
+    // 1 TiB in 16 MiB blocks whose sums and checksums are all the same.
+    QByteArray alike = "zsync: 0.6.2\nFilename: Demo-2.AppImage\nBlocksize: 16777216\nLength: 1099511627776\n"
+                       "Hash-Lengths: 2,2,5\nURL: Demo-2.AppImage\nSHA-1: " +
+                       QByteArray(40, '0') + "\n\n";
+    for (int block = 0; block < 65536; ++block)
+        alike += QByteArray(7, '\0');
+    QVERIFY(writeFile(m_served + "/alike/Demo-2.AppImage.zsync", alike));
     // A release listing as GitHub gives it, naming the plain version's files.
     const QString release = m_served + "/releases/orvexa/demo/latest";
     QVERIFY(QDir().mkpath(release));
@@ -243,36 +273,65 @@ void TestUpdate::updateKeepsWhatTheUserMade()
 
 void TestUpdate::failureLeavesVersionOne_data()
 {
-    QTest::addColumn<QString>("path");        // of the control file on the server
-    QTest::addColumn<QStringList>("signing"); // how version 1 is signed
-    QTest::addColumn<QString>("why");         // in the message
-    QTest::addColumn<bool>("oldRecord");      // written before records held the key and the address
+    QTest::addColumn<QString>("path");         // of the control file on the server
+    QTest::addColumn<QStringList>("signing");  // how version 1 is signed
+    QTest::addColumn<QString>("why");          // in the message
+    QTest::addColumn<bool>("oldRecord");       // written before records held the key and the address
+    QTest::addColumn<QStringList>("settings"); // key=value
+    QTest::addColumn<int>("diskMiB");          // the data home on a tmpfs of this size; 0: not
 
     QTest::newRow("corrupted download") << "ignore-range/corrupt/200000/plain/Demo-2.AppImage.zsync"
-                                        << QStringList() << "无法下载新版本" << false;
-    QTest::newRow("wrong SHA-1") << "wrong-sha1/Demo-2.AppImage.zsync" << QStringList() << "SHA-1" << false;
+                                        << QStringList() << "无法下载新版本" << false << QStringList() << 0;
+    QTest::newRow("wrong SHA-1") << "wrong-sha1/Demo-2.AppImage.zsync" << QStringList() << "SHA-1" << false
+                                 << QStringList() << 0;
     QTest::newRow("server stops midway") << "ignore-range/stop-after/60000/plain/Demo-2.AppImage.zsync"
-                                         << QStringList() << "无法下载新版本" << false;
+                                         << QStringList() << "无法下载新版本" << false << QStringList() << 0;
     QTest::newRow("no control file") << "missing/Demo-2.AppImage.zsync" << QStringList() << "无法检查更新"
-                                     << false;
+                                     << false << QStringList() << 0;
     QTest::newRow("not a package") << "text/Demo-2.AppImage.zsync" << QStringList() << "不是 AppImage"
-                                   << false;
+                                   << false << QStringList() << 0;
     QTest::newRow("signed by another key")
         << "mallory/Demo-2.AppImage.zsync" << QStringList{"--sign", "alice@orvexa.test"}
-        << "不是已安装版本的密钥" << false;
+        << "不是已安装版本的密钥" << false << QStringList() << 0;
     QTest::newRow("signed version, unsigned update")
         << "plain/Demo-2.AppImage.zsync" << QStringList{"--sign", "alice@orvexa.test"} << "新版本却没有"
-        << false;
+        << false << QStringList() << 0;
     QTest::newRow("signed version, update whose signature cannot be checked")
         << "no-key/Demo-2.AppImage.zsync" << QStringList{"--sign", "alice@orvexa.test"} << "签名却无法核对"
-        << false;
+        << false << QStringList() << 0;
     // The installed copy's own signature then names the key the update must carry.
     QTest::newRow("old record, signed by another key")
         << "mallory/Demo-2.AppImage.zsync" << QStringList{"--sign", "alice@orvexa.test"}
-        << "不是已安装版本的密钥" << true;
+        << "不是已安装版本的密钥" << true << QStringList() << 0;
     QTest::newRow("old record, unsigned update")
         << "plain/Demo-2.AppImage.zsync" << QStringList{"--sign", "alice@orvexa.test"} << "新版本却没有"
-        << true;
+        << true << QStringList() << 0;
+
+    // A server that works against the update.
+    QTest::newRow("a server that sends zeros without end")
+        << "endless/plain/Demo-2.AppImage.zsync" << QStringList() << "1000000000000 bytes" << false
+        << QStringList() << 0;
+    QTest::newRow("a control file that trickles")
+        << "trickle/300/plain/Demo-2.AppImage.zsync" << QStringList() << "服务器响应太慢：2 秒内" << false
+        << QStringList{"updates/lowSpeedSeconds=2"} << 0;
+    QTest::newRow("a check that does not end in time")
+        << "trickle/1/plain/Demo-2.AppImage.zsync" << QStringList() << "服务器响应太慢：2 秒内没有完成"
+        << false
+        << QStringList{"updates/lowSpeedSeconds=60", "updates/lowSpeedBytes=1", "updates/checkSeconds=2"}
+        << 0;
+    QTest::newRow("a download that trickles")
+        << "trickle-file/Demo-2.AppImage.zsync" << QStringList() << "服务器响应太慢：2 秒内" << false
+        << QStringList{"updates/lowSpeedSeconds=2"} << 0;
+    QTest::newRow("1 TiB of blocks that all look alike")
+        << "alike/Demo-2.AppImage.zsync" << QStringList() << "超过了更新的大小上限" << false << QStringList()
+        << 0;
+    QTest::newRow("a version above the size limit")
+        << "plain/Demo-2.AppImage.zsync" << QStringList() << "超过了更新的大小上限" << false
+        << QStringList{"updates/maxMiB=1"} << 0;
+    QTest::newRow("a disk without room for the new version")
+        << "plain/Demo-2.AppImage.zsync" << QStringList() << "磁盘空间不足" << false << QStringList() << 16;
+    QTest::newRow("an older version") << "older/Demo-2.AppImage.zsync" << QStringList()
+                                      << "新版本 0 比已安装的版本 1 旧" << false << QStringList() << 0;
 }
 
 void TestUpdate::failureLeavesVersionOne()
@@ -281,8 +340,21 @@ void TestUpdate::failureLeavesVersionOne()
     QFETCH(QStringList, signing);
     QFETCH(QString, why);
     QFETCH(bool, oldRecord);
+    QFETCH(QStringList, settings);
+    QFETCH(int, diskMiB);
 
     Sandbox box;
+    std::unique_ptr<Mount> disk;
+    if (diskMiB > 0) {
+        disk =
+            std::make_unique<Mount>(QStringList{"-t", "tmpfs", "-o", QStringLiteral("size=%1m").arg(diskMiB),
+                                                "tmpfs", box.dataHome()},
+                                    box.dataHome());
+        if (!disk->isMounted())
+            QSKIP(qPrintable("cannot mount a tmpfs: " + disk->error()));
+    }
+    const auto forgetSettings = qScopeGuard([] { qunsetenv("XDG_CONFIG_HOME"); });
+    writeSettings(box, settings);
     QVERIFY(installVersionOne(box, "zsync|" + m_server->url(path).toString(), signing));
     if (oldRecord) {
         const QString recordPath = box.dataHome() + "/appimages/records/Demo-1.AppImage.json";
@@ -295,14 +367,52 @@ void TestUpdate::failureLeavesVersionOne()
     const QStringList before = treeSnapshot(box.dataHome(), {box.dataHome() + "/appimages/runapp.py"});
     const QByteArray versionOne = readFile(box.dataHome() + "/appimages/Demo-1.AppImage");
 
+    QElapsedTimer clock;
+    clock.start();
     const OrvexaRun result = runOrvexa({"update", "我的演示"});
+    qInfo("ended after %lld ms: %s", clock.elapsed(), qPrintable(result.err.trimmed()));
     QCOMPARE(result.status, 1);
-    QVERIFY2(result.err.contains("无法更新“我的演示”，已安装的版本保持原样。"), qPrintable(result.err));
+    // An older version is not a failure of the update, but a choice left to the user.
+    const QString said = why.contains("比已安装的版本") ? "没有更新“我的演示”，已安装的版本保持原样。"
+                                                        : "无法更新“我的演示”，已安装的版本保持原样。";
+    QVERIFY2(result.err.contains(said), qPrintable(result.err));
     QVERIFY2(result.err.contains(why), qPrintable(result.err));
     // Not a byte of the data home changed: no partial file, the entry and the copy untouched.
     QCOMPARE(treeSnapshot(box.dataHome(), {box.dataHome() + "/appimages/runapp.py"}), before);
     QVERIFY(readFile(box.dataHome() + "/appimages/Demo-1.AppImage") == versionOne);
     QVERIFY(runOrvexa({"list"}).out.startsWith("我的演示\t1\t"));
+}
+
+void TestUpdate::updateAsksLittle()
+{
+    Sandbox box;
+    QVERIFY(installVersionOne(box, "zsync|" + m_server->url("plain/Demo-2.AppImage.zsync").toString(), {}));
+    QVERIFY(writeFile(m_dir.filePath("server.log"), QByteArray()));
+    QCOMPARE(runOrvexa({"update", "我的演示"}).status, 0);
+
+    int controlFiles = 0;
+    int requests = 0;
+    int severalRanges = 0;
+    qint64 bytes = 0;
+    for (const QByteArray &line : readFile(m_dir.filePath("server.log")).split('\n')) {
+        const QList<QByteArray> fields = line.split('\t');
+        if (fields.size() != 3)
+            continue;
+        qInfo("%s", line.constData());
+        if (fields.at(0).endsWith(".zsync")) {
+            ++controlFiles;
+            continue;
+        }
+        ++requests;
+        severalRanges += fields.at(1).contains(',') ? 1 : 0;
+        bytes += fields.at(2).toLongLong();
+    }
+    // The check's control file is the one the download is built from.
+    QCOMPARE(controlFiles, 1);
+    // The missing ranges go out together rather than one request each.
+    QCOMPARE(requests, 1);
+    QCOMPARE(severalRanges, 1);
+    QVERIFY(bytes < QFileInfo(m_served + "/plain/Demo-2.AppImage").size() / 4);
 }
 
 void TestUpdate::cancelLeavesVersionOne()

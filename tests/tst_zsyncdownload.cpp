@@ -1,6 +1,7 @@
 // The delta download against fixtures/update-server.py: version 2 of a package is built from
 // version 1 and the missing ranges; every failure leaves the seed as it was and nothing behind.
 #include "testsupport.h"
+#include "zsynccontrol.h"
 #include "zsyncdownload.h"
 
 #include <QCryptographicHash>
@@ -23,7 +24,11 @@ private slots:
     void failureLeavesSeedAlone_data();
     void failureLeavesSeedAlone();
     void cancelDuringTransfer();
+    void cancelDuringMatching();
+    void blocksThatAllLookAlike_data();
     void blocksThatAllLookAlike();
+    void lessSafeAddressRefused_data();
+    void lessSafeAddressRefused();
 
 private:
     QTemporaryDir m_dir;
@@ -79,6 +84,7 @@ void TestZsyncDownload::buildsNewVersion_data()
     QTest::addColumn<bool>("delta"); // fewer bytes fetched than the file has
     QTest::newRow("ranges") << "" << true;
     QTest::newRow("a server that ignores Range") << "ignore-range/" << false;
+    QTest::newRow("a server that answers one range at a time") << "single-range/" << true;
 }
 
 void TestZsyncDownload::buildsNewVersion()
@@ -147,6 +153,8 @@ void TestZsyncDownload::failureLeavesSeedAlone_data()
                                                   << "v1";
     QTest::newRow("no seed") << "Demo-2.AppImage.zsync"
                              << "missing";
+    QTest::newRow("zeros without end for the file") << "endless/Demo-2.AppImage.zsync"
+                                                    << "v1";
 }
 
 void TestZsyncDownload::failureLeavesSeedAlone()
@@ -201,39 +209,121 @@ void TestZsyncDownload::cancelDuringTransfer()
     QVERIFY(readFile(seed) == m_v1);
 }
 
+void TestZsyncDownload::cancelDuringMatching()
+{
+    // A seed of 8 GiB that shares nothing with the file: matching runs for a long while, and a cancel
+    // (what SIGTERM does) must end it at once.
+    QTemporaryDir dir;
+    const QString seed = dir.filePath("Huge.AppImage");
+    {
+        QFile file(seed);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(qint64(8) << 30));
+    }
+    const QStringList before = treeSnapshot(dir.path());
+    ZsyncDownload download;
+    QSignalSpy finished(&download, &ZsyncDownload::finished);
+    ZsyncControl control;
+    QVERIFY(ZsyncControl::parse(readFile(m_served + "/Demo-2.AppImage.zsync"), &control));
+    download.start(control, m_server->url("Demo-2.AppImage.zsync"), seed, dir.filePath("Huge-new.AppImage"));
+    QVERIFY(download.isMatching());
+    QTest::qWait(300); // well into the seed
+    QVERIFY(download.isMatching());
+    QElapsedTimer clock;
+    clock.start();
+    download.cancel();
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 10000);
+    const qint64 took = clock.elapsed();
+    qInfo("ended %lld ms after the cancel", took);
+    QVERIFY2(took < 1000, qPrintable(QStringLiteral("%1 ms").arg(took)));
+    QCOMPARE(finished.at(0).at(0).toBool(), false);
+    QCOMPARE(treeSnapshot(dir.path()), before);
+}
+
+void TestZsyncDownload::blocksThatAllLookAlike_data()
+{
+    QTest::addColumn<int>("blockSize");
+    QTest::addColumn<bool>("checksumsOfZeros"); // else checksums no seed window has
+    QTest::addColumn<qint64>("fromSeed");
+    // Every seed position is a candidate for every block; each is looked at a bounded number of
+    // times, and the blocks the seed holds come from it.
+    QTest::newRow("65,536 blocks of zeros") << 4096 << true << qint64(64 << 20);
+    // Every position passes the rolling sums and fails the strong checksum, which costs a whole
+    // 1 MiB block each time: the strong checksums' budget ends the matching.
+    QTest::newRow("sums of zeros, checksums of nothing") << (1 << 20) << false << qint64(0);
+}
+
 void TestZsyncDownload::blocksThatAllLookAlike()
 {
-    // A control file whose 65,536 blocks all have the rolling sum and the checksum of a block of
-    // zeros, and a seed of zeros: every seed position is a candidate for every block. Looked at a
-    // bounded number of times, the seed is gone through at once; the blocks it cannot give are
-    // then asked of the server, which has no such file.
-    const int blockSize = 4096;
-    const int blocks = 65536;
+    QFETCH(int, blockSize);
+    QFETCH(bool, checksumsOfZeros);
+    QFETCH(qint64, fromSeed);
+
+    const qint64 length = qint64(256) << 20;
+    const int blocks = int(length / blockSize);
     const QByteArray zeros(blockSize, '\0');
-    const QByteArray checksum = QCryptographicHash::hash(zeros, QCryptographicHash::Md4).left(5);
+    const QByteArray checksum = checksumsOfZeros
+                                    ? QCryptographicHash::hash(zeros, QCryptographicHash::Md4).left(5)
+                                    : QByteArray("\x01\x02\x03\x04\x05", 5);
     QByteArray control = "zsync: 0.6.2\nFilename: alike.bin\nBlocksize: " + QByteArray::number(blockSize) +
-                         "\nLength: " + QByteArray::number(qint64(blockSize) * blocks) +
+                         "\nLength: " + QByteArray::number(length) +
                          "\nHash-Lengths: 2,2,5\nURL: alike.bin\nSHA-1: " + QByteArray(40, '0') + "\n\n";
     for (int i = 0; i < blocks; ++i)
         control += QByteArray(2, '\0') + checksum;
-    QDir().mkpath(m_served + "/alike");
-    QVERIFY(writeFile(m_served + "/alike/alike.bin.zsync", control));
+    const QString name = QStringLiteral("alike-%1").arg(QTest::currentDataTag()).replace(' ', '-');
+    QDir().mkpath(m_served + "/" + name);
+    QVERIFY(writeFile(m_served + "/" + name + "/alike.bin.zsync", control));
 
     QTemporaryDir dir;
     const QString seed = dir.filePath("Alike.AppImage");
-    QVERIFY(writeFile(seed, QByteArray(16 << 20, '\0')));
+    QVERIFY(writeFile(seed, QByteArray(64 << 20, '\0')));
     const QStringList before = treeSnapshot(dir.path());
     ZsyncDownload download;
     QSignalSpy finished(&download, &ZsyncDownload::finished);
     QElapsedTimer clock;
     clock.start();
-    download.start(m_server->url("alike/alike.bin.zsync"), seed, dir.filePath("Alike-new.AppImage"));
-    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 60000);
+    download.start(m_server->url(name + "/alike.bin.zsync"), seed, dir.filePath("Alike-new.AppImage"));
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 120000);
     qInfo("ended after %lld ms, %lld bytes from the seed", clock.elapsed(), download.bytesFromSeed());
+    // The server has no such file.
     QCOMPARE(finished.at(0).at(0).toBool(), false);
-    // Each block the seed holds comes from it, however many blocks look alike.
-    QCOMPARE(download.bytesFromSeed(), qint64(16 << 20));
+    QCOMPARE(download.bytesFromSeed(), qMin(fromSeed, length));
     QCOMPARE(treeSnapshot(dir.path()), before);
+}
+
+void TestZsyncDownload::lessSafeAddressRefused_data()
+{
+    QTest::addColumn<bool>("allowed");
+    QTest::newRow("refused") << false;
+    QTest::newRow("allowed") << true;
+}
+
+void TestZsyncDownload::lessSafeAddressRefused()
+{
+    QFETCH(bool, allowed);
+
+    // The control file came over https and sends the download to plain http, where anyone on the way
+    // could answer; the built file would still match the control file's SHA-1, so only the address tells.
+    ZsyncControl control;
+    QVERIFY(ZsyncControl::parse(readFile(m_served + "/Demo-2.AppImage.zsync"), &control));
+    control.urls = QStringList{m_server->url("Demo-2.AppImage").toString()};
+    QTemporaryDir dir;
+    const QString seed = dir.filePath("Demo.AppImage");
+    QVERIFY(writeFile(seed, m_v1));
+    const QStringList before = treeSnapshot(dir.path());
+    ZsyncDownload download;
+    download.setAllowLessSafe(allowed);
+    QSignalSpy finished(&download, &ZsyncDownload::finished);
+    download.start(control, QUrl("https://updates.orvexa.test/Demo-2.AppImage.zsync"), seed,
+                   dir.filePath("Demo-new.AppImage"));
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 60000);
+    QCOMPARE(finished.at(0).at(0).toBool(), allowed);
+    if (allowed) {
+        QVERIFY(readFile(dir.filePath("Demo-new.AppImage")) == m_v2);
+    } else {
+        QVERIFY2(finished.at(0).at(1).toString().contains("http"),
+                 qPrintable(finished.at(0).at(1).toString()));
+        QCOMPARE(treeSnapshot(dir.path()), before);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestZsyncDownload)

@@ -121,8 +121,9 @@
   orvexa uninstall 名称 [--purge-home]
   orvexa homes [--json]                   列出已卸载程序留下的私有主目录
   orvexa purge-home 名称或文件夹          删除其中一个
-  orvexa update --check [名称] [--json]   检查是否有新版本
-  orvexa update 名称 [--json]             下载并安装新版本
+  orvexa update --check [名称] [--json] [--allow-http]   检查是否有新版本
+  orvexa update 名称 [--json] [--allow-downgrade] [--allow-http]
+                                          下载并安装新版本；旧版本和不加密的 http 地址须明确允许
   orvexa --help | --version
 每个命令都可以加上 --verbose，显示运行日志；-- 之后的参数都不是选项。
 类别：Network Chat Audio AudioVideo Graphics Game Office Translation Development System Other</source>
@@ -134,131 +135,133 @@
   orvexa uninstall NAME [--purge-home]
   orvexa homes [--json]                  list the home folders that uninstalled programs left behind
   orvexa purge-home NAME|FOLDER          delete one of them
-  orvexa update --check [NAME] [--json]  check for newer versions
-  orvexa update NAME [--json]            download and install the newer version
+  orvexa update --check [NAME] [--json] [--allow-http]   check for newer versions
+  orvexa update NAME [--json] [--allow-downgrade] [--allow-http]
+                                         download and install the newer version; an older version
+                                         and plain http addresses must be allowed explicitly
   orvexa --help | --version
 Any command takes --verbose, which shows the log; nothing after -- is an option.
 Categories: Network Chat Audio AudioVideo Graphics Game Office Translation Development System Other</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="151"/>
+        <location filename="../../src/app/commandline.cpp" line="152"/>
         <source>install 需要一个软件包文件。</source>
         <translation>install needs one package file.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="153"/>
+        <location filename="../../src/app/commandline.cpp" line="154"/>
         <source>未知的类别“%1”。</source>
         <translation>Unknown category “%1”.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="156"/>
+        <location filename="../../src/app/commandline.cpp" line="157"/>
         <source>--name 需要一个名称，不能是空白。</source>
         <translation>--name needs a name, not blanks.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="158"/>
+        <location filename="../../src/app/commandline.cpp" line="159"/>
         <source>--icon 需要一个图标文件或图标名，不能是空白。</source>
         <translation>--icon needs an icon file or icon name, not blanks.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="169"/>
+        <location filename="../../src/app/commandline.cpp" line="170"/>
         <source>图标文件 %1 不存在。</source>
         <translation>The icon file %1 does not exist.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="173"/>
+        <location filename="../../src/app/commandline.cpp" line="174"/>
         <source>开发者模式未打开：系统不允许运行未经签名的软件，因此无法安装。请在控制中心-&gt;通用-&gt;开发者模式中打开。</source>
         <translation>Developer mode is off: the system does not run unsigned programs, so nothing can be installed. Turn it on in Control Center -&gt; General -&gt; Developer Mode.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="176"/>
-        <location filename="../../src/app/commandline_updates.cpp" line="122"/>
+        <location filename="../../src/app/commandline.cpp" line="177"/>
+        <location filename="../../src/app/commandline_updates.cpp" line="133"/>
         <source>无法准备临时工作文件夹。</source>
         <translation>The temporary working folder cannot be prepared.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="208"/>
+        <location filename="../../src/app/commandline.cpp" line="209"/>
         <source>软件包的签名无效（%1）。如果仍要安装，请加上 --accept-invalid-signature。</source>
         <translation>The package&apos;s signature is invalid (%1). To install it all the same, add --accept-invalid-signature.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="213"/>
+        <location filename="../../src/app/commandline.cpp" line="214"/>
         <source>软件包已签名，但无法核对（%1），将按未签名的软件包安装。</source>
         <translation>The package is signed, but the signature cannot be checked (%1); it is installed like an unsigned package.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="233"/>
+        <location filename="../../src/app/commandline.cpp" line="234"/>
         <source>图标文件 %1 不是 PNG 或 SVG 图片。</source>
         <translation>The icon file %1 is no PNG or SVG picture.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="245"/>
+        <location filename="../../src/app/commandline.cpp" line="246"/>
         <source>已经安装了“%1”；要替换它，请加上 --replace。</source>
         <translation>“%1” is installed already; add --replace to replace it.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="258"/>
+        <location filename="../../src/app/commandline.cpp" line="259"/>
         <source>已替换“%1”。</source>
         <translation>Replaced “%1”.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="258"/>
+        <location filename="../../src/app/commandline.cpp" line="259"/>
         <source>已安装“%1”。</source>
         <translation>Installed “%1”.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="266"/>
+        <location filename="../../src/app/commandline.cpp" line="267"/>
         <source>list 不需要其他参数。</source>
         <translation>list takes no further arguments.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="310"/>
+        <location filename="../../src/app/commandline.cpp" line="311"/>
         <source>uninstall 需要一个程序名称。</source>
         <translation>uninstall needs the name of a program.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="316"/>
-        <location filename="../../src/app/commandline_updates.cpp" line="225"/>
+        <location filename="../../src/app/commandline.cpp" line="317"/>
+        <location filename="../../src/app/commandline_updates.cpp" line="245"/>
         <source>没有找到已安装的程序“%1”。</source>
         <translation>No installed program named “%1”.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="320"/>
+        <location filename="../../src/app/commandline.cpp" line="321"/>
         <source>无法卸载“%1”：%2</source>
         <translation>“%1” could not be uninstalled: %2</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="322"/>
+        <location filename="../../src/app/commandline.cpp" line="323"/>
         <source>“%1”已从启动器中移除，但以下文件无法删除：%2</source>
         <translation>“%1” is gone from the launcher, but these files could not be removed: %2</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="324"/>
+        <location filename="../../src/app/commandline.cpp" line="325"/>
         <source>已卸载“%1”。</source>
         <translation>Uninstalled “%1”.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="332"/>
+        <location filename="../../src/app/commandline.cpp" line="333"/>
         <source>homes 不需要其他参数。</source>
         <translation>homes takes no further arguments.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="365"/>
+        <location filename="../../src/app/commandline.cpp" line="366"/>
         <source>purge-home 需要一个主目录的名称或文件夹。</source>
         <translation>purge-home needs the name or the folder of one home folder.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="377"/>
+        <location filename="../../src/app/commandline.cpp" line="378"/>
         <source>没有找到主目录“%1”。</source>
         <translation>No home folder named “%1”.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="380"/>
+        <location filename="../../src/app/commandline.cpp" line="381"/>
         <source>无法删除主目录“%1”：%2</source>
         <translation>The home folder “%1” could not be deleted: %2</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="381"/>
+        <location filename="../../src/app/commandline.cpp" line="382"/>
         <source>已删除主目录“%1”。</source>
         <translation>Deleted the home folder “%1”.</translation>
     </message>
@@ -288,62 +291,67 @@ Categories: Network Chat Audio AudioVideo Graphics Game Office Translation Devel
         <translation>%1	check failed	%2</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_updates.cpp" line="139"/>
+        <location filename="../../src/app/commandline_updates.cpp" line="152"/>
         <source>已下载 %1 / %2（%3%）</source>
         <translation>Downloaded %1 of %2 (%3%)</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_updates.cpp" line="149"/>
+        <location filename="../../src/app/commandline_updates.cpp" line="162"/>
         <source>正在安装新版本……</source>
         <translation>Installing the new version…</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_updates.cpp" line="167"/>
+        <location filename="../../src/app/commandline_updates.cpp" line="180"/>
         <source>已更新“%1”。</source>
         <translation>Updated “%1”.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_updates.cpp" line="168"/>
+        <location filename="../../src/app/commandline_updates.cpp" line="181"/>
         <source>已将“%1”更新到 %2。</source>
         <translation>Updated “%1” to %2.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_updates.cpp" line="169"/>
+        <location filename="../../src/app/commandline_updates.cpp" line="182"/>
         <source>下载了 %1，新版本共 %2。</source>
         <translation>Downloaded %1 of the new version&apos;s %2.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_updates.cpp" line="173"/>
+        <location filename="../../src/app/commandline_updates.cpp" line="186"/>
         <source>“%1”已是最新版本。</source>
         <translation>“%1” is up to date.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_updates.cpp" line="176"/>
+        <location filename="../../src/app/commandline_updates.cpp" line="189"/>
         <source>“%1”没有更新信息，无法更新。</source>
         <translation>“%1” carries no update information and cannot be updated.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_updates.cpp" line="177"/>
+        <location filename="../../src/app/commandline_updates.cpp" line="190"/>
         <source>“%1”的更新信息不受支持：%2</source>
         <translation>The update information of “%1” is not supported: %2</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_updates.cpp" line="180"/>
+        <location filename="../../src/app/commandline_updates.cpp" line="193"/>
         <source>已取消更新，“%1”保持原样。</source>
         <translation>Update cancelled; “%1” stays as it was.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_updates.cpp" line="183"/>
+        <location filename="../../src/app/commandline_updates.cpp" line="196"/>
         <source>无法更新“%1”，已安装的版本保持原样。%2</source>
         <translation>“%1” could not be updated; the installed version stays as it was. %2</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_updates.cpp" line="215"/>
+        <location filename="../../src/app/commandline_updates.cpp" line="199"/>
+        <source>没有更新“%1”，已安装的版本保持原样。%2要装回旧版本，请加 --allow-downgrade。</source>
+        <translation>“%1” was not updated; the installed version stays as it was. %2 To install the older version, add --allow-downgrade.</translation>
+    </message>
+    <message>
+        <location filename="../../src/app/commandline_updates.cpp" line="235"/>
         <source>update 需要一个程序名称；只检查时可以不写名称。</source>
         <translation>update needs the name of a program; only --check works without one.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="443"/>
+        <location filename="../../src/app/commandline.cpp" line="444"/>
         <source>未知的命令或选项“%1”。</source>
         <translation>Unknown command or option “%1”.</translation>
     </message>
@@ -612,13 +620,13 @@ Categories: Network Chat Audio AudioVideo Graphics Game Office Translation Devel
     <message>
         <location filename="../../src/wizard/installedprogramsdialog.cpp" line="46"/>
         <location filename="../../src/wizard/installedprogramsdialog.cpp" line="66"/>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="397"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="418"/>
         <source>取消</source>
         <translation>Cancel</translation>
     </message>
     <message>
         <location filename="../../src/wizard/installedprogramsdialog.cpp" line="47"/>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="182"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="199"/>
         <source>卸载</source>
         <translation>Uninstall</translation>
     </message>
@@ -634,161 +642,181 @@ Categories: Network Chat Audio AudioVideo Graphics Game Office Translation Devel
     </message>
     <message>
         <location filename="../../src/wizard/installedprogramsdialog.cpp" line="67"/>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="243"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="260"/>
         <source>删除</source>
         <translation>Delete</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="103"/>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="109"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="88"/>
+        <source>把“%1”换成旧版本？</source>
+        <translation>Replace “%1” with an older version?</translation>
+    </message>
+    <message>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="90"/>
+        <source>旧版本可能带着已经修复的错误。只有确知需要它时才安装。</source>
+        <translation>An older version may bring back faults that were fixed since. Install it only if you know you need it.</translation>
+    </message>
+    <message>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="91"/>
+        <source>保留当前版本</source>
+        <translation>Keep the current version</translation>
+    </message>
+    <message>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="92"/>
+        <source>安装旧版本</source>
+        <translation>Install the older version</translation>
+    </message>
+    <message>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="120"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="126"/>
         <source>已安装的程序</source>
         <translation>Installed programs</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="108"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="125"/>
         <source>名称</source>
         <translation>Name</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="108"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="125"/>
         <source>版本</source>
         <translation>Version</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="108"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="125"/>
         <source>软件包</source>
         <translation>Package</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="108"/>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="129"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="125"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="146"/>
         <source>主目录</source>
         <translation>Home folder</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="108"/>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="189"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="125"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="206"/>
         <source>更新</source>
         <translation>Update</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="119"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="136"/>
         <source>检查更新</source>
         <translation>Check for updates</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="126"/>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="130"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="143"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="147"/>
         <source>已卸载程序留下的主目录</source>
         <translation>Home folders left by uninstalled programs</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="129"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="146"/>
         <source>大小</source>
         <translation>Size</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="129"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="146"/>
         <source>最后使用</source>
         <translation>Last used</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="136"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="153"/>
         <source>卸载程序时保留的私有主目录会列在这里。现在没有这样的主目录。</source>
         <translation>Home folders kept when programs are uninstalled are listed here. There are none now.</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="184"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="201"/>
         <source>卸载%1</source>
         <translation>Uninstall %1</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="185"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="202"/>
         <source>打开主目录</source>
         <translation>Open home folder</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="187"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="204"/>
         <source>打开%1的主目录</source>
         <translation>Open the home folder of %1</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="191"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="208"/>
         <source>更新%1</source>
         <translation>Update %1</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="245"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="262"/>
         <source>删除主目录%1</source>
         <translation>Delete the home folder %1</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="264"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="281"/>
         <source>已删除主目录“%1”。</source>
         <translation>Deleted the home folder “%1”.</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="265"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="282"/>
         <source>无法删除主目录“%1”：%2</source>
         <translation>The home folder “%1” could not be deleted: %2</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="282"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="299"/>
         <source>无法卸载“%1”：%2</source>
         <translation>“%1” could not be uninstalled: %2</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="285"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="302"/>
         <source>“%1”已卸载，但以下文件无法删除：%2</source>
         <translation>“%1” is uninstalled, but these files could not be removed: %2</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="287"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="304"/>
         <source>已卸载“%1”。</source>
         <translation>Uninstalled “%1”.</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="315"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="332"/>
         <source>有更新</source>
         <translation>Update available</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="320"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="337"/>
         <source>已是最新</source>
         <translation>Up to date</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="323"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="340"/>
         <source>没有更新信息</source>
         <translation>No update information</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="323"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="340"/>
         <source>不支持</source>
         <translation>Unsupported</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="324"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="341"/>
         <source>不支持的更新信息：%1</source>
         <translation>Unsupported update information: %1</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="327"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="344"/>
         <source>检查失败</source>
         <translation>Check failed</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="351"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="368"/>
         <source>正在检查更新……</source>
         <translation>Checking for updates…</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="377"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="394"/>
         <source>所有程序都已是最新版本，或无法更新。</source>
         <translation>Every program is up to date or cannot be updated.</translation>
     </message>
     <message numerus="yes">
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="378"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="395"/>
         <source>%n 个程序有更新。</source>
         <translation>
             <numerusform>%n program has an update.</numerusform>
@@ -796,37 +824,42 @@ Categories: Network Chat Audio AudioVideo Graphics Game Office Translation Devel
         </translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="395"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="416"/>
         <source>更新“%1”</source>
         <translation>Updating “%1”</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="396"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="417"/>
         <source>正在检查新版本……</source>
         <translation>Looking for the new version…</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="406"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="427"/>
         <source>正在取消……</source>
         <translation>Cancelling…</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="424"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="446"/>
         <source>已下载 %1 / %2</source>
         <translation>Downloaded %1 of %2</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="429"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="451"/>
         <source>正在下载新版本……</source>
         <translation>Downloading the new version…</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="431"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="453"/>
         <source>正在安装新版本……</source>
         <translation>Installing the new version…</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="441"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="465"/>
+        <source>没有更新“%1”，已安装的版本保持原样。%2</source>
+        <translation>“%1” was not updated; the installed version stays as it was. %2</translation>
+    </message>
+    <message>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="468"/>
         <source>无法更新“%1”。%2</source>
         <translation>“%1” could not be updated. %2</translation>
     </message>
@@ -854,72 +887,72 @@ Categories: Network Chat Audio AudioVideo Graphics Game Office Translation Devel
         <translation>Replace</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/mainwindow.cpp" line="182"/>
+        <location filename="../../src/wizard/mainwindow.cpp" line="183"/>
         <source>新的文件类型</source>
         <translation>new file type</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/mainwindow.cpp" line="182"/>
+        <location filename="../../src/wizard/mainwindow.cpp" line="183"/>
         <source>仅用它打开</source>
         <translation>opened by it only</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/mainwindow.cpp" line="186"/>
+        <location filename="../../src/wizard/mainwindow.cpp" line="187"/>
         <source>该软件包没有注册文件类型。</source>
         <translation>The package registers no file types.</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/mainwindow.cpp" line="216"/>
+        <location filename="../../src/wizard/mainwindow.cpp" line="217"/>
         <source>安装失败</source>
         <translation>Installation failed</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/mainwindow.cpp" line="234"/>
+        <location filename="../../src/wizard/mainwindow.cpp" line="235"/>
         <source>主菜单</source>
         <translation>Main menu</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/mainwindow.cpp" line="235"/>
+        <location filename="../../src/wizard/mainwindow.cpp" line="236"/>
         <source>最小化</source>
         <translation>Minimize</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/mainwindow.cpp" line="236"/>
+        <location filename="../../src/wizard/mainwindow.cpp" line="237"/>
         <source>最大化</source>
         <translation>Maximize</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/mainwindow.cpp" line="237"/>
+        <location filename="../../src/wizard/mainwindow.cpp" line="238"/>
         <source>关闭窗口</source>
         <translation>Close window</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/mainwindow.cpp" line="238"/>
+        <location filename="../../src/wizard/mainwindow.cpp" line="239"/>
         <source>退出全屏</source>
         <translation>Leave full screen</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/mainwindow.cpp" line="254"/>
+        <location filename="../../src/wizard/mainwindow.cpp" line="255"/>
         <source>打开文件夹</source>
         <translation>Open folder</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/mainwindow.cpp" line="255"/>
+        <location filename="../../src/wizard/mainwindow.cpp" line="256"/>
         <source>已安装的程序</source>
         <translation>Installed programs</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/mainwindow.cpp" line="265"/>
+        <location filename="../../src/wizard/mainwindow.cpp" line="266"/>
         <source>程序文件夹</source>
         <translation>Programs folder</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/mainwindow.cpp" line="266"/>
+        <location filename="../../src/wizard/mainwindow.cpp" line="267"/>
         <source>主目录文件夹</source>
         <translation>Home folders</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/mainwindow.cpp" line="267"/>
+        <location filename="../../src/wizard/mainwindow.cpp" line="268"/>
         <source>快捷方式文件夹</source>
         <translation>Launcher entries folder</translation>
     </message>
@@ -1138,47 +1171,57 @@ The package may have been changed after it was signed, and installing it may not
 <context>
     <name>ProgramUpdate</name>
     <message>
-        <location filename="../../src/update/programupdate.cpp" line="120"/>
+        <location filename="../../src/update/programupdate.cpp" line="129"/>
         <source>无法检查更新：%1</source>
         <translation>Cannot check for updates: %1</translation>
     </message>
     <message>
-        <location filename="../../src/update/programupdate.cpp" line="130"/>
+        <location filename="../../src/update/programupdate.cpp" line="139"/>
         <source>无法创建文件夹 %1。</source>
         <translation>The folder %1 cannot be created.</translation>
     </message>
     <message>
-        <location filename="../../src/update/programupdate.cpp" line="153"/>
+        <location filename="../../src/update/programupdate.cpp" line="163"/>
         <source>无法下载新版本：%1</source>
         <translation>Cannot download the new version: %1</translation>
     </message>
     <message>
-        <location filename="../../src/update/programupdate.cpp" line="169"/>
+        <location filename="../../src/update/programupdate.cpp" line="179"/>
         <source>下载的新版本不是 AppImage 软件包：%1</source>
         <translation>The downloaded new version is not an AppImage package: %1</translation>
     </message>
     <message>
-        <location filename="../../src/update/programupdate.cpp" line="175"/>
+        <location filename="../../src/update/programupdate.cpp" line="185"/>
         <source>新版本的签名无效：%1</source>
         <translation>The new version&apos;s signature is invalid: %1</translation>
     </message>
     <message>
-        <location filename="../../src/update/programupdate.cpp" line="180"/>
+        <location filename="../../src/update/programupdate.cpp" line="190"/>
         <source>已安装的版本有签名，新版本的签名却无法核对（%1），因此不更新。</source>
         <translation>The installed version is signed, but the new version&apos;s signature cannot be checked (%1), so it is not updated.</translation>
     </message>
     <message>
-        <location filename="../../src/update/programupdate.cpp" line="182"/>
+        <location filename="../../src/update/programupdate.cpp" line="192"/>
         <source>已安装的版本有签名，新版本却没有，因此不更新。</source>
         <translation>The installed version is signed and the new one is not, so it is not installed.</translation>
     </message>
     <message>
-        <location filename="../../src/update/programupdate.cpp" line="184"/>
+        <location filename="../../src/update/programupdate.cpp" line="194"/>
         <source>新版本的签名密钥 %1 不是已安装版本的密钥 %2，因此不更新。</source>
         <translation>The new version is signed with the key %1, not with the installed version&apos;s key %2, so it is not installed.</translation>
     </message>
     <message>
-        <location filename="../../src/update/programupdate.cpp" line="203"/>
+        <location filename="../../src/update/programupdate.cpp" line="202"/>
+        <source>新版本 %1 比已安装的版本 %2 旧。</source>
+        <translation>The new version %1 is older than the installed version %2.</translation>
+    </message>
+    <message>
+        <location filename="../../src/update/programupdate.cpp" line="209"/>
+        <source>新版本把更新地址从 https 改成了不加密的 http（%1），因此不更新。</source>
+        <translation>The new version moves its update address from https to unencrypted http (%1), so it is not installed.</translation>
+    </message>
+    <message>
+        <location filename="../../src/update/programupdate.cpp" line="228"/>
         <source>无法安装新版本：%1</source>
         <translation>Cannot install the new version: %1</translation>
     </message>
@@ -1321,37 +1364,37 @@ The package may have been changed after it was signed, and installing it may not
 <context>
     <name>StepList</name>
     <message>
-        <location filename="../../src/wizard/steplist.cpp" line="15"/>
+        <location filename="../../src/wizard/steplist.cpp" line="16"/>
         <source>打开软件包</source>
         <translation>Open package</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/steplist.cpp" line="15"/>
+        <location filename="../../src/wizard/steplist.cpp" line="16"/>
         <source>选择图标文件</source>
         <translation>Choose icon</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/steplist.cpp" line="15"/>
+        <location filename="../../src/wizard/steplist.cpp" line="16"/>
         <source>设置基本信息</source>
         <translation>Basic information</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/steplist.cpp" line="15"/>
+        <location filename="../../src/wizard/steplist.cpp" line="16"/>
         <source>注册文件类型</source>
         <translation>File types</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/steplist.cpp" line="15"/>
+        <location filename="../../src/wizard/steplist.cpp" line="16"/>
         <source>完成</source>
         <translation>Done</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/steplist.cpp" line="50"/>
+        <location filename="../../src/wizard/steplist.cpp" line="51"/>
         <source>当前步骤</source>
         <translation>Current step</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/steplist.cpp" line="84"/>
+        <location filename="../../src/wizard/steplist.cpp" line="85"/>
         <source>当前步骤，失败</source>
         <translation>Current step, failed</translation>
     </message>
@@ -1376,6 +1419,45 @@ The package may have been changed after it was signed, and installing it may not
         <location filename="../../src/install/uninstallation.cpp" line="91"/>
         <source>“%1”仍在使用这个主目录：%2</source>
         <translation>“%1” still uses this home folder: %2</translation>
+    </message>
+</context>
+<context>
+    <name>UpdateChecker</name>
+    <message>
+        <location filename="../../src/update/updatechecker.cpp" line="154"/>
+        <source>发布列表经 https 取得，却要从不加密的 http 下载控制文件（%1）。</source>
+        <translation>The release list came over https but sends the control file over unencrypted http (%1).</translation>
+    </message>
+</context>
+<context>
+    <name>UpdateNetwork</name>
+    <message>
+        <location filename="../../src/update/updatenetwork.cpp" line="97"/>
+        <source>服务器响应太慢：%1 秒内没有完成。</source>
+        <translation>The server is too slow: not done within %1 seconds.</translation>
+    </message>
+    <message>
+        <location filename="../../src/update/updatenetwork.cpp" line="99"/>
+        <source>服务器响应太慢：%1 秒内收到的数据不足 %2 字节。</source>
+        <translation>The server is too slow: fewer than %2 bytes arrived in %1 seconds.</translation>
+    </message>
+</context>
+<context>
+    <name>ZsyncDownload</name>
+    <message>
+        <location filename="../../src/update/zsyncdownload.cpp" line="147"/>
+        <source>控制文件经 https 取得，却要从不加密的 http 下载新版本（%1）。</source>
+        <translation>The control file came over https but sends the new version over unencrypted http (%1).</translation>
+    </message>
+    <message>
+        <location filename="../../src/update/zsyncdownload.cpp" line="153"/>
+        <source>新版本有 %1，超过了更新的大小上限 %2（设置 updates/maxMiB）。</source>
+        <translation>The new version has %1, more than the update size limit of %2 (setting updates/maxMiB).</translation>
+    </message>
+    <message>
+        <location filename="../../src/update/zsyncdownload.cpp" line="158"/>
+        <source>磁盘空间不足：新版本需要 %1，%2 只剩 %3。</source>
+        <translation>Not enough disk space: the new version needs %1, and %2 has only %3 left.</translation>
     </message>
 </context>
 </TS>

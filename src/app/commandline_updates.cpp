@@ -62,12 +62,13 @@ QString checkLine(const QString &name, UpdateChecker::State state, const QString
     return tr("%1\t检查失败\t%2").arg(name, text);
 }
 
-int checkUpdates(const QList<InstalledProgram> &programs, bool json)
+int checkUpdates(const QList<InstalledProgram> &programs, bool json, bool allowLessSafe)
 {
     bool allChecked = true;
     QJsonArray array;
     for (const InstalledProgram &program : programs) {
         UpdateChecker checker;
+        checker.setAllowLessSafe(allowLessSafe);
         QEventLoop loop;
         UpdateChecker::State state = UpdateChecker::State::Failed;
         QString text;
@@ -110,17 +111,29 @@ QString resultKey(ProgramUpdate::Result result)
         return QStringLiteral("unsupported");
     case ProgramUpdate::Result::Cancelled:
         return QStringLiteral("cancelled");
+    case ProgramUpdate::Result::Downgrade:
+        return QStringLiteral("downgrade");
     case ProgramUpdate::Result::Failed:
         break;
     }
     return QStringLiteral("failed");
 }
 
-int updateProgram(const DataHome &layout, const InstalledProgram &program, bool json)
+struct UpdateChoices
 {
+    bool json = false;
+    bool allowDowngrade = false;
+    bool allowLessSafe = false;
+};
+
+int updateProgram(const DataHome &layout, const InstalledProgram &program, const UpdateChoices &choices)
+{
+    const bool json = choices.json;
     if (!Core::init())
         return failure(tr("无法准备临时工作文件夹。") + QLatin1Char(' ') + Core::initError());
     ProgramUpdate update(layout);
+    update.setAllowDowngrade(choices.allowDowngrade);
+    update.setAllowLessSafe(choices.allowLessSafe);
     QEventLoop loop;
     ProgramUpdate::Result result = ProgramUpdate::Result::Failed;
     QString message;
@@ -182,12 +195,17 @@ int updateProgram(const DataHome &layout, const InstalledProgram &program, bool 
     case ProgramUpdate::Result::Failed:
         text = tr("无法更新“%1”，已安装的版本保持原样。%2").arg(program.name, message);
         break;
+    case ProgramUpdate::Result::Downgrade:
+        text = tr("没有更新“%1”，已安装的版本保持原样。%2要装回旧版本，请加 --allow-downgrade。")
+                   .arg(program.name, message);
+        break;
     }
     const bool ok = result == ProgramUpdate::Result::Updated || result == ProgramUpdate::Result::UpToDate;
     if (json) {
         sayJson({{QStringLiteral("event"), QStringLiteral("finished")},
                  {QStringLiteral("result"), resultKey(result)},
                  {QStringLiteral("message"), text},
+                 {QStringLiteral("why"), message},
                  {QStringLiteral("version"), update.newVersion()},
                  {QStringLiteral("downloaded"), update.bytesDownloaded()},
                  {QStringLiteral("size"), update.fileSize()}});
@@ -207,7 +225,9 @@ int update(const QStringList &arguments)
     readSingleDashWordsWhole(parser);
     const QCommandLineOption check(QStringLiteral("check"));
     const QCommandLineOption json(QStringLiteral("json"));
-    parser.addOptions({check, json});
+    const QCommandLineOption allowDowngrade(QStringLiteral("allow-downgrade"));
+    const QCommandLineOption allowHttp(QStringLiteral("allow-http"));
+    parser.addOptions({check, json, allowDowngrade, allowHttp});
     if (!parser.parse(arguments))
         return usageError(parser.errorText());
     const QStringList names = parser.positionalArguments();
@@ -225,8 +245,9 @@ int update(const QStringList &arguments)
             return failure(tr("没有找到已安装的程序“%1”。").arg(names.first()));
     }
     if (parser.isSet(check))
-        return checkUpdates(programs, parser.isSet(json));
-    return updateProgram(layout, programs.first(), parser.isSet(json));
+        return checkUpdates(programs, parser.isSet(json), parser.isSet(allowHttp));
+    return updateProgram(layout, programs.first(),
+                         {parser.isSet(json), parser.isSet(allowDowngrade), parser.isSet(allowHttp)});
 }
 
 } // namespace CommandLine

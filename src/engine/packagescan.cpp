@@ -2,6 +2,7 @@
 
 #include "core.h"
 #include "fileops.h"
+#include "packageversion.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -110,6 +111,10 @@ PackageScan scanPackage(const QString &root, const QString &locale)
         // is itself a link can lead out; resolving every path costs more than the rest of the scan.
         if (QFileInfo(description).isSymLink() && !FileOps::isInside(canonicalRoot, description))
             continue;
+        // An entry without X-AppImage-Version: the package's AppStream metainfo may say it.
+        if (result.info.version.isEmpty() && (description.startsWith(share + QStringLiteral("/metainfo/")) ||
+                                              description.startsWith(share + QStringLiteral("/appdata/"))))
+            result.info.version = PackageVersion::newestRelease(description);
         for (const MimeTypeInfo &type : readMimeTypes(description, locale)) {
             const bool known =
                 std::any_of(result.fileTypes.cbegin(), result.fileTypes.cend(),

@@ -5,6 +5,8 @@
 #include "fileops.h"
 #include "launchercategories.h"
 #include "packagesignature.h"
+#include "packageversion.h"
+#include "updatenetwork.h"
 #include "zsyncdownload.h"
 
 #include <QCoreApplication>
@@ -50,6 +52,7 @@ ProgramUpdate::ProgramUpdate(const DataHome &layout, QObject *parent)
     : QObject(parent), m_layout(layout), m_checker(new UpdateChecker(this)),
       m_download(new ZsyncDownload(this))
 {
+    m_download->setNetwork(m_checker->network());
     connect(m_checker, &UpdateChecker::result, this, &ProgramUpdate::checked);
     connect(m_download, &ZsyncDownload::finished, this, &ProgramUpdate::downloaded);
     connect(m_download, &ZsyncDownload::progress, this, &ProgramUpdate::progress);
@@ -78,6 +81,13 @@ qint64 ProgramUpdate::bytesDownloaded() const
 qint64 ProgramUpdate::fileSize() const
 {
     return m_download ? m_download->fileSize() : 0;
+}
+
+void ProgramUpdate::setAllowLessSafe(bool allow)
+{
+    m_allowLessSafe = allow;
+    m_checker->setAllowLessSafe(allow);
+    m_download->setAllowLessSafe(allow);
 }
 
 void ProgramUpdate::start(const InstalledProgram &program)
@@ -140,7 +150,8 @@ void ProgramUpdate::checked(UpdateChecker::State state, const QString &text)
         });
     }
     emit stageChanged(Stage::Downloading);
-    m_download->start(m_checker->controlUrl(), m_program.package, m_target);
+    // The control file the check read is the one built from: it is not fetched a second time.
+    m_download->start(m_checker->control(), m_checker->controlUrl(), m_program.package, m_target);
 }
 
 void ProgramUpdate::downloaded(bool ok, const QString &error)
@@ -183,6 +194,22 @@ void ProgramUpdate::loaded()
     if (!oldKey.isEmpty() && signature.fingerprint != oldKey)
         return finish(Result::Failed, tr("新版本的签名密钥 %1 不是已安装版本的密钥 %2，因此不更新。")
                                           .arg(signature.fingerprint, oldKey));
+
+    // A key that signed 1.0 may also have signed 0.1, with its old faults: going back is asked for.
+    const QString installedVersion = m_program.hasRecord ? m_program.record.version : QString();
+    const QString offeredVersion = m_package->packageInfo().version;
+    if (!m_allowDowngrade && !installedVersion.isEmpty() && !offeredVersion.isEmpty() &&
+        PackageVersion::compare(offeredVersion, installedVersion) < 0)
+        return finish(Result::Downgrade,
+                      tr("新版本 %1 比已安装的版本 %2 旧。").arg(offeredVersion, installedVersion));
+    // The next update would come from where the new version says; plain http could be anyone.
+    const UpdateInfo oldSource = updateInfo(m_program);
+    const UpdateInfo newSource = UpdateInfo::read(m_target);
+    if (!m_allowLessSafe && oldSource.transport == UpdateInfo::Transport::Zsync &&
+        newSource.transport == UpdateInfo::Transport::Zsync &&
+        UpdateNetwork::lessSafe(oldSource.controlUrl, newSource.controlUrl))
+        return finish(Result::Failed, tr("新版本把更新地址从 https 改成了不加密的 http（%1），因此不更新。")
+                                          .arg(newSource.controlUrl.toString()));
 
     // What the user chose when installing stays: name, category and icon.
     const QString name =

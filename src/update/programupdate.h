@@ -32,6 +32,7 @@ public:
         Unsupported, // message: the update information as the package carries it (may be empty)
         Failed,      // message: why
         Cancelled,
+        Downgrade, // message: why; the new version is older than the installed one
     };
     Q_ENUM(Result)
 
@@ -44,6 +45,11 @@ public:
     void start(const InstalledProgram &program);
     // Honoured until installing begins, which is short and takes itself back when it fails.
     void cancel();
+
+    // An older version than the installed one is refused unless allowed; so is an update address
+    // that goes from https to http.
+    void setAllowDowngrade(bool allow) { m_allowDowngrade = allow; }
+    void setAllowLessSafe(bool allow);
 
     // Where the program's newer versions are: its record's, else the package copy's own.
     static UpdateInfo updateInfo(const InstalledProgram &program);
@@ -76,4 +82,6 @@ private:
     QString m_newVersion;
     bool m_running = false;
     bool m_cancelled = false;
+    bool m_allowDowngrade = false;
+    bool m_allowLessSafe = false;
 };

@@ -12,6 +12,7 @@
 #include <QNetworkReply>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QTimer>
 #include <QtConcurrent>
 
 namespace {
@@ -27,8 +28,12 @@ QByteArray sha1Of(const QString &path)
 
 } // namespace
 
-UpdateChecker::UpdateChecker(QObject *parent) : QObject(parent), m_network(new QNetworkAccessManager(this))
+UpdateChecker::UpdateChecker(QObject *parent)
+    : QObject(parent), m_network(new QNetworkAccessManager(this)), m_deadline(new QTimer(this))
 {
+    m_deadline->setSingleShot(true);
+    connect(m_deadline, &QTimer::timeout, this,
+            [this] { finish(State::Failed, UpdateNetwork::tooSlowText(m_deadline->interval() / 1000)); });
     connect(&m_hashing, &QFutureWatcher<QByteArray>::finished, this, &UpdateChecker::hashed);
 }
 
@@ -97,6 +102,9 @@ void UpdateChecker::check(const UpdateInfo &info, const QString &packagePath)
     m_newSha1.clear();
     m_newName.clear();
     m_haveControl = false;
+    m_control = ZsyncControl();
+    m_listingUrl.clear();
+    m_deadline->start(UpdateNetwork::limits().checkSeconds * 1000);
     switch (info.transport) {
     case UpdateInfo::Transport::None:
     case UpdateInfo::Transport::Unsupported:
@@ -114,6 +122,7 @@ void UpdateChecker::check(const UpdateInfo &info, const QString &packagePath)
         url.setPath(url.path(QUrl::FullyEncoded) +
                         QStringLiteral("/repos/%1/%2/releases/%3").arg(info.owner, info.repository, release),
                     QUrl::StrictMode);
+        m_listingUrl = url;
         return fetch(url, &UpdateChecker::releaseArrived);
     }
     }
@@ -123,6 +132,7 @@ void UpdateChecker::fetch(const QUrl &url, void (UpdateChecker::*arrived)(const 
 {
     m_reply = m_network->get(UpdateNetwork::request(url));
     UpdateNetwork::limitSize(m_reply);
+    UpdateNetwork::watchSpeed(m_reply);
     connect(m_reply, &QNetworkReply::finished, this, [this, arrived] {
         QNetworkReply *reply = m_reply;
         m_reply = nullptr;
@@ -140,6 +150,10 @@ void UpdateChecker::releaseArrived(const QByteArray &body)
     if (control.isEmpty())
         return finish(State::Failed,
                       QStringLiteral("the release lists no file matching %1").arg(m_info.pattern));
+    if (!m_allowLessSafe && UpdateNetwork::lessSafe(m_listingUrl, control))
+        return finish(
+            State::Failed,
+            tr("发布列表经 https 取得，却要从不加密的 http 下载控制文件（%1）。").arg(control.toString()));
     fetchControl(control);
 }
 
@@ -157,6 +171,7 @@ void UpdateChecker::controlArrived(const QByteArray &body)
         return finish(State::Failed, QStringLiteral("%1: %2").arg(m_controlUrl.toString(), why));
     m_newSha1 = control.sha1;
     m_newName = control.fileName;
+    m_control = control;
     m_haveControl = true;
     decide();
 }
@@ -190,7 +205,10 @@ void UpdateChecker::finish(State state, const QString &text)
         reply->deleteLater();
     }
     m_running = false;
-    if (state != State::UpdateAvailable)
+    m_deadline->stop();
+    if (state != State::UpdateAvailable) {
         m_controlUrl.clear();
+        m_control = ZsyncControl();
+    }
     emit result(state, text);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "updateinfo.h"
+#include "zsynccontrol.h"
 
 #include <QByteArray>
 #include <QFutureWatcher>
@@ -11,6 +12,7 @@
 
 class QNetworkAccessManager;
 class QNetworkReply;
+class QTimer;
 
 // Tells whether a newer version of an installed package is out, from the update information the
 // package carries: the control file it names (zsync), or the one a GitHub-style release lists
@@ -42,6 +44,11 @@ public:
 
     // The control file of the newer version, once a check found one: what ZsyncDownload starts with.
     QUrl controlUrl() const { return m_controlUrl; }
+    const ZsyncControl &control() const { return m_control; }
+    // What its requests go through; a download that follows a check may use it too.
+    QNetworkAccessManager *network() const { return m_network; }
+    // Whether a release listing fetched over https may send the control file over http (default no).
+    void setAllowLessSafe(bool allow) { m_allowLessSafe = allow; }
 
     static QUrl releasesApiBase(); // default https://api.github.com
     // Whether a release asset's name matches a file pattern where `*` stands for any run of characters.
@@ -64,6 +71,10 @@ private:
 
     QNetworkAccessManager *m_network;
     QPointer<QNetworkReply> m_reply;
+    QTimer *m_deadline;
+    QUrl m_listingUrl;
+    ZsyncControl m_control;
+    bool m_allowLessSafe = false;
     UpdateInfo m_info;
     QUrl m_controlUrl;
     QByteArray m_packageSha1;

@@ -1,13 +1,17 @@
 #include "zsyncdownload.h"
 
+#include "multipartbyteranges.h"
+#include "seedmatcher.h"
 #include "updatenetwork.h"
 
 #include <QCryptographicHash>
 #include <QFileInfo>
+#include <QLocale>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QRegularExpression>
+#include <QStorageInfo>
 #include <QTemporaryFile>
+#include <QTimer>
 #include <QtConcurrent>
 
 #include <algorithm>
@@ -19,245 +23,23 @@
 
 namespace {
 
-constexpr int kFilterBits = 20;
-// Blocks that share one key are indexed up to this many; the others are fetched. A control file
-// whose blocks all look alike would otherwise make every seed position a walk over all of them.
-constexpr int kMaxSharedKey = 32;
-// How many seed bytes go by between looks at the cancel flag, at most.
-constexpr qint64 kCancelEvery = 1 << 16;
+// What a reply may hold before it is read: the server waits beyond it.
+constexpr qint64 kReadBuffer = 1 << 20;
 
-// The seed with blockSize zero bytes after its end, as the control file's last block is padded.
-class PaddedSeed
+SeedMatcher::Result matchSeed(const ZsyncControl &control, const QString &seedPath, const QString &outputPath,
+                              std::shared_ptr<std::atomic_bool> cancelled)
 {
-public:
-    PaddedSeed(const uchar *bytes, qint64 size, qint64 blockSize)
-        : m_bytes(bytes), m_size(size), m_window(static_cast<int>(blockSize), '\0')
-    {}
-    uchar at(qint64 i) const { return i < m_size ? m_bytes[i] : 0; }
-    qint64 size() const { return m_size; }
-    const uchar *window(qint64 start)
-    {
-        const qint64 length = m_window.size();
-        if (start + length <= m_size)
-            return m_bytes + start;
-        m_window.fill('\0');
-        if (start < m_size)
-            std::memcpy(m_window.data(), m_bytes + start, static_cast<size_t>(m_size - start));
-        return reinterpret_cast<const uchar *>(m_window.constData());
-    }
-
-private:
-    const uchar *m_bytes;
-    qint64 m_size;
-    QByteArray m_window;
-};
-
-// The rolling sum of one window of the seed, moved on a byte at a time.
-struct RollingSum
-{
-    quint32 a = 0;
-    quint32 b = 0;
-    void reset(const uchar *window, qint64 blockSize)
-    {
-        const quint32 sum = ZsyncControl::rsum(window, blockSize);
-        a = sum >> 16;
-        b = sum & 0xffff;
-    }
-    void roll(quint32 out, quint32 in, qint64 blockSize)
-    {
-        a = (a - out + in) & 0xffff;
-        b = (b - static_cast<quint32>(blockSize) * out + a) & 0xffff;
-    }
-    quint32 value(quint32 mask) const { return (a << 16 | b) & mask; }
-};
-
-// What a seed position is looked up by: its window's rolling sum and, where the control file asks
-// for consecutive matches, the next window's too, as one 64-bit key.
-quint64 keyOf(quint32 first, quint32 second)
-{
-    return quint64(first) << 32 | second;
-}
-
-quint32 filterSlot(quint64 key)
-{
-    return quint32((key * 0x9E3779B97F4A7C15ull) >> (64 - kFilterBits));
-}
-
-// The MD4 digest of a window, worked out at most once per position.
-class StrongSum
-{
-public:
-    explicit StrongSum(qint64 blockSize) : m_blockSize(blockSize) {}
-    void forget() { m_done = false; }
-    bool matches(const ZsyncControl &control, const uchar *window, int block)
-    {
-        if (!m_done) {
-            m_digest =
-                QCryptographicHash::hash(QByteArray::fromRawData(reinterpret_cast<const char *>(window),
-                                                                 static_cast<int>(m_blockSize)),
-                                         QCryptographicHash::Md4);
-            m_done = true;
-        }
-        return std::memcmp(m_digest.constData(),
-                           control.checksums.constData() + block * control.checksumBytes,
-                           static_cast<size_t>(control.checksumBytes)) == 0;
-    }
-
-private:
-    qint64 m_blockSize;
-    bool m_done = false;
-    QByteArray m_digest;
-};
-
-ZsyncDownload::SeedMatch matchSeed(const ZsyncControl &control, const QString &seedPath,
-                                   const QString &outputPath, std::shared_ptr<std::atomic_bool> cancelled)
-{
-    ZsyncDownload::SeedMatch result;
-    const int blocks = control.blockCount();
-    result.have.resize(blocks);
-    QFile seedFile(seedPath);
-    if (!seedFile.open(QIODevice::ReadOnly)) {
-        result.error = QStringLiteral("cannot read %1: %2").arg(seedPath, seedFile.errorString());
-        return result;
-    }
     QFile output(outputPath);
     if (!output.open(QIODevice::ReadWrite)) {
+        SeedMatcher::Result result;
         result.error = QStringLiteral("cannot write %1: %2").arg(outputPath, output.errorString());
         return result;
     }
-    const qint64 seedSize = seedFile.size();
-    if (seedSize == 0 || blocks == 0)
-        return result;
-    const uchar *mapped = seedFile.map(0, seedSize);
-    if (!mapped) {
-        result.error = QStringLiteral("cannot map %1: %2").arg(seedPath, seedFile.errorString());
-        return result;
-    }
-
-    // As zsync does it: with short rolling sums the control file asks that a block and the next one
-    // agree together, so a position is looked up by both windows' sums, and only a position that
-    // passes the filter and the table costs a strong checksum. The last block has no next one: it is
-    // looked up by its own sum.
-    const quint32 mask = control.rsumMask();
-    const bool paired = control.sequenceMatches > 1;
-    const int pairedBlocks = paired ? blocks - 1 : blocks;
-    std::vector<std::pair<quint64, int>> index;
-    index.reserve(static_cast<size_t>(pairedBlocks));
-    for (int block = 0; block < pairedBlocks; ++block)
-        index.emplace_back(keyOf(control.rsums.at(block), paired ? control.rsums.at(block + 1) : 0), block);
-    std::sort(index.begin(), index.end());
-    std::vector<bool> filter(size_t(1) << kFilterBits);
-    size_t kept = 0;
-    int sharing = 0; // entries kept so far with the key of the one before
-    for (size_t i = 0; i < index.size(); ++i) {
-        sharing = kept > 0 && index[kept - 1].first == index[i].first ? sharing + 1 : 1;
-        if (sharing > kMaxSharedKey)
-            continue;
-        index[kept++] = index[i];
-        filter[filterSlot(index[i].first)] = true;
-    }
-    index.resize(kept);
-    const int lastBlock = blocks - 1;
-
-    PaddedSeed seed(mapped, seedSize, control.blockSize);
-    const qint64 blockSize = control.blockSize;
-    RollingSum current;
-    RollingSum next;
-    StrongSum currentStrong(blockSize);
-    StrongSum nextStrong(blockSize);
-    bool fresh = true;
-    int runBlock = -2; // the block matched last, and where: a run of matches needs no second check
-    qint64 runStart = -1;
-    qint64 nextCancelCheck = 0;
-    // Writes the block from the seed at `pos`, unless it is there already; false when writing fails.
-    const auto take = [&](int block, qint64 pos, bool *wrote) {
-        *wrote = false;
-        if (result.have.testBit(block))
-            return true;
-        const qint64 length = qMin(blockSize, control.length - block * blockSize);
-        if (!output.seek(block * blockSize) ||
-            output.write(reinterpret_cast<const char *>(seed.window(pos)), length) != length) {
-            result.error = QStringLiteral("cannot write %1: %2").arg(outputPath, output.errorString());
-            return false;
-        }
-        result.have.setBit(block);
-        result.seeded += length;
-        *wrote = true;
-        return true;
-    };
-    for (qint64 pos = 0; pos < seedSize;) {
-        if (pos >= nextCancelCheck) {
-            if (cancelled->load())
-                return result;
-            nextCancelCheck = pos + kCancelEvery;
-        }
-        if (fresh) {
-            current.reset(seed.window(pos), blockSize);
-            if (paired)
-                next.reset(seed.window(pos + blockSize), blockSize);
-            fresh = false;
-        }
-        currentStrong.forget();
-        nextStrong.forget();
-        const quint32 sum = current.value(mask);
-        bool wrote = false;
-        // The block the run goes on with, when this position matches: the one after the run's last
-        // block where it matches, else a block written just now, else any that matched.
-        int runNext = -1;
-        bool runNextWritten = false;
-        // Within a run, the block after the last one matched is tried first and alone: the block
-        // after it may be one that changed.
-        const int following = runStart == pos - blockSize ? runBlock + 1 : -1;
-        if (following > 0 && following < blocks && sum == control.rsums.at(following) &&
-            currentStrong.matches(control, seed.window(pos), following)) {
-            if (!take(following, pos, &wrote))
-                return result;
-            runNext = following;
-            runNextWritten = true;
-        }
-        const quint64 key = keyOf(sum, paired ? next.value(mask) : 0);
-        if (filter[filterSlot(key)]) {
-            auto range = std::equal_range(index.begin(), index.end(), std::make_pair(key, 0),
-                                          [](const std::pair<quint64, int> &l,
-                                             const std::pair<quint64, int> &r) { return l.first < r.first; });
-            for (auto it = range.first; it != range.second; ++it) {
-                const int block = it->second;
-                if (block == following || !currentStrong.matches(control, seed.window(pos), block))
-                    continue;
-                if (paired && !nextStrong.matches(control, seed.window(pos + blockSize), block + 1))
-                    continue;
-                if (!take(block, pos, &wrote))
-                    return result;
-                if (runNext < 0 || (wrote && !runNextWritten)) {
-                    runNext = block;
-                    runNextWritten = wrote;
-                }
-            }
-        }
-        // The last block alone: when the seed is short of a second window after it.
-        if (paired && runNext < 0 && following != lastBlock && sum == control.rsums.at(lastBlock) &&
-            currentStrong.matches(control, seed.window(pos), lastBlock)) {
-            if (!take(lastBlock, pos, &wrote))
-                return result;
-            runNext = lastBlock;
-        }
-        const bool matched = runNext >= 0;
-        if (matched) {
-            runBlock = runNext;
-            runStart = pos;
-        }
-        if (matched) {
-            pos += blockSize;
-            fresh = true;
-            continue;
-        }
-        current.roll(seed.at(pos), seed.at(pos + blockSize), blockSize);
-        if (paired)
-            next.roll(seed.at(pos + blockSize), seed.at(pos + 2 * blockSize), blockSize);
-        ++pos;
-    }
-    if (!output.flush())
-        result.error = QStringLiteral("cannot write %1: %2").arg(outputPath, output.errorString());
+    SeedMatcher::Result result = SeedMatcher::match(control, seedPath, &output, *cancelled);
+    if (result.error.isEmpty() && !output.flush())
+        result.error = output.errorString();
+    if (!result.error.isEmpty() && !result.error.startsWith(QLatin1String("cannot ")))
+        result.error = QStringLiteral("cannot write %1: %2").arg(outputPath, result.error);
     return result;
 }
 
@@ -273,10 +55,16 @@ QByteArray sha1Of(const QString &path, qint64 expectedSize)
 } // namespace
 
 ZsyncDownload::ZsyncDownload(QObject *parent)
-    : QObject(parent), m_network(new QNetworkAccessManager(this)),
+    : QObject(parent), m_network(new QNetworkAccessManager(this)), m_deadline(new QTimer(this)),
       m_cancelled(std::make_shared<std::atomic_bool>(false))
 {
-    connect(&m_matching, &QFutureWatcher<SeedMatch>::finished, this, &ZsyncDownload::seedMatched);
+    m_deadline->setSingleShot(true);
+    connect(m_deadline, &QTimer::timeout, this, [this] {
+        // Matching, if under way, sees the flag and ends; the temporary file goes now.
+        m_cancelled->store(true);
+        fail(UpdateNetwork::tooSlowText(m_deadline->interval() / 1000));
+    });
+    connect(&m_matching, &QFutureWatcher<SeedMatcher::Result>::finished, this, &ZsyncDownload::seedMatched);
     connect(&m_hashing, &QFutureWatcher<QByteArray>::finished, this, &ZsyncDownload::verified);
 }
 
@@ -287,24 +75,46 @@ ZsyncDownload::~ZsyncDownload()
     m_hashing.waitForFinished();
 }
 
+void ZsyncDownload::setNetwork(QNetworkAccessManager *network)
+{
+    if (m_running || !network || network == m_network)
+        return;
+    if (m_network->parent() == this)
+        delete m_network;
+    m_network = network;
+}
+
+void ZsyncDownload::begin()
+{
+    // A matching or hashing left from a failed run must not go on into this one.
+    m_cancelled->store(true);
+    m_matching.waitForFinished();
+    m_hashing.waitForFinished();
+    m_running = true;
+    m_cancelled->store(false);
+    m_downloaded = m_seeded = m_toFetch = m_requests = 0;
+    m_deadline->start(UpdateNetwork::limits().updateSeconds * 1000);
+}
+
 void ZsyncDownload::start(const QUrl &controlUrl, const QString &seedPath, const QString &targetPath)
 {
     if (m_running)
         return;
-    m_running = true;
-    m_cancelled->store(false);
+    begin();
     m_controlUrl = controlUrl;
     m_seedPath = seedPath;
     m_targetPath = targetPath;
-    m_downloaded = m_seeded = m_toFetch = 0;
     m_reply = m_network->get(UpdateNetwork::request(controlUrl));
     UpdateNetwork::limitSize(m_reply);
+    UpdateNetwork::watchSpeed(m_reply);
     connect(m_reply, &QNetworkReply::finished, this, &ZsyncDownload::controlArrived);
 }
 
 void ZsyncDownload::controlArrived()
 {
     QNetworkReply *reply = m_reply;
+    if (!reply)
+        return;
     reply->deleteLater();
     m_reply = nullptr;
     if (m_cancelled->load())
@@ -316,8 +126,7 @@ void ZsyncDownload::controlArrived()
     QString why;
     if (!ZsyncControl::parse(reply->readAll(), &control, &why))
         return fail(QStringLiteral("%1: %2").arg(m_controlUrl.toString(), why));
-    m_running = false;
-    start(control, m_controlUrl, m_seedPath, m_targetPath);
+    build(control);
 }
 
 void ZsyncDownload::start(const ZsyncControl &control, const QUrl &controlUrl, const QString &seedPath,
@@ -325,29 +134,48 @@ void ZsyncDownload::start(const ZsyncControl &control, const QUrl &controlUrl, c
 {
     if (m_running)
         return;
-    m_running = true;
-    m_cancelled->store(false);
-    m_control = control;
+    begin();
     m_controlUrl = controlUrl;
     m_seedPath = seedPath;
     m_targetPath = targetPath;
-    m_downloaded = m_seeded = m_toFetch = 0;
-    m_wholeFile = false;
+    build(control);
+}
+
+void ZsyncDownload::build(const ZsyncControl &control)
+{
+    m_control = control;
     m_ranges.clear();
-    m_nextRange = 0;
+    m_done = false;
     if (control.urls.isEmpty())
         return fail(QStringLiteral("the control file names no URL for the file"));
-    m_targetUrl = controlUrl.resolved(QUrl(control.urls.first()));
+    m_targetUrl = m_controlUrl.resolved(QUrl(control.urls.first()));
     const QString scheme = m_targetUrl.scheme();
     if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
         return fail(QStringLiteral("not a web address: %1").arg(m_targetUrl.toString()));
+    if (!m_allowLessSafe && UpdateNetwork::lessSafe(m_controlUrl, m_targetUrl))
+        return fail(
+            tr("控制文件经 https 取得，却要从不加密的 http 下载新版本（%1）。").arg(m_targetUrl.toString()));
 
-    const QFileInfo target(targetPath);
+    // Refused before a byte is written: a size no update of a program has, or more than the disk has.
+    const UpdateNetwork::Limits limits = UpdateNetwork::limits();
+    const QLocale locale;
+    if (control.length > limits.maxBytes)
+        return fail(
+            tr("新版本有 %1，超过了更新的大小上限 %2（设置 updates/maxMiB）。")
+                .arg(locale.formattedDataSize(control.length), locale.formattedDataSize(limits.maxBytes)));
+    const QFileInfo target(m_targetPath);
+    const QStorageInfo disk(target.absolutePath());
+    if (disk.isValid() && disk.bytesAvailable() >= 0 &&
+        disk.bytesAvailable() < control.length + limits.keepFree)
+        return fail(tr("磁盘空间不足：新版本需要 %1，%2 只剩 %3。")
+                        .arg(locale.formattedDataSize(control.length), target.absolutePath(),
+                             locale.formattedDataSize(disk.bytesAvailable())));
+
     auto output = std::make_unique<QTemporaryFile>(target.absolutePath() + QStringLiteral("/.") +
                                                    target.fileName() + QStringLiteral(".XXXXXX.part"));
     if (!output->open() || !output->resize(control.length))
         return fail(QStringLiteral("cannot make a temporary file beside %1: %2")
-                        .arg(targetPath, output->errorString()));
+                        .arg(m_targetPath, output->errorString()));
     m_temporaryPath = output->fileName();
     m_output = std::move(output);
     m_matching.setFuture(QtConcurrent::run(matchSeed, m_control, m_seedPath, m_temporaryPath, m_cancelled));
@@ -355,7 +183,9 @@ void ZsyncDownload::start(const ZsyncControl &control, const QUrl &controlUrl, c
 
 void ZsyncDownload::seedMatched()
 {
-    const SeedMatch match = m_matching.result();
+    if (!m_running)
+        return;
+    const SeedMatcher::Result match = m_matching.result();
     if (m_cancelled->load())
         return fail(QStringLiteral("cancelled"));
     if (!match.error.isEmpty())
@@ -381,18 +211,92 @@ void ZsyncDownload::seedMatched()
 
 void ZsyncDownload::fetchNext()
 {
-    if (m_wholeFile || m_nextRange >= m_ranges.size())
+    if (m_done || m_ranges.isEmpty())
         return verify();
-    const Range range = m_ranges.at(m_nextRange++);
+    m_asked = m_ranges.mid(0, kRangesPerRequest);
+    m_ranges.remove(0, m_asked.size());
+    m_got.clear();
+    QByteArray ranges;
+    for (const Range &range : qAsConst(m_asked)) {
+        ranges += ranges.isEmpty() ? "bytes=" : ",";
+        ranges += QByteArray::number(range.start) + '-' + QByteArray::number(range.end - 1);
+    }
     QNetworkRequest request = UpdateNetwork::request(m_targetUrl);
-    request.setRawHeader("Range",
-                         QStringLiteral("bytes=%1-%2").arg(range.start).arg(range.end - 1).toLatin1());
-    m_rangeAt = range.start;
-    m_rangeEnd = range.end;
-    m_answerChecked = false;
+    request.setRawHeader("Range", ranges);
+    m_answer = Answer::Unchecked;
+    m_parts.reset();
+    ++m_requests;
     m_reply = m_network->get(request);
+    // What the server sends waits in a bounded buffer until it is written out.
+    m_reply->setReadBufferSize(kReadBuffer);
+    UpdateNetwork::watchSpeed(m_reply);
     connect(m_reply, &QNetworkReply::readyRead, this, &ZsyncDownload::rangeData);
     connect(m_reply, &QNetworkReply::finished, this, &ZsyncDownload::rangeFinished);
+}
+
+bool ZsyncDownload::checkAnswer(QNetworkReply *reply)
+{
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
+    if (status == 200) {
+        // The server ignored Range: its answer is the whole file, and nothing else need be asked.
+        if (announced.isValid() && announced.toLongLong() != m_control.length) {
+            fail(QStringLiteral("%1: the server sends %2 bytes for a file of %3")
+                     .arg(m_targetUrl.toString())
+                     .arg(announced.toLongLong())
+                     .arg(m_control.length));
+            return false;
+        }
+        m_answer = Answer::Whole;
+        m_toFetch = m_control.length;
+        m_pieceAt = 0;
+        m_pieceEnd = m_control.length;
+        return true;
+    }
+    if (status != 206) {
+        fail(QStringLiteral("%1: HTTP status %2").arg(m_targetUrl.toString()).arg(status));
+        return false;
+    }
+    const QByteArray boundary = MultipartByteRanges::boundaryOf(reply->rawHeader("Content-Type"));
+    if (!boundary.isEmpty()) {
+        m_answer = Answer::Parts;
+        m_parts = std::make_unique<MultipartByteRanges>(boundary);
+        return true;
+    }
+    qint64 first = 0;
+    qint64 last = 0;
+    if (!MultipartByteRanges::parseContentRange(reply->rawHeader("Content-Range"), &first, &last) ||
+        last >= m_control.length || (announced.isValid() && announced.toLongLong() != last - first + 1)) {
+        fail(QStringLiteral("%1: the server sent other bytes than were asked for")
+                 .arg(m_targetUrl.toString()));
+        return false;
+    }
+    m_answer = Answer::Single;
+    m_pieceAt = first;
+    m_pieceEnd = last + 1;
+    return true;
+}
+
+bool ZsyncDownload::writePiece(qint64 offset, const char *data, qint64 size)
+{
+    // Bytes of the file, wherever they come from in it, are the file's bytes: the SHA-1 at the end
+    // tells. Bytes outside it, or without end, are not.
+    if (offset < 0 || offset + size > m_control.length ||
+        m_downloaded + size > 2 * m_control.length + (1 << 20)) {
+        fail(QStringLiteral("%1: the server sent other bytes than were asked for")
+                 .arg(m_targetUrl.toString()));
+        return false;
+    }
+    if (!m_output->seek(offset) || m_output->write(data, size) != size) {
+        fail(QStringLiteral("cannot write %1: %2").arg(m_temporaryPath, m_output->errorString()));
+        return false;
+    }
+    if (!m_got.isEmpty() && m_got.last().end == offset)
+        m_got.last().end += size;
+    else
+        m_got.append(Range{offset, offset + size});
+    m_downloaded += size;
+    return true;
 }
 
 void ZsyncDownload::rangeData()
@@ -400,50 +304,32 @@ void ZsyncDownload::rangeData()
     QNetworkReply *reply = m_reply;
     if (!reply || m_cancelled->load())
         return;
-    if (!m_answerChecked) {
-        m_answerChecked = true;
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (status == 200) {
-            // The server ignored Range: its answer is the whole file, and nothing else need be asked.
-            m_wholeFile = true;
-            m_toFetch = m_control.length;
-            m_rangeAt = 0;
-            m_rangeEnd = m_control.length;
-        } else if (status == 206) {
-            static const QRegularExpression contentRange(QStringLiteral("^bytes (\\d+)-(\\d+)/(\\d+|\\*)$"));
-            const auto match =
-                contentRange.match(QString::fromLatin1(reply->rawHeader("Content-Range")).trimmed());
-            if (!match.hasMatch() || match.captured(1).toLongLong() != m_rangeAt ||
-                match.captured(2).toLongLong() != m_rangeEnd - 1) {
-                m_reply = nullptr;
-                reply->abort();
-                reply->deleteLater();
-                return fail(QStringLiteral("%1: the server sent other bytes than were asked for")
-                                .arg(m_targetUrl.toString()));
-            }
+    if (m_answer == Answer::Unchecked && !checkAnswer(reply))
+        return;
+    char chunk[64 * 1024];
+    for (;;) {
+        const qint64 size = reply->read(chunk, sizeof chunk);
+        if (size <= 0)
+            break;
+        bool ok = true;
+        if (m_answer == Answer::Parts) {
+            ok = m_parts->feed(chunk, size, [this](qint64 offset, const char *data, qint64 length) {
+                return writePiece(offset, data, length);
+            });
+            if (!ok && m_running)
+                fail(QStringLiteral("%1: %2").arg(m_targetUrl.toString(), m_parts->error()));
         } else {
-            m_reply = nullptr;
-            reply->abort();
-            reply->deleteLater();
-            return fail(QStringLiteral("%1: HTTP status %2").arg(m_targetUrl.toString()).arg(status));
+            if (m_pieceAt + size > m_pieceEnd) {
+                fail(QStringLiteral("%1: the server sent more bytes than were asked for")
+                         .arg(m_targetUrl.toString()));
+                return;
+            }
+            ok = writePiece(m_pieceAt, chunk, size);
+            m_pieceAt += size;
         }
+        if (!ok)
+            return;
     }
-    const QByteArray data = reply->readAll();
-    if (data.size() > m_rangeEnd - m_rangeAt) {
-        m_reply = nullptr;
-        reply->abort();
-        reply->deleteLater();
-        return fail(
-            QStringLiteral("%1: the server sent more bytes than were asked for").arg(m_targetUrl.toString()));
-    }
-    if (!m_output->seek(m_rangeAt) || m_output->write(data) != data.size()) {
-        m_reply = nullptr;
-        reply->abort();
-        reply->deleteLater();
-        return fail(QStringLiteral("cannot write %1: %2").arg(m_temporaryPath, m_output->errorString()));
-    }
-    m_rangeAt += data.size();
-    m_downloaded += data.size();
     reportProgress();
 }
 
@@ -462,11 +348,40 @@ void ZsyncDownload::rangeFinished()
     const QString error = UpdateNetwork::failure(reply);
     if (!error.isEmpty())
         return fail(error);
-    if (m_rangeAt != m_rangeEnd)
-        return fail(QStringLiteral("%1: the answer ended after %2 of %3 bytes")
-                        .arg(m_targetUrl.toString())
-                        .arg(m_rangeAt)
-                        .arg(m_rangeEnd));
+    const bool complete =
+        m_answer == Answer::Parts ? m_parts && m_parts->finished() : m_pieceAt == m_pieceEnd;
+    if (!complete)
+        return fail(QStringLiteral("%1: the answer ended early").arg(m_targetUrl.toString()));
+    if (m_answer == Answer::Whole) {
+        m_done = true;
+        return fetchNext();
+    }
+
+    // What the answer did not bring is asked again; an answer that brought nothing asked for ends it.
+    std::sort(m_got.begin(), m_got.end(), [](const Range &l, const Range &r) { return l.start < r.start; });
+    QVector<Range> left;
+    for (const Range &asked : qAsConst(m_asked)) {
+        qint64 at = asked.start;
+        for (const Range &got : qAsConst(m_got)) {
+            if (got.end <= at || got.start >= asked.end)
+                continue;
+            if (got.start > at)
+                left.append(Range{at, got.start});
+            at = qMax(at, got.end);
+        }
+        if (at < asked.end)
+            left.append(Range{at, asked.end});
+    }
+    qint64 leftBytes = 0;
+    qint64 askedBytes = 0;
+    for (const Range &range : qAsConst(left))
+        leftBytes += range.end - range.start;
+    for (const Range &range : qAsConst(m_asked))
+        askedBytes += range.end - range.start;
+    if (leftBytes == askedBytes)
+        return fail(
+            QStringLiteral("%1: the server sent none of the bytes asked for").arg(m_targetUrl.toString()));
+    m_ranges = left + m_ranges;
     fetchNext();
 }
 
@@ -479,6 +394,8 @@ void ZsyncDownload::verify()
 
 void ZsyncDownload::verified()
 {
+    if (!m_running)
+        return;
     if (m_cancelled->load())
         return fail(QStringLiteral("cancelled"));
     if (m_hashing.result() != m_control.sha1)
@@ -494,6 +411,7 @@ void ZsyncDownload::verified()
     output->setAutoRemove(false);
     m_output.reset();
     m_running = false;
+    m_deadline->stop();
     emit finished(true, QString());
 }
 
@@ -508,20 +426,25 @@ void ZsyncDownload::cancel()
 
 void ZsyncDownload::fail(const QString &error)
 {
+    if (!m_running)
+        return;
     if (m_reply) {
         QNetworkReply *reply = m_reply;
         m_reply = nullptr;
         reply->disconnect(this);
-        reply->abort();
+        if (reply->isRunning())
+            reply->abort();
         reply->deleteLater();
     }
     m_output.reset(); // removes the temporary file
     m_running = false;
+    m_deadline->stop();
     emit finished(false, error);
 }
 
 void ZsyncDownload::reportProgress()
 {
-    const int percent = m_toFetch > 0 ? static_cast<int>(m_downloaded * 100 / m_toFetch) : 100;
-    emit progress(m_downloaded, m_toFetch, percent);
+    const int percent =
+        m_toFetch > 0 ? static_cast<int>(qMin(m_downloaded, m_toFetch) * 100 / m_toFetch) : 100;
+    emit progress(qMin(m_downloaded, m_toFetch), m_toFetch, percent);
 }

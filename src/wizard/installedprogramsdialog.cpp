@@ -82,6 +82,23 @@ std::function<void(const QString &)> &folderOpener()
     return opener;
 }
 
+bool askAboutDowngrade(const QString &name, const QString &why)
+{
+    DDialog dialog;
+    dialog.setTitle(InstalledProgramsDialog::tr("把“%1”换成旧版本？").arg(name));
+    dialog.setMessage(why + QLatin1Char(' ') +
+                      InstalledProgramsDialog::tr("旧版本可能带着已经修复的错误。只有确知需要它时才安装。"));
+    dialog.addButton(InstalledProgramsDialog::tr("保留当前版本"));
+    dialog.addButton(InstalledProgramsDialog::tr("安装旧版本"), false, DDialog::ButtonWarning);
+    return dialog.exec() == 1;
+}
+
+std::function<bool(const QString &, const QString &)> &downgradeConfirmation()
+{
+    static std::function<bool(const QString &, const QString &)> confirm = askAboutDowngrade;
+    return confirm;
+}
+
 QString &updateProgram()
 {
     static QString program;
@@ -378,7 +395,8 @@ void InstalledProgramsDialog::checked(const QString &entry, UpdateChecker::State
                                       : tr("%n 个程序有更新。", nullptr, available));
 }
 
-void InstalledProgramsDialog::update(const QString &entry, const QString &entryName, const QString &name)
+void InstalledProgramsDialog::update(const QString &entry, const QString &entryName, const QString &name,
+                                     bool allowDowngrade)
 {
     if (m_update)
         return;
@@ -386,7 +404,10 @@ void InstalledProgramsDialog::update(const QString &entry, const QString &entryN
         updateProgram().isEmpty() ? QCoreApplication::applicationFilePath() : updateProgram();
     m_update = new QProcess(this);
     m_update->setProgram(program);
-    m_update->setArguments({QStringLiteral("update"), entryName, QStringLiteral("--json")});
+    QStringList arguments{QStringLiteral("update"), entryName, QStringLiteral("--json")};
+    if (allowDowngrade)
+        arguments << QStringLiteral("--allow-downgrade");
+    m_update->setArguments(arguments);
     // Its messages are for this list; a line it cannot write would only be lost.
     m_update->setProcessChannelMode(QProcess::SeparateChannels);
 
@@ -408,34 +429,42 @@ void InstalledProgramsDialog::update(const QString &entry, const QString &entryN
     });
 
     auto finalMessage = std::make_shared<QString>();
+    auto downgrade = std::make_shared<QString>(); // why, when the update brought an older version
     auto buffer = std::make_shared<QByteArray>();
-    connect(m_update, &QProcess::readyReadStandardOutput, this, [this, progress, finalMessage, buffer] {
-        *buffer += m_update->readAllStandardOutput();
-        int end;
-        while ((end = buffer->indexOf('\n')) >= 0) {
-            const QJsonObject event = QJsonDocument::fromJson(buffer->left(end)).object();
-            buffer->remove(0, end + 1);
-            const QString kind = event.value(QStringLiteral("event")).toString();
-            if (kind == QLatin1String("progress")) {
-                const qint64 done = event.value(QStringLiteral("downloaded")).toVariant().toLongLong();
-                const qint64 total = event.value(QStringLiteral("total")).toVariant().toLongLong();
-                progress->setValue(event.value(QStringLiteral("percent")).toInt());
-                progress->setLabelText(
-                    tr("已下载 %1 / %2")
-                        .arg(QLocale().formattedDataSize(done, 1), QLocale().formattedDataSize(total, 1)));
-            } else if (kind == QLatin1String("stage")) {
-                const QString stage = event.value(QStringLiteral("stage")).toString();
-                if (stage == QLatin1String("downloading"))
-                    progress->setLabelText(tr("正在下载新版本……"));
-                else if (stage == QLatin1String("installing"))
-                    progress->setLabelText(tr("正在安装新版本……"));
-            } else if (kind == QLatin1String("finished")) {
-                *finalMessage = event.value(QStringLiteral("message")).toString();
-            }
-        }
-    });
-    const auto ended = [this, progress, finalMessage, entry, name](bool ok) {
+    connect(m_update, &QProcess::readyReadStandardOutput, this,
+            [this, progress, finalMessage, downgrade, buffer] {
+                *buffer += m_update->readAllStandardOutput();
+                int end;
+                while ((end = buffer->indexOf('\n')) >= 0) {
+                    const QJsonObject event = QJsonDocument::fromJson(buffer->left(end)).object();
+                    buffer->remove(0, end + 1);
+                    const QString kind = event.value(QStringLiteral("event")).toString();
+                    if (kind == QLatin1String("progress")) {
+                        const qint64 done =
+                            event.value(QStringLiteral("downloaded")).toVariant().toLongLong();
+                        const qint64 total = event.value(QStringLiteral("total")).toVariant().toLongLong();
+                        progress->setValue(event.value(QStringLiteral("percent")).toInt());
+                        progress->setLabelText(tr("已下载 %1 / %2")
+                                                   .arg(QLocale().formattedDataSize(done, 1),
+                                                        QLocale().formattedDataSize(total, 1)));
+                    } else if (kind == QLatin1String("stage")) {
+                        const QString stage = event.value(QStringLiteral("stage")).toString();
+                        if (stage == QLatin1String("downloading"))
+                            progress->setLabelText(tr("正在下载新版本……"));
+                        else if (stage == QLatin1String("installing"))
+                            progress->setLabelText(tr("正在安装新版本……"));
+                    } else if (kind == QLatin1String("finished")) {
+                        *finalMessage = event.value(QStringLiteral("message")).toString();
+                        if (event.value(QStringLiteral("result")).toString() == QLatin1String("downgrade"))
+                            *downgrade = event.value(QStringLiteral("why")).toString();
+                    }
+                }
+            });
+    const auto ended = [this, progress, finalMessage, downgrade, entry, entryName, name](bool ok) {
         QString message = *finalMessage;
+        // The command line's own advice (an option to add) is no use here: the question follows.
+        if (!downgrade->isEmpty())
+            message = tr("没有更新“%1”，已安装的版本保持原样。%2").arg(name, *downgrade);
         if (message.isEmpty()) {
             const QString why = QString::fromLocal8Bit(m_update->readAllStandardError()).trimmed();
             message = tr("无法更新“%1”。%2").arg(name, why.isEmpty() ? m_update->errorString() : why);
@@ -447,6 +476,8 @@ void InstalledProgramsDialog::update(const QString &entry, const QString &entryN
         if (ok)
             m_checks.remove(entry);
         refresh();
+        if (!downgrade->isEmpty() && downgradeConfirmation()(name, *downgrade))
+            update(entry, entryName, name, true);
     };
     connect(m_update, &QProcess::errorOccurred, this, [ended](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart)
@@ -465,6 +496,12 @@ void InstalledProgramsDialog::update(const QString &entry, const QString &entryN
 void InstalledProgramsDialog::setConfirmation(std::function<bool(const QString &, bool *)> confirm)
 {
     confirmation() = confirm ? std::move(confirm) : askUser;
+}
+
+void InstalledProgramsDialog::setDowngradeConfirmation(
+    std::function<bool(const QString &, const QString &)> confirm)
+{
+    downgradeConfirmation() = confirm ? std::move(confirm) : askAboutDowngrade;
 }
 
 void InstalledProgramsDialog::setHomeConfirmation(std::function<bool(const QString &, qint64)> confirm)

@@ -34,6 +34,10 @@ public:
     static void setFolderOpener(std::function<void(const QString &folder)> opener);
     // Answers whether to delete the left-behind home folder `name` of `size` bytes.
     static void setHomeConfirmation(std::function<bool(const QString &name, qint64 size)> confirm);
+    // Answers whether to install the older version that an update of `name` brought (`why` says
+    // which versions).
+    static void
+    setDowngradeConfirmation(std::function<bool(const QString &name, const QString &why)> confirm);
     // The program that updates run (this program by default): an update runs as `orvexa update`,
     // in a process of its own, so that it loads the new version in a working folder of its own.
     static void setUpdateProgram(const QString &program);
@@ -56,7 +60,8 @@ private:
     void purgeHome(const QString &path, const QString &name, qint64 size);
     void checked(const QString &entry, UpdateChecker::State state, const QString &text);
     // `entryName` finds the program for the command line; `name` is what the user reads.
-    void update(const QString &entry, const QString &entryName, const QString &name);
+    void update(const QString &entry, const QString &entryName, const QString &name,
+                bool allowDowngrade = false);
     void showCheck(int row);
     int rowOf(const QString &entry) const;
 

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTableWidget>
 #include <QtTest>
 
@@ -218,27 +219,42 @@ void TestInstalledProgramsDialog::leftHomes()
 void TestInstalledProgramsDialog::updatesFromTheList_data()
 {
     QTest::addColumn<QString>("path"); // the version 2 that the server serves
+    QTest::addColumn<int>("served");   // its version
     QTest::addColumn<bool>("cancel");
+    QTest::addColumn<int>("downgrade");   // -1: not asked; else the answer to the question
     QTest::addColumn<QString>("version"); // installed afterwards
     QTest::addColumn<QString>("message");
-    QTest::newRow("updated") << "" << false << "2"
+    QTest::newRow("updated") << "" << 2 << false << -1 << "2"
                              << "已将“Demo”更新到 2。";
-    QTest::newRow("cancelled while downloading") << "ignore-range/slow/20/" << true << "1"
+    QTest::newRow("cancelled while downloading") << "ignore-range/slow/20/" << 2 << true << -1 << "1"
                                                  << "已取消更新，“Demo”保持原样。";
+    QTest::newRow("an older version, kept out") << "" << 0 << false << 0 << "1"
+                                                << "没有更新“Demo”";
+    QTest::newRow("an older version, taken") << "" << 0 << false << 1 << "0"
+                                             << "已将“Demo”更新到 0。";
 }
 
 void TestInstalledProgramsDialog::updatesFromTheList()
 {
     QFETCH(QString, path);
+    QFETCH(int, served);
     QFETCH(bool, cancel);
+    QFETCH(int, downgrade);
     QFETCH(QString, version);
     QFETCH(QString, message);
 
-    const QString served = m_box->root() + QStringLiteral("/served");
-    QVERIFY(makeDemoVersion(served + QStringLiteral("/Demo-2.AppImage"), 2, {}));
-    QVERIFY(makeControlFile(served + QStringLiteral("/Demo-2.AppImage"), QStringLiteral("Demo-2.AppImage"),
-                            served + QStringLiteral("/Demo-2.AppImage.zsync")));
-    UpdateServer server(served);
+    QStringList asked;
+    InstalledProgramsDialog::setDowngradeConfirmation(
+        [&asked, downgrade](const QString &name, const QString &why) {
+            asked << name + QLatin1Char(':') + why;
+            return downgrade == 1;
+        });
+    const auto restore = qScopeGuard([] { InstalledProgramsDialog::setDowngradeConfirmation(nullptr); });
+    const QString folder = m_box->root() + QStringLiteral("/served");
+    QVERIFY(makeDemoVersion(folder + QStringLiteral("/Demo-2.AppImage"), served, {}));
+    QVERIFY(makeControlFile(folder + QStringLiteral("/Demo-2.AppImage"), QStringLiteral("Demo-2.AppImage"),
+                            folder + QStringLiteral("/Demo-2.AppImage.zsync")));
+    UpdateServer server(folder);
     QVERIFY(server.isRunning());
     const QString source = m_box->root() + QStringLiteral("/downloads/Demo-1.AppImage");
     const QString control = server.url(path + QStringLiteral("Demo-2.AppImage.zsync")).toString();
@@ -273,7 +289,10 @@ void TestInstalledProgramsDialog::updatesFromTheList()
     QTRY_VERIFY_WITH_TIMEOUT(label->text().startsWith(message), 60000);
     QCOMPARE(table->rowCount(), 3);
     QCOMPARE(table->item(1, 1)->text(), version);
-    QCOMPARE(QFileInfo::exists(m_box->dataHome() + QStringLiteral("/appimages/Demo-1.AppImage")), cancel);
+    QCOMPARE(asked, downgrade < 0 ? QStringList()
+                                  : QStringList{QStringLiteral("Demo:新版本 0 比已安装的版本 1 旧。")});
+    QCOMPARE(QFileInfo::exists(m_box->dataHome() + QStringLiteral("/appimages/Demo-1.AppImage")),
+             version == "1");
     QCOMPARE(QDir(m_box->dataHome() + QStringLiteral("/appimages"))
                  .entryList({QStringLiteral(".orvexa-update-*")}, QDir::AllEntries | QDir::Hidden),
              QStringList());

@@ -1,0 +1,99 @@
+#include "packageversion.h"
+
+#include <QFile>
+#include <QXmlStreamReader>
+
+namespace PackageVersion {
+
+namespace {
+
+int order(QChar c)
+{
+    if (c.isNull() || c.isDigit())
+        return 0;
+    if (c.isLetter())
+        return c.unicode();
+    if (c == QLatin1Char('~'))
+        return -1;
+    return c.unicode() + 0x10000;
+}
+
+QString withoutPrefix(const QString &version)
+{
+    const QString trimmed = version.trimmed();
+    if (trimmed.size() > 1 && (trimmed.at(0) == QLatin1Char('v') || trimmed.at(0) == QLatin1Char('V')) &&
+        trimmed.at(1).isDigit())
+        return trimmed.mid(1);
+    return trimmed;
+}
+
+} // namespace
+
+int compare(const QString &left, const QString &right)
+{
+    const QString a = withoutPrefix(left);
+    const QString b = withoutPrefix(right);
+    int i = 0;
+    int j = 0;
+    const auto at = [](const QString &s, int k) { return k < s.size() ? s.at(k) : QChar(); };
+    while (i < a.size() || j < b.size()) {
+        while ((i < a.size() && !a.at(i).isDigit()) || (j < b.size() && !b.at(j).isDigit())) {
+            const int ac = order(at(a, i));
+            const int bc = order(at(b, j));
+            if (ac != bc)
+                return ac < bc ? -1 : 1;
+            ++i;
+            ++j;
+        }
+        while (at(a, i) == QLatin1Char('0'))
+            ++i;
+        while (at(b, j) == QLatin1Char('0'))
+            ++j;
+        int firstDifference = 0;
+        while (at(a, i).isDigit() && at(b, j).isDigit()) {
+            if (firstDifference == 0)
+                firstDifference = at(a, i).unicode() - at(b, j).unicode();
+            ++i;
+            ++j;
+        }
+        if (at(a, i).isDigit())
+            return 1;
+        if (at(b, j).isDigit())
+            return -1;
+        if (firstDifference != 0)
+            return firstDifference < 0 ? -1 : 1;
+    }
+    return 0;
+}
+
+QString newestRelease(const QString &metainfoPath)
+{
+    QFile file(metainfoPath);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > 4 * 1024 * 1024)
+        return QString();
+    QXmlStreamReader xml(&file);
+    QString newest;
+    int depth = 0;
+    int releasesDepth = -1;
+    while (!xml.atEnd()) {
+        const QXmlStreamReader::TokenType token = xml.readNext();
+        if (token == QXmlStreamReader::StartElement) {
+            ++depth;
+            if (xml.name() == QLatin1String("releases") && depth == 2)
+                releasesDepth = depth;
+            else if (xml.name() == QLatin1String("release") && releasesDepth > 0 &&
+                     depth == releasesDepth + 1) {
+                const QString version = xml.attributes().value(QLatin1String("version")).toString().trimmed();
+                if (!version.isEmpty() && (newest.isEmpty() || compare(version, newest) > 0))
+                    newest = version;
+            }
+        } else if (token == QXmlStreamReader::EndElement) {
+            if (depth == releasesDepth)
+                releasesDepth = -1;
+            --depth;
+        }
+    }
+    return xml.hasError() ? QString() : newest;
+}
+
+} // namespace PackageVersion

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+// Versions as packages state them ("1.2.10", "v2.0", "0.9~rc1"), and which is the newer.
+namespace PackageVersion {
+
+// Less than, equal to or greater than zero as `a` is older than, the same as or newer than `b`.
+// Runs of digits compare as numbers and the rest by character, '~' before anything, as Debian
+// compares upstream versions; a leading "v" is no part of the version.
+int compare(const QString &a, const QString &b);
+
+// The newest release an AppStream metainfo file lists (<release version="…">); empty when it lists
+// none or cannot be read.
+QString newestRelease(const QString &metainfoPath);
+
+} // namespace PackageVersion
