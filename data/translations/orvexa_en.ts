@@ -603,220 +603,220 @@ Categories: Network Chat Audio AudioVideo Graphics Game Office Translation Devel
 <context>
     <name>InstalledProgramsDialog</name>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="41"/>
+        <location filename="../../src/wizard/programquestions.cpp" line="17"/>
         <source>卸载“%1”？</source>
         <translation>Uninstall “%1”?</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="42"/>
+        <location filename="../../src/wizard/programquestions.cpp" line="18"/>
         <source>将删除它的快捷方式、软件包、图标和文件类型。</source>
         <translation>Its launcher entry, package, icon and file types will be removed.</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="43"/>
+        <location filename="../../src/wizard/programquestions.cpp" line="19"/>
         <source>同时删除私有主目录</source>
         <translation>Also delete its private home folder</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="46"/>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="66"/>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="418"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="376"/>
+        <location filename="../../src/wizard/programquestions.cpp" line="22"/>
+        <location filename="../../src/wizard/programquestions.cpp" line="36"/>
         <source>取消</source>
         <translation>Cancel</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="47"/>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="199"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="157"/>
+        <location filename="../../src/wizard/programquestions.cpp" line="23"/>
         <source>卸载</source>
         <translation>Uninstall</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="62"/>
+        <location filename="../../src/wizard/programquestions.cpp" line="32"/>
         <source>删除主目录“%1”？</source>
         <translation>Delete the home folder “%1”?</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="64"/>
+        <location filename="../../src/wizard/programquestions.cpp" line="34"/>
         <source>其中的 %1 数据（设置、缓存、下载的文件）将被删除，无法恢复。</source>
         <translation>The %1 of data in it (settings, caches, downloaded files) will be deleted for good.</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="67"/>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="260"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="218"/>
+        <location filename="../../src/wizard/programquestions.cpp" line="37"/>
         <source>删除</source>
         <translation>Delete</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="88"/>
+        <location filename="../../src/wizard/programquestions.cpp" line="44"/>
         <source>把“%1”换成旧版本？</source>
         <translation>Replace “%1” with an older version?</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="90"/>
+        <location filename="../../src/wizard/programquestions.cpp" line="46"/>
         <source>旧版本可能带着已经修复的错误。只有确知需要它时才安装。</source>
         <translation>An older version may bring back faults that were fixed since. Install it only if you know you need it.</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="91"/>
+        <location filename="../../src/wizard/programquestions.cpp" line="47"/>
         <source>保留当前版本</source>
         <translation>Keep the current version</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="92"/>
+        <location filename="../../src/wizard/programquestions.cpp" line="48"/>
         <source>安装旧版本</source>
         <translation>Install the older version</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="120"/>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="126"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="78"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="84"/>
         <source>已安装的程序</source>
         <translation>Installed programs</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="125"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="83"/>
         <source>名称</source>
         <translation>Name</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="125"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="83"/>
         <source>版本</source>
         <translation>Version</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="125"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="83"/>
         <source>软件包</source>
         <translation>Package</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="125"/>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="146"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="83"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="104"/>
         <source>主目录</source>
         <translation>Home folder</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="125"/>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="206"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="83"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="164"/>
         <source>更新</source>
         <translation>Update</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="136"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="94"/>
         <source>检查更新</source>
         <translation>Check for updates</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="143"/>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="147"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="101"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="105"/>
         <source>已卸载程序留下的主目录</source>
         <translation>Home folders left by uninstalled programs</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="146"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="104"/>
         <source>大小</source>
         <translation>Size</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="146"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="104"/>
         <source>最后使用</source>
         <translation>Last used</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="153"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="111"/>
         <source>卸载程序时保留的私有主目录会列在这里。现在没有这样的主目录。</source>
         <translation>Home folders kept when programs are uninstalled are listed here. There are none now.</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="201"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="159"/>
         <source>卸载%1</source>
         <translation>Uninstall %1</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="202"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="160"/>
         <source>打开主目录</source>
         <translation>Open home folder</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="204"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="162"/>
         <source>打开%1的主目录</source>
         <translation>Open the home folder of %1</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="208"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="166"/>
         <source>更新%1</source>
         <translation>Update %1</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="262"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="220"/>
         <source>删除主目录%1</source>
         <translation>Delete the home folder %1</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="281"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="239"/>
         <source>已删除主目录“%1”。</source>
         <translation>Deleted the home folder “%1”.</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="282"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="240"/>
         <source>无法删除主目录“%1”：%2</source>
         <translation>The home folder “%1” could not be deleted: %2</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="299"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="257"/>
         <source>无法卸载“%1”：%2</source>
         <translation>“%1” could not be uninstalled: %2</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="302"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="260"/>
         <source>“%1”已卸载，但以下文件无法删除：%2</source>
         <translation>“%1” is uninstalled, but these files could not be removed: %2</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="304"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="262"/>
         <source>已卸载“%1”。</source>
         <translation>Uninstalled “%1”.</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="332"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="290"/>
         <source>有更新</source>
         <translation>Update available</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="337"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="295"/>
         <source>已是最新</source>
         <translation>Up to date</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="340"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="298"/>
         <source>没有更新信息</source>
         <translation>No update information</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="340"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="298"/>
         <source>不支持</source>
         <translation>Unsupported</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="341"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="299"/>
         <source>不支持的更新信息：%1</source>
         <translation>Unsupported update information: %1</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="344"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="302"/>
         <source>检查失败</source>
         <translation>Check failed</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="368"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="326"/>
         <source>正在检查更新……</source>
         <translation>Checking for updates…</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="394"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="352"/>
         <source>所有程序都已是最新版本，或无法更新。</source>
         <translation>Every program is up to date or cannot be updated.</translation>
     </message>
     <message numerus="yes">
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="395"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="353"/>
         <source>%n 个程序有更新。</source>
         <translation>
             <numerusform>%n program has an update.</numerusform>
@@ -824,42 +824,42 @@ Categories: Network Chat Audio AudioVideo Graphics Game Office Translation Devel
         </translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="416"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="374"/>
         <source>更新“%1”</source>
         <translation>Updating “%1”</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="417"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="375"/>
         <source>正在检查新版本……</source>
         <translation>Looking for the new version…</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="427"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="385"/>
         <source>正在取消……</source>
         <translation>Cancelling…</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="446"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="405"/>
         <source>已下载 %1 / %2</source>
         <translation>Downloaded %1 of %2</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="451"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="411"/>
         <source>正在下载新版本……</source>
         <translation>Downloading the new version…</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="453"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="413"/>
         <source>正在安装新版本……</source>
         <translation>Installing the new version…</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="465"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="425"/>
         <source>没有更新“%1”，已安装的版本保持原样。%2</source>
         <translation>“%1” was not updated; the installed version stays as it was. %2</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="468"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="428"/>
         <source>无法更新“%1”。%2</source>
         <translation>“%1” could not be updated. %2</translation>
     </message>
@@ -1171,57 +1171,57 @@ The package may have been changed after it was signed, and installing it may not
 <context>
     <name>ProgramUpdate</name>
     <message>
-        <location filename="../../src/update/programupdate.cpp" line="129"/>
+        <location filename="../../src/update/programupdate.cpp" line="130"/>
         <source>无法检查更新：%1</source>
         <translation>Cannot check for updates: %1</translation>
     </message>
     <message>
-        <location filename="../../src/update/programupdate.cpp" line="139"/>
+        <location filename="../../src/update/programupdate.cpp" line="140"/>
         <source>无法创建文件夹 %1。</source>
         <translation>The folder %1 cannot be created.</translation>
     </message>
     <message>
-        <location filename="../../src/update/programupdate.cpp" line="163"/>
+        <location filename="../../src/update/programupdate.cpp" line="164"/>
         <source>无法下载新版本：%1</source>
         <translation>Cannot download the new version: %1</translation>
     </message>
     <message>
-        <location filename="../../src/update/programupdate.cpp" line="179"/>
+        <location filename="../../src/update/programupdate.cpp" line="180"/>
         <source>下载的新版本不是 AppImage 软件包：%1</source>
         <translation>The downloaded new version is not an AppImage package: %1</translation>
     </message>
     <message>
-        <location filename="../../src/update/programupdate.cpp" line="185"/>
+        <location filename="../../src/update/programupdate.cpp" line="186"/>
         <source>新版本的签名无效：%1</source>
         <translation>The new version&apos;s signature is invalid: %1</translation>
     </message>
     <message>
-        <location filename="../../src/update/programupdate.cpp" line="190"/>
+        <location filename="../../src/update/programupdate.cpp" line="191"/>
         <source>已安装的版本有签名，新版本的签名却无法核对（%1），因此不更新。</source>
         <translation>The installed version is signed, but the new version&apos;s signature cannot be checked (%1), so it is not updated.</translation>
     </message>
     <message>
-        <location filename="../../src/update/programupdate.cpp" line="192"/>
+        <location filename="../../src/update/programupdate.cpp" line="193"/>
         <source>已安装的版本有签名，新版本却没有，因此不更新。</source>
         <translation>The installed version is signed and the new one is not, so it is not installed.</translation>
     </message>
     <message>
-        <location filename="../../src/update/programupdate.cpp" line="194"/>
+        <location filename="../../src/update/programupdate.cpp" line="195"/>
         <source>新版本的签名密钥 %1 不是已安装版本的密钥 %2，因此不更新。</source>
         <translation>The new version is signed with the key %1, not with the installed version&apos;s key %2, so it is not installed.</translation>
     </message>
     <message>
-        <location filename="../../src/update/programupdate.cpp" line="202"/>
+        <location filename="../../src/update/programupdate.cpp" line="204"/>
         <source>新版本 %1 比已安装的版本 %2 旧。</source>
         <translation>The new version %1 is older than the installed version %2.</translation>
     </message>
     <message>
-        <location filename="../../src/update/programupdate.cpp" line="209"/>
+        <location filename="../../src/update/programupdate.cpp" line="211"/>
         <source>新版本把更新地址从 https 改成了不加密的 http（%1），因此不更新。</source>
         <translation>The new version moves its update address from https to unencrypted http (%1), so it is not installed.</translation>
     </message>
     <message>
-        <location filename="../../src/update/programupdate.cpp" line="228"/>
+        <location filename="../../src/update/programupdate.cpp" line="230"/>
         <source>无法安装新版本：%1</source>
         <translation>Cannot install the new version: %1</translation>
     </message>
@@ -1424,7 +1424,7 @@ The package may have been changed after it was signed, and installing it may not
 <context>
     <name>UpdateChecker</name>
     <message>
-        <location filename="../../src/update/updatechecker.cpp" line="154"/>
+        <location filename="../../src/update/updatechecker.cpp" line="156"/>
         <source>发布列表经 https 取得，却要从不加密的 http 下载控制文件（%1）。</source>
         <translation>The release list came over https but sends the control file over unencrypted http (%1).</translation>
     </message>
@@ -1445,17 +1445,17 @@ The package may have been changed after it was signed, and installing it may not
 <context>
     <name>ZsyncDownload</name>
     <message>
-        <location filename="../../src/update/zsyncdownload.cpp" line="147"/>
+        <location filename="../../src/update/zsyncdownload.cpp" line="157"/>
         <source>控制文件经 https 取得，却要从不加密的 http 下载新版本（%1）。</source>
         <translation>The control file came over https but sends the new version over unencrypted http (%1).</translation>
     </message>
     <message>
-        <location filename="../../src/update/zsyncdownload.cpp" line="153"/>
+        <location filename="../../src/update/zsyncdownload.cpp" line="164"/>
         <source>新版本有 %1，超过了更新的大小上限 %2（设置 updates/maxMiB）。</source>
         <translation>The new version has %1, more than the update size limit of %2 (setting updates/maxMiB).</translation>
     </message>
     <message>
-        <location filename="../../src/update/zsyncdownload.cpp" line="158"/>
+        <location filename="../../src/update/zsyncdownload.cpp" line="170"/>
         <source>磁盘空间不足：新版本需要 %1，%2 只剩 %3。</source>
         <translation>Not enough disk space: the new version needs %1, and %2 has only %3 left.</translation>
     </message>

@@ -3,12 +3,10 @@
 #include "core.h"
 #include "datahome.h"
 #include "installedprograms.h"
+#include "programquestions.h"
 #include "programupdate.h"
 #include "uninstallation.h"
 
-#include <DDialog>
-
-#include <QCheckBox>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFileInfo>
@@ -28,49 +26,20 @@
 
 #include <memory>
 
-DWIDGET_USE_NAMESPACE
-
 namespace {
 
 enum Column { NameColumn, VersionColumn, PackageColumn, HomeColumn, UpdateColumn, ActionsColumn };
 enum HomeColumn { HomeNameColumn, HomeSizeColumn, HomeLastUsedColumn, HomeActionsColumn };
 
-bool askUser(const QString &name, bool *purgeHome)
-{
-    DDialog dialog;
-    dialog.setTitle(InstalledProgramsDialog::tr("卸载“%1”？").arg(name));
-    dialog.setMessage(InstalledProgramsDialog::tr("将删除它的快捷方式、软件包、图标和文件类型。"));
-    auto *purge = new QCheckBox(InstalledProgramsDialog::tr("同时删除私有主目录"));
-    purge->setObjectName(QStringLiteral("purgeHome"));
-    dialog.addContent(purge);
-    dialog.addButton(InstalledProgramsDialog::tr("取消"));
-    dialog.addButton(InstalledProgramsDialog::tr("卸载"), true, DDialog::ButtonWarning);
-    const bool confirmed = dialog.exec() == 1;
-    *purgeHome = purge->isChecked();
-    return confirmed;
-}
-
 std::function<bool(const QString &, bool *)> &confirmation()
 {
-    static std::function<bool(const QString &, bool *)> confirm = askUser;
+    static std::function<bool(const QString &, bool *)> confirm = ProgramQuestions::uninstall;
     return confirm;
-}
-
-bool askAboutHome(const QString &name, qint64 size)
-{
-    DDialog dialog;
-    dialog.setTitle(InstalledProgramsDialog::tr("删除主目录“%1”？").arg(name));
-    dialog.setMessage(
-        InstalledProgramsDialog::tr("其中的 %1 数据（设置、缓存、下载的文件）将被删除，无法恢复。")
-            .arg(QLocale().formattedDataSize(size, 1)));
-    dialog.addButton(InstalledProgramsDialog::tr("取消"));
-    dialog.addButton(InstalledProgramsDialog::tr("删除"), true, DDialog::ButtonWarning);
-    return dialog.exec() == 1;
 }
 
 std::function<bool(const QString &, qint64)> &homeConfirmation()
 {
-    static std::function<bool(const QString &, qint64)> confirm = askAboutHome;
+    static std::function<bool(const QString &, qint64)> confirm = ProgramQuestions::deleteHome;
     return confirm;
 }
 
@@ -82,20 +51,9 @@ std::function<void(const QString &)> &folderOpener()
     return opener;
 }
 
-bool askAboutDowngrade(const QString &name, const QString &why)
-{
-    DDialog dialog;
-    dialog.setTitle(InstalledProgramsDialog::tr("把“%1”换成旧版本？").arg(name));
-    dialog.setMessage(why + QLatin1Char(' ') +
-                      InstalledProgramsDialog::tr("旧版本可能带着已经修复的错误。只有确知需要它时才安装。"));
-    dialog.addButton(InstalledProgramsDialog::tr("保留当前版本"));
-    dialog.addButton(InstalledProgramsDialog::tr("安装旧版本"), false, DDialog::ButtonWarning);
-    return dialog.exec() == 1;
-}
-
 std::function<bool(const QString &, const QString &)> &downgradeConfirmation()
 {
-    static std::function<bool(const QString &, const QString &)> confirm = askAboutDowngrade;
+    static std::function<bool(const QString &, const QString &)> confirm = ProgramQuestions::installOlder;
     return confirm;
 }
 
@@ -495,18 +453,18 @@ void InstalledProgramsDialog::update(const QString &entry, const QString &entryN
 
 void InstalledProgramsDialog::setConfirmation(std::function<bool(const QString &, bool *)> confirm)
 {
-    confirmation() = confirm ? std::move(confirm) : askUser;
+    confirmation() = confirm ? std::move(confirm) : ProgramQuestions::uninstall;
 }
 
 void InstalledProgramsDialog::setDowngradeConfirmation(
     std::function<bool(const QString &, const QString &)> confirm)
 {
-    downgradeConfirmation() = confirm ? std::move(confirm) : askAboutDowngrade;
+    downgradeConfirmation() = confirm ? std::move(confirm) : ProgramQuestions::installOlder;
 }
 
 void InstalledProgramsDialog::setHomeConfirmation(std::function<bool(const QString &, qint64)> confirm)
 {
-    homeConfirmation() = confirm ? std::move(confirm) : askAboutHome;
+    homeConfirmation() = confirm ? std::move(confirm) : ProgramQuestions::deleteHome;
 }
 
 void InstalledProgramsDialog::setUpdateProgram(const QString &program)

@@ -306,8 +306,14 @@ void TestWizard::windowAnswersWhileInstalling()
     QCOMPARE(labelText(window.findChild<InstallPage *>(), "titleLabel"), QStringLiteral("安装完成"));
     qInfo("install %lld ms, the event loop late by %lld ms at worst", probe.ranMs(), probe.worstMs());
     // Had the copy run on the window's thread, the loop would have been late by all of it, a second
-    // or more; a busy machine, or a sanitizer build, makes it late by some tens of milliseconds.
-    QVERIFY2(probe.worstMs() < 250,
+    // or more. As shipped it is late by about 10 ms, also with both cores busy compiling; the
+    // sanitizers slow every event several times over.
+#ifdef __SANITIZE_ADDRESS__
+    const qint64 bound = 250;
+#else
+    const qint64 bound = 50;
+#endif
+    QVERIFY2(probe.worstMs() < bound,
              qPrintable(QStringLiteral("the window froze for %1 ms").arg(probe.worstMs())));
     QVERIFY2(probe.ranMs() > 500, "the install was too quick to tell");
     delete AppImage::file;

@@ -1,0 +1,52 @@
+#include "programquestions.h"
+
+#include "installedprogramsdialog.h"
+
+#include <DDialog>
+
+#include <QCheckBox>
+#include <QLocale>
+
+DWIDGET_USE_NAMESPACE
+
+namespace ProgramQuestions {
+
+bool uninstall(const QString &name, bool *purgeHome)
+{
+    DDialog dialog;
+    dialog.setTitle(InstalledProgramsDialog::tr("卸载“%1”？").arg(name));
+    dialog.setMessage(InstalledProgramsDialog::tr("将删除它的快捷方式、软件包、图标和文件类型。"));
+    auto *purge = new QCheckBox(InstalledProgramsDialog::tr("同时删除私有主目录"));
+    purge->setObjectName(QStringLiteral("purgeHome"));
+    dialog.addContent(purge);
+    dialog.addButton(InstalledProgramsDialog::tr("取消"));
+    dialog.addButton(InstalledProgramsDialog::tr("卸载"), true, DDialog::ButtonWarning);
+    const bool confirmed = dialog.exec() == 1;
+    *purgeHome = purge->isChecked();
+    return confirmed;
+}
+
+bool deleteHome(const QString &name, qint64 size)
+{
+    DDialog dialog;
+    dialog.setTitle(InstalledProgramsDialog::tr("删除主目录“%1”？").arg(name));
+    dialog.setMessage(
+        InstalledProgramsDialog::tr("其中的 %1 数据（设置、缓存、下载的文件）将被删除，无法恢复。")
+            .arg(QLocale().formattedDataSize(size, 1)));
+    dialog.addButton(InstalledProgramsDialog::tr("取消"));
+    dialog.addButton(InstalledProgramsDialog::tr("删除"), true, DDialog::ButtonWarning);
+    return dialog.exec() == 1;
+}
+
+bool installOlder(const QString &name, const QString &why)
+{
+    DDialog dialog;
+    dialog.setTitle(InstalledProgramsDialog::tr("把“%1”换成旧版本？").arg(name));
+    dialog.setMessage(why + QLatin1Char(' ') +
+                      InstalledProgramsDialog::tr("旧版本可能带着已经修复的错误。只有确知需要它时才安装。"));
+    dialog.addButton(InstalledProgramsDialog::tr("保留当前版本"));
+    dialog.addButton(InstalledProgramsDialog::tr("安装旧版本"), false, DDialog::ButtonWarning);
+    return dialog.exec() == 1;
+}
+
+} // namespace ProgramQuestions

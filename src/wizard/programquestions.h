@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+// The questions the list of installed programs asks before it changes anything, each a Deepin
+// dialog; true when the user chose to go on.
+namespace ProgramQuestions {
+
+// Whether to uninstall `name`; *purgeHome says whether its private home goes too.
+bool uninstall(const QString &name, bool *purgeHome);
+// Whether to delete the left-behind home folder `name` of `size` bytes.
+bool deleteHome(const QString &name, qint64 size);
+// Whether to install the older version an update of `name` brought; `why` names both versions.
+bool installOlder(const QString &name, const QString &why);
+
+} // namespace ProgramQuestions
