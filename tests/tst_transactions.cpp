@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QtTest>
@@ -51,7 +52,8 @@ private:
 namespace {
 
 // What must hold after any operation, finished or not, once a start has run: every entry of ours
-// has its package copy (whole), icon and record; nothing temporary or half-copied is left.
+// has its package copy (whole), icon and record; nothing temporary or half-copied is left. Whether
+// the program there starts is told by startFailure() below.
 QString brokenInvariant(const Sandbox &box, const QMap<QString, QList<qint64>> &sizes)
 {
     const DataHome layout(box.dataHome());
@@ -84,6 +86,30 @@ QString brokenInvariant(const Sandbox &box, const QMap<QString, QList<qint64>> &
             return QStringLiteral("record without its program: ") + name;
     }
     return QString();
+}
+
+// Starts an installed program the way the desktop does (gio launch with its entry) and waits for the
+// package's runtime to say how it was started; empty when it was started as itself.
+QString startFailure(const InstalledProgram &program, const QString &scratch)
+{
+    const QString log = scratch + QStringLiteral("/started.log");
+    const QString output = scratch + QStringLiteral("/launch-output.txt");
+    QFile::remove(log);
+    QProcess gio;
+    QProcessEnvironment environment = orvexaEnvironment();
+    environment.insert(QStringLiteral("ORVEXA_FIXTURE_LOG"), log);
+    gio.setProcessEnvironment(environment);
+    // As a session's output goes to its log: a pipe closed once gio has ended would end the program.
+    gio.setStandardOutputFile(output);
+    gio.setStandardErrorFile(output, QIODevice::Append);
+    gio.start(QStringLiteral("gio"), {QStringLiteral("launch"), program.entry});
+    if (!gio.waitForFinished(60000) || gio.exitStatus() != QProcess::NormalExit || gio.exitCode() != 0)
+        return QStringLiteral("gio launch failed: ") + QString::fromUtf8(readFile(output));
+    // The stub writes its record once, last of all the APPIMAGE_EXTRACT_AND_RUN field.
+    if (!QTest::qWaitFor([&log] { return readFile(log).contains("APPIMAGE_EXTRACT_AND_RUN="); }, 30000))
+        return QStringLiteral("did not start: ") + QString::fromUtf8(readFile(output));
+    const QString started = QString::fromUtf8(readFile(log).split('\0').value(0));
+    return started == program.package ? QString() : QStringLiteral("started %1 instead").arg(started);
 }
 
 // A process killed right after a fork leaves a child that waits for it forever before it starts
@@ -225,13 +251,27 @@ void TestTransactions::killedAtAnyMoment()
             QVERIFY2(later.lock(), qPrintable(later.error()));
         }
         Core::autoRemoveApp();
+        const QString trialText = QStringLiteral("trial %1 (%2 after %3 ms, seed %4)")
+                                      .arg(trial)
+                                      .arg(arguments.join(QLatin1Char(' ')))
+                                      .arg(delayMs)
+                                      .arg(seed);
         const QString broken = brokenInvariant(box, sizes);
-        QVERIFY2(broken.isEmpty(), qPrintable(QStringLiteral("trial %1 (%2 after %3 ms, seed %4): %5")
-                                                  .arg(trial)
-                                                  .arg(arguments.join(QLatin1Char(' ')))
-                                                  .arg(delayMs)
-                                                  .arg(seed)
-                                                  .arg(broken)));
+        QVERIFY2(broken.isEmpty(), qPrintable(trialText + QStringLiteral(": ") + broken));
+        // Whole or not at all: a replace or an update leaves the program there, old or new; a
+        // finished one leaves the new one; a finished uninstall leaves none.
+        const QList<InstalledProgram> after = InstalledPrograms::list(DataHome(box.dataHome()), QString());
+        const int expected = kind == 0 ? (ended ? 0 : -1) : kind == 4 && !ended ? -1 : 1;
+        QVERIFY2(expected < 0 ? after.size() <= 1 : after.size() == expected,
+                 qPrintable(trialText + QStringLiteral(": %1 programs installed").arg(after.size())));
+        if (ended && (kind == 1 || kind == 2)) {
+            const QString copy = QFileInfo(after.value(0).package).fileName();
+            QCOMPARE(copy, kind == 1 ? QStringLiteral("Big.AppImage") : QStringLiteral("Big-2.AppImage"));
+        }
+        for (const InstalledProgram &program : after) {
+            const QString failure = startFailure(program, box.root());
+            QVERIFY2(failure.isEmpty(), qPrintable(trialText + QStringLiteral(": ") + failure));
+        }
     }
     QStringList summary;
     for (auto it = outcomes.cbegin(); it != outcomes.cend(); ++it)

@@ -230,9 +230,16 @@ bool Core::init()
         dataHomeErrorText = tr("无法写入数据文件夹 %1：%2。在解决这个问题之前，软件无法安装。")
                                 .arg(home.root(), FileOps::errorText(error));
     }
+    // Written only when it changed, and then aside and renamed over: a run killed half-way, or a
+    // program started meanwhile, never finds the launcher script missing or cut short.
     const QString script = home.launcherScript();
-    QFile::remove(script);
-    QFile::copy(QCoreApplication::applicationDirPath() + QStringLiteral("/runapp.py"), script);
+    QFile shipped(QCoreApplication::applicationDirPath() + QStringLiteral("/runapp.py"));
+    if (shipped.open(QIODevice::ReadOnly)) {
+        const QByteArray content = shipped.readAll();
+        QFile current(script);
+        if (!current.open(QIODevice::ReadOnly) || current.readAll() != content)
+            FileOps::writeReplacing(script, content);
+    }
 
     m_tmpDir = QDir(temp + QLatin1Char('/') + name);
     QDir::setCurrent(m_tmpDir.path());
