@@ -180,7 +180,7 @@ void TestTransactions::killedAtAnyMoment()
                            ? qEnvironmentVariableIntValue("ORVEXA_TORTURE_TRIALS")
                            : 200;
     const quint32 seed = qEnvironmentVariableIsSet("ORVEXA_TORTURE_SEED")
-                             ? quint32(qEnvironmentVariableIntValue("ORVEXA_TORTURE_SEED"))
+                             ? qgetenv("ORVEXA_TORTURE_SEED").toUInt() // printed seeds pass INT_MAX
                              : QRandomGenerator::global()->generate();
     qInfo("seed %u, %d trials", seed, trials);
     QRandomGenerator random(seed);

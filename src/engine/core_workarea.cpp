@@ -239,6 +239,8 @@ bool Core::init()
         QFile current(script);
         if (!current.open(QIODevice::ReadOnly) || current.readAll() != content)
             FileOps::writeReplacing(script, content);
+    } else if (!shipped.exists()) {
+        QFile::remove(script); // a build without the script keeps none: the one there is another build's
     }
 
     m_tmpDir = QDir(temp + QLatin1Char('/') + name);
