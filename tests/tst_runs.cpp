@@ -103,6 +103,16 @@ qint64 bytesBelow(const QString &folder)
     return total;
 }
 
+// Bytes of package copies below the package folder: not the launcher script and the lock, which a
+// run writes as it starts, before it can take a signal as a close.
+qint64 packageBytesBelow(const QString &packages)
+{
+    qint64 total = bytesBelow(packages);
+    for (const char *name : {"runapp.py", ".lock"})
+        total -= QFileInfo(packages + QLatin1Char('/') + QLatin1String(name)).size();
+    return total;
+}
+
 // A run of this test's own executable in one of the child modes below; killed if still running.
 class Run
 {
@@ -149,6 +159,52 @@ QStringList bigPictures(qint64 total)
     return options;
 }
 
+// The files of a folder at a mount point, each read slowed to `rate` bytes a second
+// (fixtures/slow-fs.py): unsquashfs writes a package out at the speed of the page cache, too quickly
+// to be seen at work, unless the package lies on a slow disk. Unmounted with the object.
+class SlowDisk
+{
+public:
+    SlowDisk(const QString &folder, const QString &mountPoint, qint64 rate) : m_mountPoint(mountPoint)
+    {
+        QDir().mkpath(mountPoint);
+        m_process.setProcessChannelMode(QProcess::ForwardedChannels);
+        m_process.start(QStringLiteral("/usr/bin/python3"),
+                        {QStringLiteral(ORVEXA_SOURCE_DIR "/tests/fixtures/slow-fs.py"), folder, mountPoint,
+                         QString::number(rate)});
+    }
+    ~SlowDisk()
+    {
+        run(QStringLiteral("fusermount"), {QStringLiteral("-u"), m_mountPoint});
+        m_process.waitForFinished(10000);
+    }
+    // Whether `name` shows at the mount point, within ten seconds.
+    bool shows(const QString &name)
+    {
+        const QString path = m_mountPoint + QLatin1Char('/') + name;
+        return QTest::qWaitFor(
+                   [&] { return QFileInfo::exists(path) || m_process.state() == QProcess::NotRunning; },
+                   10000) &&
+               QFileInfo::exists(path);
+    }
+
+private:
+    QString m_mountPoint;
+    QProcess m_process;
+};
+
+// Where a run reads the package made at `package`: from a slow disk for the rows that watch
+// unsquashfs at work (`disk` then holds it), else where it is.
+QString readFrom(const QString &package, bool slow, std::unique_ptr<SlowDisk> *disk)
+{
+    if (!slow)
+        return package;
+    const QFileInfo made(package);
+    const QString mountPoint = made.path() + QStringLiteral("/slow");
+    *disk = std::make_unique<SlowDisk>(made.path(), mountPoint, 20000000);
+    return (*disk)->shows(made.fileName()) ? mountPoint + QLatin1Char('/') + made.fileName() : QString();
+}
+
 } // namespace
 
 void TestRuns::killedRunIsClearedByTheNext_data()
@@ -161,9 +217,10 @@ void TestRuns::killedRunIsClearedByTheNext_data()
     QTest::newRow("ELF package, killed while extracting in-process")
         << "elf" << QStringList{"--uncompressed", "--png", "icon.png"} + bigPictures(384000000) << "";
     // Only unsquashfs reads lzo.
+    // Read at 20 MB a second, 80 MB of pictures take unsquashfs about four seconds.
     QTest::newRow("ELF package, killed while unsquashfs extracts")
         << "elf"
-        << QStringList{"--comp", "lzo", "--uncompressed", "--png", "icon.png"} + bigPictures(384000000)
+        << QStringList{"--comp", "lzo", "--uncompressed", "--png", "icon.png"} + bigPictures(80000000)
         << "unsquashfs";
     QTest::newRow("ISO package, killed while mounted")
         << "iso" << QStringList{"--png", "icon.png", "--file", "usr/share/doc/readme", "text"} << "fuseiso";
@@ -176,9 +233,12 @@ void TestRuns::killedRunIsClearedByTheNext()
     QFETCH(QString, child);
 
     Sandbox box;
-    const QString package = box.root() + QStringLiteral("/Big.AppImage");
+    const QString made = box.root() + QStringLiteral("/Big.AppImage");
     QString error;
-    QVERIFY2(makePackage(package, kind, content, &error), qPrintable(error));
+    QVERIFY2(makePackage(made, kind, content, &error), qPrintable(error));
+    std::unique_ptr<SlowDisk> disk;
+    const QString package = readFrom(made, child == QLatin1String("unsquashfs"), &disk);
+    QVERIFY2(!package.isEmpty(), "the slow disk did not start (python3-fusepy, /dev/fuse)");
 
     Run run({QString::fromLatin1(kLoad), package});
     const QString folder = run.line();
@@ -190,7 +250,7 @@ void TestRuns::killedRunIsClearedByTheNext()
     } else if (kind == QLatin1String("elf")) {
         // The extracting unsquashfs names the extraction root; the listing before it does not.
         QTRY_VERIFY_WITH_TIMEOUT(isRunning(processesNaming(root), child), 60000);
-        QVERIFY(bytesBelow(root) < 384000000);
+        QVERIFY(bytesBelow(root) < 80000000);
     } else {
         QCOMPARE(run.line(), QStringLiteral("loaded"));
         QCOMPARE(mountsBelow(folder), QStringList{root});
@@ -321,15 +381,20 @@ void TestRuns::stopSignalEndsTheRunLikeAClose()
     QFETCH(int, signal);
 
     Sandbox box;
-    const QString package = box.root() + QStringLiteral("/Big.AppImage");
+    const QString made = box.root() + QStringLiteral("/Big.AppImage");
+    const bool slow = stage == QLatin1String("unsquashfs");
     QString error;
-    // Large enough that extracting and copying each take a good part of a second.
-    QVERIFY2(makePackage(package, QStringLiteral("elf"),
+    // Large enough that extracting and copying each take a good part of a second; read from a disk
+    // of 20 MB a second where unsquashfs is to be seen at work.
+    QVERIFY2(makePackage(made, QStringLiteral("elf"),
                          QStringList{QStringLiteral("--comp"), comp, QStringLiteral("--uncompressed"),
                                      QStringLiteral("--png"), QStringLiteral("icon.png")} +
-                             bigPictures(200000000),
+                             bigPictures(slow ? 80000000 : 200000000),
                          &error),
              qPrintable(error));
+    std::unique_ptr<SlowDisk> disk;
+    const QString package = readFrom(made, slow, &disk);
+    QVERIFY2(!package.isEmpty(), "the slow disk did not start (python3-fusepy, /dev/fuse)");
     arguments.replaceInStrings(QStringLiteral("PACKAGE"), package);
 
     QProcess run;
@@ -346,10 +411,10 @@ void TestRuns::stopSignalEndsTheRunLikeAClose()
     else if (stage == QLatin1String("unsquashfs"))
         QTRY_VERIFY_WITH_TIMEOUT(isRunning(processesNaming(root), stage), 60000);
     else
-        QTRY_VERIFY_WITH_TIMEOUT(bytesBelow(packages) > 0, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(packageBytesBelow(packages) > 0, 60000);
     // The stage is still under way, or the signal would not test it.
     QVERIFY(run.state() == QProcess::Running);
-    QVERIFY(stage == QLatin1String("copying") || bytesBelow(root) < 200000000);
+    QVERIFY(stage == QLatin1String("copying") || bytesBelow(root) < (slow ? 80000000 : 200000000));
     ::kill(pid_t(run.processId()), signal);
 
     QVERIFY(run.waitForFinished(30000));
