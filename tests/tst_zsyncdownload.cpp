@@ -155,6 +155,8 @@ void TestZsyncDownload::failureLeavesSeedAlone_data()
                              << "missing";
     QTest::newRow("zeros without end for the file") << "endless/Demo-2.AppImage.zsync"
                                                     << "v1";
+    QTest::newRow("a server that sends a byte a request") << "first-bytes/1/Demo-2.AppImage.zsync"
+                                                          << "v1";
 }
 
 void TestZsyncDownload::failureLeavesSeedAlone()

@@ -205,6 +205,7 @@ void ZsyncDownload::seedMatched()
         m_toFetch += range.end - range.start;
         block = end;
     }
+    m_rangesAtFirst = m_ranges.size();
     reportProgress();
     fetchNext();
 }
@@ -213,6 +214,11 @@ void ZsyncDownload::fetchNext()
 {
     if (m_done || m_ranges.isEmpty())
         return verify();
+    // A server that answers one range a request is served one range a request; one that answers
+    // less than that each time would keep the update going for as long as it likes.
+    if (m_requests > m_rangesAtFirst + 64)
+        return fail(
+            QStringLiteral("%1: the server answers too little at a time").arg(m_targetUrl.toString()));
     m_asked = m_ranges.mid(0, kRangesPerRequest);
     m_ranges.remove(0, m_asked.size());
     m_got.clear();

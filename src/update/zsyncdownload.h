@@ -115,6 +115,7 @@ private:
     qint64 m_downloaded = 0;
     qint64 m_seeded = 0;
     qint64 m_requests = 0;
+    qint64 m_rangesAtFirst = 0; // missing after the matching
     bool m_running = false;
     std::shared_ptr<std::atomic_bool> m_cancelled;
     QFutureWatcher<SeedMatcher::Result> m_matching;
