@@ -123,16 +123,26 @@ QList<Figure> figures(const QString &updates, const QString &work, const QString
                 QDir().mkpath(scratch);
                 const QString built = scratch + QStringLiteral("/built.AppImage");
                 QFile::remove(log);
-                qint64 peak = 0;
+                // GNU time reports the command's own peak: the resident memory a spawned child counts
+                // before its exec is the benchmark's.
+                const QString peakFile = work + QStringLiteral("/update-peak");
+                const QStringList measured{QStringLiteral("-f"), QStringLiteral("%M"), QStringLiteral("-o"),
+                                           peakFile};
                 QElapsedTimer timer;
                 timer.start();
                 const bool ok =
-                    mine ? runQuiet(self, {QStringLiteral("--zsync-build"), url, seed, built}, {}, &peak)
-                         : runQuiet(QStringLiteral("zsync"),
-                                    {QStringLiteral("-q"), QStringLiteral("-i"), seed, QStringLiteral("-o"),
-                                     built, url},
-                                    {}, &peak, scratch);
+                    mine ? runQuiet(QStringLiteral("/usr/bin/time"),
+                                    measured +
+                                        QStringList{self, QStringLiteral("--zsync-build"), url, seed, built})
+                         : runQuiet(QStringLiteral("/usr/bin/time"),
+                                    measured + QStringList{QStringLiteral("zsync"), QStringLiteral("-q"),
+                                                           QStringLiteral("-i"), seed, QStringLiteral("-o"),
+                                                           built, url},
+                                    {}, nullptr, scratch);
                 const double took = seconds(timer);
+                QFile peakText(peakFile);
+                const qint64 peak =
+                    peakText.open(QIODevice::ReadOnly) ? peakText.readAll().trimmed().toLongLong() : 0;
                 if (!ok || (i == 0 && sha1Of(built) != wanted)) {
                     out << "  (" << (mine ? "ours" : "zsync") << " did not build " << pair.target << ")\n";
                     continue;

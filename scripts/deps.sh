@@ -26,7 +26,8 @@ packages=(
 
 # The benchmark compares loading with libappimage registering the same package.
 if [ "${1:-}" = bench ]; then
-    packages+=(libappimage-dev)
+    # libappimage is the loads' peer; GNU time measures the update commands' memory.
+    packages+=(libappimage-dev time)
 fi
 
 as_root() {

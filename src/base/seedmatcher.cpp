@@ -72,9 +72,19 @@ quint64 keyOf(quint32 first, quint32 second)
     return quint64(first) << 32 | second;
 }
 
-quint32 filterSlot(quint64 key)
+// Two bits of the filter per key, from one multiplication: with one, a position in fifty passed
+// it for nothing and cost a look into the table.
+struct FilterSlots
 {
-    return quint32((key * 0x9E3779B97F4A7C15ull) >> (64 - kFilterBits));
+    quint32 first;
+    quint32 second;
+};
+
+FilterSlots filterSlots(quint64 key)
+{
+    const quint64 hash = key * 0x9E3779B97F4A7C15ull;
+    return {quint32(hash >> (64 - kFilterBits)),
+            quint32(hash >> (64 - 2 * kFilterBits)) & ((1u << kFilterBits) - 1)};
 }
 
 // The MD4 digest of a window, worked out at most once per position.
@@ -168,7 +178,12 @@ SeedMatcher::Result SeedMatcher::match(const ZsyncControl &control, const uchar 
     for (int block = 0; block < pairedBlocks; ++block)
         index.emplace_back(keyOf(control.rsums.at(block), paired ? control.rsums.at(block + 1) : 0), block);
     std::sort(index.begin(), index.end());
-    std::vector<bool> filter(size_t(1) << kFilterBits);
+    std::vector<quint64> filter(size_t(1) << (kFilterBits - 6));
+    const auto passes = [&filter](quint64 key) {
+        const FilterSlots bits = filterSlots(key);
+        return (filter[bits.first >> 6] >> (bits.first & 63)) &
+               (filter[bits.second >> 6] >> (bits.second & 63)) & 1;
+    };
     size_t kept = 0;
     int sharing = 0; // entries kept so far with the key of the one before
     for (size_t i = 0; i < index.size(); ++i) {
@@ -176,7 +191,9 @@ SeedMatcher::Result SeedMatcher::match(const ZsyncControl &control, const uchar 
         if (sharing > kMaxSharedKey)
             continue;
         index[kept++] = index[i];
-        filter[filterSlot(index[i].first)] = true;
+        const FilterSlots bits = filterSlots(index[i].first);
+        filter[bits.first >> 6] |= quint64(1) << (bits.first & 63);
+        filter[bits.second >> 6] |= quint64(1) << (bits.second & 63);
     }
     index.resize(kept);
     const int lastBlock = blocks - 1;
@@ -193,6 +210,10 @@ SeedMatcher::Result SeedMatcher::match(const ZsyncControl &control, const uchar 
     qint64 lastHashed = 0;
     StrongSum currentStrong(blockSize, &hashed);
     StrongSum nextStrong(blockSize, &hashed);
+    // Positions whose windows, the next one's too, lie inside the seed: no padding to mind there.
+    const qint64 fastEnd = seedSize - 2 * blockSize;
+    const quint32 shortBlock = quint32(blockSize);
+    const quint32 lastSum = control.rsums.at(lastBlock);
     bool fresh = true;
     int runBlock = -2; // the block matched last, and where: a run of matches needs no second check
     qint64 runStart = -1;
@@ -230,6 +251,37 @@ SeedMatcher::Result SeedMatcher::match(const ZsyncControl &control, const uchar 
             }
             lastHashed = hashed;
         }
+        // Most positions match nothing: they are rolled past here, in registers, until one passes
+        // the filter or may be the last block, or the next look at the cancel flag is due. A position
+        // right after a match goes the long way, which tries the block after it first.
+        if (!fresh && runStart != pos - blockSize && pos < fastEnd) {
+            quint32 a1 = current.a;
+            quint32 b1 = current.b;
+            quint32 a2 = next.a;
+            quint32 b2 = next.b;
+            const qint64 stop = qMin(fastEnd, nextCancelCheck);
+            while (pos < stop) {
+                const quint32 first = (a1 << 16 | b1) & mask;
+                if (passes(keyOf(first, paired ? (a2 << 16 | b2) & mask : 0)) || (paired && first == lastSum))
+                    break;
+                const quint32 out = bytes[pos];
+                const quint32 in = bytes[pos + blockSize];
+                a1 = (a1 - out + in) & 0xffff;
+                b1 = (b1 - shortBlock * out + a1) & 0xffff;
+                if (paired) {
+                    const quint32 in2 = bytes[pos + 2 * blockSize];
+                    a2 = (a2 - in + in2) & 0xffff;
+                    b2 = (b2 - shortBlock * in + a2) & 0xffff;
+                }
+                ++pos;
+            }
+            current.a = a1;
+            current.b = b1;
+            next.a = a2;
+            next.b = b2;
+            if (pos >= stop)
+                continue;
+        }
         if (fresh) {
             current.reset(seed.window(pos), blockSize);
             if (paired)
@@ -255,7 +307,7 @@ SeedMatcher::Result SeedMatcher::match(const ZsyncControl &control, const uchar 
             runNextWritten = true;
         }
         const quint64 key = keyOf(sum, paired ? next.value(mask) : 0);
-        if (filter[filterSlot(key)]) {
+        if (passes(key)) {
             auto range = std::equal_range(index.begin(), index.end(), std::make_pair(key, 0),
                                           [](const std::pair<quint64, int> &l,
                                              const std::pair<quint64, int> &r) { return l.first < r.first; });
