@@ -670,7 +670,9 @@ int main(int argc, char *argv[])
                 "few milliseconds), each against its baseline in the same run. The realistic packages are "
                 "shaped like most real ones: over 150 MB of the system's own binaries under usr/lib and "
                 "usr/bin, and under usr/share only icons, a desktop entry and one MIME description; one is "
-                "packed with zstd, the other with xz.\n\n"
+                "packed with zstd, the other with xz. The update figures run each side as a whole command, "
+                "against the same local server: ours builds the new version as an update's download does, "
+                "Debian's zsync client the same file.\n\n"
              << "Machine: " << QThread::idealThreadCount() << " cores, "
              << QString::number(sysconf(_SC_PHYS_PAGES) * (sysconf(_SC_PAGE_SIZE) / 1024) / 1024 / 1024.0,
                                 'f', 1)
