@@ -164,6 +164,18 @@ def realistic_tree(root, tool):
     return files, total
 
 
+def pack(tree, package, comp, args):
+    """The tree as an ELF package whose payload is packed with comp. The fixture tool compresses
+    with zstd only: the payload is made here and handed to it."""
+    image = package + ".squashfs"
+    subprocess.run(["mksquashfs", tree, image, "-comp", comp, "-noappend", "-all-root", "-quiet",
+                    "-no-progress"], check=True, stdout=subprocess.DEVNULL)
+    subprocess.run([sys.executable, args.tool, "--kind", "elf", "--stub", args.stub, "--out",
+                    package + ".part", "--payload", image], check=True)
+    os.remove(image)
+    os.rename(package + ".part", package)
+
+
 def realistic_packages(outdir, args):
     packages = {comp: os.path.join(outdir, "realistic-%s.AppImage" % comp) for comp in ("zstd", "xz")}
     if all(os.path.exists(package) for package in packages.values()):
@@ -175,28 +187,10 @@ def realistic_packages(outdir, args):
     for comp, package in packages.items():
         if os.path.exists(package):
             continue
-        # The fixture tool compresses with zstd only; the payload is made here and handed to it.
-        image = package + ".squashfs"
-        subprocess.run(["mksquashfs", tree, image, "-comp", comp, "-noappend", "-all-root", "-quiet",
-                        "-no-progress"], check=True, stdout=subprocess.DEVNULL)
-        subprocess.run([sys.executable, args.tool, "--kind", "elf", "--stub", args.stub, "--out",
-                        package + ".part", "--payload", image], check=True)
-        os.remove(image)
-        os.rename(package + ".part", package)
+        pack(tree, package, comp, args)
         print("realistic package (%s): %d files, %d bytes of binaries, %d bytes packed"
               % (comp, files, size, os.path.getsize(package)))
     shutil.rmtree(tree)
-
-
-def pack(tree, package, comp, args):
-    """The tree as an ELF package whose payload is packed with comp."""
-    image = package + ".squashfs"
-    subprocess.run(["mksquashfs", tree, image, "-comp", comp, "-noappend", "-all-root", "-quiet",
-                    "-no-progress"], check=True, stdout=subprocess.DEVNULL)
-    subprocess.run([sys.executable, args.tool, "--kind", "elf", "--stub", args.stub, "--out",
-                    package + ".part", "--payload", image], check=True)
-    os.remove(image)
-    os.rename(package + ".part", package)
 
 
 def control_file(package):
