@@ -99,9 +99,6 @@ void UpdateChecker::check(const UpdateInfo &info, const QString &packagePath)
     m_info = info;
     m_controlUrl.clear();
     m_packageSha1.clear();
-    m_newSha1.clear();
-    m_newName.clear();
-    m_haveControl = false;
     m_control = ZsyncControl();
     m_listingUrl.clear();
     m_deadline->start(UpdateNetwork::limits().checkSeconds * 1000);
@@ -169,10 +166,7 @@ void UpdateChecker::controlArrived(const QByteArray &body)
     QString why;
     if (!ZsyncControl::parse(body, &control, &why))
         return finish(State::Failed, QStringLiteral("%1: %2").arg(m_controlUrl.toString(), why));
-    m_newSha1 = control.sha1;
-    m_newName = control.fileName;
     m_control = control;
-    m_haveControl = true;
     decide();
 }
 
@@ -184,13 +178,14 @@ void UpdateChecker::hashed()
 
 void UpdateChecker::decide()
 {
-    if (!m_running || !m_haveControl || !m_hashing.isFinished())
+    // A parsed control file always has its SHA-1: without one, none has come yet.
+    if (!m_running || m_control.sha1.isEmpty() || !m_hashing.isFinished())
         return;
     if (m_packageSha1.isEmpty())
         return finish(State::Failed, QStringLiteral("cannot read the installed package"));
-    if (m_packageSha1 == m_newSha1)
+    if (m_packageSha1 == m_control.sha1)
         return finish(State::UpToDate, QString::fromLatin1(m_packageSha1.toHex()));
-    finish(State::UpdateAvailable, m_newName);
+    finish(State::UpdateAvailable, m_control.fileName);
 }
 
 void UpdateChecker::finish(State state, const QString &text)

@@ -78,9 +78,6 @@ private:
     UpdateInfo m_info;
     QUrl m_controlUrl;
     QByteArray m_packageSha1;
-    QByteArray m_newSha1;
-    QString m_newName;
     bool m_running = false;
-    bool m_haveControl = false;
     QFutureWatcher<QByteArray> m_hashing;
 };
