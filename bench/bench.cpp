@@ -303,9 +303,6 @@ QString loadAverage()
 
 int main(int argc, char *argv[])
 {
-    // A child of the benchmark: an update's download, in a process with nothing but QtCore.
-    if (argc == 5 && qstrcmp(argv[1], "--zsync-build") == 0)
-        return UpdateBench::buildChild(argc, argv);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     int runs = 5;
@@ -585,8 +582,8 @@ int main(int argc, char *argv[])
     figures << realisticFigures << peerFigures;
 
     if (wanted("update"))
-        figures << UpdateBench::figures(inputs + QStringLiteral("/updates"), work, app.applicationFilePath(),
-                                        runs);
+        figures << UpdateBench::figures(inputs + QStringLiteral("/updates"), work,
+                                        QStringLiteral(ORVEXA_BENCH_ZSYNC), runs);
 
     // startup: a crowded temporary folder and data home.
     ours.clear();

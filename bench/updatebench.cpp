@@ -1,7 +1,5 @@
 #include "updatebench.h"
 
-#include "zsyncdownload.h"
-
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
@@ -60,24 +58,7 @@ QString line(const QString &name, const QString &what, double ours, double base,
 
 } // namespace
 
-int buildChild(int argc, char *argv[])
-{
-    QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    ZsyncDownload download;
-    int status = 1;
-    QObject::connect(&download, &ZsyncDownload::finished, &app, [&status](bool ok, const QString &error) {
-        if (!ok)
-            fprintf(stderr, "%s\n", qPrintable(error));
-        status = ok ? 0 : 1;
-        QCoreApplication::quit();
-    });
-    download.start(QUrl(args.at(2)), args.at(3), args.at(4));
-    app.exec();
-    return status;
-}
-
-QList<Figure> figures(const QString &updates, const QString &work, const QString &self, int runs)
+QList<Figure> figures(const QString &updates, const QString &work, const QString &child, int runs)
 {
     QTextStream &out = benchOut();
     QList<Figure> found;
@@ -132,8 +113,7 @@ QList<Figure> figures(const QString &updates, const QString &work, const QString
                 timer.start();
                 const bool ok =
                     mine ? runQuiet(QStringLiteral("/usr/bin/time"),
-                                    measured +
-                                        QStringList{self, QStringLiteral("--zsync-build"), url, seed, built})
+                                    measured + QStringList{child, url, seed, built})
                          : runQuiet(QStringLiteral("/usr/bin/time"),
                                     measured + QStringList{QStringLiteral("zsync"), QStringLiteral("-q"),
                                                            QStringLiteral("-i"), seed, QStringLiteral("-o"),

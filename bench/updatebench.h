@@ -10,11 +10,8 @@
 // resident memory of the whole command, for version pairs as releases make them.
 namespace UpdateBench {
 
-// The child that is timed: builds `out` from `seed` and the control file at `url`, as an update's
-// download does, in a fresh process with nothing but QtCore. Exit status 0 when built.
-int buildChild(int argc, char *argv[]);
-
-// `updates` holds the pairs make-inputs.py made; `self` is this benchmark's own executable.
-QList<Figure> figures(const QString &updates, const QString &work, const QString &self, int runs);
+// `updates` holds the pairs make-inputs.py made; `child` is orvexa_bench_zsync, the download that is
+// timed.
+QList<Figure> figures(const QString &updates, const QString &work, const QString &child, int runs);
 
 } // namespace UpdateBench

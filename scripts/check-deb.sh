@@ -143,6 +143,26 @@ libexec=$(dirname "$binary")
 installed_file() { dpkg -L orvexa | grep -xF "$1" >/dev/null; }
 check "/usr/bin/orvexa leads to the packaged executable" installed_file "$binary"
 check "runapp.py is installed beside the executable" installed_file "$libexec/runapp.py"
+check "orvexa-wizard, the window, is installed beside the executable" installed_file "$libexec/orvexa-wizard"
+
+# A command shows no window: the widget stack and the platform's libraries stay out of it.
+no_widget_stack() {
+    local loaded
+    loaded=$(LD_TRACE_LOADED_OBJECTS=1 "$binary") || return 1
+    ! grep -E 'libQt5(Gui|Widgets)|libdtk' <<<"$loaded"
+}
+check "the installed command line loads no widget stack" no_widget_stack
+
+# Without a display, `orvexa FILE` reaches the window program, which says so.
+window_reached() {
+    local status=0
+    as_user env -u DISPLAY -u WAYLAND_DISPLAY orvexa "$fixture" >/dev/null 2>"$box/window.txt" || status=$?
+    [ "$status" = 1 ] && grep -qF 'cannot open display' "$box/window.txt" || {
+        say "orvexa FILE without a display ended with $status: $(cat "$box/window.txt")"
+        return 1
+    }
+}
+check "orvexa FILE starts the window program from /usr/bin" window_reached
 
 version_runs() {
     local out

@@ -10,6 +10,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace TestSupport;
@@ -31,6 +33,9 @@ private slots:
     void homeLeftByUninstallIsListedAndPurged();
     void purgeHome_data();
     void purgeHome();
+    void commandsLoadNoWidgetStack();
+    void fileOpensTheWindowProgram_data();
+    void fileOpensTheWindowProgram();
 };
 
 namespace {
@@ -431,6 +436,56 @@ void TestCommandLine::purgeHome()
     QCOMPARE(treeSnapshot(box.home()), userBefore);
     QCOMPARE(treeSnapshot(homes + QStringLiteral("/Kept.AppImage_home")), keptBefore);
     QVERIFY(QFileInfo(homes).isDir());
+}
+
+void TestCommandLine::commandsLoadNoWidgetStack()
+{
+    // The dynamic loader lists what the executable brings in without running it.
+    QProcess trace;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LD_TRACE_LOADED_OBJECTS"), QStringLiteral("1"));
+    trace.setProcessEnvironment(environment);
+    trace.start(QStringLiteral(ORVEXA_RUNTIME_DIR "/orvexa"), QStringList());
+    QVERIFY(trace.waitForFinished());
+    const QString loaded = QString::fromLocal8Bit(trace.readAllStandardOutput());
+    QVERIFY2(loaded.contains(QLatin1String("libQt5Core")), qPrintable(loaded));
+    const QRegularExpression windowLibraries(QStringLiteral("libQt5(Gui|Widgets|Svg)|libdtk"));
+    QVERIFY2(!loaded.contains(windowLibraries), qPrintable(loaded));
+}
+
+void TestCommandLine::fileOpensTheWindowProgram_data()
+{
+    QTest::addColumn<bool>("wizardBeside");
+    QTest::addColumn<QString>("message");
+
+    // The window program starts, and finds no display to open.
+    QTest::newRow("window program beside") << true << "cannot open display :97";
+    QTest::newRow("window program missing") << false << "orvexa-wizard: No such file or directory";
+}
+
+void TestCommandLine::fileOpensTheWindowProgram()
+{
+    QFETCH(bool, wizardBeside);
+    QFETCH(QString, message);
+
+    // The command line looks for the window beside itself, wherever it was started from.
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    QVERIFY(
+        QFile::copy(QStringLiteral(ORVEXA_RUNTIME_DIR "/orvexa"), folder.filePath(QStringLiteral("orvexa"))));
+    if (wizardBeside)
+        QVERIFY(QFile::link(QStringLiteral(ORVEXA_RUNTIME_DIR "/orvexa-wizard"),
+                            folder.filePath(QStringLiteral("orvexa-wizard"))));
+    QProcess program;
+    QProcessEnvironment environment = orvexaEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QStringLiteral("DISPLAY"), QStringLiteral(":97"));
+    program.setProcessEnvironment(environment);
+    program.start(folder.filePath(QStringLiteral("orvexa")), {fixture(QStringLiteral("basic.AppImage"))});
+    QVERIFY(program.waitForFinished(60000));
+    const QString err = QString::fromLocal8Bit(program.readAllStandardError());
+    QCOMPARE(program.exitCode(), 1);
+    QVERIFY2(err.contains(message), qPrintable(err));
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)

@@ -60,8 +60,7 @@ bool extractWhole(const QString &package, const QString &folder)
 // What a load found, in the shape a scan gives it.
 PackageScan scanOf(const AppImage &package)
 {
-    return PackageScan{package.icon().source, QImage(), package.m_mimeList, package.fileTypes(),
-                       package.packageInfo()};
+    return PackageScan{package.icon().source, package.m_mimeList, package.fileTypes(), package.packageInfo()};
 }
 
 QStringList fileNames(const QList<MimeInfo> &list)

@@ -2,117 +2,9 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en">
 <context>
-    <name>AppImage</name>
-    <message>
-        <location filename="../../src/engine/appimage.cpp" line="46"/>
-        <source>无法读取软件包的内容，未找到图标和文件类型。</source>
-        <translation>the contents could not be read; no icon or file types were found</translation>
-    </message>
-    <message>
-        <location filename="../../src/engine/appimage.cpp" line="62"/>
-        <source>软件包要写入的图标和描述超过了 %1，已停止读取。若确实需要，可在设置 load/maxMiB 中调高上限。</source>
-        <translation>The package&apos;s icons and descriptions come to more than %1; reading stopped. If this is really needed, raise the limit in the setting load/maxMiB.</translation>
-    </message>
-    <message>
-        <location filename="../../src/engine/appimage.cpp" line="66"/>
-        <source>软件包要写入的文件超过了 %1 个，已停止读取。若确实需要，可在设置 load/maxFiles 中调高上限。</source>
-        <translation>The package has more than %1 files to write; reading stopped. If this is really needed, raise the limit in the setting load/maxFiles.</translation>
-    </message>
-    <message>
-        <location filename="../../src/engine/appimage.cpp" line="70"/>
-        <source>软件包中的文件夹超过了 %1 层，已停止读取。若确实需要，可在设置 load/maxDepth 中调高上限。</source>
-        <translation>The package&apos;s folders are nested more than %1 levels deep; reading stopped. If this is really needed, raise the limit in the setting load/maxDepth.</translation>
-    </message>
-    <message>
-        <location filename="../../src/engine/appimage.cpp" line="73"/>
-        <source>软件包中的 %1 有 %2，比任何图标或描述都大得多，已停止读取。</source>
-        <translation>%1 in the package has %2, far more than any icon or description; reading stopped.</translation>
-    </message>
-    <message>
-        <location filename="../../src/engine/appimage.cpp" line="76"/>
-        <source>临时文件夹 %1 只剩 %2 可用空间，已停止读取。请清理磁盘后重试。</source>
-        <translation>The temporary folder %1 has only %2 free; reading stopped. Free some disk space and try again.</translation>
-    </message>
-    <message>
-        <location filename="../../src/engine/appimage.cpp" line="143"/>
-        <source>%1: %2</source>
-        <translation>%1: %2</translation>
-    </message>
-    <message>
-        <location filename="../../src/engine/appimage.cpp" line="207"/>
-        <source>这是一个文件夹，不是 AppImage 软件包。</source>
-        <translation>This is a folder, not an AppImage package.</translation>
-    </message>
-    <message>
-        <location filename="../../src/engine/appimage.cpp" line="213"/>
-        <source>无法读取该文件：%1。</source>
-        <translation>The file cannot be read: %1.</translation>
-    </message>
-    <message>
-        <location filename="../../src/engine/appimage.cpp" line="216"/>
-        <source>该文件不是 AppImage 软件包。</source>
-        <translation>This file is not an AppImage package.</translation>
-    </message>
-    <message>
-        <location filename="../../src/engine/appimage.cpp" line="219"/>
-        <source>无法读取文件名“%1”：其中有系统无法识别的字符，请将文件改名后再打开。</source>
-        <translation>The file name “%1” holds characters that the system cannot read; rename the file and open it again.</translation>
-    </message>
-    <message>
-        <location filename="../../src/engine/appimage.cpp" line="221"/>
-        <source>文件 %1 不存在。</source>
-        <translation>The file %1 does not exist.</translation>
-    </message>
-    <message>
-        <location filename="../../src/engine/appimage.cpp" line="389"/>
-        <source>软件包的根目录中没有它的启动项（.desktop 文件）</source>
-        <translation>the package has no launcher entry (.desktop file) at its root</translation>
-    </message>
-    <message>
-        <location filename="../../src/engine/appimage.cpp" line="391"/>
-        <source>无法读取它的启动项文件</source>
-        <translation>its launcher entry file cannot be read</translation>
-    </message>
-    <message>
-        <location filename="../../src/engine/appimage.cpp" line="393"/>
-        <source>启动项中没有 [Desktop Entry] 组</source>
-        <translation>the entry has no [Desktop Entry] group</translation>
-    </message>
-    <message>
-        <location filename="../../src/engine/appimage.cpp" line="395"/>
-        <source>启动项中没有 Exec（启动命令）</source>
-        <translation>the entry has no Exec (start command)</translation>
-    </message>
-    <message>
-        <location filename="../../src/engine/appimage.cpp" line="397"/>
-        <source>启动项中没有 Name（名称）</source>
-        <translation>the entry has no Name</translation>
-    </message>
-    <message>
-        <location filename="../../src/engine/appimage.cpp" line="407"/>
-        <source>软件包自带的启动项有误：%1。安装时将使用本程序生成的启动项。</source>
-        <translation>The package&apos;s own launcher entry is faulty: %1. Installing uses an entry made by Orvexa instead.</translation>
-    </message>
-    <message>
-        <location filename="../../src/engine/appimage.cpp" line="410"/>
-        <source>该软件包声明它不希望被集成到启动器中，安装后它可能不会按预期显示。</source>
-        <translation>The package asks not to be integrated into the launcher; once installed it may not show up as expected.</translation>
-    </message>
-    <message>
-        <location filename="../../src/engine/appimage.cpp" line="414"/>
-        <source>该软件包是为 %1 处理器构建的，本机是 %2，安装后可能无法运行。</source>
-        <translation>The package was built for %1 processors and this computer is %2; it may not run once installed.</translation>
-    </message>
-    <message>
-        <location filename="../../src/engine/appimage.cpp" line="415"/>
-        <source>其他</source>
-        <translation>another</translation>
-    </message>
-</context>
-<context>
     <name>CommandLine</name>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="47"/>
+        <location filename="../../src/app/commandline.cpp" line="46"/>
         <source>用法：
   orvexa [文件]                      打开向导，可直接载入软件包
   orvexa install 文件 [--name 名称] [--category 类别] [--icon 图标文件或图标名] [--replace]
@@ -144,124 +36,124 @@ Any command takes --verbose, which shows the log; nothing after -- is an option.
 Categories: Network Chat Audio AudioVideo Graphics Game Office Translation Development System Other</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="152"/>
+        <location filename="../../src/app/commandline.cpp" line="151"/>
         <source>install 需要一个软件包文件。</source>
         <translation>install needs one package file.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="154"/>
+        <location filename="../../src/app/commandline.cpp" line="153"/>
         <source>未知的类别“%1”。</source>
         <translation>Unknown category “%1”.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="157"/>
+        <location filename="../../src/app/commandline.cpp" line="156"/>
         <source>--name 需要一个名称，不能是空白。</source>
         <translation>--name needs a name, not blanks.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="159"/>
+        <location filename="../../src/app/commandline.cpp" line="158"/>
         <source>--icon 需要一个图标文件或图标名，不能是空白。</source>
         <translation>--icon needs an icon file or icon name, not blanks.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="170"/>
+        <location filename="../../src/app/commandline.cpp" line="169"/>
         <source>图标文件 %1 不存在。</source>
         <translation>The icon file %1 does not exist.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="174"/>
+        <location filename="../../src/app/commandline.cpp" line="173"/>
         <source>开发者模式未打开：系统不允许运行未经签名的软件，因此无法安装。请在控制中心-&gt;通用-&gt;开发者模式中打开。</source>
         <translation>Developer mode is off: the system does not run unsigned programs, so nothing can be installed. Turn it on in Control Center -&gt; General -&gt; Developer Mode.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="177"/>
+        <location filename="../../src/app/commandline.cpp" line="176"/>
         <location filename="../../src/app/commandline_updates.cpp" line="133"/>
         <source>无法准备临时工作文件夹。</source>
         <translation>The temporary working folder cannot be prepared.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="209"/>
+        <location filename="../../src/app/commandline.cpp" line="208"/>
         <source>软件包的签名无效（%1）。如果仍要安装，请加上 --accept-invalid-signature。</source>
         <translation>The package&apos;s signature is invalid (%1). To install it all the same, add --accept-invalid-signature.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="214"/>
+        <location filename="../../src/app/commandline.cpp" line="213"/>
         <source>软件包已签名，但无法核对（%1），将按未签名的软件包安装。</source>
         <translation>The package is signed, but the signature cannot be checked (%1); it is installed like an unsigned package.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="234"/>
+        <location filename="../../src/app/commandline.cpp" line="233"/>
         <source>图标文件 %1 不是 PNG 或 SVG 图片。</source>
         <translation>The icon file %1 is no PNG or SVG picture.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="246"/>
+        <location filename="../../src/app/commandline.cpp" line="245"/>
         <source>已经安装了“%1”；要替换它，请加上 --replace。</source>
         <translation>“%1” is installed already; add --replace to replace it.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="259"/>
+        <location filename="../../src/app/commandline.cpp" line="258"/>
         <source>已替换“%1”。</source>
         <translation>Replaced “%1”.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="259"/>
+        <location filename="../../src/app/commandline.cpp" line="258"/>
         <source>已安装“%1”。</source>
         <translation>Installed “%1”.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="267"/>
+        <location filename="../../src/app/commandline.cpp" line="266"/>
         <source>list 不需要其他参数。</source>
         <translation>list takes no further arguments.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="311"/>
+        <location filename="../../src/app/commandline.cpp" line="310"/>
         <source>uninstall 需要一个程序名称。</source>
         <translation>uninstall needs the name of a program.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="317"/>
+        <location filename="../../src/app/commandline.cpp" line="316"/>
         <location filename="../../src/app/commandline_updates.cpp" line="245"/>
         <source>没有找到已安装的程序“%1”。</source>
         <translation>No installed program named “%1”.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="321"/>
+        <location filename="../../src/app/commandline.cpp" line="320"/>
         <source>无法卸载“%1”：%2</source>
         <translation>“%1” could not be uninstalled: %2</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="323"/>
+        <location filename="../../src/app/commandline.cpp" line="322"/>
         <source>“%1”已从启动器中移除，但以下文件无法删除：%2</source>
         <translation>“%1” is gone from the launcher, but these files could not be removed: %2</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="325"/>
+        <location filename="../../src/app/commandline.cpp" line="324"/>
         <source>已卸载“%1”。</source>
         <translation>Uninstalled “%1”.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="333"/>
+        <location filename="../../src/app/commandline.cpp" line="332"/>
         <source>homes 不需要其他参数。</source>
         <translation>homes takes no further arguments.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="366"/>
+        <location filename="../../src/app/commandline.cpp" line="365"/>
         <source>purge-home 需要一个主目录的名称或文件夹。</source>
         <translation>purge-home needs the name or the folder of one home folder.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="378"/>
+        <location filename="../../src/app/commandline.cpp" line="377"/>
         <source>没有找到主目录“%1”。</source>
         <translation>No home folder named “%1”.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="381"/>
+        <location filename="../../src/app/commandline.cpp" line="380"/>
         <source>无法删除主目录“%1”：%2</source>
         <translation>The home folder “%1” could not be deleted: %2</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="382"/>
+        <location filename="../../src/app/commandline.cpp" line="381"/>
         <source>已删除主目录“%1”。</source>
         <translation>Deleted the home folder “%1”.</translation>
     </message>
@@ -351,7 +243,7 @@ Categories: Network Chat Audio AudioVideo Graphics Game Office Translation Devel
         <translation>update needs the name of a program; only --check works without one.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="444"/>
+        <location filename="../../src/app/commandline.cpp" line="442"/>
         <source>未知的命令或选项“%1”。</source>
         <translation>Unknown command or option “%1”.</translation>
     </message>
@@ -506,78 +398,78 @@ Categories: Network Chat Audio AudioVideo Graphics Game Office Translation Devel
 <context>
     <name>Installation</name>
     <message>
-        <location filename="../../src/install/installation.cpp" line="48"/>
+        <location filename="../../src/install/installation.cpp" line="47"/>
         <source>已取消安装，没有留下任何文件。</source>
         <translation>Installation cancelled; nothing was left behind.</translation>
     </message>
     <message>
-        <location filename="../../src/install/installation.cpp" line="63"/>
+        <location filename="../../src/install/installation.cpp" line="62"/>
         <source>无法创建文件夹 %1：%2。</source>
         <translation>The folder %1 cannot be created: %2.</translation>
     </message>
     <message>
-        <location filename="../../src/install/installation.cpp" line="91"/>
+        <location filename="../../src/install/installation.cpp" line="90"/>
         <source>“%1”已被卸载。</source>
         <translation>“%1” has been uninstalled.</translation>
     </message>
     <message>
-        <location filename="../../src/install/installation.cpp" line="95"/>
+        <location filename="../../src/install/installation.cpp" line="94"/>
         <source>已经安装了名为“%1”的程序。</source>
         <translation>A program named “%1” is installed already.</translation>
     </message>
     <message>
-        <location filename="../../src/install/installation.cpp" line="229"/>
+        <location filename="../../src/install/installation.cpp" line="228"/>
         <source>无法写入安装记录 %1：%2。</source>
         <translation>The install record %1 cannot be written: %2.</translation>
     </message>
     <message>
-        <location filename="../../src/install/installation.cpp" line="267"/>
+        <location filename="../../src/install/installation.cpp" line="266"/>
         <source>无法将软件包复制到 %1。</source>
         <translation>The package could not be copied to %1.</translation>
     </message>
     <message>
-        <location filename="../../src/install/installation.cpp" line="282"/>
-        <location filename="../../src/install/installation.cpp" line="336"/>
+        <location filename="../../src/install/installation.cpp" line="281"/>
+        <location filename="../../src/install/installation.cpp" line="335"/>
         <source>无法将软件包复制到 %1：%2</source>
         <translation>The package could not be copied to %1: %2</translation>
     </message>
     <message>
-        <location filename="../../src/install/installation.cpp" line="292"/>
+        <location filename="../../src/install/installation.cpp" line="291"/>
         <source>软件名称“%1”不能用作快捷方式的文件名，请换一个名称。</source>
         <translation>The name “%1” cannot be used as the file name of a launcher entry; please choose another name.</translation>
     </message>
     <message>
-        <location filename="../../src/install/installation.cpp" line="303"/>
+        <location filename="../../src/install/installation.cpp" line="302"/>
         <source>无法打开软件包 %1。</source>
         <translation>The package %1 cannot be opened.</translation>
     </message>
     <message>
-        <location filename="../../src/install/installation.cpp" line="308"/>
+        <location filename="../../src/install/installation.cpp" line="307"/>
         <source>软件包的文件名太长，无法为它创建私有主目录，请将软件包改名后再安装。</source>
         <translation>The package&apos;s file name is too long for its private home folder; rename the package and install it again.</translation>
     </message>
     <message>
-        <location filename="../../src/install/installation.cpp" line="318"/>
+        <location filename="../../src/install/installation.cpp" line="317"/>
         <source>无法将软件包复制到 %1：已经安装了同名的软件包。</source>
         <translation>The package could not be copied to %1: a package of the same name is installed already.</translation>
     </message>
     <message>
-        <location filename="../../src/install/installation.cpp" line="340"/>
+        <location filename="../../src/install/installation.cpp" line="339"/>
         <source>无法为软件包 %1 添加执行权限。</source>
         <translation>The package %1 cannot be made executable.</translation>
     </message>
     <message>
-        <location filename="../../src/install/installation.cpp" line="373"/>
+        <location filename="../../src/install/installation.cpp" line="372"/>
         <source>无法保存图标 %1：%2。</source>
         <translation>The icon %1 cannot be saved: %2.</translation>
     </message>
     <message>
-        <location filename="../../src/install/installation.cpp" line="419"/>
+        <location filename="../../src/install/installation.cpp" line="415"/>
         <source>无法创建私有主目录 %1。</source>
         <translation>The private home folder %1 cannot be created.</translation>
     </message>
     <message>
-        <location filename="../../src/install/installation.cpp" line="428"/>
+        <location filename="../../src/install/installation.cpp" line="424"/>
         <source>无法写入快捷方式 %1。</source>
         <translation>The launcher entry %1 cannot be written.</translation>
     </message>
@@ -1119,6 +1011,114 @@ The package may have been changed after it was signed, and installing it may not
     </message>
 </context>
 <context>
+    <name>PackageLoad</name>
+    <message>
+        <location filename="../../src/engine/packageload.cpp" line="44"/>
+        <source>无法读取软件包的内容，未找到图标和文件类型。</source>
+        <translation>the contents could not be read; no icon or file types were found</translation>
+    </message>
+    <message>
+        <location filename="../../src/engine/packageload.cpp" line="60"/>
+        <source>软件包要写入的图标和描述超过了 %1，已停止读取。若确实需要，可在设置 load/maxMiB 中调高上限。</source>
+        <translation>The package&apos;s icons and descriptions come to more than %1; reading stopped. If this is really needed, raise the limit in the setting load/maxMiB.</translation>
+    </message>
+    <message>
+        <location filename="../../src/engine/packageload.cpp" line="64"/>
+        <source>软件包要写入的文件超过了 %1 个，已停止读取。若确实需要，可在设置 load/maxFiles 中调高上限。</source>
+        <translation>The package has more than %1 files to write; reading stopped. If this is really needed, raise the limit in the setting load/maxFiles.</translation>
+    </message>
+    <message>
+        <location filename="../../src/engine/packageload.cpp" line="68"/>
+        <source>软件包中的文件夹超过了 %1 层，已停止读取。若确实需要，可在设置 load/maxDepth 中调高上限。</source>
+        <translation>The package&apos;s folders are nested more than %1 levels deep; reading stopped. If this is really needed, raise the limit in the setting load/maxDepth.</translation>
+    </message>
+    <message>
+        <location filename="../../src/engine/packageload.cpp" line="71"/>
+        <source>软件包中的 %1 有 %2，比任何图标或描述都大得多，已停止读取。</source>
+        <translation>%1 in the package has %2, far more than any icon or description; reading stopped.</translation>
+    </message>
+    <message>
+        <location filename="../../src/engine/packageload.cpp" line="74"/>
+        <source>临时文件夹 %1 只剩 %2 可用空间，已停止读取。请清理磁盘后重试。</source>
+        <translation>The temporary folder %1 has only %2 free; reading stopped. Free some disk space and try again.</translation>
+    </message>
+    <message>
+        <location filename="../../src/engine/packageload.cpp" line="137"/>
+        <source>%1: %2</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
+        <location filename="../../src/engine/packageload.cpp" line="203"/>
+        <source>这是一个文件夹，不是 AppImage 软件包。</source>
+        <translation>This is a folder, not an AppImage package.</translation>
+    </message>
+    <message>
+        <location filename="../../src/engine/packageload.cpp" line="209"/>
+        <source>无法读取该文件：%1。</source>
+        <translation>The file cannot be read: %1.</translation>
+    </message>
+    <message>
+        <location filename="../../src/engine/packageload.cpp" line="212"/>
+        <source>该文件不是 AppImage 软件包。</source>
+        <translation>This file is not an AppImage package.</translation>
+    </message>
+    <message>
+        <location filename="../../src/engine/packageload.cpp" line="215"/>
+        <source>无法读取文件名“%1”：其中有系统无法识别的字符，请将文件改名后再打开。</source>
+        <translation>The file name “%1” holds characters that the system cannot read; rename the file and open it again.</translation>
+    </message>
+    <message>
+        <location filename="../../src/engine/packageload.cpp" line="217"/>
+        <source>文件 %1 不存在。</source>
+        <translation>The file %1 does not exist.</translation>
+    </message>
+    <message>
+        <location filename="../../src/engine/packageload.cpp" line="401"/>
+        <source>软件包的根目录中没有它的启动项（.desktop 文件）</source>
+        <translation>the package has no launcher entry (.desktop file) at its root</translation>
+    </message>
+    <message>
+        <location filename="../../src/engine/packageload.cpp" line="403"/>
+        <source>无法读取它的启动项文件</source>
+        <translation>its launcher entry file cannot be read</translation>
+    </message>
+    <message>
+        <location filename="../../src/engine/packageload.cpp" line="405"/>
+        <source>启动项中没有 [Desktop Entry] 组</source>
+        <translation>the entry has no [Desktop Entry] group</translation>
+    </message>
+    <message>
+        <location filename="../../src/engine/packageload.cpp" line="407"/>
+        <source>启动项中没有 Exec（启动命令）</source>
+        <translation>the entry has no Exec (start command)</translation>
+    </message>
+    <message>
+        <location filename="../../src/engine/packageload.cpp" line="409"/>
+        <source>启动项中没有 Name（名称）</source>
+        <translation>the entry has no Name</translation>
+    </message>
+    <message>
+        <location filename="../../src/engine/packageload.cpp" line="419"/>
+        <source>软件包自带的启动项有误：%1。安装时将使用本程序生成的启动项。</source>
+        <translation>The package&apos;s own launcher entry is faulty: %1. Installing uses an entry made by Orvexa instead.</translation>
+    </message>
+    <message>
+        <location filename="../../src/engine/packageload.cpp" line="422"/>
+        <source>该软件包声明它不希望被集成到启动器中，安装后它可能不会按预期显示。</source>
+        <translation>The package asks not to be integrated into the launcher; once installed it may not show up as expected.</translation>
+    </message>
+    <message>
+        <location filename="../../src/engine/packageload.cpp" line="426"/>
+        <source>该软件包是为 %1 处理器构建的，本机是 %2，安装后可能无法运行。</source>
+        <translation>The package was built for %1 processors and this computer is %2; it may not run once installed.</translation>
+    </message>
+    <message>
+        <location filename="../../src/engine/packageload.cpp" line="427"/>
+        <source>其他</source>
+        <translation>another</translation>
+    </message>
+</context>
+<context>
     <name>PackageSignature</name>
     <message>
         <location filename="../../src/base/packagesignature.cpp" line="147"/>
@@ -1221,7 +1221,7 @@ The package may have been changed after it was signed, and installing it may not
         <translation>The new version moves its update address from https to unencrypted http (%1), so it is not installed.</translation>
     </message>
     <message>
-        <location filename="../../src/update/programupdate.cpp" line="230"/>
+        <location filename="../../src/update/programupdate.cpp" line="229"/>
         <source>无法安装新版本：%1</source>
         <translation>Cannot install the new version: %1</translation>
     </message>
@@ -1424,7 +1424,7 @@ The package may have been changed after it was signed, and installing it may not
 <context>
     <name>UpdateChecker</name>
     <message>
-        <location filename="../../src/update/updatechecker.cpp" line="156"/>
+        <location filename="../../src/update/updatechecker.cpp" line="153"/>
         <source>发布列表经 https 取得，却要从不加密的 http 下载控制文件（%1）。</source>
         <translation>The release list came over https but sends the control file over unencrypted http (%1).</translation>
     </message>

@@ -1,10 +1,10 @@
 #include "commandline.h"
 #include "commandlinetools.h"
 
-#include "appimage.h"
 #include "core.h"
 #include "installedprograms.h"
 #include "launchercategories.h"
+#include "packageload.h"
 #include "programupdate.h"
 #include "stopsignals.h"
 #include "uninstallation.h"
@@ -14,7 +14,6 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -176,7 +175,7 @@ int install(const QStringList &arguments, const QDir &startFolder)
     if (!Core::init())
         return failure(tr("无法准备临时工作文件夹。") + QLatin1Char(' ') + Core::initError());
 
-    AppImage package;
+    PackageLoad package;
     QEventLoop loop;
     // A stop signal ends the load at once; an install it cancels, and the loop ends once that has
     // taken back what it made.
@@ -186,7 +185,7 @@ int install(const QStringList &arguments, const QDir &startFolder)
         else
             loop.quit();
     });
-    QObject::connect(&package, &AppImage::loadFinish, &loop, &QEventLoop::quit);
+    QObject::connect(&package, &PackageLoad::loadFinish, &loop, &QEventLoop::quit);
     package.load(file);
     loop.exec();
     // Nothing of the run stays behind, as when the wizard closes.
@@ -229,15 +228,15 @@ int install(const QStringList &arguments, const QDir &startFolder)
         const QString value = parser.value(icon);
         const Core::FileType kind = iconFile.isEmpty() ? Core::OtherFile : Core::getFileType(iconFile);
         if (kind == Core::PngFile || kind == Core::SvgFile)
-            package.setIcon(AppIcon{QPixmap(), iconFile, AppIcon::File});
+            package.setIconChoice(iconFile, true);
         else if (value.contains(QLatin1Char('/')))
             return finish(usageError(tr("图标文件 %1 不是 PNG 或 SVG 图片。").arg(value)));
         else
-            package.setIcon(AppIcon{QPixmap(), value, AppIcon::Theme});
-    } else if (!package.icon().source.isEmpty()) {
-        package.setIcon(AppIcon{package.icon().pixmap, package.icon().source, AppIcon::File});
+            package.setIconChoice(value, false);
+    } else if (!package.iconSource().isEmpty()) {
+        package.setIconChoice(package.iconSource(), true);
     } else {
-        package.setIcon(AppIcon{QPixmap(), QStringLiteral("application-x-executable"), AppIcon::Theme});
+        package.setIconChoice(QStringLiteral("application-x-executable"), false);
     }
 
     bool twinFound = false;
@@ -246,7 +245,7 @@ int install(const QStringList &arguments, const QDir &startFolder)
         return finish(failure(tr("已经安装了“%1”；要替换它，请加上 --replace。").arg(twin.name)));
     package.setReplace(parser.isSet(replace));
     bool installed = false;
-    QObject::connect(&package, &AppImage::installFinished, &loop, [&installed, &loop](bool ok) {
+    QObject::connect(&package, &PackageLoad::installFinished, &loop, [&installed, &loop](bool ok) {
         installed = ok;
         loop.quit();
     });
@@ -406,8 +405,7 @@ int run(int argc, char *argv[], const QString &startFolder)
     if (!verbose)
         QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.info=false\n*.warning=false"));
     // No display is needed, nor wanted: over ssh there is none.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    QCoreApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("orvexa"));
     app.setApplicationVersion(QStringLiteral(ORVEXA_VERSION));
     loadTranslations(app);

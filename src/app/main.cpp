@@ -1,72 +1,42 @@
-#include "appimage.h"
 #include "commandline.h"
-#include "core.h"
-#include "mainwindow.h"
-#include "startup.h"
-#include "stopsignals.h"
-
-#include <DApplication>
 
 #include <QDir>
-#include <QLocale>
+#include <QStringList>
 
+#include <cerrno>
 #include <cstdio>
-#include <memory>
+#include <cstring>
+#include <string>
+#include <unistd.h>
 
-DWIDGET_USE_NAMESPACE
+namespace {
+
+// The window is a program of its own beside this one: a command then loads no widget stack.
+int startWindow(char *argv[])
+{
+    std::string self(4096, '\0');
+    const ssize_t length = ::readlink("/proc/self/exe", self.data(), self.size() - 1);
+    if (length <= 0) {
+        std::fprintf(stderr, "orvexa: cannot find the window program: %s\n", std::strerror(errno));
+        return 1;
+    }
+    self.resize(static_cast<size_t>(length));
+    const std::string wizard = self.substr(0, self.rfind('/') + 1) + "orvexa-wizard";
+    ::execv(wizard.c_str(), argv);
+    std::fprintf(stderr, "orvexa: cannot start %s: %s\n", wizard.c_str(), std::strerror(errno));
+    return 1;
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
-    // Start-up makes the working area the current folder: a path the user typed is read against
-    // the folder the user started in, before that.
-    const QString startFolder = QDir::currentPath();
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
-    if (CommandLine::wanted(arguments))
-        return CommandLine::run(argc, argv, startFolder);
-
-    auto displayCheck = std::make_unique<DisplayCheck>(argc, argv);
-    if (!displayCheck->reachable()) {
-        std::fprintf(stderr, "orvexa: cannot open display %s\n",
-                     displayCheck->display().isEmpty() ? "(DISPLAY is not set)"
-                                                       : displayCheck->display().constData());
-        return 1;
-    }
-
-    DApplication app(argc, argv);
-    // Qt holds its own connection now.
-    displayCheck.reset();
-    app.setApplicationName(QStringLiteral("orvexa"));
-    app.loadTranslator(QList<QLocale>{QLocale::system()});
-    Startup::loadQtTranslations(QLocale::system());
-
-    const QString opened =
-        app.arguments().size() > 1 ? QDir(startFolder).absoluteFilePath(app.arguments().at(1)) : QString();
-    // From here on the working folder exists: a stop signal must not leave it behind.
-    StopSignals::install();
-    int status = 0;
-    if (!Startup::prepare(&status))
-        return status;
-
-    AppImage::file = new AppImage;
-    int result = 0;
-    {
-        MainWindow window;
-        // Logout, kill and Ctrl+C close the window as the user would.
-        StopSignals::watch(&window, [&window](int) { window.close(); });
-        window.show();
-        // Opened from the file manager ("orvexa FILE"): as if the file had been dropped.
-        if (!opened.isEmpty())
-            window.openPackage(opened);
-        result = app.exec();
-    }
-    // Closed while installing: the install is stopped and takes back what it made; a load ends.
-    delete AppImage::file;
-    AppImage::file = nullptr;
-    // The extracted tree can be large and often sits on a RAM disk: nothing of the run stays behind.
-    Core::removeWorkArea();
-    if (StopSignals::received() != 0)
-        return StopSignals::exitStatus(StopSignals::received());
-    return result;
+    if (!CommandLine::wanted(arguments))
+        return startWindow(argv);
+    // Start-up makes the working area the current folder: a path the user typed is read against
+    // the folder the user started in, before that.
+    return CommandLine::run(argc, argv, QDir::currentPath());
 }

@@ -1,11 +1,7 @@
 #pragma once
 
-#include <QColor>
 #include <QDir>
-#include <QFont>
-#include <QImage>
 #include <QObject>
-#include <QPixmap>
 #include <QString>
 #include <QStringList>
 
@@ -13,6 +9,12 @@
 #include "mimeinfo.h"
 
 #include <functional>
+
+// The look helpers belong to the window; the rest needs nothing but QtCore.
+class QColor;
+class QFont;
+class QImage;
+class QPixmap;
 
 // Shared static services: working area, orphan removal, file classification,
 // desktop entries, MIME descriptions and the look helpers. Never instantiated.

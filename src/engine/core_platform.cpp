@@ -1,13 +1,10 @@
 #include "core.h"
 
-#include <DSysInfo>
-
+#include <QDebug>
 #include <QFile>
-#include <QFileDialog>
+#include <QLibrary>
 
 #include <utility>
-
-DCORE_USE_NAMESPACE
 
 namespace {
 
@@ -19,16 +16,26 @@ QString &devModeFlag()
     return path;
 }
 
-std::function<bool()> &communityQuery()
+// The platform's own answer, from its core library (Dtk::Core::DSysInfo::isCommunityEdition()).
+// It is loaded only when asked: its library and the dozen it brings cost a command that never
+// installs more than the rest of its start-up.
+bool platformSaysCommunity()
 {
-    static std::function<bool()> query = [] { return DSysInfo::isCommunityEdition(); };
-    return query;
+    QLibrary library(QStringLiteral("dtkcore"), 5);
+    using Query = bool (*)();
+    const auto query =
+        reinterpret_cast<Query>(library.resolve("_ZN3Dtk4Core8DSysInfo18isCommunityEditionEv"));
+    if (!query) {
+        qDebug() << "cannot ask the platform for its edition:" << library.errorString();
+        return false;
+    }
+    return query();
 }
 
-std::function<QString(const QString &, const QString &)> &openFileHandler()
+std::function<bool()> &communityQuery()
 {
-    static std::function<QString(const QString &, const QString &)> handler;
-    return handler;
+    static std::function<bool()> query = platformSaysCommunity;
+    return query;
 }
 
 } // namespace
@@ -50,11 +57,6 @@ void Core::setCommunityEditionQuery(std::function<bool()> query)
     communityQuery() = std::move(query);
 }
 
-void Core::setOpenFileHandler(std::function<QString(const QString &, const QString &)> handler)
-{
-    openFileHandler() = std::move(handler);
-}
-
 bool Core::isUOSDevMode()
 {
     QFile flag(devModeFlag());
@@ -62,11 +64,4 @@ bool Core::isUOSDevMode()
     if (communityQuery()())
         return true;
     return text.startsWith(QLatin1Char('1'));
-}
-
-QString Core::openFile(const QString &caption, const QString &filter)
-{
-    if (openFileHandler())
-        return openFileHandler()(caption, filter);
-    return QFileDialog::getOpenFileName(nullptr, caption, QDir::homePath(), filter);
 }

@@ -6,7 +6,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QImageReader>
 
 #include <algorithm>
 
@@ -18,19 +17,10 @@ bool takeIcon(PackageScan &result, const QString &canonicalRoot, const QString &
     if (!FileOps::isInside(canonicalRoot, path))
         return false;
     const Core::FileType kind = Core::getFileType(path);
-    if (kind == Core::PngFile) {
-        QImageReader reader(path);
-        reader.setDecideFormatFromContent(true);
-        result.iconSource = path;
-        result.icon = reader.read();
-        return true;
-    }
-    if (kind == Core::SvgFile) {
-        result.iconSource = path;
-        result.icon = Core::renderSvg(path, 128, 128);
-        return true;
-    }
-    return false;
+    if (kind != Core::PngFile && kind != Core::SvgFile)
+        return false;
+    result.iconSource = path;
+    return true;
 }
 
 // The entry's Icon in the package's hicolor theme: the scalable picture, else the largest one.

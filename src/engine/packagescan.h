@@ -3,7 +3,6 @@
 #include "mimeinfo.h"
 #include "packageinfo.h"
 
-#include <QImage>
 #include <QList>
 #include <QString>
 
@@ -12,14 +11,13 @@
 // what its own desktop entry says.
 struct PackageScan
 {
-    QString iconSource;
-    QImage icon;
+    QString iconSource; // a PNG or SVG file
     QList<MimeInfo> mimeList;
     QList<MimeTypeInfo> fileTypes;
     PackageInfo info;
 };
 
 // Looks through the tree below `root`; only files that really lie inside it are taken. Comments
-// of file types are read for `locale`. Runs off the GUI thread: the picture is a QImage, made into
-// a pixmap by the caller.
+// of file types are read for `locale`. Runs off the GUI thread; what the icon looks like is for the
+// window to find out.
 PackageScan scanPackage(const QString &root, const QString &locale = QString());

@@ -9,7 +9,6 @@
 #include "transaction.h"
 #include "updateinfo.h"
 
-#include <QBuffer>
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
@@ -390,7 +389,7 @@ bool Installation::installIcon(const DataHome &layout, const QString &entryPath,
     qDebug() << "INSTALL-WARRING:复制图标文件";
     // The picked file is gone since it was picked: the picture shown for it still serves, and
     // without one a generic icon is better than a name that leads nowhere.
-    if (m_request.iconImage.isNull()) {
+    if (m_request.iconPicture.isEmpty()) {
         *iconValue = QStringLiteral("application-x-executable");
         return true;
     }
@@ -398,10 +397,7 @@ bool Installation::installIcon(const DataHome &layout, const QString &entryPath,
     while (attempt < 100 && taken(name(attempt, QStringLiteral(".png"))))
         ++attempt;
     const QString saved = name(attempt, QStringLiteral(".png"));
-    QByteArray png;
-    QBuffer buffer(&png);
-    if (!buffer.open(QIODevice::WriteOnly) || !m_request.iconImage.save(&buffer, "PNG") ||
-        !transaction.willCreate(saved) || !FileOps::writeNew(saved, png))
+    if (!transaction.willCreate(saved) || !FileOps::writeNew(saved, m_request.iconPicture))
         return cannot(saved, errno);
     *made << saved;
     *iconValue = saved;

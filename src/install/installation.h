@@ -8,7 +8,6 @@
 #include "packagesignature.h"
 
 #include <QCoreApplication>
-#include <QImage>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -27,7 +26,7 @@ struct InstallRequest
     QString categories;
     bool iconIsFile = false; // a picture to copy, or else the name of a theme icon
     QString iconSource;
-    QImage iconImage; // the picture shown for it, kept should the file be gone by now
+    QByteArray iconPicture; // the picture shown for it as PNG, kept should the file be gone by now
     PackageInfo info;
     QList<MimeInfo> mimeList;
     QList<MimeTypeInfo> fileTypes;

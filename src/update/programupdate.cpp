@@ -1,9 +1,9 @@
 #include "programupdate.h"
 
-#include "appimage.h"
 #include "desktopentry.h"
 #include "fileops.h"
 #include "launchercategories.h"
+#include "packageload.h"
 #include "packagesignature.h"
 #include "packageversion.h"
 #include "updatenetwork.h"
@@ -165,8 +165,8 @@ void ProgramUpdate::downloaded(bool ok, const QString &error)
     qDebug() << "update: downloaded" << m_download->bytesDownloaded() << "of" << m_download->fileSize()
              << "bytes, the rest from" << m_program.package;
     emit stageChanged(Stage::Installing);
-    m_package = new AppImage(this);
-    connect(m_package, &AppImage::loadFinish, this, &ProgramUpdate::loaded);
+    m_package = new PackageLoad(this);
+    connect(m_package, &PackageLoad::loadFinish, this, &ProgramUpdate::loaded);
     m_package->load(m_target);
 }
 
@@ -219,11 +219,10 @@ void ProgramUpdate::loaded()
     m_package->setCategories(LauncherCategories::keyFor(
         entry.list(QStringLiteral("Desktop Entry"), QStringLiteral("Categories"))));
     if (m_program.icon.startsWith(QLatin1Char('/')) && QFileInfo(m_program.icon).isFile())
-        m_package->setIcon(AppIcon{QPixmap(), m_program.icon, AppIcon::File});
+        m_package->setIconChoice(m_program.icon, true);
     else
-        m_package->setIcon(AppIcon{
-            QPixmap(), m_program.icon.isEmpty() ? QStringLiteral("application-x-executable") : m_program.icon,
-            AppIcon::Theme});
+        m_package->setIconChoice(
+            m_program.icon.isEmpty() ? QStringLiteral("application-x-executable") : m_program.icon, false);
     m_package->setReplaceTarget(m_program);
     m_package->setAdoptPackage(true);
     if (!m_package->install())

@@ -9,7 +9,7 @@
 #include <QObject>
 #include <QString>
 
-class AppImage;
+class PackageLoad;
 class ZsyncDownload;
 
 // Brings one installed program to the version its update information points to. The new version is
@@ -74,7 +74,7 @@ private:
     DataHome m_layout;
     UpdateChecker *m_checker;
     ZsyncDownload *m_download;
-    AppImage *m_package = nullptr;
+    PackageLoad *m_package = nullptr;
     InstalledProgram m_program;
     QString m_folder; // this run's downloads
     QString m_target;

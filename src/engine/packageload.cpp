@@ -1,4 +1,4 @@
-#include "appimage.h"
+#include "packageload.h"
 
 #include "elfheader.h"
 #include "extraction.h"
@@ -23,8 +23,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-AppImage *AppImage::file = nullptr;
-
 namespace {
 
 // The tree of an earlier load can hold tens of thousands of files. It is moved aside at once and
@@ -43,7 +41,7 @@ void discardTree()
 
 QString unreadableContents()
 {
-    return AppImage::tr("无法读取软件包的内容，未找到图标和文件类型。");
+    return PackageLoad::tr("无法读取软件包的内容，未找到图标和文件类型。");
 }
 
 QString megabytes(qint64 bytes)
@@ -58,22 +56,22 @@ QString overBudget(const LoadBudget &budget)
     case LoadBudget::Limit::None:
         break;
     case LoadBudget::Limit::Bytes:
-        return AppImage::
+        return PackageLoad::
             tr("软件包要写入的图标和描述超过了 %1，已停止读取。若确实需要，可在设置 load/maxMiB 中调高上限。")
                 .arg(megabytes(budget.overrunLimit()));
     case LoadBudget::Limit::Files:
-        return AppImage::
+        return PackageLoad::
             tr("软件包要写入的文件超过了 %1 个，已停止读取。若确实需要，可在设置 load/maxFiles 中调高上限。")
                 .arg(budget.overrunLimit());
     case LoadBudget::Limit::Depth:
-        return AppImage::
+        return PackageLoad::
             tr("软件包中的文件夹超过了 %1 层，已停止读取。若确实需要，可在设置 load/maxDepth 中调高上限。")
                 .arg(budget.overrunLimit());
     case LoadBudget::Limit::FileSize:
-        return AppImage::tr("软件包中的 %1 有 %2，比任何图标或描述都大得多，已停止读取。")
+        return PackageLoad::tr("软件包中的 %1 有 %2，比任何图标或描述都大得多，已停止读取。")
             .arg(budget.overrunPath(), megabytes(budget.overrunLimit()));
     case LoadBudget::Limit::FreeSpace:
-        return AppImage::tr("临时文件夹 %1 只剩 %2 可用空间，已停止读取。请清理磁盘后重试。")
+        return PackageLoad::tr("临时文件夹 %1 只剩 %2 可用空间，已停止读取。请清理磁盘后重试。")
             .arg(Core::tmpDir().path(), megabytes(budget.overrunLimit()));
     }
     return unreadableContents();
@@ -81,13 +79,9 @@ QString overBudget(const LoadBudget &budget)
 
 } // namespace
 
-AppImage::AppImage(QObject *parent) : QObject(parent)
-{
-    qRegisterMetaType<AppIcon>("AppIcon");
-    qRegisterMetaType<BaseInfo>("BaseInfo");
-}
+PackageLoad::PackageLoad(QObject *parent) : QObject(parent) {}
 
-AppImage::~AppImage()
+PackageLoad::~PackageLoad()
 {
     stopLoading();
     // The install on the pool reads this object: it is stopped, and taken back, first.
@@ -95,31 +89,31 @@ AppImage::~AppImage()
     m_installRun.waitForFinished();
 }
 
-void AppImage::startInstall()
+void PackageLoad::startInstall()
 {
     m_installStop = false;
     m_installCopied = 0;
     m_installTotal = QFileInfo(m_path).size();
-    // Pixmaps belong to the GUI thread.
-    m_iconImage = m_icon.pixmap.toImage();
+    // Made here, on the object's thread, for the install on the pool.
+    m_iconPicture = iconPicture();
     m_installing = true;
     auto *watcher = new QFutureWatcher<bool>(this);
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
         watcher->deleteLater();
         m_installing = false;
-        m_iconImage = QImage();
+        m_iconPicture.clear();
         emit installFinished(watcher->result());
     });
     m_installRun = QtConcurrent::run([this] { return install(); });
     watcher->setFuture(m_installRun);
 }
 
-void AppImage::cancelInstall()
+void PackageLoad::cancelInstall()
 {
     m_installStop = true;
 }
 
-void AppImage::stopLoading()
+void PackageLoad::stopLoading()
 {
     ++m_loadGeneration;
     // Deleting the extraction stops its running step.
@@ -127,7 +121,7 @@ void AppImage::stopLoading()
     m_extraction = nullptr;
 }
 
-void AppImage::load(const QString &path)
+void PackageLoad::load(const QString &path)
 {
     qDebug() << "tmpPath:" << Core::tmpDir().path();
     qDebug() << "appRootPath:" << Core::appRootDir().path();
@@ -159,7 +153,9 @@ void AppImage::load(const QString &path)
     m_mimeList.clear();
     m_fileTypes.clear();
     m_info = PackageInfo();
-    m_icon = AppIcon();
+    m_iconSource.clear();
+    m_iconIsFile = false;
+    loadStarting();
     m_signature = PackageSignature();
     m_path.clear();
     // Hashing a signed package takes as long as reading it: done beside the extraction, not after.
@@ -198,7 +194,7 @@ void AppImage::load(const QString &path)
     extraction->start();
 }
 
-QString AppImage::refusalReason(const QString &path)
+QString PackageLoad::refusalReason(const QString &path)
 {
     // Bytes of a file name that are no text in the locale reach us as replacement characters:
     // such a path names no file, and only renaming the file helps.
@@ -221,7 +217,7 @@ QString AppImage::refusalReason(const QString &path)
     return tr("文件 %1 不存在。").arg(path);
 }
 
-void AppImage::startScan(const QString &path, const QString &error)
+void PackageLoad::startScan(const QString &path, const QString &error)
 {
     const int generation = m_loadGeneration;
     auto *watcher = new QFutureWatcher<PackageScan>(this);
@@ -238,9 +234,7 @@ void AppImage::startScan(const QString &path, const QString &error)
         QFile package(path);
         if (package.open(QIODevice::ReadOnly) && Core::getFileType(path) == Core::AppImageFile)
             m_info.machine = ElfHeader::machine(package.read(64));
-        m_icon.source = found.iconSource;
-        if (!found.iconSource.isEmpty())
-            m_icon.pixmap = QPixmap::fromImage(found.icon);
+        m_iconSource = found.iconSource;
         m_loadError = error;
         auto *signing = new QFutureWatcher<PackageSignature>(this);
         connect(signing, &QFutureWatcherBase::finished, this, [this, signing, generation] {
@@ -250,27 +244,27 @@ void AppImage::startScan(const QString &path, const QString &error)
             m_signature = signing->result();
             if (m_signature.state == PackageSignature::State::Invalid)
                 qDebug() << "signature:" << m_signature.error;
-            emit loadFinish();
+            loadDone();
         });
         signing->setFuture(m_signatureCheck);
     });
     watcher->setFuture(QtConcurrent::run(scanPackage, Core::appRootDir().path(), QLocale().name()));
 }
 
-qint64 AppImage::payloadOffset(const QString &path)
+qint64 PackageLoad::payloadOffset(const QString &path)
 {
     return ElfHeader::squashfsOffset(path);
 }
 
-InstallRequest AppImage::installRequest(const QImage &iconImage) const
+InstallRequest PackageLoad::installRequest(const QByteArray &iconPicture) const
 {
     InstallRequest request;
     request.path = m_path;
     request.name = m_name;
     request.categories = m_categories;
-    request.iconIsFile = m_icon.type == AppIcon::File;
-    request.iconSource = m_icon.source;
-    request.iconImage = iconImage;
+    request.iconIsFile = m_iconIsFile;
+    request.iconSource = m_iconSource;
+    request.iconPicture = iconPicture;
     request.info = m_info;
     request.mimeList = m_mimeList;
     request.fileTypes = m_fileTypes;
@@ -283,104 +277,122 @@ InstallRequest AppImage::installRequest(const QImage &iconImage) const
     return request;
 }
 
-bool AppImage::install()
+bool PackageLoad::install()
 {
-    // Pixmaps belong to the GUI thread: on the pool the picture was made before.
-    const InstallRequest request = installRequest(m_installing ? m_iconImage : m_icon.pixmap.toImage());
+    // On the pool the picture was made before, on the object's thread.
+    const InstallRequest request = installRequest(m_installing ? m_iconPicture : iconPicture());
     Installation installation(request, m_installStop, m_installCopied);
     const bool ok = installation.run();
     m_lastError = installation.error();
     return ok;
 }
 
-void AppImage::setReplace(bool replace)
+void PackageLoad::setReplace(bool replace)
 {
     m_replace = replace;
 }
 
-void AppImage::setReplaceTarget(const InstalledProgram &program)
+void PackageLoad::setReplaceTarget(const InstalledProgram &program)
 {
     m_replace = true;
     m_hasReplaceTarget = true;
     m_replaceTarget = program;
 }
 
-void AppImage::setAdoptPackage(bool adopt)
+void PackageLoad::setAdoptPackage(bool adopt)
 {
     m_adoptPackage = adopt;
 }
 
-PackageSignature AppImage::signature() const
+PackageSignature PackageLoad::signature() const
 {
     return m_signature;
 }
 
-InstalledProgram AppImage::installedTwin(bool *found) const
+InstalledProgram PackageLoad::installedTwin(bool *found) const
 {
-    return Installation::installedTwin(installRequest(QImage()), found);
+    return Installation::installedTwin(installRequest(QByteArray()), found);
 }
 
-Core::FileType AppImage::Type() const
+Core::FileType PackageLoad::Type() const
 {
     return Core::getFileType(m_path);
 }
 
-AppIcon AppImage::icon() const
+QString PackageLoad::iconSource() const
 {
-    return m_icon;
+    return m_iconSource;
 }
 
-void AppImage::setIcon(AppIcon icon)
+bool PackageLoad::iconIsFile() const
 {
-    m_icon = icon;
+    return m_iconIsFile;
 }
 
-QString AppImage::path() const
+void PackageLoad::setIconChoice(const QString &source, bool isFile)
+{
+    m_iconSource = source;
+    m_iconIsFile = isFile;
+}
+
+void PackageLoad::loadStarting() {}
+
+void PackageLoad::loadDone()
+{
+    emit loadFinish();
+}
+
+QByteArray PackageLoad::iconPicture() const
+{
+    return QByteArray();
+}
+
+QString PackageLoad::path() const
 {
     return m_path;
 }
 
-QString AppImage::name() const
+QString PackageLoad::name() const
 {
     return m_name;
 }
 
-void AppImage::setName(const QString &name)
+void PackageLoad::setName(const QString &name)
 {
     m_name = name;
 }
 
-QString AppImage::categories() const
+QString PackageLoad::categories() const
 {
     return m_categories;
 }
 
-void AppImage::setCategories(const QString &categories)
+void PackageLoad::setCategories(const QString &categories)
 {
     m_categories = categories;
 }
 
-QString AppImage::loadError() const
+QString PackageLoad::loadError() const
 {
     return m_loadError;
 }
 
-bool AppImage::loadRefused() const
+bool PackageLoad::loadRefused() const
 {
     return m_loadRefused;
 }
 
-PackageInfo AppImage::packageInfo() const
+PackageInfo PackageLoad::packageInfo() const
 {
     return m_info;
 }
 
-QList<MimeTypeInfo> AppImage::fileTypes() const
+QList<MimeTypeInfo> PackageLoad::fileTypes() const
 {
     return m_fileTypes;
 }
 
-QString AppImage::entryProblemText(PackageInfo::EntryProblem problem)
+QString PackageLoad::entryProblemText(PackageInfo::EntryProblem problem)
 {
     switch (problem) {
     case PackageInfo::EntryProblem::None:
@@ -399,7 +411,7 @@ QString AppImage::entryProblemText(PackageInfo::EntryProblem problem)
     return QString();
 }
 
-QStringList AppImage::loadNotices() const
+QStringList PackageLoad::loadNotices() const
 {
     QStringList notices;
     // After a failed read the entry may simply not have been reached: the error says enough.
@@ -416,7 +428,7 @@ QStringList AppImage::loadNotices() const
     return notices;
 }
 
-QString AppImage::lastError() const
+QString PackageLoad::lastError() const
 {
     return m_lastError;
 }

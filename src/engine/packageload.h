@@ -8,45 +8,23 @@
 #include "packagesignature.h"
 
 #include <QFuture>
-#include <QImage>
 #include <QList>
-#include <QMetaType>
 #include <QObject>
-#include <QPixmap>
 #include <QString>
 
 #include <atomic>
 
 class Extraction;
 
-struct AppIcon
-{
-    enum Type {
-        Theme = 0,
-        File = 1,
-    };
-    QPixmap pixmap;
-    QString source;
-    qint32 type = Theme;
-};
-
-struct BaseInfo
-{
-    QString name;
-    QString categories;
-};
-
-Q_DECLARE_METATYPE(AppIcon)
-Q_DECLARE_METATYPE(BaseInfo)
-
-// The one package of the run: what loading found in it, what the user chose
-// for it, and the two operations that load and install it.
-class AppImage : public QObject
+// A package: what loading found in it, what was chosen for it, and the two operations that load
+// and install it. Needs nothing but QtCore, so that the command line runs without a display; the
+// window's package, with the pictures it shows, builds on it.
+class PackageLoad : public QObject
 {
     Q_OBJECT
 public:
-    explicit AppImage(QObject *parent = nullptr);
-    ~AppImage() override;
+    explicit PackageLoad(QObject *parent = nullptr);
+    ~PackageLoad() override;
 
     void load(const QString &path);
     bool install();
@@ -61,8 +39,11 @@ public:
     qint64 installTotal() const { return m_installTotal; }
 
     Core::FileType Type() const;
-    AppIcon icon() const;
-    void setIcon(AppIcon icon);
+    // The icon: after a load the picture file inside the package that it found (empty when none),
+    // then what was chosen: a picture file, or else the name of a theme icon.
+    QString iconSource() const;
+    bool iconIsFile() const;
+    void setIconChoice(const QString &source, bool isFile);
     QString path() const;
     QString name() const;
     void setName(const QString &name);
@@ -104,21 +85,30 @@ public:
 
     QList<MimeInfo> m_mimeList;
 
-    static AppImage *file;
-
 signals:
     void loadFinish();
     void installFinished(bool ok);
+
+protected:
+    // A load that was not refused begins: what an earlier package left is forgotten.
+    virtual void loadStarting();
+    // A load that was not refused has found everything; announces it with loadFinish().
+    virtual void loadDone();
+    // The picture shown for the icon, as PNG, kept by an install should the picked file be gone by
+    // then; called on this object's thread. None by default.
+    virtual QByteArray iconPicture() const;
+    int loadGeneration() const { return m_loadGeneration; }
 
 private:
     void stopLoading();
     void startScan(const QString &path, const QString &error);
 
-    // What an install of the loaded package works from; `iconImage` is the chosen picture.
-    InstallRequest installRequest(const QImage &iconImage) const;
+    // What an install of the loaded package works from; `iconPicture` is the chosen picture.
+    InstallRequest installRequest(const QByteArray &iconPicture) const;
 
     QString m_path;
-    AppIcon m_icon;
+    QString m_iconSource;
+    bool m_iconIsFile = false;
     QString m_name;
     QString m_categories;
 
@@ -143,5 +133,5 @@ private:
     std::atomic_bool m_installStop{false};
     std::atomic<qint64> m_installCopied{0};
     qint64 m_installTotal = 0;
-    QImage m_iconImage; // the chosen picture, made on the GUI thread for the pool
+    QByteArray m_iconPicture; // the chosen picture, made on the object's thread for the pool
 };

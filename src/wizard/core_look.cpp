@@ -2,7 +2,11 @@
 
 #include <DGuiApplicationHelper>
 
+#include <QColor>
+#include <QFont>
+#include <QImage>
 #include <QPainter>
+#include <QPixmap>
 #include <QSvgRenderer>
 
 DGUI_USE_NAMESPACE

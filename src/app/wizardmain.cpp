@@ -1,0 +1,72 @@
+#include "appimage.h"
+#include "commandline.h"
+#include "core.h"
+#include "mainwindow.h"
+#include "startup.h"
+#include "stopsignals.h"
+
+#include <DApplication>
+
+#include <QDir>
+#include <QLocale>
+
+#include <cstdio>
+#include <memory>
+
+DWIDGET_USE_NAMESPACE
+
+int main(int argc, char *argv[])
+{
+    // Start-up makes the working area the current folder: a path the user typed is read against
+    // the folder the user started in, before that.
+    const QString startFolder = QDir::currentPath();
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    if (CommandLine::wanted(arguments))
+        return CommandLine::run(argc, argv, startFolder);
+
+    auto displayCheck = std::make_unique<DisplayCheck>(argc, argv);
+    if (!displayCheck->reachable()) {
+        std::fprintf(stderr, "orvexa: cannot open display %s\n",
+                     displayCheck->display().isEmpty() ? "(DISPLAY is not set)"
+                                                       : displayCheck->display().constData());
+        return 1;
+    }
+
+    DApplication app(argc, argv);
+    // Qt holds its own connection now.
+    displayCheck.reset();
+    app.setApplicationName(QStringLiteral("orvexa"));
+    app.loadTranslator(QList<QLocale>{QLocale::system()});
+    Startup::loadQtTranslations(QLocale::system());
+
+    const QString opened =
+        app.arguments().size() > 1 ? QDir(startFolder).absoluteFilePath(app.arguments().at(1)) : QString();
+    // From here on the working folder exists: a stop signal must not leave it behind.
+    StopSignals::install();
+    int status = 0;
+    if (!Startup::prepare(&status))
+        return status;
+
+    AppImage::file = new AppImage;
+    int result = 0;
+    {
+        MainWindow window;
+        // Logout, kill and Ctrl+C close the window as the user would.
+        StopSignals::watch(&window, [&window](int) { window.close(); });
+        window.show();
+        // Opened from the file manager ("orvexa FILE"): as if the file had been dropped.
+        if (!opened.isEmpty())
+            window.openPackage(opened);
+        result = app.exec();
+    }
+    // Closed while installing: the install is stopped and takes back what it made; a load ends.
+    delete AppImage::file;
+    AppImage::file = nullptr;
+    // The extracted tree can be large and often sits on a RAM disk: nothing of the run stays behind.
+    Core::removeWorkArea();
+    if (StopSignals::received() != 0)
+        return StopSignals::exitStatus(StopSignals::received());
+    return result;
+}
