@@ -1034,7 +1034,9 @@ void TestHostile::craftedPathsDeleteNothingOutside()
     record.installedAt = QDateTime::currentDateTimeUtc();
     QVERIFY(InstalledPrograms::writeRecord(layout, record));
 
-    const QStringList outsideBefore = treeSnapshot(box.root(), {box.dataHome(), box.tmp()});
+    // The user's cache holds what the start-up check found; it is ours to write.
+    const QString cache = box.home() + QStringLiteral("/.cache");
+    const QStringList outsideBefore = treeSnapshot(box.root(), {box.dataHome(), box.tmp(), cache});
     const QStringList otherBefore = treeSnapshot(layout.homeFolder(QStringLiteral("Other.AppImage")));
     LogCapture log;
     QStringList failed;
@@ -1053,7 +1055,7 @@ void TestHostile::craftedPathsDeleteNothingOutside()
         QVERIFY(!QFileInfo::exists(entry));
     }
 
-    QCOMPARE(treeSnapshot(box.root(), {box.dataHome(), box.tmp()}), outsideBefore);
+    QCOMPARE(treeSnapshot(box.root(), {box.dataHome(), box.tmp(), cache}), outsideBefore);
     QCOMPARE(readFile(box.home() + QStringLiteral("/.bashrc")), QByteArray("mine"));
     QCOMPARE(readFile(box.home() + QStringLiteral("/.ssh/id_ed25519")), QByteArray("key"));
     QCOMPARE(treeSnapshot(layout.homeFolder(QStringLiteral("Other.AppImage"))), otherBefore);

@@ -42,6 +42,8 @@ private slots:
 
     void autoRemove_data();
     void autoRemove();
+    void autoRemoveSeesWhatChangedSinceTheLastStart_data();
+    void autoRemoveSeesWhatChangedSinceTheLastStart();
     void autoRemoveKeepsQuotedPaths_data();
     void autoRemoveKeepsQuotedPaths();
 };
@@ -364,6 +366,91 @@ void TestWorkArea::autoRemove()
         const QString path = packages_ + QLatin1Char('/') + name;
         QVERIFY2(!QFileInfo::exists(path), qPrintable(name));
         QVERIFY(log.lines().contains(QStringLiteral("Remove: \"%1\"").arg(path)));
+    }
+    if (expectedRemoved.isEmpty())
+        QVERIFY(!log.contains(QStringLiteral("Remove:")));
+}
+
+void TestWorkArea::autoRemoveSeesWhatChangedSinceTheLastStart_data()
+{
+    // After a start that removed nothing: what changes, and which packages the next start removes.
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QStringList>("expectedRemoved");
+
+    QTest::newRow("nothing") << "" << QStringList();
+    QTest::newRow("entry deleted") << "delete b.desktop" << QStringList{"B.AppImage"};
+    QTest::newRow("entry rewritten in place, same size") << "retarget b.desktop" << QStringList{"B.AppImage"};
+    QTest::newRow("new package without entry") << "add C.AppImage" << QStringList{"C.AppImage"};
+    QTest::newRow("package replaced by a note") << "note B.AppImage, delete b.desktop" << QStringList();
+    QTest::newRow("index damaged") << "damage index, delete b.desktop" << QStringList{"B.AppImage"};
+    QTest::newRow("all entries deleted") << "delete a.desktop, delete b.desktop"
+                                         << QStringList{"A.AppImage", "B.AppImage"};
+}
+
+void TestWorkArea::autoRemoveSeesWhatChangedSinceTheLastStart()
+{
+    QFETCH(QString, change);
+    QFETCH(QStringList, expectedRemoved);
+
+    Sandbox box;
+    const QString packages = packageDir(box);
+    const QString entries = entryDir(box);
+    QVERIFY(QDir().mkpath(packages));
+    QVERIFY(QDir().mkpath(entries));
+    const auto entryText = [&packages](const QString &package) {
+        return "[Desktop Entry]\nName=x\nExec=python3 " + QFile::encodeName(packages) + "/runapp.py " +
+               QFile::encodeName(packages) + '/' + package.toUtf8() + ' ' + QFile::encodeName(packages) +
+               "/homes/" + package.toUtf8() + "_home\n";
+    };
+    for (const QString &name : {QStringLiteral("A"), QStringLiteral("B")}) {
+        QVERIFY(QFile::copy(fixture(QStringLiteral("basic.AppImage")), packages + '/' + name + ".AppImage"));
+        QVERIFY(writeFile(entries + '/' + name.toLower() + ".desktop", entryText(name + ".AppImage")));
+    }
+    // What the update of the desktop database leaves beside the entries.
+    QVERIFY(writeFile(entries + QStringLiteral("/mimeinfo.cache"), "[MIME Cache]\n"));
+    Core::autoRemoveApp();
+    QVERIFY(QFileInfo::exists(packages + QStringLiteral("/A.AppImage")));
+    QVERIFY(QFileInfo::exists(packages + QStringLiteral("/B.AppImage")));
+
+    const QStringList steps = change.split(QStringLiteral(", "), Qt::SkipEmptyParts);
+    for (const QString &step : steps) {
+        const QString verb = step.section(QLatin1Char(' '), 0, 0);
+        const QString name = step.section(QLatin1Char(' '), 1);
+        if (verb == QLatin1String("delete")) {
+            QVERIFY(QFile::remove(entries + '/' + name));
+        } else if (verb == QLatin1String("retarget")) {
+            // Written into the same file, to the same length: only its time tells.
+            QFile file(entries + '/' + name);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QByteArray text = file.readAll();
+            text.replace("B.AppImage", "A.AppImage");
+            QVERIFY(file.seek(0));
+            QCOMPARE(file.write(text), qint64(text.size()));
+        } else if (verb == QLatin1String("add")) {
+            QVERIFY(QFile::copy(fixture(QStringLiteral("basic.AppImage")), packages + '/' + name));
+        } else if (verb == QLatin1String("note")) {
+            QVERIFY(QFile::remove(packages + '/' + name));
+            QVERIFY(writeFile(packages + '/' + name, "not a package"));
+        } else if (verb == QLatin1String("damage")) {
+            const QDir cache(box.home() + QStringLiteral("/.cache/orvexa"));
+            const QStringList indexes = cache.entryList(QDir::Files);
+            QCOMPARE(indexes.size(), 1);
+            QVERIFY(writeFile(cache.filePath(indexes.first()), "\x00\x00\x00\x01garbage"));
+        }
+    }
+
+    LogCapture log;
+    Core::autoRemoveApp();
+    for (const QString &name : {QStringLiteral("A.AppImage"), QStringLiteral("B.AppImage"),
+                                QStringLiteral("C.AppImage")}) {
+        const QString path = packages + '/' + name;
+        const bool added = change.contains(QStringLiteral("add ") + name);
+        if (expectedRemoved.contains(name)) {
+            QVERIFY2(!QFileInfo::exists(path), qPrintable(name));
+            QVERIFY(log.lines().contains(QStringLiteral("Remove: \"%1\"").arg(path)));
+        } else if (name != QLatin1String("C.AppImage") || added) {
+            QVERIFY2(QFileInfo::exists(path), qPrintable(name));
+        }
     }
     if (expectedRemoved.isEmpty())
         QVERIFY(!log.contains(QStringLiteral("Remove:")));

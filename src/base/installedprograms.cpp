@@ -27,32 +27,40 @@ bool removePath(const DataHome &layout, const QString &path, ConfinedDeletion::P
 
 } // namespace
 
+InstalledProgram read(const DataHome &layout, const QString &entryPath, const QString &locale, bool *ours)
+{
+    *ours = false;
+    bool ok = false;
+    const DesktopEntry::File entry = DesktopEntry::File::read(entryPath, &ok);
+    const QString group = QStringLiteral("Desktop Entry");
+    const QStringList exec = DesktopEntry::splitExec(entry.value(group, QStringLiteral("Exec")));
+    // Ours: python3 <launcher script> <package copy> <home> [arguments]
+    if (!ok || exec.size() < 4 || exec.at(1) != layout.launcherScript() ||
+        !exec.at(2).startsWith(layout.packages() + QLatin1Char('/')))
+        return InstalledProgram();
+    InstalledProgram program;
+    program.entry = entryPath;
+    program.package = exec.at(2);
+    program.home = exec.at(3);
+    program.name = entry.localized(group, QStringLiteral("Name"), locale);
+    program.icon = entry.value(group, QStringLiteral("Icon"));
+    bool exists = false;
+    bool readable = false;
+    program.record = readRecord(layout, program.package, &exists, &readable);
+    program.hasRecord = exists && readable;
+    *ours = true;
+    return program;
+}
+
 QList<InstalledProgram> list(const DataHome &layout, const QString &locale)
 {
     QList<InstalledProgram> programs;
-    const QString packagesPrefix = layout.packages() + QLatin1Char('/');
     const QStringList entries = QDir(layout.entries()).entryList({QStringLiteral("*.desktop")}, QDir::Files);
     for (const QString &fileName : entries) {
-        const QString path = layout.entries() + QLatin1Char('/') + fileName;
-        bool ok = false;
-        const DesktopEntry::File entry = DesktopEntry::File::read(path, &ok);
-        const QString group = QStringLiteral("Desktop Entry");
-        const QStringList exec = DesktopEntry::splitExec(entry.value(group, QStringLiteral("Exec")));
-        // Ours: python3 <launcher script> <package copy> <home> [arguments]
-        if (!ok || exec.size() < 4 || exec.at(1) != layout.launcherScript() ||
-            !exec.at(2).startsWith(packagesPrefix))
-            continue;
-        InstalledProgram program;
-        program.entry = path;
-        program.package = exec.at(2);
-        program.home = exec.at(3);
-        program.name = entry.localized(group, QStringLiteral("Name"), locale);
-        program.icon = entry.value(group, QStringLiteral("Icon"));
-        bool exists = false;
-        bool readable = false;
-        program.record = readRecord(layout, program.package, &exists, &readable);
-        program.hasRecord = exists && readable;
-        programs.append(program);
+        bool ours = false;
+        const InstalledProgram program = read(layout, layout.entries() + QLatin1Char('/') + fileName, locale, &ours);
+        if (ours)
+            programs.append(program);
     }
     std::sort(programs.begin(), programs.end(), [](const InstalledProgram &a, const InstalledProgram &b) {
         return QString::localeAwareCompare(a.name, b.name) < 0;

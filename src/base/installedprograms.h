@@ -32,6 +32,8 @@ struct OrphanedHome
 // The programs Orvexa installed into one data home, and what taking them away shares.
 namespace InstalledPrograms {
 
+// The program the entry at `entryPath` starts; *ours is false when it is no entry of ours (or none).
+InstalledProgram read(const DataHome &layout, const QString &entryPath, const QString &locale, bool *ours);
 // Every entry that starts a package copy through the launcher script, sorted by name; programs
 // installed before records existed are listed from their entries alone.
 QList<InstalledProgram> list(const DataHome &layout, const QString &locale);

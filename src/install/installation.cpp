@@ -232,18 +232,36 @@ bool Installation::writeRecord(const DataHome &layout, const InstallRecord &reco
 
 InstalledProgram Installation::installedTwin(const InstallRequest &request, bool *found)
 {
-    if (request.hasReplaceTarget) {
-        *found = true;
+    *found = true;
+    if (request.hasReplaceTarget)
         return request.replaceTarget;
-    }
     const DataHome layout(Core::dataHome().path());
+    const QString locale = QLocale().name();
     const QString entryPath = layout.entryFile(InstalledEntry::fileName(request.name));
     const QString installed = layout.packageCopy(QFileInfo(request.path).fileName());
-    for (const InstalledProgram &program : InstalledPrograms::list(layout, QLocale().name())) {
-        if (program.entry == entryPath || program.package == installed) {
-            *found = true;
+    // The two places a twin can be are known by name: the entry the name gives, and the record of
+    // the package copy, which names its entry. Listing every program would grow with their number.
+    bool ours = false;
+    InstalledProgram program = InstalledPrograms::read(layout, entryPath, locale, &ours);
+    if (ours)
+        return program;
+    if (!QFileInfo::exists(installed) && !QFileInfo(installed).isSymLink()) {
+        *found = false;
+        return InstalledProgram();
+    }
+    bool exists = false;
+    bool readable = false;
+    const InstallRecord record = InstalledPrograms::readRecord(layout, installed, &exists, &readable);
+    if (exists && readable) {
+        program = InstalledPrograms::read(layout, record.entry, locale, &ours);
+        if (ours && program.package == installed)
             return program;
-        }
+    }
+    // A copy whose record does not lead to its entry (installed before records, or the entry
+    // renamed since): only the entries tell.
+    for (const InstalledProgram &listed : InstalledPrograms::list(layout, locale)) {
+        if (listed.package == installed)
+            return listed;
     }
     *found = false;
     return InstalledProgram();

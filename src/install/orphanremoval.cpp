@@ -3,12 +3,83 @@
 #include "confineddeletion.h"
 #include "core.h"
 #include "datahomelock.h"
+#include "fileops.h"
 #include "installedprograms.h"
 #include "transaction.h"
 
+#include <QCryptographicHash>
+#include <QDataStream>
 #include <QDebug>
 #include <QDir>
+#include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
+#include <QSet>
+#include <QStandardPaths>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <algorithm>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Bumped whenever what the index holds changes meaning: an index of another version is ignored.
+constexpr quint32 kIndexVersion = 1;
+
+struct Listed
+{
+    QString name;
+    bool regular = false; // a regular file, links followed
+    bool folder = false;
+    qint64 modified = 0;
+    qint64 size = -1;
+};
+
+// Every name in `folder` but "." and "..", with what stat says of it; links are followed, so that
+// a dangling one is no regular file. False when the folder cannot be read.
+bool listFolder(const QString &folder, QList<Listed> *found)
+{
+    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return false;
+    const int fd = ::dirfd(dir);
+    while (const dirent *item = ::readdir(dir)) {
+        if (std::strcmp(item->d_name, ".") == 0 || std::strcmp(item->d_name, "..") == 0)
+            continue;
+        Listed listed;
+        listed.name = QFile::decodeName(item->d_name);
+        struct stat info;
+        if (::fstatat(fd, item->d_name, &info, 0) == 0) {
+            listed.regular = S_ISREG(info.st_mode);
+            listed.folder = S_ISDIR(info.st_mode);
+            listed.modified = qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+            listed.size = info.st_size;
+        }
+        found->append(listed);
+    }
+    ::closedir(dir);
+    return true;
+}
+
+bool unchanged(const OrphanRemoval::Seen &seen, const Listed &now)
+{
+    return seen.modified == now.modified && seen.size == now.size;
+}
+
+} // namespace
+
+QDataStream &operator<<(QDataStream &stream, const OrphanRemoval::Seen &seen)
+{
+    return stream << seen.modified << seen.size << seen.packages << seen.package;
+}
+
+QDataStream &operator>>(QDataStream &stream, OrphanRemoval::Seen &seen)
+{
+    return stream >> seen.modified >> seen.size >> seen.packages >> seen.package;
+}
 
 OrphanRemoval::OrphanRemoval(const DataHome &layout) : m_layout(layout) {}
 
@@ -16,7 +87,7 @@ void OrphanRemoval::run()
 {
     const QString packageDir = m_layout.packages();
     // An empty data home stays as it is: not even the lock's file is made.
-    if (QDir(packageDir).entryList(QDir::Files | QDir::Hidden).isEmpty())
+    if (!QDirIterator(packageDir, QDir::Files | QDir::Hidden).hasNext())
         return;
     // Start-up never waits: while another run installs, its new copy has no entry yet.
     DataHomeLock lock(m_layout);
@@ -26,56 +97,131 @@ void OrphanRemoval::run()
     }
     if (Transaction::recover(m_layout))
         InstalledPrograms::refreshDatabases(m_layout);
-    const QStringList files = QDir(packageDir).entryList(QDir::Files, QDir::Name | QDir::IgnoreCase);
-    if (files.isEmpty())
+
+    loadIndex();
+    QHash<QString, Seen> packages;
+    bool busy = false;
+    readPackages(&packages, &busy);
+    bool anyPackage = false;
+    for (const Seen &seen : qAsConst(packages))
+        anyPackage = anyPackage || seen.package;
+    if (!anyPackage)
+        return;
+    QHash<QString, Seen> entries;
+    if (!readEntries(&entries))
         return;
 
-    // Every entry and every record is read once, on the first package that needs it.
-    bool referencesRead = false;
+    QSet<QString> referenced;
+    for (const Seen &entry : qAsConst(entries)) {
+        for (const QString &word : entry.packages)
+            referenced.insert(word);
+    }
+    QStringList orphans;
+    for (auto it = packages.cbegin(); it != packages.cend(); ++it) {
+        if (it->package && !referenced.contains(packageDir + QLatin1Char('/') + it.key()))
+            orphans << it.key();
+    }
+    if (!orphans.isEmpty() && !recordsReadable(packages))
+        return;
+    std::sort(orphans.begin(), orphans.end(),
+              [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
     bool removedMade = false;
-    for (const QString &file : files) {
-        const QString package = packageDir + QLatin1Char('/') + file;
-        const Core::FileType kind = Core::getFileType(package);
-        if (kind != Core::AppImageFile && kind != Core::IsoAppImageFile)
-            continue;
-        if (!referencesRead) {
-            if (!readReferences(files))
-                return;
-            referencesRead = true;
-        }
-        if (m_referenced.contains(package))
-            continue;
+    for (const QString &file : qAsConst(orphans)) {
         removedMade = remove(file) || removedMade;
+        packages.remove(file);
     }
     if (removedMade)
         InstalledPrograms::refreshDatabases(m_layout);
+
+    // A transaction of a live run may finish or fail after this: its files are looked at again.
+    if (busy)
+        packages.clear();
+    if (entries == m_entries && packages == m_packages)
+        return;
+    m_entries = entries;
+    m_packages = packages;
+    saveIndex();
 }
 
-bool OrphanRemoval::readReferences(const QStringList &packages)
+void OrphanRemoval::readPackages(QHash<QString, Seen> *packages, bool *busy)
 {
-    const QString entryDir = m_layout.entries();
-    if (!QDir(entryDir).exists())
-        return false;
-    // System entries too: a dangling link or a fifo named *.desktop is an entry we cannot read.
-    const QStringList entries = QDir(entryDir).entryList(QDir::Files | QDir::System);
-    if (entries.isEmpty())
-        return false;
-    for (const QString &entry : entries) {
-        const QString entryPath = entryDir + QLatin1Char('/') + entry;
-        if (!entryPath.endsWith(QLatin1String(".desktop")))
+    QList<Listed> listed;
+    if (!listFolder(m_layout.packages(), &listed))
+        return;
+    for (const Listed &file : qAsConst(listed)) {
+        if (file.name.startsWith(QLatin1Char('.'))) {
+            *busy = *busy || file.name.startsWith(QLatin1String(".orvexa-"));
             continue;
-        bool ok = QFileInfo(entryPath).isFile();
-        const QString exec =
-            ok ? Core::readDesktopEntryValue(entryPath, QStringLiteral("Exec"), &ok) : QString();
+        }
+        if (!file.regular)
+            continue;
+        const auto known = m_packages.constFind(file.name);
+        if (known != m_packages.cend() && unchanged(*known, file)) {
+            packages->insert(file.name, *known);
+            continue;
+        }
+        Seen seen;
+        seen.modified = file.modified;
+        seen.size = file.size;
+        const QString path = m_layout.packages() + QLatin1Char('/') + file.name;
+        // A copy that an install recorded is a package; anything else is looked into.
+        const QString record = m_layout.recordFile(file.name);
+        if (QFileInfo(record).isFile()) {
+            seen.package = true;
+        } else {
+            const Core::FileType kind = Core::getFileType(path);
+            seen.package = kind == Core::AppImageFile || kind == Core::IsoAppImageFile;
+        }
+        packages->insert(file.name, seen);
+    }
+}
+
+bool OrphanRemoval::readEntries(QHash<QString, Seen> *entries)
+{
+    QList<Listed> listed;
+    if (!listFolder(m_layout.entries(), &listed))
+        return false;
+    const QString packagesPrefix = m_layout.packages() + QLatin1Char('/');
+    bool anyFile = false;
+    for (const Listed &file : qAsConst(listed)) {
+        if (file.folder)
+            continue;
+        // An empty folder is more likely one being set up than every program given up; a folder
+        // that holds only the desktop database's cache is one whose entries were all deleted.
+        anyFile = true;
+        if (!file.name.endsWith(QLatin1String(".desktop")))
+            continue;
+        // A dangling link or a fifo named *.desktop is an entry we cannot read.
+        if (!file.regular)
+            return false;
+        const auto known = m_entries.constFind(file.name);
+        if (known != m_entries.cend() && unchanged(*known, file)) {
+            entries->insert(file.name, *known);
+            continue;
+        }
+        Seen seen;
+        seen.modified = file.modified;
+        seen.size = file.size;
+        bool ok = false;
+        const QString exec = Core::readDesktopEntryValue(m_layout.entries() + QLatin1Char('/') + file.name,
+                                                         QStringLiteral("Exec"), &ok);
         if (!ok)
             return false;
-        for (const QString &word : Core::splitExec(exec))
-            m_referenced.insert(word);
+        for (const QString &word : Core::splitExec(exec)) {
+            if (word.startsWith(packagesPrefix))
+                seen.packages << word;
+        }
+        entries->insert(file.name, seen);
     }
-    for (const QString &candidate : packages) {
+    return anyFile;
+}
+
+bool OrphanRemoval::recordsReadable(const QHash<QString, Seen> &packages) const
+{
+    for (auto it = packages.cbegin(); it != packages.cend(); ++it) {
         bool exists = false;
         bool readable = false;
-        InstalledPrograms::readRecord(m_layout, m_layout.packages() + QLatin1Char('/') + candidate, &exists,
+        InstalledPrograms::readRecord(m_layout, m_layout.packages() + QLatin1Char('/') + it.key(), &exists,
                                       &readable);
         if (!readable)
             return false;
@@ -105,4 +251,44 @@ bool OrphanRemoval::remove(const QString &file)
                                  &report) != ConfinedDeletion::Outcome::Removed)
         qDebug() << "Remove failed:" << report;
     return true;
+}
+
+QString OrphanRemoval::indexFile() const
+{
+    // One per data home; the cache is the user's, and losing it costs one complete check.
+    const QByteArray key =
+        QCryptographicHash::hash(QFile::encodeName(m_layout.root()), QCryptographicHash::Sha1).toHex().left(16);
+    return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
+           QStringLiteral("/orvexa/orphans-") + QString::fromLatin1(key);
+}
+
+void OrphanRemoval::loadIndex()
+{
+    QFile file(indexFile());
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    QDataStream stream(&file);
+    quint32 version = 0;
+    QString root;
+    QHash<QString, Seen> entries;
+    QHash<QString, Seen> packages;
+    stream >> version;
+    if (version != kIndexVersion)
+        return;
+    stream >> root >> entries >> packages;
+    // A damaged index, or one of another data home, is not trusted: everything is read again.
+    if (stream.status() != QDataStream::Ok || root != m_layout.root())
+        return;
+    m_entries = entries;
+    m_packages = packages;
+}
+
+void OrphanRemoval::saveIndex() const
+{
+    const QString path = indexFile();
+    QByteArray bytes;
+    QDataStream stream(&bytes, QIODevice::WriteOnly);
+    stream << kIndexVersion << m_layout.root() << m_entries << m_packages;
+    if (!QDir().mkpath(QFileInfo(path).path()) || !FileOps::writeReplacing(path, bytes))
+        qDebug() << "cannot keep what the check found in" << path;
 }

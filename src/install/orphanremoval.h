@@ -2,7 +2,7 @@
 
 #include "datahome.h"
 
-#include <QSet>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -10,6 +10,10 @@
 // taken back, and package copies that no entry starts any more go, with the icon, file types and
 // record their install made; their home folders stay. Start-up never waits for another run: while
 // one holds the data-home lock, this run's removal is skipped.
+//
+// What a complete check found is kept in the user's cache folder: the next start reads again only
+// the entries and package files whose name, size or modification time changed since, so that a
+// start does not grow slower with every program installed.
 class OrphanRemoval
 {
 public:
@@ -17,13 +21,36 @@ public:
 
     void run();
 
+    // A file as the last check saw it, and what it found in it.
+    struct Seen
+    {
+        qint64 modified = 0; // nanoseconds
+        qint64 size = -1;
+        QStringList packages; // an entry: the words of its Exec inside the packages folder
+        bool package = false; // a package file: whether it is an AppImage package
+
+        bool operator==(const Seen &other) const
+        {
+            return modified == other.modified && size == other.size && packages == other.packages &&
+                   package == other.package;
+        }
+    };
+
 private:
-    // Every word of every entry's Exec, and whether every record can be read: an entry or a record
-    // that cannot be read may name any package, and then nothing is removed this time.
-    bool readReferences(const QStringList &packages);
+    // The entries and their references, reading only what changed; false when one cannot be read
+    // (it may name any package, and then nothing is removed this time) or the folder is empty.
+    bool readEntries(QHash<QString, Seen> *entries);
+    // The files of the packages folder, sniffing only new or changed files that no record vouches
+    // for; *busy is true when a transaction's files lie there.
+    void readPackages(QHash<QString, Seen> *packages, bool *busy);
+    bool recordsReadable(const QHash<QString, Seen> &packages) const;
     // Whether it removed what the copy's record lists, which the databases then have to learn.
     bool remove(const QString &file);
+    QString indexFile() const;
+    void loadIndex();
+    void saveIndex() const;
 
     const DataHome &m_layout;
-    QSet<QString> m_referenced;
+    QHash<QString, Seen> m_entries;  // by file name
+    QHash<QString, Seen> m_packages; // by file name
 };
