@@ -2,6 +2,7 @@
 
 #include "core.h"
 #include "datahomelock.h"
+#include "desktopdatabase.h"
 #include "desktopentry.h"
 #include "fileops.h"
 #include "installedentry.h"
@@ -195,10 +196,14 @@ bool Installation::run()
         return false;
 
     // "Open with" learns of the program's types from the desktop database; it is brought up to date
-    // while the MIME database is, the two share nothing.
-    QFuture<ShortCommand::Result> desktopDatabase = QtConcurrent::run([entries = layout.entries()] {
-        return ShortCommand::run(QStringLiteral("update-desktop-database"), {entries});
-    });
+    // while the MIME database is, the two share nothing. Only this entry's lines change, unless
+    // there is no database to change yet.
+    QFuture<ShortCommand::Result> desktopDatabase =
+        QtConcurrent::run([entries = layout.entries(), entryPath, mimeTypes] {
+            if (DesktopDatabase::updateEntry(entries, QFileInfo(entryPath).fileName(), mimeTypes))
+                return ShortCommand::Result{true, QByteArray()};
+            return ShortCommand::run(QStringLiteral("update-desktop-database"), {entries});
+        });
     if (!descriptions.isEmpty())
         updateMimeDatabase(layout);
     transaction.finish();
