@@ -1,9 +1,11 @@
 // Benchmarks of loading, scanning, installing and starting, each measured several times
 // in one run and compared with a baseline run side by side:
-//   orvexa_bench [--runs N] [--results FILE] [--only load|scan|install|startup|iso|realistic|peer|update]
+//   orvexa_bench [--runs N] [--results FILE]
+//                [--only load|scan|install|startup|iso|realistic|peer|commands|update]
 // Inputs are generated under the build tree on the first run.
 #include "appimage.h"
 #include "benchtools.h"
+#include "commandbench.h"
 #include "core.h"
 #include "packagescan.h"
 #include "updatebench.h"
@@ -185,6 +187,41 @@ LoadRun firstLoad(const QString &package)
     return result;
 }
 
+// The first load of `package` in a fresh process against unsquashfs of the paths loading needs
+// (`needed`), side by side; a load must find `descriptions` descriptions and an icon.
+Figure firstLoadFigure(const QString &name, const QString &package, qint64 offset, const QStringList &needed,
+                       int descriptions, const QString &work, int runs)
+{
+    const QString fresh = work + QStringLiteral("/unsquashfs-needed");
+    QVector<double> firstLoads;
+    QVector<double> extracts;
+    for (int i = 0; i < runs; ++i) {
+        QDir(fresh).removeRecursively();
+        const QStringList arguments{QStringLiteral("-q"),
+                                    QStringLiteral("-n"),
+                                    QStringLiteral("-d"),
+                                    fresh,
+                                    QStringLiteral("-o"),
+                                    QString::number(offset),
+                                    package};
+        extracts << timeCommand(QStringLiteral("unsquashfs"), arguments + needed);
+        for (const QString &path : needed) {
+            const QFileInfo extracted(fresh + QLatin1Char('/') + path);
+            if (!extracted.exists() && !extracted.isSymLink())
+                out << "  (unsquashfs did not extract " << path << ")\n";
+        }
+        const LoadRun first = firstLoad(package);
+        firstLoads << first.seconds;
+        if (first.descriptions != descriptions || !first.icon)
+            out << "  (the first load of " << package << " in a fresh process found " << first.descriptions
+                << " descriptions and " << (first.icon ? "an" : "no") << " icon, expected " << descriptions
+                << " and an icon)\n";
+    }
+    QDir(fresh).removeRecursively();
+    return ratioFigure(name, median(firstLoads), QStringLiteral("unsquashfs of the needed paths"),
+                       median(extracts), 1.3, QStringLiteral("first load in a fresh process"));
+}
+
 #ifdef ORVEXA_HAVE_LIBAPPIMAGE
 struct PeerRun
 {
@@ -280,13 +317,6 @@ void clearInstall(const QString &dataHome, const QString &fileName, const QStrin
     QDir(dataHome + QStringLiteral("/appimages/homes")).removeRecursively();
     QDir(dataHome + QStringLiteral("/mime")).removeRecursively();
     QDir(dataHome + QStringLiteral("/appimages/icons")).removeRecursively();
-}
-
-void writeFile(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        file.write(content);
 }
 
 QString loadAverage()
@@ -414,6 +444,13 @@ int main(int argc, char *argv[])
         }
     }
 
+    // load_first: the benchmark's own package as a user meets it, in a fresh process.
+    if (wanted("load")) {
+        QStringList needed = rootFiles(large, offset);
+        needed.prepend(QStringLiteral("usr/share"));
+        figures << firstLoadFigure(QStringLiteral("load_first"), large, offset, needed, 400, work, runs);
+    }
+
     // scan: the worker alone on the extracted tree, against find.
     if (wanted("scan")) {
         ours.clear();
@@ -507,37 +544,15 @@ int main(int argc, char *argv[])
             peerSkipped = QStringLiteral("libappimage was not found when the benchmark was built");
 #endif
             const bool measurePeer = wanted("peer") && peerSkipped.isEmpty();
-            const QString fresh = work + QStringLiteral("/unsquashfs-needed");
             const QString peerScratch = work + QStringLiteral("/peer");
             QVector<double> loads;
-            QVector<double> firstLoads;
-            QVector<double> extracts;
             QVector<double> registers;
             // Each side takes a few milliseconds here, where one late wake-up moves a median of five.
             const int quickRuns = std::max(runs, 25);
             // The realistic figure: unsquashfs and the first load of a fresh process, side by side.
-            for (int i = 0; i < quickRuns && wanted("realistic"); ++i) {
-                QDir(fresh).removeRecursively();
-                const QStringList arguments{QStringLiteral("-q"),
-                                            QStringLiteral("-n"),
-                                            QStringLiteral("-d"),
-                                            fresh,
-                                            QStringLiteral("-o"),
-                                            QString::number(packageOffset),
-                                            package};
-                extracts << timeCommand(QStringLiteral("unsquashfs"), arguments + needed);
-                for (const QString &name : qAsConst(needed)) {
-                    const QFileInfo extracted(fresh + QLatin1Char('/') + name);
-                    if (!extracted.exists() && !extracted.isSymLink())
-                        out << "  (unsquashfs did not extract " << name << ")\n";
-                }
-                const LoadRun first = firstLoad(package);
-                firstLoads << first.seconds;
-                if (first.descriptions != 1 || !first.icon)
-                    out << "  (the first load of " << package << " in a fresh process found "
-                        << first.descriptions << " descriptions and " << (first.icon ? "an" : "no")
-                        << " icon, expected 1 and an icon)\n";
-            }
+            if (wanted("realistic"))
+                realisticFigures << firstLoadFigure(QStringLiteral("load_realistic_") + compression, package,
+                                                    packageOffset, needed, 1, work, quickRuns);
             // The peer's figure, in-process on both sides, apart from the fresh processes above, whose
             // start-ups would weigh on the loads of this one.
             for (int i = 0; i < quickRuns; ++i) {
@@ -562,13 +577,7 @@ int main(int argc, char *argv[])
                 }
 #endif
             }
-            QDir(fresh).removeRecursively();
             QDir(peerScratch).removeRecursively();
-            if (wanted("realistic"))
-                realisticFigures << ratioFigure(
-                    QStringLiteral("load_realistic_") + compression, median(firstLoads),
-                    QStringLiteral("unsquashfs of the needed paths"), median(extracts), 1.3,
-                    QStringLiteral("first load in a fresh process"));
             if (measurePeer)
                 peerFigures << ratioFigure(QStringLiteral("peer_") + compression, median(loads),
                                            QStringLiteral("libappimage register"), median(registers), 2.0,
@@ -580,6 +589,9 @@ int main(int argc, char *argv[])
         Core::clearTmp(true);
     }
     figures << realisticFigures << peerFigures;
+
+    if (wanted("commands"))
+        figures << CommandBench::figures(inputs, work + QStringLiteral("/commands"), runs);
 
     if (wanted("update"))
         figures << UpdateBench::figures(inputs + QStringLiteral("/updates"), work,

@@ -105,3 +105,10 @@ Figure ratioFigure(const QString &name, double ours, const QString &baseName, do
                 .arg(ok ? QStringLiteral("ok") : QStringLiteral("MISSED")),
             ok};
 }
+
+void writeFile(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(content);
+}

@@ -28,6 +28,8 @@ bool runQuiet(const QString &program, const QStringList &arguments,
 double timeCommand(const QString &program, const QStringList &arguments,
                    const QProcessEnvironment &environment = {});
 
+void writeFile(const QString &path, const QByteArray &content);
+
 // oursName, when given, says what of ours was timed ("name: load X s vs ...").
 Figure ratioFigure(const QString &name, double ours, const QString &baseName, double base, double target,
                    const QString &oursName = QString());

@@ -28,7 +28,7 @@ qint64 bytesSent(const QString &log)
         return -1;
     for (const QByteArray &line : file.readAll().split('\n')) {
         const QList<QByteArray> fields = line.split('\t');
-        if (fields.size() == 3)
+        if (fields.size() >= 3)
             sum += fields.at(2).toLongLong();
     }
     return sum;

@@ -394,11 +394,13 @@ void TestUpdate::updateAsksLittle()
     int requests = 0;
     int severalRanges = 0;
     qint64 bytes = 0;
+    QSet<QByteArray> connections;
     for (const QByteArray &line : readFile(m_dir.filePath("server.log")).split('\n')) {
         const QList<QByteArray> fields = line.split('\t');
-        if (fields.size() != 3)
+        if (fields.size() != 4)
             continue;
         qInfo("%s", line.constData());
+        connections.insert(fields.at(3));
         if (fields.at(0).endsWith(".zsync")) {
             ++controlFiles;
             continue;
@@ -413,6 +415,8 @@ void TestUpdate::updateAsksLittle()
     QCOMPARE(requests, 1);
     QCOMPARE(severalRanges, 1);
     QVERIFY(bytes < QFileInfo(m_served + "/plain/Demo-2.AppImage").size() / 4);
+    // The check and the download share one kept-alive connection.
+    QCOMPARE(connections.size(), 1);
 }
 
 void TestUpdate::cancelLeavesVersionOne()

@@ -65,6 +65,7 @@ InstallRecord InstallRecord::fromJson(const QByteArray &json, bool *ok)
     record.version = text("version");
     record.originalFileName = text("originalFileName");
     record.updateInformation = text("updateInformation");
+    record.updateInformationKnown = object.contains(QStringLiteral("updateInformation"));
     record.signingKey = text("signingKey");
     record.installedAt = QDateTime::fromString(text("installedAt"), Qt::ISODate);
     valid = valid && fromArray(object.value(QStringLiteral("files")), &record.files) &&

@@ -22,7 +22,8 @@ struct InstallRecord
     QString version;           // the package's own version, when it says one
     QString originalFileName;  // the file the user installed from
     QString updateInformation; // where newer versions are, as the package says; empty when it names none
-    QString signingKey;        // fingerprint of the key the package was signed with; empty when unsigned
+    bool updateInformationKnown = true; // false for a record written before it kept the above
+    QString signingKey; // fingerprint of the key the package was signed with; empty when unsigned
     QDateTime installedAt;
 
     QByteArray toJson() const;

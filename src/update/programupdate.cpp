@@ -68,7 +68,9 @@ ProgramUpdate::~ProgramUpdate()
 
 UpdateInfo ProgramUpdate::updateInfo(const InstalledProgram &program)
 {
-    if (program.hasRecord && !program.record.updateInformation.isEmpty())
+    // An empty text in a record that keeps it means the package names none: not read again.
+    if (program.hasRecord &&
+        (program.record.updateInformationKnown || !program.record.updateInformation.isEmpty()))
         return UpdateInfo::parse(program.record.updateInformation.toUtf8());
     return UpdateInfo::read(program.package);
 }

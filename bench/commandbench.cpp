@@ -1,0 +1,211 @@
+#include "commandbench.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+
+#include <unistd.h>
+
+namespace CommandBench {
+
+namespace {
+
+const QString kOrvexa = QStringLiteral(ORVEXA_BENCH_ORVEXA);
+const QString kMinimal = QStringLiteral(ORVEXA_BENCH_MINIMAL);
+const QString kStart = QStringLiteral(ORVEXA_BENCH_START);
+
+// A user of its own: data home, home and temporary folder below `root`.
+QProcessEnvironment userAt(const QString &root)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"data", "home", "tmp"})
+        QDir().mkpath(root + QLatin1Char('/') + QLatin1String(name));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), root + QStringLiteral("/data"));
+    environment.insert(QStringLiteral("HOME"), root + QStringLiteral("/home"));
+    environment.insert(QStringLiteral("TMPDIR"), root + QStringLiteral("/tmp"));
+    environment.remove(QStringLiteral("XDG_CACHE_HOME"));
+    environment.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    return environment;
+}
+
+bool orvexa(const QStringList &arguments, const QProcessEnvironment &environment)
+{
+    return runQuiet(kOrvexa, arguments, environment);
+}
+
+QByteArray replaced(const QString &path, const QString &from, const QString &to)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return file.readAll().replace(from.toUtf8(), to.toUtf8());
+}
+
+// `count` programs in the user at `root`: one installed through the command line, the others
+// made from it file by file, as so many installs would have left them.
+bool populate(const QString &root, int count, const QString &fixture)
+{
+    const QProcessEnvironment environment = userAt(root);
+    const QString first = QStringLiteral("Prog0000");
+    const QString source = root + QStringLiteral("/") + first + QStringLiteral(".AppImage");
+    if (!QFile::copy(fixture, source) ||
+        !orvexa({QStringLiteral("install"), source, QStringLiteral("--name"), first}, environment))
+        return false;
+    const QString data = root + QStringLiteral("/data");
+    const QString entry = data + QStringLiteral("/applications/") + first + QStringLiteral(".desktop");
+    const QString package = data + QStringLiteral("/appimages/") + first + QStringLiteral(".AppImage");
+    const QString record =
+        data + QStringLiteral("/appimages/records/") + first + QStringLiteral(".AppImage.json");
+    QFile recordFile(record);
+    if (!recordFile.open(QIODevice::ReadOnly))
+        return false;
+    const QString icon =
+        QJsonDocument::fromJson(recordFile.readAll()).object().value(QStringLiteral("icon")).toString();
+    for (int i = 1; i < count; ++i) {
+        const QString name = QStringLiteral("Prog%1").arg(i, 4, 10, QLatin1Char('0'));
+        const auto made = [&first, &name](const QString &path) { return QString(path).replace(first, name); };
+        QFile entryCopy(made(entry));
+        QFile recordCopy(made(record));
+        if (!entryCopy.open(QIODevice::WriteOnly) || entryCopy.write(replaced(entry, first, name)) < 0 ||
+            !recordCopy.open(QIODevice::WriteOnly) || recordCopy.write(replaced(record, first, name)) < 0 ||
+            ::link(QFile::encodeName(package).constData(), QFile::encodeName(made(package)).constData()) !=
+                0 ||
+            !QDir().mkpath(
+                made(data + QStringLiteral("/appimages/homes/") + first + QStringLiteral(".AppImage_home"))))
+            return false;
+        if (!icon.isEmpty() && !QFile::copy(icon, made(icon)))
+            return false;
+    }
+    // The database the installs would have brought up to date, and one start that knows them all.
+    return runQuiet(QStringLiteral("update-desktop-database"), {data + QStringLiteral("/applications")}) &&
+           runQuiet(kStart, {}, environment);
+}
+
+// Ours and the baseline in turn, `count` times each.
+void sideBySide(int count, const std::function<double()> &ours, const std::function<double()> &base,
+                QVector<double> *oursTimes, QVector<double> *baseTimes)
+{
+    for (int i = 0; i < count; ++i) {
+        *oursTimes << ours();
+        *baseTimes << base();
+    }
+}
+
+double timed(const QString &program, const QStringList &arguments, const QProcessEnvironment &environment)
+{
+    QElapsedTimer timer;
+    timer.start();
+    if (!runQuiet(program, arguments, environment))
+        benchOut() << "  (failed: " << program << ' ' << arguments.join(QLatin1Char(' ')) << ")\n";
+    return seconds(timer);
+}
+
+// One timed install of `source` as `name`, taken back again untimed.
+double timedInstall(const QString &source, const QString &name, const QProcessEnvironment &environment)
+{
+    const double took =
+        timed(kOrvexa, {QStringLiteral("install"), source, QStringLiteral("--name"), name}, environment);
+    if (!orvexa({QStringLiteral("uninstall"), name, QStringLiteral("--purge-home")}, environment))
+        benchOut() << "  (could not uninstall " << name << ")\n";
+    return took;
+}
+
+} // namespace
+
+QList<Figure> figures(const QString &inputs, const QString &work, int runs)
+{
+    QList<Figure> found;
+    QDir(work).removeRecursively();
+    const QString fixture = QStringLiteral(ORVEXA_FIXTURE_DIR "/basic.AppImage");
+    const QString one = work + QStringLiteral("/one");
+    const QString many = work + QStringLiteral("/many");
+    if (!populate(one, 1, fixture) || !populate(many, 600, fixture)) {
+        found << Figure{QStringLiteral("command line: skipped (could not install the programs)"), false,
+                        false};
+        return found;
+    }
+    const QProcessEnvironment oneUser = userAt(one);
+    const QProcessEnvironment manyUsers = userAt(many);
+    // A few milliseconds each: many runs, so that one late wake-up does not move the median.
+    const int quickRuns = std::max(runs, 25);
+    QVector<double> ours, base;
+
+    for (const char *command : {"--version", "list"}) {
+        ours.clear();
+        base.clear();
+        sideBySide(
+            quickRuns, [&] { return timed(kOrvexa, {QLatin1String(command)}, oneUser); },
+            [&] { return timed(kMinimal, {}, oneUser); }, &ours, &base);
+        found << ratioFigure(QStringLiteral("cli_") +
+                                 QString::fromLatin1(command).remove(QStringLiteral("--")),
+                             median(ours), QStringLiteral("a minimal QCoreApplication"), median(base), 2.0,
+                             QStringLiteral("orvexa %1").arg(QLatin1String(command)));
+    }
+
+    // The realistic package through the command line, against what any install must do at least.
+    {
+        const QString package = inputs + QStringLiteral("/realistic-zstd.AppImage");
+        const QString user = work + QStringLiteral("/cli-install");
+        const QProcessEnvironment environment = userAt(user);
+        const QString scratch = work + QStringLiteral("/cli-install-baseline");
+        QDir().mkpath(scratch + QStringLiteral("/mime/packages"));
+        QDir().mkpath(scratch + QStringLiteral("/applications"));
+        writeFile(scratch + QStringLiteral("/mime/packages/bench.xml"),
+                  "<?xml version=\"1.0\"?>\n<mime-info "
+                  "xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">"
+                  "<mime-type type=\"application/x-orvexa-bench\"><comment>Bench</comment>"
+                  "<glob pattern=\"*.orvexa-bench\"/></mime-type></mime-info>\n");
+        writeFile(scratch + QStringLiteral("/applications/bench.desktop"),
+                  "[Desktop Entry]\nType=Application\nName=Bench\nExec=true %F\n"
+                  "MimeType=application/x-orvexa-bench;\n");
+        QProcessEnvironment mimeEnvironment = QProcessEnvironment::systemEnvironment();
+        mimeEnvironment.insert(QStringLiteral("PKGSYSTEM_ENABLE_FSYNC"), QStringLiteral("0"));
+        ours.clear();
+        base.clear();
+        sideBySide(
+            runs, [&] { return timedInstall(package, QStringLiteral("Realistic"), environment); },
+            [&] {
+                QFile::remove(scratch + QStringLiteral("/copy.AppImage"));
+                QElapsedTimer timer;
+                timer.start();
+                runQuiet(QStringLiteral("cp"), {package, scratch + QStringLiteral("/copy.AppImage")});
+                runQuiet(QStringLiteral("update-mime-database"), {scratch + QStringLiteral("/mime")},
+                         mimeEnvironment);
+                runQuiet(QStringLiteral("update-desktop-database"),
+                         {scratch + QStringLiteral("/applications")});
+                return seconds(timer);
+            },
+            &ours, &base);
+        found << ratioFigure(QStringLiteral("cli_install"), median(ours),
+                             QStringLiteral("cp + update-mime-database + update-desktop-database"),
+                             median(base), 1.5, QStringLiteral("orvexa install of the realistic package"));
+        QDir(user).removeRecursively();
+        QDir(scratch).removeRecursively();
+    }
+
+    // With 600 programs against with one: an install of a small package, and a start.
+    const QString source = work + QStringLiteral("/Bench.AppImage");
+    QFile::copy(fixture, source);
+    ours.clear();
+    base.clear();
+    sideBySide(
+        std::max(runs, 15), [&] { return timedInstall(source, QStringLiteral("Bench"), manyUsers); },
+        [&] { return timedInstall(source, QStringLiteral("Bench"), oneUser); }, &ours, &base);
+    found << ratioFigure(QStringLiteral("install_600"), median(ours), QStringLiteral("with 1"), median(base),
+                         1.2, QStringLiteral("orvexa install with 600 programs installed"));
+    ours.clear();
+    base.clear();
+    sideBySide(
+        quickRuns, [&] { return timed(kStart, {}, manyUsers); }, [&] { return timed(kStart, {}, oneUser); },
+        &ours, &base);
+    found << ratioFigure(QStringLiteral("startup_600"), median(ours), QStringLiteral("with 1"), median(base),
+                         1.2, QStringLiteral("start-up with 600 programs installed"));
+    QDir(work).removeRecursively();
+    return found;
+}
+
+} // namespace CommandBench
