@@ -197,6 +197,10 @@ QList<Figure> figures(const QString &inputs, const QString &work, int runs)
         [&] { return timedInstall(source, QStringLiteral("Bench"), oneUser); }, &ours, &base);
     found << ratioFigure(QStringLiteral("install_600"), median(ours), QStringLiteral("with 1"), median(base),
                          1.2, QStringLiteral("orvexa install with 600 programs installed"));
+    // A start as users meet it: nothing has changed in the data home for a while.
+    ::sleep(3);
+    runQuiet(kStart, {}, manyUsers);
+    runQuiet(kStart, {}, oneUser);
     ours.clear();
     base.clear();
     sideBySide(

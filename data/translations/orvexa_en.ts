@@ -398,78 +398,78 @@ Categories: Network Chat Audio AudioVideo Graphics Game Office Translation Devel
 <context>
     <name>Installation</name>
     <message>
-        <location filename="../../src/install/installation.cpp" line="47"/>
+        <location filename="../../src/install/installation.cpp" line="50"/>
         <source>已取消安装，没有留下任何文件。</source>
         <translation>Installation cancelled; nothing was left behind.</translation>
     </message>
     <message>
-        <location filename="../../src/install/installation.cpp" line="62"/>
+        <location filename="../../src/install/installation.cpp" line="65"/>
         <source>无法创建文件夹 %1：%2。</source>
         <translation>The folder %1 cannot be created: %2.</translation>
     </message>
     <message>
-        <location filename="../../src/install/installation.cpp" line="90"/>
+        <location filename="../../src/install/installation.cpp" line="93"/>
         <source>“%1”已被卸载。</source>
         <translation>“%1” has been uninstalled.</translation>
     </message>
     <message>
-        <location filename="../../src/install/installation.cpp" line="94"/>
+        <location filename="../../src/install/installation.cpp" line="97"/>
         <source>已经安装了名为“%1”的程序。</source>
         <translation>A program named “%1” is installed already.</translation>
     </message>
     <message>
-        <location filename="../../src/install/installation.cpp" line="228"/>
+        <location filename="../../src/install/installation.cpp" line="252"/>
         <source>无法写入安装记录 %1：%2。</source>
         <translation>The install record %1 cannot be written: %2.</translation>
     </message>
     <message>
-        <location filename="../../src/install/installation.cpp" line="266"/>
+        <location filename="../../src/install/installation.cpp" line="309"/>
         <source>无法将软件包复制到 %1。</source>
         <translation>The package could not be copied to %1.</translation>
     </message>
     <message>
-        <location filename="../../src/install/installation.cpp" line="281"/>
-        <location filename="../../src/install/installation.cpp" line="335"/>
+        <location filename="../../src/install/installation.cpp" line="324"/>
+        <location filename="../../src/install/installation.cpp" line="393"/>
         <source>无法将软件包复制到 %1：%2</source>
         <translation>The package could not be copied to %1: %2</translation>
     </message>
     <message>
-        <location filename="../../src/install/installation.cpp" line="291"/>
+        <location filename="../../src/install/installation.cpp" line="334"/>
         <source>软件名称“%1”不能用作快捷方式的文件名，请换一个名称。</source>
         <translation>The name “%1” cannot be used as the file name of a launcher entry; please choose another name.</translation>
     </message>
     <message>
-        <location filename="../../src/install/installation.cpp" line="302"/>
+        <location filename="../../src/install/installation.cpp" line="345"/>
         <source>无法打开软件包 %1。</source>
         <translation>The package %1 cannot be opened.</translation>
     </message>
     <message>
-        <location filename="../../src/install/installation.cpp" line="307"/>
+        <location filename="../../src/install/installation.cpp" line="350"/>
         <source>软件包的文件名太长，无法为它创建私有主目录，请将软件包改名后再安装。</source>
         <translation>The package&apos;s file name is too long for its private home folder; rename the package and install it again.</translation>
     </message>
     <message>
-        <location filename="../../src/install/installation.cpp" line="317"/>
+        <location filename="../../src/install/installation.cpp" line="360"/>
         <source>无法将软件包复制到 %1：已经安装了同名的软件包。</source>
         <translation>The package could not be copied to %1: a package of the same name is installed already.</translation>
     </message>
     <message>
-        <location filename="../../src/install/installation.cpp" line="339"/>
+        <location filename="../../src/install/installation.cpp" line="387"/>
         <source>无法为软件包 %1 添加执行权限。</source>
         <translation>The package %1 cannot be made executable.</translation>
     </message>
     <message>
-        <location filename="../../src/install/installation.cpp" line="372"/>
+        <location filename="../../src/install/installation.cpp" line="426"/>
         <source>无法保存图标 %1：%2。</source>
         <translation>The icon %1 cannot be saved: %2.</translation>
     </message>
     <message>
-        <location filename="../../src/install/installation.cpp" line="415"/>
+        <location filename="../../src/install/installation.cpp" line="469"/>
         <source>无法创建私有主目录 %1。</source>
         <translation>The private home folder %1 cannot be created.</translation>
     </message>
     <message>
-        <location filename="../../src/install/installation.cpp" line="424"/>
+        <location filename="../../src/install/installation.cpp" line="478"/>
         <source>无法写入快捷方式 %1。</source>
         <translation>The launcher entry %1 cannot be written.</translation>
     </message>
@@ -1171,57 +1171,57 @@ The package may have been changed after it was signed, and installing it may not
 <context>
     <name>ProgramUpdate</name>
     <message>
-        <location filename="../../src/update/programupdate.cpp" line="130"/>
+        <location filename="../../src/update/programupdate.cpp" line="132"/>
         <source>无法检查更新：%1</source>
         <translation>Cannot check for updates: %1</translation>
     </message>
     <message>
-        <location filename="../../src/update/programupdate.cpp" line="140"/>
+        <location filename="../../src/update/programupdate.cpp" line="142"/>
         <source>无法创建文件夹 %1。</source>
         <translation>The folder %1 cannot be created.</translation>
     </message>
     <message>
-        <location filename="../../src/update/programupdate.cpp" line="164"/>
+        <location filename="../../src/update/programupdate.cpp" line="166"/>
         <source>无法下载新版本：%1</source>
         <translation>Cannot download the new version: %1</translation>
     </message>
     <message>
-        <location filename="../../src/update/programupdate.cpp" line="180"/>
+        <location filename="../../src/update/programupdate.cpp" line="182"/>
         <source>下载的新版本不是 AppImage 软件包：%1</source>
         <translation>The downloaded new version is not an AppImage package: %1</translation>
     </message>
     <message>
-        <location filename="../../src/update/programupdate.cpp" line="186"/>
+        <location filename="../../src/update/programupdate.cpp" line="188"/>
         <source>新版本的签名无效：%1</source>
         <translation>The new version&apos;s signature is invalid: %1</translation>
     </message>
     <message>
-        <location filename="../../src/update/programupdate.cpp" line="191"/>
+        <location filename="../../src/update/programupdate.cpp" line="193"/>
         <source>已安装的版本有签名，新版本的签名却无法核对（%1），因此不更新。</source>
         <translation>The installed version is signed, but the new version&apos;s signature cannot be checked (%1), so it is not updated.</translation>
     </message>
     <message>
-        <location filename="../../src/update/programupdate.cpp" line="193"/>
+        <location filename="../../src/update/programupdate.cpp" line="195"/>
         <source>已安装的版本有签名，新版本却没有，因此不更新。</source>
         <translation>The installed version is signed and the new one is not, so it is not installed.</translation>
     </message>
     <message>
-        <location filename="../../src/update/programupdate.cpp" line="195"/>
+        <location filename="../../src/update/programupdate.cpp" line="197"/>
         <source>新版本的签名密钥 %1 不是已安装版本的密钥 %2，因此不更新。</source>
         <translation>The new version is signed with the key %1, not with the installed version&apos;s key %2, so it is not installed.</translation>
     </message>
     <message>
-        <location filename="../../src/update/programupdate.cpp" line="204"/>
+        <location filename="../../src/update/programupdate.cpp" line="206"/>
         <source>新版本 %1 比已安装的版本 %2 旧。</source>
         <translation>The new version %1 is older than the installed version %2.</translation>
     </message>
     <message>
-        <location filename="../../src/update/programupdate.cpp" line="211"/>
+        <location filename="../../src/update/programupdate.cpp" line="213"/>
         <source>新版本把更新地址从 https 改成了不加密的 http（%1），因此不更新。</source>
         <translation>The new version moves its update address from https to unencrypted http (%1), so it is not installed.</translation>
     </message>
     <message>
-        <location filename="../../src/update/programupdate.cpp" line="229"/>
+        <location filename="../../src/update/programupdate.cpp" line="231"/>
         <source>无法安装新版本：%1</source>
         <translation>Cannot install the new version: %1</translation>
     </message>
@@ -1336,29 +1336,49 @@ The package may have been changed after it was signed, and installing it may not
 <context>
     <name>Startup</name>
     <message>
-        <location filename="../../src/app/startup.cpp" line="89"/>
+        <location filename="../../src/app/startup.cpp" line="91"/>
         <source>开发者模式未打开</source>
         <translation>Developer mode is off</translation>
     </message>
     <message>
-        <location filename="../../src/app/startup.cpp" line="90"/>
+        <location filename="../../src/app/startup.cpp" line="92"/>
         <source>检测到您当前并未打开开发者模式，由于UOS的安全机制影响，系统不允许运行未经签名的软件，因此，您将不能正常使用大部分AppImage格式的软件，这也将导致我们的安装失效。如果您需要打开开发者模式，可以通过控制中心-&gt;通用-&gt;开发者模式中打开。</source>
         <translation>Developer mode is not turned on. UOS does not let unsigned programs run without it, so most AppImage packages will not work and installing them is of no use. You can turn developer mode on in Control Center -&gt; General -&gt; Developer Mode.</translation>
     </message>
     <message>
-        <location filename="../../src/app/startup.cpp" line="99"/>
+        <location filename="../../src/app/startup.cpp" line="101"/>
         <source>无法启动</source>
         <translation>Cannot start</translation>
     </message>
     <message>
-        <location filename="../../src/app/startup.cpp" line="106"/>
+        <location filename="../../src/app/startup.cpp" line="108"/>
         <source>无法安装软件</source>
         <translation>Programs cannot be installed</translation>
     </message>
     <message>
-        <location filename="../../src/app/startup.cpp" line="115"/>
+        <location filename="../../src/app/startup.cpp" line="117"/>
         <source>知道了</source>
         <translation>OK</translation>
+    </message>
+    <message>
+        <location filename="../../src/app/startup.cpp" line="135"/>
+        <source>关于 Orvexa</source>
+        <translation>About Orvexa</translation>
+    </message>
+    <message>
+        <location filename="../../src/app/startup.cpp" line="138"/>
+        <source>版本：%1</source>
+        <translation>Version: %1</translation>
+    </message>
+    <message>
+        <location filename="../../src/app/startup.cpp" line="139"/>
+        <source>把下载的 AppImage 软件包安装到启动器中：选择它的图标、名称和类别，查看它打开的文件类型，然后安装。装好的程序可以在这里更新和卸载。</source>
+        <translation>Installs a downloaded AppImage package into the launcher: choose its icon, name and category, review the file types it opens, then install. Installed programs are updated and uninstalled here too.</translation>
+    </message>
+    <message>
+        <location filename="../../src/app/startup.cpp" line="146"/>
+        <source>Orvexa 是自由软件，以 GNU 通用公共许可证第 3 版或（由你选择）任何更高版本（GPL-3.0-or-later）发布。</source>
+        <translation>Orvexa is free software, released under the GNU General Public License, version 3 or (at your option) any later version (GPL-3.0-or-later).</translation>
     </message>
 </context>
 <context>

@@ -2,8 +2,10 @@
 
 #include "core.h"
 
+#include <QIcon>
 #include <QLabel>
 #include <QLibraryInfo>
+#include <QPixmap>
 #include <QTranslator>
 
 #include <memory>
@@ -123,4 +125,25 @@ DDialog *Startup::messageDialog(const QString &title, const QString &message)
 void Startup::setMessageHandler(std::function<void(const QString &, const QString &)> handler)
 {
     messageHandler() = handler ? std::move(handler) : showInDialog;
+}
+
+DAboutDialog *Startup::aboutDialog()
+{
+    // The icon is built into the library, which the linker would otherwise leave out.
+    Q_INIT_RESOURCE(wizard);
+    auto *dialog = new DAboutDialog;
+    dialog->setWindowTitle(tr("关于 Orvexa"));
+    dialog->setProductName(QStringLiteral("Orvexa"));
+    dialog->setProductIcon(QIcon(QStringLiteral(":/orvexa/orvexa.svg")));
+    dialog->setVersion(tr("版本：%1").arg(QStringLiteral(ORVEXA_VERSION)));
+    dialog->setDescription(tr("把下载的 AppImage 软件包安装到启动器中：选择它的图标、名称和类别，"
+                              "查看它打开的文件类型，然后安装。装好的程序可以在这里更新和卸载。"));
+    // Without these DTK shows the distribution's logo and site, as if the program were its own.
+    dialog->setCompanyLogo(QPixmap());
+    dialog->setWebsiteName(QStringLiteral("github.com/orvexa/orvexa"));
+    dialog->setWebsiteLink(QStringLiteral("https://github.com/orvexa/orvexa"));
+    dialog->setAcknowledgementVisible(false);
+    dialog->setLicense(tr("Orvexa 是自由软件，以 GNU 通用公共许可证第 3 版或（由你选择）任何更高版本"
+                          "（GPL-3.0-or-later）发布。"));
+    return dialog;
 }

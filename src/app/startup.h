@@ -5,6 +5,7 @@
 #include <QLocale>
 #include <QString>
 
+#include <DAboutDialog>
 #include <DDialog>
 
 #include <functional>
@@ -46,6 +47,10 @@ public:
     // The developer-mode gate, the working area and the data home, each problem told in a dialog.
     // False when the program ends here; *exitCode says with which status.
     static bool prepare(int *exitCode);
+
+    // The About dialog: the program's own name, version, icon, description, homepage and licence,
+    // and no vendor's logo or site in place of ours. Not yet shown.
+    static Dtk::Widget::DAboutDialog *aboutDialog();
 
     // A dialog with one button, not yet shown; the default way a message is shown.
     static Dtk::Widget::DDialog *messageDialog(const QString &title, const QString &message);

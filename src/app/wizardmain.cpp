@@ -8,6 +8,7 @@
 #include <DApplication>
 
 #include <QDir>
+#include <QIcon>
 #include <QLocale>
 
 #include <cstdio>
@@ -40,6 +41,10 @@ int main(int argc, char *argv[])
     app.setApplicationName(QStringLiteral("orvexa"));
     app.loadTranslator(QList<QLocale>{QLocale::system()});
     Startup::loadQtTranslations(QLocale::system());
+    app.setProductName(QStringLiteral("Orvexa"));
+    app.setApplicationVersion(QStringLiteral(ORVEXA_VERSION));
+    app.setProductIcon(QIcon(QStringLiteral(":/orvexa/orvexa.svg")));
+    app.setAboutDialog(Startup::aboutDialog());
 
     const QString opened =
         app.arguments().size() > 1 ? QDir(startFolder).absoluteFilePath(app.arguments().at(1)) : QString();

@@ -16,10 +16,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QScopeGuard>
 #include <QtConcurrent>
 
 #include <cerrno>
 #include <climits>
+#include <thread>
 #include <unistd.h>
 
 QStringList missingFolders(const QString &folder, const QString &root)
@@ -106,14 +108,29 @@ bool Installation::run()
     Transaction transaction(layout);
     QStringList made;
     QString aside;
+    // The copy is the long step: the icon, home and file types are made while it runs. Every way out
+    // waits for it, before the transaction could take back the file it writes.
+    std::thread copying;
+    int copyError = 0;
+    const auto waitForCopy = qScopeGuard([&copying] {
+        if (copying.joinable())
+            copying.join();
+    });
     if (inPlace) {
         if (!copyPackageAside(layout, transaction, &aside))
             return false;
     } else {
-        if (!copyPackage(installed, transaction))
+        if (!intendPackageCopy(installed, transaction))
             return false;
         made << installed;
+        copying = std::thread([this, installed, &copyError] { copyError = copyPackageBytes(installed); });
     }
+    const auto copied = [this, &copying, &copyError, &installed] {
+        if (!copying.joinable())
+            return true;
+        copying.join();
+        return finishPackageCopy(installed, copyError);
+    };
 
     const QString launcher = DesktopEntry::launcherExec(layout.launcherScript(), installed, home);
     QString iconValue;
@@ -136,6 +153,8 @@ bool Installation::run()
         !installTypeIcons(layout, transaction, &typeIcons))
         return false;
     used << descriptions << typeIcons;
+    if (!copied())
+        return false;
 
     InstallRecord record;
     record.name = m_request.name;
@@ -281,7 +300,8 @@ bool Installation::copyPackageAside(const DataHome &layout, Transaction &transac
                                   QString::number(attempt);
         if (QFileInfo::exists(candidate) || QFileInfo(candidate).isSymLink())
             continue;
-        if (!copyPackage(candidate, transaction))
+        if (!intendPackageCopy(candidate, transaction) ||
+            !finishPackageCopy(candidate, copyPackageBytes(candidate)))
             return false;
         *aside = candidate;
         return true;
@@ -332,7 +352,7 @@ bool Installation::checkPackage(const QString &home)
     return true;
 }
 
-bool Installation::copyPackage(const QString &installed, Transaction &transaction)
+bool Installation::intendPackageCopy(const QString &installed, Transaction &transaction)
 {
     // Never over a file that is there: taking the copy back would take that file with it.
     if (QFileInfo::exists(installed) || QFileInfo(installed).isSymLink()) {
@@ -343,6 +363,11 @@ bool Installation::copyPackage(const QString &installed, Transaction &transactio
         qDebug() << "INSTALL-ERROR:复制软件包" << installed;
         return fail(transaction.error());
     }
+    return true;
+}
+
+int Installation::copyPackageBytes(const QString &installed)
+{
     // link(2) never replaces what is there, as the copy does not; on another file system it fails,
     // and the copy goes ahead.
     const bool linked = m_request.adoptPackage && ::link(QFile::encodeName(m_request.path).constData(),
@@ -350,16 +375,22 @@ bool Installation::copyPackage(const QString &installed, Transaction &transactio
     FileOps::CopyControl control;
     control.stop = &m_stop;
     control.copied = &m_copied;
-    if (!linked && !FileOps::copyNew(m_request.path, installed, -1, control)) {
-        const int error = errno;
+    if (!linked && !FileOps::copyNew(m_request.path, installed, -1, control))
+        return errno;
+    return FileOps::makeExecutable(installed) ? 0 : -1;
+}
+
+bool Installation::finishPackageCopy(const QString &installed, int error)
+{
+    if (error == -1) {
+        qDebug() << "INSTALL-ERROR:为软件包添加执行权限";
+        return fail(tr("无法为软件包 %1 添加执行权限。").arg(installed));
+    }
+    if (error != 0) {
         qDebug() << "INSTALL-ERROR:复制软件包" << installed;
         if (error == ECANCELED)
             return cancelled();
         return fail(tr("无法将软件包复制到 %1：%2").arg(installed, FileOps::errorText(error)));
-    }
-    if (!FileOps::makeExecutable(installed)) {
-        qDebug() << "INSTALL-ERROR:为软件包添加执行权限";
-        return fail(tr("无法为软件包 %1 添加执行权限。").arg(installed));
     }
     return true;
 }

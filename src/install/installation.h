@@ -59,7 +59,11 @@ private:
     // they write down in the transaction first.
     bool chooseEntryName(QString *entryName);
     bool checkPackage(const QString &home);
-    bool copyPackage(const QString &installed, Transaction &transaction);
+    // The package copy in three parts: written down, copied (on a thread of its own; an errno, -1
+    // when it could not be made executable, 0 when it went well) and its outcome told.
+    bool intendPackageCopy(const QString &installed, Transaction &transaction);
+    int copyPackageBytes(const QString &installed);
+    bool finishPackageCopy(const QString &installed, int error);
     bool copyPackageAside(const DataHome &layout, Transaction &transaction, QString *aside);
     bool swapInPackage(const DataHome &layout, const QString &aside, const QString &installed,
                        Transaction &transaction);

@@ -17,17 +17,19 @@
 #include <QSet>
 #include <QStandardPaths>
 
-#include <dirent.h>
-#include <fcntl.h>
 #include <algorithm>
 #include <cstring>
+#include <ctime>
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
 // Bumped whenever what the index holds changes meaning: an index of another version is ignored.
-constexpr quint32 kIndexVersion = 1;
+constexpr quint32 kIndexVersion = 2;
+constexpr qint64 kSettledNanoseconds = 2000000000;
 
 struct Listed
 {
@@ -64,6 +66,14 @@ bool listFolder(const QString &folder, QList<Listed> *found)
     return true;
 }
 
+qint64 modifiedAt(const QString &path)
+{
+    struct stat info;
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return 0;
+    return qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+}
+
 bool unchanged(const OrphanRemoval::Seen &seen, const Listed &now)
 {
     return seen.modified == now.modified && seen.size == now.size;
@@ -89,6 +99,8 @@ void OrphanRemoval::run()
     // An empty data home stays as it is: not even the lock's file is made.
     if (!QDirIterator(packageDir, QDir::Files | QDir::Hidden).hasNext())
         return;
+    if (unchangedSinceLastCheck(folderTimes()))
+        return;
     // Start-up never waits: while another run installs, its new copy has no entry yet.
     DataHomeLock lock(m_layout);
     if (!lock.tryLock()) {
@@ -98,6 +110,8 @@ void OrphanRemoval::run()
     if (Transaction::recover(m_layout))
         InstalledPrograms::refreshDatabases(m_layout);
 
+    // Taken before the folders are read: what changes while they are read is read at the next start.
+    const QPair<qint64, qint64> folders = folderTimes();
     loadIndex();
     QHash<QString, Seen> packages;
     bool busy = false;
@@ -105,8 +119,11 @@ void OrphanRemoval::run()
     bool anyPackage = false;
     for (const Seen &seen : qAsConst(packages))
         anyPackage = anyPackage || seen.package;
-    if (!anyPackage)
+    if (!anyPackage) {
+        m_packages = packages;
+        saveIndex(busy ? QPair<qint64, qint64>(0, 0) : folders);
         return;
+    }
     QHash<QString, Seen> entries;
     if (!readEntries(&entries))
         return;
@@ -133,14 +150,13 @@ void OrphanRemoval::run()
     if (removedMade)
         InstalledPrograms::refreshDatabases(m_layout);
 
-    // A transaction of a live run may finish or fail after this: its files are looked at again.
+    // A transaction of a live run may finish or fail after this, maybe leaving its files: the next
+    // start looks at everything again.
     if (busy)
         packages.clear();
-    if (entries == m_entries && packages == m_packages)
-        return;
     m_entries = entries;
     m_packages = packages;
-    saveIndex();
+    saveIndex(busy ? QPair<qint64, qint64>(0, 0) : folders);
 }
 
 void OrphanRemoval::readPackages(QHash<QString, Seen> *packages, bool *busy)
@@ -257,9 +273,33 @@ QString OrphanRemoval::indexFile() const
 {
     // One per data home; the cache is the user's, and losing it costs one complete check.
     const QByteArray key =
-        QCryptographicHash::hash(QFile::encodeName(m_layout.root()), QCryptographicHash::Sha1).toHex().left(16);
+        QCryptographicHash::hash(QFile::encodeName(m_layout.root()), QCryptographicHash::Sha1)
+            .toHex()
+            .left(16);
     return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
            QStringLiteral("/orvexa/orphans-") + QString::fromLatin1(key);
+}
+
+QPair<qint64, qint64> OrphanRemoval::folderTimes() const
+{
+    return {modifiedAt(m_layout.entries()), modifiedAt(m_layout.packages())};
+}
+
+bool OrphanRemoval::unchangedSinceLastCheck(const QPair<qint64, qint64> &folders) const
+{
+    // Only the head of the index is read.
+    QFile file(indexFile());
+    if (folders.first == 0 || folders.second == 0 || !file.open(QIODevice::ReadOnly))
+        return false;
+    QDataStream stream(&file);
+    quint32 version = 0;
+    QString root;
+    QPair<qint64, qint64> checked;
+    stream >> version;
+    if (version != kIndexVersion)
+        return false;
+    stream >> root >> checked;
+    return stream.status() == QDataStream::Ok && root == m_layout.root() && checked == folders;
 }
 
 void OrphanRemoval::loadIndex()
@@ -270,12 +310,13 @@ void OrphanRemoval::loadIndex()
     QDataStream stream(&file);
     quint32 version = 0;
     QString root;
+    QPair<qint64, qint64> checked;
     QHash<QString, Seen> entries;
     QHash<QString, Seen> packages;
     stream >> version;
     if (version != kIndexVersion)
         return;
-    stream >> root >> entries >> packages;
+    stream >> root >> checked >> entries >> packages;
     // A damaged index, or one of another data home, is not trusted: everything is read again.
     if (stream.status() != QDataStream::Ok || root != m_layout.root())
         return;
@@ -283,12 +324,20 @@ void OrphanRemoval::loadIndex()
     m_packages = packages;
 }
 
-void OrphanRemoval::saveIndex() const
+void OrphanRemoval::saveIndex(const QPair<qint64, qint64> &folders) const
 {
     const QString path = indexFile();
+    // A folder's time has the file system's granularity, a clock tick or coarser: a change made
+    // within it after the check would leave the time as it was. Only a folder that has been still
+    // for a while is trusted to tell.
+    timespec clock{};
+    ::clock_gettime(CLOCK_REALTIME, &clock);
+    const qint64 now = qint64(clock.tv_sec) * 1000000000 + clock.tv_nsec;
+    const auto settled = [now](qint64 time) { return now - time >= kSettledNanoseconds ? time : 0; };
     QByteArray bytes;
     QDataStream stream(&bytes, QIODevice::WriteOnly);
-    stream << kIndexVersion << m_layout.root() << m_entries << m_packages;
+    stream << kIndexVersion << m_layout.root() << qMakePair(settled(folders.first), settled(folders.second))
+           << m_entries << m_packages;
     if (!QDir().mkpath(QFileInfo(path).path()) || !FileOps::writeReplacing(path, bytes))
         qDebug() << "cannot keep what the check found in" << path;
 }

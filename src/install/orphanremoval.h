@@ -3,6 +3,7 @@
 #include "datahome.h"
 
 #include <QHash>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -11,9 +12,11 @@
 // record their install made; their home folders stay. Start-up never waits for another run: while
 // one holds the data-home lock, this run's removal is skipped.
 //
-// What a complete check found is kept in the user's cache folder: the next start reads again only
-// the entries and package files whose name, size or modification time changed since, so that a
-// start does not grow slower with every program installed.
+// What a complete check found is kept in the user's cache folder, so that a start does not grow
+// slower with every program installed: while neither the entries' folder nor the packages' folder
+// has changed since, there is nothing to do; otherwise only the entries and package files whose
+// name, size or modification time changed are read again. An entry edited in place, which leaves
+// its folder as it was, is thus read at the next change of either folder.
 class OrphanRemoval
 {
 public:
@@ -46,9 +49,13 @@ private:
     bool recordsReadable(const QHash<QString, Seen> &packages) const;
     // Whether it removed what the copy's record lists, which the databases then have to learn.
     bool remove(const QString &file);
+    // The modification times of the two folders, in nanoseconds; 0 for one that is not there.
+    QPair<qint64, qint64> folderTimes() const;
     QString indexFile() const;
+    // Whether the last complete check saw the folders as they are now.
+    bool unchangedSinceLastCheck(const QPair<qint64, qint64> &folders) const;
     void loadIndex();
-    void saveIndex() const;
+    void saveIndex(const QPair<qint64, qint64> &folders) const;
 
     const DataHome &m_layout;
     QHash<QString, Seen> m_entries;  // by file name

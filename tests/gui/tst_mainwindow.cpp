@@ -8,6 +8,7 @@
 #include "regfiletypepage.h"
 #include "regfileview.h"
 #include "setbaseinfopage.h"
+#include "startup.h"
 #include "steplist.h"
 #include "testsupport.h"
 
@@ -100,6 +101,7 @@ private slots:
     void cleanupTestCase();
 
     void freshWindow();
+    void aboutIsOurs();
     void pageStackFollowsTheTheme_data();
     void pageStackFollowsTheTheme();
     void folderMenu_data();
@@ -533,6 +535,20 @@ void TestMainWindow::replaceIsAskedFirst()
         QVERIFY(exec.contains(packages + QStringLiteral("/twin.AppImage")));
         QVERIFY(!QFileInfo::exists(packages + QStringLiteral("/twin-2.AppImage")));
     }
+}
+
+void TestMainWindow::aboutIsOurs()
+{
+    const std::unique_ptr<DAboutDialog> dialog(Startup::aboutDialog());
+    QCOMPARE(dialog->productName(), QStringLiteral("Orvexa"));
+    QVERIFY2(dialog->version().contains(QStringLiteral(ORVEXA_VERSION)), qPrintable(dialog->version()));
+    QVERIFY(!dialog->description().isEmpty());
+    // The icon comes from the program itself, not from an icon theme that may lack it.
+    QVERIFY(!QIcon(QStringLiteral(":/orvexa/orvexa.svg")).pixmap(64, 64).isNull());
+    // No distribution's logo or site stands in for ours.
+    QVERIFY(!dialog->companyLogo() || dialog->companyLogo()->isNull());
+    QCOMPARE(dialog->websiteLink(), QStringLiteral("https://github.com/orvexa/orvexa"));
+    QVERIFY2(dialog->license().contains(QStringLiteral("GPL-3.0-or-later")), qPrintable(dialog->license()));
 }
 
 QTEST_MAIN(TestMainWindow)
