@@ -14,8 +14,9 @@ packages=(
     desktop-file-utils libglib2.0-bin libglib2.0-dev xdg-utils python3-gi gir1.2-glib-2.0
     xvfb xauth x11-utils xdotool imagemagick locales clang-format
     zsync gnupg gpgv gpg-agent
-    # The build renders the icon's PNG sizes from its SVG.
-    librsvg2-bin
+    # The build renders the icon's PNG sizes from its SVG, and makes the Traditional Chinese
+    # catalogues with OpenCC.
+    librsvg2-bin opencc
     # Building the Debian package, and checking it (make deb, make test).
     debhelper dpkg-dev lintian appstream
     # The screen-reader test drives the wizard through the accessibility bus.
@@ -46,8 +47,8 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 # Most of our users sort file names under zh_CN.UTF-8; the listing tests compare against it. The
-# language tests run the pages under zh_CN.UTF-8 and en_US.UTF-8.
-for wanted in zh_CN en_US; do
+# language tests run the pages under zh_CN.UTF-8, en_US.UTF-8 and zh_TW.UTF-8.
+for wanted in zh_CN en_US zh_TW; do
     if ! locale -a 2>/dev/null | grep -qi "^${wanted}\.utf8$"; then
         as_root sed -i "s/^# *\(${wanted}.UTF-8 UTF-8\)/\1/" /etc/locale.gen
         grep -q "^${wanted}.UTF-8 UTF-8" /etc/locale.gen || echo "${wanted}.UTF-8 UTF-8" | as_root tee -a /etc/locale.gen >/dev/null

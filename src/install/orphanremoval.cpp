@@ -28,7 +28,7 @@
 namespace {
 
 // Bumped whenever what the index holds changes meaning: an index of another version is ignored.
-constexpr quint32 kIndexVersion = 2;
+constexpr quint32 kIndexVersion = 3;
 constexpr qint64 kSettledNanoseconds = 2000000000;
 
 struct Listed
@@ -135,7 +135,7 @@ void OrphanRemoval::run()
     }
     QStringList orphans;
     for (auto it = packages.cbegin(); it != packages.cend(); ++it) {
-        if (it->package && !referenced.contains(packageDir + QLatin1Char('/') + it.key()))
+        if (it->package && !referenced.contains(it.key()))
             orphans << it.key();
     }
     if (!orphans.isEmpty() && !recordsReadable(packages))
@@ -224,8 +224,9 @@ bool OrphanRemoval::readEntries(QHash<QString, Seen> *entries)
         if (!ok)
             return false;
         for (const QString &word : Core::splitExec(exec)) {
-            if (word.startsWith(packagesPrefix))
-                seen.packages << word;
+            // Only a file right in the packages folder can be a package copy; kept by its name.
+            if (word.startsWith(packagesPrefix) && word.indexOf(QLatin1Char('/'), packagesPrefix.size()) < 0)
+                seen.packages << word.mid(packagesPrefix.size());
         }
         entries->insert(file.name, seen);
     }

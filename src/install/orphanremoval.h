@@ -29,7 +29,7 @@ public:
     {
         qint64 modified = 0; // nanoseconds
         qint64 size = -1;
-        QStringList packages; // an entry: the words of its Exec inside the packages folder
+        QStringList packages; // an entry: the files right in the packages folder its Exec names
         bool package = false; // a package file: whether it is an AppImage package
 
         bool operator==(const Seen &other) const

@@ -1,6 +1,6 @@
 // Every text the user can see, on every page and in every start-up dialog, speaks the language the
-// program was started in; so do Qt's own dialogs. Runs once under zh_CN and once under en_US, with
-// the catalogues loaded as main() loads them.
+// program was started in; so do Qt's own dialogs. Runs under zh_CN, en_US and zh_TW, with the
+// catalogues loaded as main() loads them.
 #include "appimage.h"
 #include "core.h"
 #include "elidedlabel.h"
@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProcess>
 #include <QStackedWidget>
 #include <QtTest>
 
@@ -49,10 +50,15 @@ private slots:
 
 private:
     bool english() const { return m_language == QLatin1String("en"); }
+    bool traditional() const
+    {
+        return m_locale == QLatin1String("zh_TW") || m_locale == QLatin1String("zh_HK");
+    }
     // What in `texts` is not in the language of the run; package and user data do not count.
     QStringList untranslated(const QStringList &texts) const;
 
     QString m_language;
+    QString m_locale;
     QStringList m_data;
     QString m_package;
     Sandbox *m_sandbox = nullptr;
@@ -130,6 +136,23 @@ void menuTexts(QMenu *menu, QStringList *texts)
     }
 }
 
+// The texts as OpenCC writes them in Traditional characters, one for one.
+QStringList simplifiedToTraditional(const QStringList &texts)
+{
+    if (texts.isEmpty())
+        return texts;
+    const QChar separator(0x1e);
+    QProcess opencc;
+    opencc.start(QStringLiteral("opencc"), {QStringLiteral("-c"), QStringLiteral("s2t.json")});
+    if (!opencc.waitForStarted())
+        return {};
+    opencc.write(texts.join(separator).toUtf8());
+    opencc.closeWriteChannel();
+    if (!opencc.waitForFinished())
+        return {};
+    return QString::fromUtf8(opencc.readAllStandardOutput()).split(separator);
+}
+
 template <typename T> T *child(QWidget *parent, const char *name)
 {
     return parent->findChild<T *>(QString::fromLatin1(name));
@@ -139,8 +162,9 @@ template <typename T> T *child(QWidget *parent, const char *name)
 
 void TestLanguages::initTestCase()
 {
-    m_language = QLocale::system().name().left(2);
-    QVERIFY2(m_language == QLatin1String("zh") || m_language == QLatin1String("en"), qPrintable(m_language));
+    m_locale = QLocale::system().name();
+    m_language = m_locale.left(2);
+    QVERIFY2(m_language == QLatin1String("zh") || m_language == QLatin1String("en"), qPrintable(m_locale));
     m_sandbox = new Sandbox;
     Core::setCommunityEditionQuery([] { return true; });
     QVERIFY(Core::init());
@@ -170,6 +194,7 @@ void TestLanguages::cleanupTestCase()
 QStringList TestLanguages::untranslated(const QStringList &texts) const
 {
     QStringList wrong;
+    QStringList chinese;
     for (const QString &text : texts) {
         bool data = false;
         for (const QString &item : m_data)
@@ -178,6 +203,14 @@ QStringList TestLanguages::untranslated(const QStringList &texts) const
             continue;
         if (english() ? hasHan(text) : hasLatinLetters(text) && !hasHan(text))
             wrong << text;
+        else if (traditional() && hasHan(text))
+            chinese << text;
+    }
+    // Simplified Chinese under a Traditional locale: OpenCC's character conversion changes it.
+    const QStringList converted = simplifiedToTraditional(chinese);
+    for (int i = 0; i < chinese.size(); ++i) {
+        if (converted.value(i) != chinese.at(i))
+            wrong << chinese.at(i);
     }
     wrong.removeDuplicates();
     return wrong;
