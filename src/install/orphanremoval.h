@@ -31,12 +31,6 @@ public:
         qint64 size = -1;
         QStringList packages; // an entry: the files right in the packages folder its Exec names
         bool package = false; // a package file: whether it is an AppImage package
-
-        bool operator==(const Seen &other) const
-        {
-            return modified == other.modified && size == other.size && packages == other.packages &&
-                   package == other.package;
-        }
     };
 
 private:
