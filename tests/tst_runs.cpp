@@ -382,10 +382,12 @@ void TestRuns::stopSignalEndsTheRunLikeAClose()
 
     Sandbox box;
     const QString made = box.root() + QStringLiteral("/Big.AppImage");
-    const bool slow = stage == QLatin1String("unsquashfs");
+    // The copy runs beside the install's other steps, which leave little time after it: read from
+    // the slow disk too, so that the signal surely comes while it copies.
+    const bool slow = stage == QLatin1String("unsquashfs") || stage == QLatin1String("copying");
     QString error;
     // Large enough that extracting and copying each take a good part of a second; read from a disk
-    // of 20 MB a second where unsquashfs is to be seen at work.
+    // of 20 MB a second where unsquashfs is to be seen at work, and where the copy is.
     QVERIFY2(makePackage(made, QStringLiteral("elf"),
                          QStringList{QStringLiteral("--comp"), comp, QStringLiteral("--uncompressed"),
                                      QStringLiteral("--png"), QStringLiteral("icon.png")} +
