@@ -510,14 +510,14 @@ Categories: Network Chat Audio AudioVideo Graphics Game Office Translation Devel
         <translation>Also delete its private home folder</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="376"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="494"/>
         <location filename="../../src/wizard/programquestions.cpp" line="22"/>
         <location filename="../../src/wizard/programquestions.cpp" line="36"/>
         <source>取消</source>
         <translation>Cancel</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="157"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="301"/>
         <location filename="../../src/wizard/programquestions.cpp" line="23"/>
         <source>卸载</source>
         <translation>Uninstall</translation>
@@ -533,7 +533,7 @@ Categories: Network Chat Audio AudioVideo Graphics Game Office Translation Devel
         <translation>The %1 of data in it (settings, caches, downloaded files) will be deleted for good.</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="218"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="377"/>
         <location filename="../../src/wizard/programquestions.cpp" line="37"/>
         <source>删除</source>
         <translation>Delete</translation>
@@ -559,156 +559,146 @@ Categories: Network Chat Audio AudioVideo Graphics Game Office Translation Devel
         <translation>Install the older version</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="78"/>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="84"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="82"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="88"/>
         <source>已安装的程序</source>
         <translation>Installed programs</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="83"/>
-        <source>名称</source>
-        <translation>Name</translation>
-    </message>
-    <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="83"/>
-        <source>版本</source>
-        <translation>Version</translation>
-    </message>
-    <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="83"/>
-        <source>软件包</source>
-        <translation>Package</translation>
-    </message>
-    <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="83"/>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="104"/>
-        <source>主目录</source>
-        <translation>Home folder</translation>
-    </message>
-    <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="83"/>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="164"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="290"/>
         <source>更新</source>
         <translation>Update</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="94"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="110"/>
         <source>检查更新</source>
         <translation>Check for updates</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="101"/>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="105"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="117"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="122"/>
         <source>已卸载程序留下的主目录</source>
         <translation>Home folders left by uninstalled programs</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="104"/>
-        <source>大小</source>
-        <translation>Size</translation>
-    </message>
-    <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="104"/>
-        <source>最后使用</source>
-        <translation>Last used</translation>
-    </message>
-    <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="111"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="132"/>
         <source>卸载程序时保留的私有主目录会列在这里。现在没有这样的主目录。</source>
         <translation>Home folders kept when programs are uninstalled are listed here. There are none now.</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="159"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="301"/>
         <source>卸载%1</source>
         <translation>Uninstall %1</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="160"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="298"/>
         <source>打开主目录</source>
         <translation>Open home folder</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="162"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="298"/>
         <source>打开%1的主目录</source>
         <translation>Open the home folder of %1</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="166"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="290"/>
         <source>更新%1</source>
         <translation>Update %1</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="220"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="377"/>
         <source>删除主目录%1</source>
         <translation>Delete the home folder %1</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="239"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="394"/>
         <source>已删除主目录“%1”。</source>
         <translation>Deleted the home folder “%1”.</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="240"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="395"/>
         <source>无法删除主目录“%1”：%2</source>
         <translation>The home folder “%1” could not be deleted: %2</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="257"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="414"/>
         <source>无法卸载“%1”：%2</source>
         <translation>“%1” could not be uninstalled: %2</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="260"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="417"/>
         <source>“%1”已卸载，但以下文件无法删除：%2</source>
         <translation>“%1” is uninstalled, but these files could not be removed: %2</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="262"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="419"/>
         <source>已卸载“%1”。</source>
         <translation>Uninstalled “%1”.</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="290"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="253"/>
         <source>有更新</source>
         <translation>Update available</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="295"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="98"/>
+        <source>用 Orvexa 安装的程序会列在这里，在这里可以更新、卸载它们，或打开它们的私有主目录。
+要安装程序，请在 Orvexa 的主窗口中打开它的 AppImage 软件包，或在文件管理器中用 Orvexa 打开它。</source>
+        <translation>Programs installed with Orvexa are listed here, to update, to uninstall, or to open their private home folders.
+To install a program, open its AppImage package in Orvexa's main window, or open it with Orvexa in the file manager.</translation>
+    </message>
+    <message>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="198"/>
+        <source>%1 · 软件包 %2 · 主目录 %3</source>
+        <translation>%1 · package %2 · home %3</translation>
+    </message>
+    <message>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="258"/>
         <source>已是最新</source>
         <translation>Up to date</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="298"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="261"/>
         <source>没有更新信息</source>
         <translation>No update information</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="298"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="261"/>
         <source>不支持</source>
         <translation>Unsupported</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="299"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="262"/>
         <source>不支持的更新信息：%1</source>
         <translation>Unsupported update information: %1</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="302"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="265"/>
         <source>检查失败</source>
         <translation>Check failed</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="326"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="276"/>
+        <source>%1：%2</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="368"/>
+        <source>%1 · 最后使用于 %2</source>
+        <translation>%1 · last used %2</translation>
+    </message>
+    <message>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="444"/>
         <source>正在检查更新……</source>
         <translation>Checking for updates…</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="352"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="470"/>
         <source>所有程序都已是最新版本，或无法更新。</source>
         <translation>Every program is up to date or cannot be updated.</translation>
     </message>
     <message numerus="yes">
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="353"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="471"/>
         <source>%n 个程序有更新。</source>
         <translation>
             <numerusform>%n program has an update.</numerusform>
@@ -716,42 +706,42 @@ Categories: Network Chat Audio AudioVideo Graphics Game Office Translation Devel
         </translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="374"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="492"/>
         <source>更新“%1”</source>
         <translation>Updating “%1”</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="375"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="493"/>
         <source>正在检查新版本……</source>
         <translation>Looking for the new version…</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="385"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="503"/>
         <source>正在取消……</source>
         <translation>Cancelling…</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="405"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="523"/>
         <source>已下载 %1 / %2</source>
         <translation>Downloaded %1 of %2</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="411"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="529"/>
         <source>正在下载新版本……</source>
         <translation>Downloading the new version…</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="413"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="531"/>
         <source>正在安装新版本……</source>
         <translation>Installing the new version…</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="425"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="543"/>
         <source>没有更新“%1”，已安装的版本保持原样。%2</source>
         <translation>“%1” was not updated; the installed version stays as it was. %2</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="428"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="546"/>
         <source>无法更新“%1”。%2</source>
         <translation>“%1” could not be updated. %2</translation>
     </message>
@@ -852,94 +842,94 @@ Categories: Network Chat Audio AudioVideo Graphics Game Office Translation Devel
 <context>
     <name>OpenFilePage</name>
     <message>
-        <location filename="../../src/wizard/openfilepage.cpp" line="32"/>
+        <location filename="../../src/wizard/openfilepage.cpp" line="37"/>
         <source>软件包的签名无效</source>
         <translation>The package&apos;s signature is invalid</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/openfilepage.cpp" line="34"/>
+        <location filename="../../src/wizard/openfilepage.cpp" line="39"/>
         <source>%1
 软件包可能在签名后被改动过，安装它可能不安全。仍要继续吗？</source>
         <translation>%1
 The package may have been changed after it was signed, and installing it may not be safe. Go on all the same?</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/openfilepage.cpp" line="35"/>
+        <location filename="../../src/wizard/openfilepage.cpp" line="40"/>
         <source>取消</source>
         <translation>Cancel</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/openfilepage.cpp" line="36"/>
+        <location filename="../../src/wizard/openfilepage.cpp" line="41"/>
         <source>仍要继续</source>
         <translation>Go on</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/openfilepage.cpp" line="62"/>
+        <location filename="../../src/wizard/openfilepage.cpp" line="67"/>
         <source>请您打开软件包</source>
         <translation>Open a package</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/openfilepage.cpp" line="62"/>
+        <location filename="../../src/wizard/openfilepage.cpp" line="67"/>
         <source>拖动软件包到此或者使用文件选择对话框打开。</source>
         <translation>Drag a package here or open it with the file dialog.</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/openfilepage.cpp" line="102"/>
+        <location filename="../../src/wizard/openfilepage.cpp" line="108"/>
         <source>下一步</source>
         <translation>Next</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/openfilepage.cpp" line="104"/>
+        <location filename="../../src/wizard/openfilepage.cpp" line="110"/>
         <source>打开文件</source>
         <translation>Open file</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/openfilepage.cpp" line="120"/>
+        <location filename="../../src/wizard/openfilepage.cpp" line="126"/>
         <source>AppImage 软件包</source>
         <translation>AppImage package</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/openfilepage.cpp" line="121"/>
+        <location filename="../../src/wizard/openfilepage.cpp" line="127"/>
         <source>ISO 格式的 AppImage 软件包</source>
         <translation>AppImage package in ISO format</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/openfilepage.cpp" line="122"/>
+        <location filename="../../src/wizard/openfilepage.cpp" line="128"/>
         <source>正在读取软件包</source>
         <translation>Reading the package</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/openfilepage.cpp" line="148"/>
+        <location filename="../../src/wizard/openfilepage.cpp" line="171"/>
         <source>打开软件包</source>
         <translation>Open package</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/openfilepage.cpp" line="148"/>
+        <location filename="../../src/wizard/openfilepage.cpp" line="171"/>
         <source>软件包(*.appimage)</source>
         <translation>Packages (*.appimage)</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/openfilepage.cpp" line="169"/>
+        <location filename="../../src/wizard/openfilepage.cpp" line="193"/>
         <source>文件路径：</source>
         <translation>File path: </translation>
     </message>
     <message>
-        <location filename="../../src/wizard/openfilepage.cpp" line="194"/>
+        <location filename="../../src/wizard/openfilepage.cpp" line="219"/>
         <source>已签名，密钥指纹：%1</source>
         <translation>Signed, key fingerprint: %1</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/openfilepage.cpp" line="197"/>
+        <location filename="../../src/wizard/openfilepage.cpp" line="222"/>
         <source>未签名</source>
         <translation>Not signed</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/openfilepage.cpp" line="202"/>
+        <location filename="../../src/wizard/openfilepage.cpp" line="227"/>
         <source>已签名，但无法核对（%1），将按未签名的软件包安装。</source>
         <translation>Signed, but the signature cannot be checked (%1); it installs like an unsigned package.</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/openfilepage.cpp" line="205"/>
+        <location filename="../../src/wizard/openfilepage.cpp" line="230"/>
         <source>签名无效：%1</source>
         <translation>Invalid signature: %1</translation>
     </message>

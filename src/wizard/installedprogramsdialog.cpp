@@ -11,25 +11,29 @@
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QIcon>
+#include <QItemSelectionModel>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
+#include <QMenu>
 #include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QStandardItemModel>
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <DListView>
+#include <DStyledItemDelegate>
+
 #include <memory>
 
-namespace {
+DWIDGET_USE_NAMESPACE
 
-enum Column { NameColumn, VersionColumn, PackageColumn, HomeColumn, UpdateColumn, ActionsColumn };
-enum HomeColumn { HomeNameColumn, HomeSizeColumn, HomeLastUsedColumn, HomeActionsColumn };
+namespace {
 
 std::function<bool(const QString &, bool *)> &confirmation()
 {
@@ -76,17 +80,29 @@ QIcon programIcon(const QString &icon)
 InstalledProgramsDialog::InstalledProgramsDialog(QWidget *parent) : QDialog(parent)
 {
     setWindowTitle(tr("已安装的程序"));
-    resize(820, 420);
-    m_table = new QTableWidget(0, 6, this);
-    m_table->setObjectName(QStringLiteral("programTable"));
-    m_table->setHorizontalHeaderLabels(
-        {tr("名称"), tr("版本"), tr("软件包"), tr("主目录"), tr("更新"), QString()});
-    m_table->setAccessibleName(tr("已安装的程序"));
-    m_table->verticalHeader()->hide();
-    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_table->horizontalHeader()->setSectionResizeMode(NameColumn, QHeaderView::Stretch);
-    m_table->setIconSize(QSize(32, 32));
+    resize(760, 520);
+    m_programs = new QStandardItemModel(this);
+    auto *list = new DListView;
+    m_list = list;
+    m_list->setObjectName(QStringLiteral("programList"));
+    m_list->setAccessibleName(tr("已安装的程序"));
+    m_list->setModel(m_programs);
+    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list->setIconSize(QSize(40, 40));
+    list->setItemSpacing(2);
+    list->setBackgroundType(DStyledItemDelegate::RoundedBackground);
+    m_list->installEventFilter(this);
+    m_list->viewport()->installEventFilter(this);
+    m_empty =
+        new QLabel(tr("用 Orvexa 安装的程序会列在这里，在这里可以更新、卸载它们，或打开它们的私有主目录。\n"
+                      "要安装程序，请在 Orvexa 的主窗口中打开它的 AppImage 软件包，"
+                      "或在文件管理器中用 Orvexa 打开它。"));
+    m_empty->setObjectName(QStringLiteral("noProgramsLabel"));
+    m_empty->setWordWrap(true);
+    m_empty->setAlignment(Qt::AlignCenter);
+    m_empty->setMargin(24);
+
     m_message = new QLabel;
     m_message->setObjectName(QStringLiteral("messageLabel"));
     m_message->setWordWrap(true);
@@ -99,23 +115,29 @@ InstalledProgramsDialog::InstalledProgramsDialog(QWidget *parent) : QDialog(pare
     bottom->addWidget(m_checkButton, 0, Qt::AlignTop);
 
     m_homesTitle = new QLabel(tr("已卸载程序留下的主目录"));
-    m_homesTable = new QTableWidget(0, 4, this);
-    m_homesTable->setObjectName(QStringLiteral("homesTable"));
-    m_homesTable->setHorizontalHeaderLabels({tr("主目录"), tr("大小"), tr("最后使用"), QString()});
-    m_homesTable->setAccessibleName(tr("已卸载程序留下的主目录"));
-    m_homesTable->verticalHeader()->hide();
-    m_homesTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_homesTable->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_homesTable->setMaximumHeight(150);
-    m_homesTitle->setBuddy(m_homesTable);
+    m_homes = new QStandardItemModel(this);
+    auto *homes = new DListView;
+    m_homesList = homes;
+    m_homesList->setObjectName(QStringLiteral("homesList"));
+    m_homesList->setAccessibleName(tr("已卸载程序留下的主目录"));
+    m_homesList->setModel(m_homes);
+    m_homesList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_homesList->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_homesList->setMaximumHeight(150);
+    homes->setItemSpacing(2);
+    homes->setBackgroundType(DStyledItemDelegate::RoundedBackground);
+    m_homesList->installEventFilter(this);
+    m_homesList->viewport()->installEventFilter(this);
+    m_homesTitle->setBuddy(m_homesList);
     m_homesNone = new QLabel(tr("卸载程序时保留的私有主目录会列在这里。现在没有这样的主目录。"));
     m_homesNone->setObjectName(QStringLiteral("noHomesLabel"));
     m_homesNone->setWordWrap(true);
 
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(m_table, 1);
+    layout->addWidget(m_list, 1);
+    layout->addWidget(m_empty, 1);
     layout->addWidget(m_homesTitle);
-    layout->addWidget(m_homesTable);
+    layout->addWidget(m_homesList);
     layout->addWidget(m_homesNone);
     layout->addLayout(bottom);
     refresh();
@@ -132,102 +154,235 @@ InstalledProgramsDialog::~InstalledProgramsDialog()
     }
 }
 
+QListView *InstalledProgramsDialog::list() const
+{
+    return m_list;
+}
+
+QListView *InstalledProgramsDialog::homesList() const
+{
+    return m_homesList;
+}
+
+QList<QAction *> InstalledProgramsDialog::rowActions(int row, bool homes) const
+{
+    QList<QAction *> actions;
+    const auto *item = dynamic_cast<DStandardItem *>((homes ? m_homes : m_programs)->item(row));
+    if (item) {
+        for (DViewItemAction *action : item->actionList(Qt::RightEdge))
+            actions << action;
+    }
+    return actions;
+}
+
 void InstalledProgramsDialog::refresh()
 {
     const DataHome layout(Core::dataHome().path());
     const QList<InstalledProgram> programs = InstalledPrograms::list(layout, QLocale().name());
-    m_table->setRowCount(0);
-    m_table->setRowCount(programs.size());
-    for (int row = 0; row < programs.size(); ++row) {
-        const InstalledProgram &program = programs.at(row);
-        auto *name = new QTableWidgetItem(programIcon(program.icon), program.name);
-        name->setData(Qt::UserRole, program.entry);
-        m_table->setItem(row, NameColumn, name);
-        m_table->setItem(row, VersionColumn, new QTableWidgetItem(program.record.version));
-        m_table->setItem(
-            row, PackageColumn,
-            new QTableWidgetItem(QLocale().formattedDataSize(InstalledPrograms::diskUsage(program.package))));
-        m_table->setItem(
-            row, HomeColumn,
-            new QTableWidgetItem(QLocale().formattedDataSize(InstalledPrograms::diskUsage(program.home))));
-
-        auto *buttons = new QWidget;
-        auto *buttonRow = new QHBoxLayout(buttons);
-        buttonRow->setContentsMargins(4, 0, 4, 0);
-        auto *remove = new QPushButton(tr("卸载"));
-        remove->setObjectName(QStringLiteral("uninstallButton"));
-        remove->setAccessibleName(tr("卸载%1").arg(program.name));
-        auto *open = new QPushButton(tr("打开主目录"));
-        open->setObjectName(QStringLiteral("openHomeButton"));
-        open->setAccessibleName(tr("打开%1的主目录").arg(program.name));
-        open->setEnabled(QFileInfo(program.home).isDir());
-        auto *updateButton = new QPushButton(tr("更新"));
-        updateButton->setObjectName(QStringLiteral("updateButton"));
-        updateButton->setAccessibleName(tr("更新%1").arg(program.name));
-        updateButton->setEnabled(false);
-        for (QPushButton *button : {updateButton, remove, open}) {
-            // The theme's buttons hint at a width that cuts longer texts short.
-            button->setMinimumWidth(button->fontMetrics().horizontalAdvance(button->text()) + 24);
-            buttonRow->addWidget(button);
-        }
-        m_table->setCellWidget(row, ActionsColumn, buttons);
-        const QString entry = program.entry;
-        connect(remove, &QPushButton::clicked, this, [this, entry] {
-            for (int at = 0; at < m_table->rowCount(); ++at) {
-                if (m_table->item(at, NameColumn)->data(Qt::UserRole).toString() == entry)
-                    uninstall(at);
-            }
-        });
-        const QString home = program.home;
-        connect(open, &QPushButton::clicked, this, [home] { folderOpener()(home); });
-        // The entry's file name finds the program whatever its name is in this language.
-        const QString entryName = QFileInfo(program.entry).completeBaseName();
-        const QString programName = program.name;
-        connect(updateButton, &QPushButton::clicked, this,
-                [this, entry, entryName, programName] { update(entry, entryName, programName); });
-        m_table->setItem(row, UpdateColumn, new QTableWidgetItem);
-        showCheck(row);
+    // An action may be what asked for this refresh: the old ones go once it has returned.
+    const QList<QObject *> old = m_programs->findChildren<QObject *>(QString(), Qt::FindDirectChildrenOnly);
+    for (QObject *action : old)
+        action->deleteLater();
+    m_programs->clear();
+    for (const InstalledProgram &program : programs) {
+        auto *item = new DStandardItem(programIcon(program.icon), program.name);
+        item->setData(program.entry, EntryRole);
+        item->setToolTip(program.package);
+        // What the package calls itself when it states no version: the file it came as.
+        QString version = program.record.version;
+        if (version.isEmpty())
+            version = program.record.originalFileName.isEmpty() ? QFileInfo(program.package).fileName()
+                                                                : program.record.originalFileName;
+        item->setData(version, VersionRole);
+        const QString details =
+            tr("%1 · 软件包 %2 · 主目录 %3")
+                .arg(version, QLocale().formattedDataSize(InstalledPrograms::diskUsage(program.package)),
+                     QLocale().formattedDataSize(InstalledPrograms::diskUsage(program.home)));
+        item->setData(details, DetailsRole);
+        item->setData(program.home, PathRole);
+        m_programs->appendRow(item);
+        showActions(m_programs->rowCount() - 1);
     }
-    m_table->resizeColumnsToContents();
-    // The buttons are cell widgets, which the contents' width leaves out.
-    int buttonsWidth = 0;
-    for (int row = 0; row < m_table->rowCount(); ++row)
-        buttonsWidth = qMax(buttonsWidth, m_table->cellWidget(row, ActionsColumn)->sizeHint().width());
-    if (buttonsWidth > 0)
-        m_table->setColumnWidth(ActionsColumn, buttonsWidth);
-    m_table->horizontalHeader()->setSectionResizeMode(NameColumn, QHeaderView::Stretch);
+    m_list->setVisible(!programs.isEmpty());
+    m_empty->setVisible(programs.isEmpty());
+    m_checkButton->setEnabled(!programs.isEmpty() && m_checking == 0);
+    // The keyboard starts at the first row; nothing is shown selected before the user chooses.
+    if (!programs.isEmpty() && !m_list->currentIndex().isValid())
+        m_list->selectionModel()->setCurrentIndex(m_programs->index(0, 0), QItemSelectionModel::NoUpdate);
     refreshHomes();
+}
+
+namespace {
+
+DViewItemAction *textAction(const QString &text, QObject *owner, bool clickable = false)
+{
+    auto *action = new DViewItemAction(Qt::AlignLeft | Qt::AlignVCenter, QSize(), QSize(), clickable);
+    action->setText(text);
+    action->setParent(owner);
+    return action;
+}
+
+DViewItemAction *buttonAction(const QString &text, const char *name, const QString &accessible,
+                              QObject *owner)
+{
+    DViewItemAction *action = textAction(text, owner, true);
+    action->setObjectName(QLatin1String(name));
+    action->setToolTip(accessible);
+    action->setTextColorRole(DPalette::Highlight);
+    return action;
+}
+
+} // namespace
+
+void InstalledProgramsDialog::showActions(int row)
+{
+    auto *item = static_cast<DStandardItem *>(m_programs->item(row));
+    const QString entry = item->data(EntryRole).toString();
+    const QString name = item->text();
+    const QString home = item->data(PathRole).toString();
+    for (DViewItemAction *action : item->actionList(Qt::RightEdge) + item->textActionList())
+        action->deleteLater();
+
+    const auto found = m_checks.constFind(entry);
+    QString state;
+    QString tip;
+    bool available = false;
+    if (found != m_checks.constEnd()) {
+        switch (found->state) {
+        case UpdateChecker::State::UpdateAvailable:
+            state = tr("有更新");
+            tip = found->text;
+            available = true;
+            break;
+        case UpdateChecker::State::UpToDate:
+            state = tr("已是最新");
+            break;
+        case UpdateChecker::State::Unsupported:
+            state = found->text.isEmpty() ? tr("没有更新信息") : tr("不支持");
+            tip = found->text.isEmpty() ? QString() : tr("不支持的更新信息：%1").arg(found->text);
+            break;
+        case UpdateChecker::State::Failed:
+            state = tr("检查失败");
+            tip = found->text;
+            break;
+        }
+    }
+    item->setData(state, UpdateRole);
+
+    DViewItemActionList lines{textAction(item->data(DetailsRole).toString(), m_programs)};
+    lines.first()->setFontSize(DFontSizeManager::T8);
+    lines.first()->setTextColorRole(DPalette::TextTips);
+    if (!state.isEmpty()) {
+        DViewItemAction *line = textAction(tip.isEmpty() ? state : tr("%1：%2").arg(state, tip), m_programs);
+        line->setFontSize(DFontSizeManager::T8);
+        if (available)
+            line->setTextColorRole(DPalette::Highlight);
+        else
+            line->setTextColorRole(DPalette::TextTips);
+        line->setToolTip(tip);
+        lines << line;
+    }
+    item->setTextActionList(lines);
+
+    DViewItemActionList buttons;
+    if (available && !m_update) {
+        DViewItemAction *update =
+            buttonAction(tr("更新"), "updateAction", tr("更新%1").arg(name), m_programs);
+        // The entry's file name finds the program whatever its name is in this language.
+        const QString entryName = QFileInfo(entry).completeBaseName();
+        connect(update, &QAction::triggered, this,
+                [this, entry, entryName, name] { this->update(entry, entryName, name); });
+        buttons << update;
+    }
+    DViewItemAction *open =
+        buttonAction(tr("打开主目录"), "openHomeAction", tr("打开%1的主目录").arg(name), m_programs);
+    open->setEnabled(QFileInfo(home).isDir());
+    connect(open, &QAction::triggered, this, [home] { folderOpener()(home); });
+    DViewItemAction *remove = buttonAction(tr("卸载"), "uninstallAction", tr("卸载%1").arg(name), m_programs);
+    connect(remove, &QAction::triggered, this, [this, entry] { uninstall(entry); });
+    buttons << open << remove;
+    item->setActionList(Qt::RightEdge, buttons);
+}
+
+void InstalledProgramsDialog::showMenu(QListView *view, const QModelIndex &index, const QPoint &at)
+{
+    if (!index.isValid())
+        return;
+    view->setCurrentIndex(index);
+    QMenu menu(this);
+    menu.setObjectName(QStringLiteral("rowMenu"));
+    menu.addActions(rowActions(index.row(), view == m_homesList));
+    menu.exec(view->viewport()->mapToGlobal(at));
+}
+
+bool InstalledProgramsDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    QListView *view = nullptr;
+    for (QListView *each : {m_list, m_homesList}) {
+        if (watched == each || watched == each->viewport())
+            view = each;
+    }
+    if (!view)
+        return QDialog::eventFilter(watched, event);
+    // The row under the pointer, or the current one when asked from the keyboard (the menu key).
+    if (event->type() == QEvent::ContextMenu) {
+        const auto *asked = static_cast<QContextMenuEvent *>(event);
+        if (asked->reason() == QContextMenuEvent::Mouse && watched == view->viewport())
+            showMenu(view, view->indexAt(asked->pos()), asked->pos());
+        else
+            showMenu(view, view->currentIndex(), view->visualRect(view->currentIndex()).center());
+        return true;
+    }
+    // The keyboard reaches a row's actions: Delete takes the program (or folder) away, Shift+F10
+    // offers them all as the menu key does.
+    if (event->type() == QEvent::KeyPress && watched == view && view->currentIndex().isValid()) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Delete) {
+            const QLatin1String name(view == m_homesList ? "purgeHomeAction" : "uninstallAction");
+            for (QAction *action : rowActions(view->currentIndex().row(), view == m_homesList)) {
+                if (action->objectName() == name)
+                    action->trigger();
+            }
+            return true;
+        }
+        if (key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier) {
+            showMenu(view, view->currentIndex(), view->visualRect(view->currentIndex()).center());
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void InstalledProgramsDialog::refreshHomes()
 {
     const QList<OrphanedHome> homes = InstalledPrograms::orphanedHomes(DataHome(Core::dataHome().path()));
-    m_homesTable->setRowCount(0);
-    m_homesTable->setRowCount(homes.size());
-    for (int row = 0; row < homes.size(); ++row) {
-        const OrphanedHome &home = homes.at(row);
-        auto *name = new QTableWidgetItem(home.name);
-        name->setData(Qt::UserRole, home.path);
-        name->setToolTip(home.path);
-        m_homesTable->setItem(row, HomeNameColumn, name);
-        m_homesTable->setItem(row, HomeSizeColumn,
-                              new QTableWidgetItem(QLocale().formattedDataSize(home.size)));
-        m_homesTable->setItem(row, HomeLastUsedColumn,
-                              new QTableWidgetItem(QLocale().toString(home.lastUsed.toLocalTime().date(),
-                                                                      QLocale::ShortFormat)));
-        auto *remove = new QPushButton(tr("删除"));
-        remove->setObjectName(QStringLiteral("purgeHomeButton"));
-        remove->setAccessibleName(tr("删除主目录%1").arg(home.name));
-        remove->setMinimumWidth(remove->fontMetrics().horizontalAdvance(remove->text()) + 24);
-        m_homesTable->setCellWidget(row, HomeActionsColumn, remove);
-        connect(remove, &QPushButton::clicked, this,
+    const QList<QObject *> old = m_homes->findChildren<QObject *>(QString(), Qt::FindDirectChildrenOnly);
+    for (QObject *action : old)
+        action->deleteLater();
+    m_homes->clear();
+    for (const OrphanedHome &home : homes) {
+        auto *item = new DStandardItem(QIcon::fromTheme(QStringLiteral("folder")), home.name);
+        item->setData(home.path, PathRole);
+        item->setToolTip(home.path);
+        const QString details =
+            tr("%1 · 最后使用于 %2")
+                .arg(QLocale().formattedDataSize(home.size),
+                     QLocale().toString(home.lastUsed.toLocalTime().date(), QLocale::ShortFormat));
+        item->setData(details, DetailsRole);
+        DViewItemAction *line = textAction(details, m_homes);
+        line->setFontSize(DFontSizeManager::T8);
+        line->setTextColorRole(DPalette::TextTips);
+        item->setTextActionList({line});
+        DViewItemAction *remove =
+            buttonAction(tr("删除"), "purgeHomeAction", tr("删除主目录%1").arg(home.name), m_homes);
+        connect(remove, &QAction::triggered, this,
                 [this, path = home.path, folder = home.name, size = home.size] {
                     purgeHome(path, folder, size);
                 });
+        item->setActionList(Qt::RightEdge, {remove});
+        m_homes->appendRow(item);
     }
-    m_homesTable->resizeColumnsToContents();
-    m_homesTable->horizontalHeader()->setSectionResizeMode(HomeNameColumn, QHeaderView::Stretch);
-    m_homesTable->setVisible(!homes.isEmpty());
+    m_homesList->setVisible(!homes.isEmpty());
     m_homesNone->setVisible(homes.isEmpty());
 }
 
@@ -241,76 +396,39 @@ void InstalledProgramsDialog::purgeHome(const QString &path, const QString &name
     refreshHomes();
 }
 
-void InstalledProgramsDialog::uninstall(int row)
+void InstalledProgramsDialog::uninstall(const QString &entry)
 {
-    const QString entry = m_table->item(row, NameColumn)->data(Qt::UserRole).toString();
     const DataHome layout(Core::dataHome().path());
-    for (const InstalledProgram &program : InstalledPrograms::list(layout, QLocale().name())) {
-        if (program.entry != entry)
-            continue;
-        bool purgeHome = false;
-        if (!confirmation()(program.name, &purgeHome))
-            return;
-        bool removed = false;
-        const QStringList failed = Uninstallation(layout, program, purgeHome).run(&removed);
-        if (!removed)
-            m_message->setText(tr("无法卸载“%1”：%2").arg(program.name, failed.join(QLatin1Char('\n'))));
-        else if (!failed.isEmpty())
-            m_message->setText(
-                tr("“%1”已卸载，但以下文件无法删除：%2").arg(program.name, failed.join(QLatin1Char('\n'))));
-        else
-            m_message->setText(tr("已卸载“%1”。").arg(program.name));
+    bool ours = false;
+    const InstalledProgram program = InstalledPrograms::read(layout, entry, QLocale().name(), &ours);
+    if (!ours) {
         refresh();
-        if (removed)
-            emit uninstalled(program.name);
         return;
     }
+    bool purgeHome = false;
+    if (!confirmation()(program.name, &purgeHome))
+        return;
+    bool removed = false;
+    const QStringList failed = Uninstallation(layout, program, purgeHome).run(&removed);
+    if (!removed)
+        m_message->setText(tr("无法卸载“%1”：%2").arg(program.name, failed.join(QLatin1Char('\n'))));
+    else if (!failed.isEmpty())
+        m_message->setText(
+            tr("“%1”已卸载，但以下文件无法删除：%2").arg(program.name, failed.join(QLatin1Char('\n'))));
+    else
+        m_message->setText(tr("已卸载“%1”。").arg(program.name));
+    refresh();
+    if (removed)
+        emit uninstalled(program.name);
 }
 
 int InstalledProgramsDialog::rowOf(const QString &entry) const
 {
-    for (int row = 0; row < m_table->rowCount(); ++row) {
-        if (m_table->item(row, NameColumn)->data(Qt::UserRole).toString() == entry)
+    for (int row = 0; row < m_programs->rowCount(); ++row) {
+        if (m_programs->item(row)->data(EntryRole).toString() == entry)
             return row;
     }
     return -1;
-}
-
-void InstalledProgramsDialog::showCheck(int row)
-{
-    const QString entry = m_table->item(row, NameColumn)->data(Qt::UserRole).toString();
-    QTableWidgetItem *item = m_table->item(row, UpdateColumn);
-    const auto found = m_checks.constFind(entry);
-    QString text;
-    QString tip;
-    bool available = false;
-    if (found != m_checks.constEnd()) {
-        switch (found->state) {
-        case UpdateChecker::State::UpdateAvailable:
-            text = tr("有更新");
-            tip = found->text;
-            available = true;
-            break;
-        case UpdateChecker::State::UpToDate:
-            text = tr("已是最新");
-            break;
-        case UpdateChecker::State::Unsupported:
-            text = found->text.isEmpty() ? tr("没有更新信息") : tr("不支持");
-            tip = found->text.isEmpty() ? QString() : tr("不支持的更新信息：%1").arg(found->text);
-            break;
-        case UpdateChecker::State::Failed:
-            text = tr("检查失败");
-            tip = found->text;
-            break;
-        }
-    }
-    item->setText(text);
-    item->setToolTip(tip);
-    m_table->resizeColumnToContents(UpdateColumn);
-    if (QWidget *cell = m_table->cellWidget(row, ActionsColumn)) {
-        if (auto *button = cell->findChild<QPushButton *>(QStringLiteral("updateButton")))
-            button->setEnabled(available && !m_update);
-    }
 }
 
 void InstalledProgramsDialog::checkForUpdates()
@@ -342,7 +460,7 @@ void InstalledProgramsDialog::checked(const QString &entry, UpdateChecker::State
     m_checks.insert(entry, Check{state, text});
     const int row = rowOf(entry);
     if (row >= 0)
-        showCheck(row);
+        showActions(row);
     if (--m_checking > 0)
         return;
     m_checkButton->setEnabled(true);
@@ -447,8 +565,8 @@ void InstalledProgramsDialog::update(const QString &entry, const QString &entryN
             });
     m_update->start();
     progress->show();
-    for (int row = 0; row < m_table->rowCount(); ++row)
-        showCheck(row);
+    for (int row = 0; row < m_programs->rowCount(); ++row)
+        showActions(row);
 }
 
 void InstalledProgramsDialog::setConfirmation(std::function<bool(const QString &, bool *)> confirm)

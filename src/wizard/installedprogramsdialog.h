@@ -7,10 +7,12 @@
 
 #include <functional>
 
+class QAction;
 class QLabel;
+class QListView;
 class QProcess;
 class QPushButton;
-class QTableWidget;
+class QStandardItemModel;
 
 // The programs Orvexa installed, each with its icon, name, version and sizes, to uninstall, to look
 // into its private home folder, or to check for and install its newer version. Below them, the home
@@ -22,11 +24,24 @@ public:
     explicit InstalledProgramsDialog(QWidget *parent = nullptr);
     ~InstalledProgramsDialog() override;
 
+    // What each row of the two lists holds besides its name (the display text) and icon.
+    enum Role {
+        EntryRole = Qt::UserRole + 0x500, // past DTK's own item roles; a program's desktop entry file
+        PathRole,                         // a left-behind home folder
+        VersionRole,                      // what the version line says
+        DetailsRole,                      // the line below the name: version and sizes, or size and last use
+        UpdateRole                        // the last check's answer, empty before a check
+    };
+
     // Reads the installed programs again.
     void refresh();
-    QTableWidget *table() const { return m_table; }
+    QListView *list() const;
     // The home folders no installed program uses; hidden when there are none.
-    QTableWidget *homesTable() const { return m_homesTable; }
+    QListView *homesList() const;
+    // What can be done to the program in `row` (to the home folder with `homes`), as its row shows
+    // it and as its menu offers it: "updateAction" (only while an update is known),
+    // "openHomeAction", "uninstallAction"; "purgeHomeAction" for a home folder.
+    QList<QAction *> rowActions(int row, bool homes = false) const;
 
     // Seams for tests. The confirmation answers whether to uninstall `name` and sets *purgeHome;
     // the folder opener opens a folder (the desktop's URL handler by default).
@@ -55,19 +70,25 @@ private:
         QString text;
     };
 
-    void uninstall(int row);
+    void uninstall(const QString &entry);
     void refreshHomes();
+    // Rebuilds the actions of a program's row from what is known about it now.
+    void showActions(int row);
+    void showMenu(QListView *view, const QModelIndex &index, const QPoint &at);
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void purgeHome(const QString &path, const QString &name, qint64 size);
     void checked(const QString &entry, UpdateChecker::State state, const QString &text);
     // `entryName` finds the program for the command line; `name` is what the user reads.
     void update(const QString &entry, const QString &entryName, const QString &name,
                 bool allowDowngrade = false);
-    void showCheck(int row);
     int rowOf(const QString &entry) const;
 
-    QTableWidget *m_table;
+    QListView *m_list;
+    QStandardItemModel *m_programs;
+    QLabel *m_empty;
     QLabel *m_homesTitle;
-    QTableWidget *m_homesTable;
+    QListView *m_homesList;
+    QStandardItemModel *m_homes;
     QLabel *m_homesNone;
     QLabel *m_message;
     QPushButton *m_checkButton;

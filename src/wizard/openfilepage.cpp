@@ -13,11 +13,16 @@
 #include <QIcon>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 DWIDGET_USE_NAMESPACE
 
 namespace {
+
+// The drop area alone, and beside what is known about an opened package: the pictures still fit.
+constexpr int kDropAreaHeight = 230;
+constexpr int kDropAreaHeightWithFacts = 150;
 
 const char kRestingStyle[] = "QWidget{border:2px dashed rgba(130,130,130,.4);}QLabel{border:0;}";
 
@@ -76,15 +81,16 @@ OpenFilePage::OpenFilePage(QWidget *parent) : Page(parent)
     dropLayout->addWidget(m_packageIconLabel);
     dropLayout->addWidget(m_isoIconLabel);
     dropLayout->setSpacing(100);
+    dropLayout->setContentsMargins(4, 4, 4, 4);
     dropLayout->setAlignment(Qt::AlignCenter);
     m_dropArea->setStyleSheet(restingStyle());
-    m_dropArea->setFixedHeight(230);
+    m_dropArea->setFixedHeight(kDropAreaHeight);
 
     m_pathLabel = new QLabel;
     m_pathLabel->setObjectName(QStringLiteral("pathLabel"));
     m_pathLabel->setWordWrap(true);
     m_pathLabel->setFont(Core::font(Core::TextFont));
-    m_pathLabel->setMaximumHeight(100);
+    m_pathLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     // Tells why a file could not be taken; empty while all is well.
     m_messageLabel = new QLabel;
@@ -122,14 +128,33 @@ OpenFilePage::OpenFilePage(QWidget *parent) : Page(parent)
     m_spinner->setAccessibleName(tr("正在读取软件包"));
     setDefaultButton(m_nextButton);
 
+    // What is known about the package sits below the drop area and scrolls when it is long; the
+    // drop area makes room for it once there is something to say.
+    auto *facts = new QWidget;
+    facts->setObjectName(QStringLiteral("packageFacts"));
+    auto *factsLayout = new QVBoxLayout(facts);
+    factsLayout->setContentsMargins(0, 0, 0, 0);
+    factsLayout->addWidget(m_pathLabel);
+    factsLayout->addWidget(m_signatureLabel);
+    factsLayout->addWidget(m_messageLabel);
+    factsLayout->addStretch();
+    auto *factsArea = new QScrollArea;
+    factsArea->setObjectName(QStringLiteral("packageFactsArea"));
+    factsArea->setWidget(facts);
+    factsArea->setWidgetResizable(true);
+    factsArea->setFrameShape(QFrame::NoFrame);
+    // Tab goes from button to button; the wheel and the scroll bar move the facts.
+    factsArea->setFocusPolicy(Qt::NoFocus);
+    factsArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    factsArea->viewport()->setAutoFillBackground(false);
+    facts->setAutoFillBackground(false);
+
     auto *content = new QWidget;
     auto *contentLayout = new QVBoxLayout(content);
     contentLayout->addWidget(m_dropArea);
-    contentLayout->addSpacing(20);
-    contentLayout->addWidget(m_pathLabel);
-    contentLayout->addWidget(m_signatureLabel);
-    contentLayout->addWidget(m_messageLabel);
-    contentLayout->addStretch();
+    contentLayout->addSpacing(12);
+    contentLayout->addWidget(factsArea, 1);
+    contentLayout->addSpacing(8);
     contentLayout->addLayout(buttonRow);
     setPageWidget(content);
     setTabOrder(m_openButton, m_nextButton);
@@ -159,6 +184,7 @@ void OpenFilePage::open(const QString &path)
     // Loading refuses a file of neither kind at once; the package loaded before stays usable.
     if (AppImage::file->loadRefused()) {
         m_messageLabel->setText(AppImage::file->loadError());
+        m_dropArea->setFixedHeight(kDropAreaHeightWithFacts);
         return;
     }
 
@@ -167,6 +193,7 @@ void OpenFilePage::open(const QString &path)
     m_signatureInvalid = false;
     m_path = path;
     m_pathLabel->setText(tr("文件路径：") + path);
+    m_dropArea->setFixedHeight(kDropAreaHeightWithFacts);
     m_nextButton->setEnabled(false);
     m_openButton->setEnabled(false);
     setAcceptDrops(false);

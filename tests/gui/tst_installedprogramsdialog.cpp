@@ -10,10 +10,11 @@
 #include "testsupport.h"
 
 #include <QLabel>
+#include <QListView>
+#include <QMenu>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScopeGuard>
-#include <QTableWidget>
 #include <QtTest>
 
 using namespace TestSupport;
@@ -26,6 +27,9 @@ private slots:
     void init();
     void cleanup();
     void listsPrograms();
+    void emptyListSaysWhatItIsFor();
+    void keyboardReachesTheRowsActions_data();
+    void keyboardReachesTheRowsActions();
     void uninstall_data();
     void uninstall();
     void opensHome();
@@ -56,18 +60,32 @@ bool install(const Sandbox &box, const QString &fixtureName, const QString &name
     return installed;
 }
 
-QPushButton *button(QTableWidget *table, int row, const char *name)
+// The action `name` of a row, as its row shows it and its menu offers it; null when it has none.
+QAction *action(const InstalledProgramsDialog &dialog, int row, const char *name, bool homes = false)
 {
-    QWidget *cell = table->cellWidget(row, 5);
-    return cell ? cell->findChild<QPushButton *>(QLatin1String(name)) : nullptr;
+    for (QAction *action : dialog.rowActions(row, homes)) {
+        if (action->objectName() == QLatin1String(name))
+            return action;
+    }
+    return nullptr;
+}
+
+QVariant data(const QListView *list, int row, int role)
+{
+    return list->model()->index(row, 0).data(role);
+}
+
+int rows(const QListView *list)
+{
+    return list->model()->rowCount();
 }
 
 // The folder names the section of left-behind homes shows, in order.
 QStringList listedHomes(InstalledProgramsDialog &dialog)
 {
     QStringList names;
-    for (int row = 0; row < dialog.homesTable()->rowCount(); ++row)
-        names << dialog.homesTable()->item(row, 0)->text();
+    for (int row = 0; row < rows(dialog.homesList()); ++row)
+        names << data(dialog.homesList(), row, Qt::DisplayRole).toString();
     return names;
 }
 
@@ -93,14 +111,109 @@ void TestInstalledProgramsDialog::cleanup()
 void TestInstalledProgramsDialog::listsPrograms()
 {
     InstalledProgramsDialog dialog;
-    QTableWidget *table = dialog.table();
-    QCOMPARE(table->rowCount(), 2);
-    QCOMPARE(table->item(0, 0)->text(), QStringLiteral("Basic"));
-    QCOMPARE(table->item(1, 0)->text(), QStringLiteral("Echo"));
-    QCOMPARE(table->item(1, 1)->text(), QStringLiteral("2.1.0"));
-    QVERIFY(table->item(1, 2)->text().contains(QStringLiteral("KiB")));
-    QVERIFY(!table->item(1, 0)->icon().isNull());
-    QVERIFY(button(table, 0, "uninstallButton") && button(table, 0, "openHomeButton"));
+    const QListView *list = dialog.list();
+    QCOMPARE(rows(list), 2);
+    QCOMPARE(data(list, 0, Qt::DisplayRole).toString(), QStringLiteral("Basic"));
+    QCOMPARE(data(list, 1, Qt::DisplayRole).toString(), QStringLiteral("Echo"));
+    QCOMPARE(data(list, 1, InstalledProgramsDialog::VersionRole).toString(), QStringLiteral("2.1.0"));
+    // A package that states no version is known by the file it came as.
+    QCOMPARE(data(list, 0, InstalledProgramsDialog::VersionRole).toString(),
+             QStringLiteral("Basic.AppImage"));
+    const QString details = data(list, 1, InstalledProgramsDialog::DetailsRole).toString();
+    QVERIFY2(details.startsWith(QStringLiteral("2.1.0 · 软件包 ")) && details.contains(QStringLiteral("KiB")),
+             qPrintable(details));
+    QVERIFY(!data(list, 1, Qt::DecorationRole).value<QIcon>().isNull());
+    QVERIFY(list->iconSize().width() >= 32 && list->iconSize().width() <= 48);
+    QVERIFY(action(dialog, 0, "uninstallAction") && action(dialog, 0, "openHomeAction"));
+    // Nothing to update before a check has found something.
+    QVERIFY(!action(dialog, 0, "updateAction"));
+    QVERIFY(dialog.findChild<QLabel *>(QStringLiteral("noProgramsLabel"))->isHidden());
+}
+
+void TestInstalledProgramsDialog::emptyListSaysWhatItIsFor()
+{
+    InstalledProgramsDialog::setConfirmation([](const QString &, bool *purge) {
+        *purge = true;
+        return true;
+    });
+    InstalledProgramsDialog dialog;
+    action(dialog, 1, "uninstallAction")->trigger();
+    QVERIFY(dialog.findChild<QLabel *>(QStringLiteral("noProgramsLabel"))->isHidden());
+    action(dialog, 0, "uninstallAction")->trigger();
+    QCOMPARE(rows(dialog.list()), 0);
+    QVERIFY(dialog.list()->isHidden());
+    auto *empty = dialog.findChild<QLabel *>(QStringLiteral("noProgramsLabel"));
+    QVERIFY(!empty->isHidden());
+    QVERIFY(empty->text().contains(QStringLiteral("AppImage")));
+    QVERIFY(!dialog.findChild<QPushButton *>(QStringLiteral("checkUpdatesButton"))->isEnabled());
+}
+
+void TestInstalledProgramsDialog::keyboardReachesTheRowsActions_data()
+{
+    QTest::addColumn<QString>("how"); // "Delete", the menu "key" as the display server sends it, "Shift+F10"
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QStringList>("asked");
+    QTest::addColumn<QStringList>("opened");
+    QTest::newRow("Delete uninstalls") << "Delete"
+                                       << "" << QStringList{"Echo"} << QStringList();
+    QTest::newRow("menu key: open the home")
+        << "key"
+        << "打开主目录" << QStringList() << QStringList{"/appimages/homes/Echo.AppImage_home"};
+    QTest::newRow("Shift+F10: uninstall") << "Shift+F10"
+                                          << "卸载" << QStringList{"Echo"} << QStringList();
+}
+
+void TestInstalledProgramsDialog::keyboardReachesTheRowsActions()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, chosen);
+    QFETCH(QStringList, asked);
+    QFETCH(QStringList, opened);
+    QStringList confirmations;
+    InstalledProgramsDialog::setConfirmation([&](const QString &name, bool *) {
+        confirmations << name;
+        return false;
+    });
+    QStringList folders;
+    InstalledProgramsDialog::setFolderOpener(
+        [&](const QString &folder) { folders << folder.mid(m_box->dataHome().size()); });
+    InstalledProgramsDialog dialog;
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QListView *list = dialog.list();
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Down); // from Basic, the first, to Echo
+    QCOMPARE(list->currentIndex().row(), 1);
+    QStringList offered;
+    if (how != QLatin1String("Delete")) {
+        QTimer::singleShot(0, [&] {
+            auto *popup = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            if (!popup)
+                return;
+            for (QAction *each : popup->actions())
+                offered << each->text();
+            for (QAction *each : popup->actions()) {
+                if (each->text() == chosen) {
+                    popup->setActiveAction(each);
+                    QTest::keyClick(popup, Qt::Key_Return);
+                    return;
+                }
+            }
+            popup->close();
+        });
+        if (how == QLatin1String("key")) {
+            // Where the pointer happens to be does not choose the row.
+            QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(1, 1));
+            QApplication::sendEvent(list, &key);
+        } else {
+            QTest::keyClick(list, Qt::Key_F10, Qt::ShiftModifier);
+        }
+        QCOMPARE(offered, (QStringList{QStringLiteral("打开主目录"), QStringLiteral("卸载")}));
+    } else {
+        QTest::keyClick(list, Qt::Key_Delete);
+    }
+    QCOMPARE(confirmations, asked);
+    QCOMPARE(folders, opened);
 }
 
 void TestInstalledProgramsDialog::uninstall_data()
@@ -128,10 +241,10 @@ void TestInstalledProgramsDialog::uninstall()
 
     InstalledProgramsDialog dialog;
     QSignalSpy uninstalled(&dialog, &InstalledProgramsDialog::uninstalled);
-    button(dialog.table(), 1, "uninstallButton")->click();
+    action(dialog, 1, "uninstallAction")->trigger();
     QCOMPARE(asked, QStringList{QStringLiteral("Echo")});
     QCOMPARE(uninstalled.count(), confirmed ? 1 : 0);
-    QCOMPARE(dialog.table()->rowCount(), confirmed ? 1 : 2);
+    QCOMPARE(rows(dialog.list()), confirmed ? 1 : 2);
     QCOMPARE(QFileInfo::exists(data + QStringLiteral("/applications/Echo.desktop")), !confirmed);
     QCOMPARE(QFileInfo::exists(data + QStringLiteral("/appimages/Echo.AppImage")), !confirmed);
     QCOMPARE(QFileInfo::exists(home + QStringLiteral("/settings")), !(confirmed && purgeHome));
@@ -150,7 +263,7 @@ void TestInstalledProgramsDialog::opensHome()
     QStringList opened;
     InstalledProgramsDialog::setFolderOpener([&](const QString &folder) { opened << folder; });
     InstalledProgramsDialog dialog;
-    button(dialog.table(), 0, "openHomeButton")->click();
+    action(dialog, 0, "openHomeAction")->trigger();
     QCOMPARE(opened, QStringList{m_box->dataHome() + QStringLiteral("/appimages/homes/Basic.AppImage_home")});
 }
 
@@ -174,7 +287,7 @@ void TestInstalledProgramsDialog::leftHomes()
         // Both programs use their homes: the section says there are none.
         InstalledProgramsDialog dialog;
         QCOMPARE(listedHomes(dialog), QStringList());
-        QVERIFY(dialog.homesTable()->isHidden());
+        QVERIFY(dialog.homesList()->isHidden());
         QVERIFY(!dialog.findChild<QLabel *>(QStringLiteral("noHomesLabel"))->isHidden());
     }
     // What an uninstall that kept the home leaves.
@@ -188,9 +301,11 @@ void TestInstalledProgramsDialog::leftHomes()
 
     InstalledProgramsDialog dialog;
     QCOMPARE(listedHomes(dialog), QStringList{QStringLiteral("Left.AppImage_home")});
-    QVERIFY(!dialog.homesTable()->isHidden());
+    QVERIFY(!dialog.homesList()->isHidden());
     QVERIFY(dialog.findChild<QLabel *>(QStringLiteral("noHomesLabel"))->isHidden());
-    QCOMPARE(dialog.homesTable()->item(0, 1)->text(), QLocale().formattedDataSize(5000));
+    QVERIFY(data(dialog.homesList(), 0, InstalledProgramsDialog::DetailsRole)
+                .toString()
+                .startsWith(QLocale().formattedDataSize(5000)));
     if (usedSinceListed) {
         QVERIFY(writeFile(layout.entryFile(QStringLiteral("Left")),
                           "[Desktop Entry]\nType=Application\nName=Left\nExec=" +
@@ -200,9 +315,9 @@ void TestInstalledProgramsDialog::leftHomes()
                                   .toUtf8() +
                               "\n"));
     }
-    auto *remove = qobject_cast<QPushButton *>(dialog.homesTable()->cellWidget(0, 3));
+    QAction *remove = action(dialog, 0, "purgeHomeAction", true);
     QVERIFY(remove);
-    remove->click();
+    remove->trigger();
     QCOMPARE(asked, QStringList{QStringLiteral("Left.AppImage_home 5000")});
     const bool deleted = confirmed && !usedSinceListed;
     QCOMPARE(QFileInfo::exists(home + QStringLiteral("/settings")), !deleted);
@@ -210,7 +325,7 @@ void TestInstalledProgramsDialog::leftHomes()
     QVERIFY2(message.isEmpty() ? said.isEmpty() : said.contains(message), qPrintable(said));
     QCOMPARE(listedHomes(dialog),
              deleted || usedSinceListed ? QStringList() : QStringList{QStringLiteral("Left.AppImage_home")});
-    QCOMPARE(dialog.homesTable()->isHidden(), deleted || usedSinceListed);
+    QCOMPARE(dialog.homesList()->isHidden(), deleted || usedSinceListed);
     // The installed programs' homes are never offered.
     QVERIFY(QFileInfo(layout.homeFolder(QStringLiteral("Echo.AppImage"))).isDir());
     QVERIFY(QFileInfo(layout.homeFolder(QStringLiteral("Basic.AppImage"))).isDir());
@@ -268,17 +383,21 @@ void TestInstalledProgramsDialog::updatesFromTheList()
 
     InstalledProgramsDialog::setUpdateProgram(QStringLiteral(ORVEXA_RUNTIME_DIR "/orvexa"));
     InstalledProgramsDialog dialog;
-    QTableWidget *table = dialog.table();
-    QCOMPARE(table->item(1, 0)->text(), QStringLiteral("Demo"));
-    QVERIFY(!button(table, 1, "updateButton")->isEnabled());
+    const QListView *list = dialog.list();
+    QCOMPARE(data(list, 1, Qt::DisplayRole).toString(), QStringLiteral("Demo"));
+    QVERIFY(!action(dialog, 1, "updateAction"));
     dialog.findChild<QPushButton *>(QStringLiteral("checkUpdatesButton"))->click();
-    QTRY_COMPARE_WITH_TIMEOUT(table->item(1, 4)->text(), QStringLiteral("有更新"), 30000);
-    QTRY_VERIFY(!table->item(0, 4)->text().isEmpty());
-    QCOMPARE(table->item(0, 4)->text(), QStringLiteral("没有更新信息"));
-    QVERIFY(button(table, 1, "updateButton")->isEnabled());
-    QVERIFY(!button(table, 0, "updateButton")->isEnabled());
+    QTRY_COMPARE_WITH_TIMEOUT(data(list, 1, InstalledProgramsDialog::UpdateRole).toString(),
+                              QStringLiteral("有更新"), 30000);
+    QTRY_VERIFY(!data(list, 0, InstalledProgramsDialog::UpdateRole).toString().isEmpty());
+    QCOMPARE(data(list, 0, InstalledProgramsDialog::UpdateRole).toString(), QStringLiteral("没有更新信息"));
+    // A check leaves every row's name and details in place.
+    QCOMPARE(data(list, 0, Qt::DisplayRole).toString(), QStringLiteral("Basic"));
+    QVERIFY(!data(list, 0, InstalledProgramsDialog::DetailsRole).toString().isEmpty());
+    QVERIFY(action(dialog, 1, "updateAction"));
+    QVERIFY(!action(dialog, 0, "updateAction"));
 
-    button(table, 1, "updateButton")->click();
+    action(dialog, 1, "updateAction")->trigger();
     auto *progress = dialog.findChild<QProgressDialog *>(QStringLiteral("updateProgress"));
     QVERIFY(progress);
     if (cancel) {
@@ -287,8 +406,8 @@ void TestInstalledProgramsDialog::updatesFromTheList()
     }
     auto *label = dialog.findChild<QLabel *>(QStringLiteral("messageLabel"));
     QTRY_VERIFY_WITH_TIMEOUT(label->text().startsWith(message), 60000);
-    QCOMPARE(table->rowCount(), 3);
-    QCOMPARE(table->item(1, 1)->text(), version);
+    QCOMPARE(rows(list), 3);
+    QCOMPARE(data(list, 1, InstalledProgramsDialog::VersionRole).toString(), version);
     QCOMPARE(asked, downgrade < 0 ? QStringList()
                                   : QStringList{QStringLiteral("Demo:新版本 0 比已安装的版本 1 旧。")});
     QCOMPARE(QFileInfo::exists(m_box->dataHome() + QStringLiteral("/appimages/Demo-1.AppImage")),

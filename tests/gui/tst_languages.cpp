@@ -23,7 +23,9 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QProcess>
+#include <QScrollArea>
 #include <QStackedWidget>
+#include <QTextDocument>
 #include <QtTest>
 
 #include <memory>
@@ -45,6 +47,7 @@ private slots:
     void everyPageSpeaksTheLanguage_data();
     void everyPageSpeaksTheLanguage();
     void descriptionsFitTheirLine();
+    void firstPageKeepsManyNoticesBelowTheDropArea();
     void startupMessagesSpeakTheLanguage();
     void qtFileDialogSpeaksTheLanguage();
 
@@ -158,6 +161,50 @@ template <typename T> T *child(QWidget *parent, const char *name)
     return parent->findChild<T *>(QString::fromLatin1(name));
 }
 
+bool scrolls(const QWidget *widget)
+{
+    for (const QWidget *above = widget->parentWidget(); above; above = above->parentWidget()) {
+        if (qobject_cast<const QScrollArea *>(above))
+            return true;
+    }
+    return false;
+}
+
+// The shown labels of `window` whose text is cut: a line wider than the label, wrapped lines taller
+// than it (unless it scrolls), or a label reaching out of the window.
+QStringList cutLabels(QWidget *window)
+{
+    QStringList cut;
+    const QList<QLabel *> labels = window->findChildren<QLabel *>();
+    for (QLabel *label : labels) {
+        const QString text = label->text();
+        if (!label->isVisible() || text.isEmpty() || Qt::mightBeRichText(text))
+            continue;
+        const QRect room = label->contentsRect();
+        const QRect inWindow(label->mapTo(window, room.topLeft()), room.size());
+        bool fits = true;
+        if (auto *elided = qobject_cast<ElidedLabel *>(label)) {
+            // An elided line shows the rest in its tooltip.
+            fits = label->fontMetrics().horizontalAdvance(elided->shownText()) <= room.width();
+        } else if (label->wordWrap()) {
+            fits = scrolls(label) || label->heightForWidth(label->width()) <= label->height();
+        } else {
+            for (const QString &line : text.split(QLatin1Char('\n')))
+                fits = fits && label->fontMetrics().horizontalAdvance(line) <= room.width();
+        }
+        // Inside a scroll area only what is scrolled into view need be inside the window.
+        if (fits && !window->rect().contains(inWindow) && !scrolls(label))
+            fits = false;
+        if (!fits)
+            cut << QStringLiteral("%1 (%2x%3): %4")
+                       .arg(label->objectName())
+                       .arg(room.width())
+                       .arg(room.height())
+                       .arg(text);
+    }
+    return cut;
+}
+
 } // namespace
 
 void TestLanguages::initTestCase()
@@ -245,23 +292,27 @@ void TestLanguages::everyPageSpeaksTheLanguage()
     auto *stack = child<QStackedWidget>(&window, "pageStack");
     QStringList texts = shownTexts(&window);
     menuTexts(window.findChild<DTitlebar *>()->menu(), &texts);
+    QStringList cut = cutLabels(&window);
 
     // A refused file first, then the package.
     auto *openFile = window.findChild<OpenFilePage *>();
     QTest::mouseClick(child<QAbstractButton>(openFile, "openButton"), Qt::LeftButton);
     QVERIFY(!child<QLabel>(openFile, "messageLabel")->text().isEmpty());
     texts << shownTexts(&window);
+    cut << cutLabels(&window);
     chosen = m_package;
     QTest::mouseClick(child<QAbstractButton>(openFile, "openButton"), Qt::LeftButton);
     texts << shownTexts(&window);
     auto *next = child<QAbstractButton>(openFile, "nextButton");
     QTRY_VERIFY_WITH_TIMEOUT(next->isEnabled(), 60000);
     texts << shownTexts(&window);
+    cut << cutLabels(&window);
     QTest::mouseClick(next, Qt::LeftButton);
 
     auto *openIcon = window.findChild<OpenIconPage *>();
     QCOMPARE(stack->currentWidget(), openIcon);
     texts << shownTexts(&window);
+    cut << cutLabels(&window);
     QTest::mouseClick(child<QAbstractButton>(openIcon, "themeSourceButton"), Qt::LeftButton);
     texts << shownTexts(&window);
     QTest::mouseClick(child<QAbstractButton>(openIcon, "fileSourceButton"), Qt::LeftButton);
@@ -270,12 +321,14 @@ void TestLanguages::everyPageSpeaksTheLanguage()
     auto *baseInfo = window.findChild<SetBaseInfoPage *>();
     QCOMPARE(stack->currentWidget(), baseInfo);
     texts << shownTexts(&window);
+    cut << cutLabels(&window);
     QTest::keyClicks(child<QLineEdit>(baseInfo, "nameEdit"), name);
     QTest::mouseClick(child<QAbstractButton>(baseInfo, "nextButton"), Qt::LeftButton);
 
     auto *fileTypes = window.findChild<RegFileTypePage *>();
     QCOMPARE(stack->currentWidget(), fileTypes);
     texts << shownTexts(&window);
+    cut << cutLabels(&window);
     QTest::mouseClick(child<QAbstractButton>(fileTypes, "installButton"), Qt::LeftButton);
 
     auto *install = window.findChild<InstallPage *>();
@@ -283,9 +336,12 @@ void TestLanguages::everyPageSpeaksTheLanguage()
     QVERIFY(QTest::qWaitFor([] { return !AppImage::file->isInstalling(); }, 60000));
     QCOMPARE(install->backButton()->isVisible(), !installs);
     texts << shownTexts(&window);
+    cut << cutLabels(&window);
 
     const QStringList wrong = untranslated(texts);
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("\n"))));
+    cut.removeDuplicates();
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("\n"))));
     // The check can tell: the source texts are Chinese, so under English a missing catalogue shows.
     QVERIFY(english() ? !texts.contains(QStringLiteral("下一步")) : texts.contains(QStringLiteral("下一步")));
     Core::clearTmp(true);
@@ -317,6 +373,52 @@ void TestLanguages::descriptionsFitTheirLine()
         QVERIFY(description->shownText().endsWith(QChar(0x2026)));
         QCOMPARE(description->toolTip(), description->text());
     }
+}
+
+void TestLanguages::firstPageKeepsManyNoticesBelowTheDropArea()
+{
+    // All the first page can say at once: a long path, a signature it cannot check, and notices
+    // (an entry of its own that is broken, another processor).
+    const QString folder =
+        m_sandbox->root() + QStringLiteral("/下载的软件包/a-folder-with-a-rather-long-name");
+    const QString package = folder + QStringLiteral("/Demo-1.0.0-i386.AppImage");
+    QVERIFY(QDir().mkpath(folder));
+    const QString junk = m_sandbox->root() + QStringLiteral("/junk.asc");
+    QVERIFY(writeFile(junk,
+                      "-----BEGIN PGP SIGNATURE-----\nbm90IGEgc2lnbmF0dXJl\n-----END PGP SIGNATURE-----\n"));
+    QVERIFY(makePackage(package, QStringLiteral("elf"),
+                        {"--png", "icon.png", "--machine", "3", "--signature", junk, "--entry-line",
+                         "NoDisplay=true", "--misspell-entry"}));
+    AppImage::file = new AppImage;
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto *page = window.findChild<OpenFilePage *>();
+    page->open(package);
+    auto *next = child<QAbstractButton>(page, "nextButton");
+    QTRY_VERIFY_WITH_TIMEOUT(next->isEnabled(), 60000);
+    auto *message = child<QLabel>(page, "messageLabel");
+    QVERIFY2(message->text().count(QLatin1Char('\n')) >= 1, qPrintable(message->text()));
+    QVERIFY(message->text().contains(QStringLiteral("x86_64")));
+    QVERIFY(!child<QLabel>(page, "signatureLabel")->text().isEmpty());
+
+    const QWidget *dropArea = child<QWidget>(page, "dropArea");
+    const QRect drop(dropArea->mapTo(page, QPoint()), dropArea->size());
+    const QRect buttons(next->mapTo(page, QPoint(0, 0)), next->size());
+    const auto *area = child<QAbstractScrollArea>(page, "packageFactsArea");
+    QVERIFY(area);
+    const QRect facts(area->mapTo(page, QPoint()), area->size());
+    // The facts sit between the drop area and the buttons, overlapping neither.
+    QVERIFY2(facts.top() >= drop.bottom() && facts.bottom() < buttons.top(),
+             qPrintable(QStringLiteral("%1 %2 %3").arg(drop.bottom()).arg(facts.top()).arg(buttons.top())));
+    // What does not fit scrolls, line by line whole: the last line can be scrolled into view.
+    for (const char *name : {"pathLabel", "signatureLabel", "messageLabel"}) {
+        QLabel *label = child<QLabel>(page, name);
+        QVERIFY2(label->heightForWidth(label->width()) <= label->height(), name);
+    }
+    const QStringList cut = cutLabels(&window);
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("\n"))));
+    Core::clearTmp(true);
 }
 
 void TestLanguages::startupMessagesSpeakTheLanguage()

@@ -1,4 +1,5 @@
-// Renders every page of the real wizard window, in the light and the dark theme, into PNG files:
+// Renders every page of the real wizard window, the list of installed programs and the About dialog,
+// in the light and the dark theme and in the locale it runs in, into PNG files:
 //   screenshots <output folder>
 // Run it in a display with the Deepin platform theme (scripts/screenshots.sh does that under Xvfb).
 #include "appimage.h"
@@ -10,8 +11,10 @@
 #include "openiconpage.h"
 #include "regfiletypepage.h"
 #include "setbaseinfopage.h"
+#include "startup.h"
 #include "testsupport.h"
 
+#include <DAboutDialog>
 #include <DApplication>
 #include <DGuiApplicationHelper>
 
@@ -20,11 +23,13 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QListView>
 #include <QScreen>
 #include <QStackedWidget>
-#include <QTableWidget>
 #include <QTextStream>
 #include <QTimer>
+
+#include <memory>
 
 DGUI_USE_NAMESPACE
 DWIDGET_USE_NAMESPACE
@@ -142,18 +147,62 @@ bool shootUpdates(const QString &outDir, const QString &themeName, const QString
     InstalledProgramsDialog dialog;
     dialog.show();
     settle(500);
+    bool ok = shoot(dialog, outDir + QStringLiteral("/installed-programs-%1.png").arg(themeName));
     child<QAbstractButton>(&dialog, "checkUpdatesButton")->click();
-    QTableWidget *table = dialog.table();
+    const QAbstractItemModel *programs = dialog.list()->model();
     const bool found = waitFor(
-        [table] {
-            for (int row = 0; row < table->rowCount(); ++row) {
-                if (table->item(row, 4)->text().isEmpty())
+        [programs] {
+            for (int row = 0; row < programs->rowCount(); ++row) {
+                if (programs->index(row, 0).data(InstalledProgramsDialog::UpdateRole).toString().isEmpty())
                     return false;
             }
             return true;
         },
         30000);
-    return shoot(dialog, outDir + QStringLiteral("/installed-programs-%1.png").arg(themeName)) && found;
+    ok = shoot(dialog, outDir + QStringLiteral("/installed-programs-checked-%1.png").arg(themeName)) && ok;
+    return ok && found;
+}
+
+bool shootEmptyList(const QString &outDir, const QString &themeName)
+{
+    InstalledProgramsDialog dialog;
+    dialog.show();
+    settle(500);
+    return shoot(dialog, outDir + QStringLiteral("/installed-programs-empty-%1.png").arg(themeName));
+}
+
+// The first page with everything it can say at once: another processor, an entry of the package's
+// own that is broken and hidden, a signature that cannot be checked.
+bool shootNotices(const QString &outDir, const QString &themeName, const QString &root)
+{
+    const QString package = root + QStringLiteral("/Demo-1.0-i386.AppImage");
+    const QString junk = root + QStringLiteral("/junk.asc");
+    QFile file(junk);
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write("-----BEGIN PGP SIGNATURE-----\nbm90IGEgc2lnbmF0dXJl\n-----END PGP SIGNATURE-----\n") < 0)
+        return false;
+    file.close();
+    if (!TestSupport::makePackage(package, QStringLiteral("elf"),
+                                  {QStringLiteral("--png"), QStringLiteral("icon.png"),
+                                   QStringLiteral("--machine"), QStringLiteral("3"),
+                                   QStringLiteral("--signature"), junk, QStringLiteral("--entry-line"),
+                                   QStringLiteral("NoDisplay=true"), QStringLiteral("--misspell-entry")}))
+        return false;
+    MainWindow window;
+    window.show();
+    settle(800);
+    window.findChild<OpenFilePage *>()->open(package);
+    auto *next = child<QAbstractButton>(window.findChild<OpenFilePage *>(), "nextButton");
+    const bool loaded = waitFor([next] { return next->isEnabled(); }, 60000);
+    return shoot(window, outDir + QStringLiteral("/openfile-notices-%1.png").arg(themeName)) && loaded;
+}
+
+bool shootAbout(const QString &outDir, const QString &themeName)
+{
+    std::unique_ptr<DAboutDialog> dialog(Startup::aboutDialog());
+    dialog->show();
+    settle(500);
+    return shoot(*dialog, outDir + QStringLiteral("/about-%1.png").arg(themeName));
 }
 
 } // namespace
@@ -162,6 +211,13 @@ int main(int argc, char *argv[])
 {
     DApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("orvexa"));
+    // The catalogues of the locale it runs in, loaded as the program loads them; the build tree keeps
+    // ours in translations/ beside the executable.
+    QDir::setCurrent(QStringLiteral(ORVEXA_RUNTIME_DIR));
+    app.loadTranslator(QList<QLocale>{QLocale::system()});
+    Startup::loadQtTranslations(QLocale::system());
+    app.setProductName(QStringLiteral("Orvexa"));
+    app.setApplicationVersion(QStringLiteral(ORVEXA_VERSION));
     if (argc < 2) {
         QTextStream(stderr) << "usage: screenshots <output folder>\n";
         return 2;
@@ -199,6 +255,9 @@ int main(int argc, char *argv[])
         }
         AppImage::file = new AppImage;
         DGuiApplicationHelper::instance()->setPaletteType(theme.second);
+        ok = shootEmptyList(outDir, theme.first) && ok;
+        ok = shootAbout(outDir, theme.first) && ok;
+        ok = shootNotices(outDir, theme.first, box.root()) && ok;
         ok = walkAndShoot(outDir, theme.first, package) && ok;
         MainWindow::setReplaceQuestion([](const QString &) { return true; });
         ok = shootFailure(outDir, theme.first, package) && ok;
