@@ -4,6 +4,7 @@
 #include "core.h"
 #include "desktopentry.h"
 #include "installrecord.h"
+#include "packagecopyahead.h"
 #include "testsupport.h"
 #include "uninstallation.h"
 
@@ -46,6 +47,8 @@ private slots:
     void openWithAndActions();
     void orphanTakesItsRecordAlong_data();
     void orphanTakesItsRecordAlong();
+    void copyMadeAheadIsLinkedIntoPlace_data();
+    void copyMadeAheadIsLinkedIntoPlace();
 };
 
 namespace {
@@ -763,6 +766,82 @@ void TestInstall::orphanTakesItsRecordAlong()
              0);
     QVERIFY2(!type.contains("x-echo-session"), type.constData());
     Core::clearTmp(true);
+}
+
+void TestInstall::copyMadeAheadIsLinkedIntoPlace_data()
+{
+    QTest::addColumn<QString>("change"); // what happens between the copy and the install
+    QTest::addColumn<bool>("linked");    // the install took the copy made ahead
+    QTest::newRow("nothing: the copy is taken") << "" << true;
+    QTest::newRow("package changed meanwhile: copied again") << "changed" << false;
+    QTest::newRow("copy stopped: copied again") << "stopped" << false;
+    QTest::newRow("no packages folder yet: nothing made ahead") << "no folder" << false;
+}
+
+void TestInstall::copyMadeAheadIsLinkedIntoPlace()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, linked);
+    Sandbox box;
+    QVERIFY(Core::init());
+    const InstalledLayout where(box);
+    const QString source = copyFixture(box, QStringLiteral("Demo.AppImage"));
+    if (change == QLatin1String("no folder"))
+        QVERIFY(QDir(where.packages).removeRecursively());
+    else
+        QVERIFY(QDir().mkpath(where.packages));
+    const auto leftAhead = [&where] {
+        return QDir(where.packages).entryList({QStringLiteral(".orvexa-new-*")}, QDir::Files | QDir::Hidden);
+    };
+    const QString installed = where.packages + QStringLiteral("/Demo.AppImage");
+    {
+        PackageCopyAhead ahead(DataHome(box.dataHome()), source);
+        const auto inode = [](const QString &path) {
+            struct stat info;
+            return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : ino_t(0);
+        };
+        ino_t made = 0;
+        if (change != QLatin1String("no folder")) {
+            QTRY_COMPARE(leftAhead().size(), 1);
+            const QString copy = where.packages + QLatin1Char('/') + leftAhead().constFirst();
+            QTRY_COMPARE(QFileInfo(copy).size(), QFileInfo(source).size());
+            made = inode(copy);
+        } else {
+            QVERIFY(leftAhead().isEmpty());
+        }
+        AppImage package;
+        QVERIFY(loadAndWait(package, source, LoadExpect::Readable));
+        package.setName(QStringLiteral("Demo"));
+        package.setCopyAhead(&ahead);
+        if (change == QLatin1String("changed")) {
+            // Appended to, as a download still being written would be.
+            QFile file(source);
+            QVERIFY(file.open(QIODevice::Append));
+            QVERIFY(file.write("more") == 4);
+            file.close();
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(
+                file.setFileTime(QDateTime::currentDateTime().addSecs(5), QFileDevice::FileModificationTime));
+        } else if (change == QLatin1String("stopped")) {
+            ahead.stop();
+        }
+        QVERIFY(package.install());
+        QCOMPARE(readFile(installed), readFile(source));
+        QVERIFY(QFileInfo(installed).isExecutable());
+        // The copy made ahead is the installed file itself, or else it was not used.
+        QCOMPARE(made != 0 && inode(installed) == made, linked);
+        Core::clearTmp(true);
+    }
+    // Whatever was not taken goes with the object.
+    QCOMPARE(leftAhead(), QStringList());
+    // Never over a file that is there.
+    const QString other = box.root() + QStringLiteral("/other.AppImage");
+    QVERIFY(writeFile(other, "mine"));
+    if (change.isEmpty()) {
+        PackageCopyAhead ahead(DataHome(box.dataHome()), source);
+        QVERIFY(!ahead.takeInto(other));
+        QCOMPARE(readFile(other), QByteArray("mine"));
+    }
 }
 
 QTEST_MAIN(TestInstall)

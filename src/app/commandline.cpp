@@ -4,6 +4,7 @@
 #include "core.h"
 #include "installedprograms.h"
 #include "launchercategories.h"
+#include "packagecopyahead.h"
 #include "packageload.h"
 #include "programupdate.h"
 #include "stopsignals.h"
@@ -21,11 +22,14 @@
 #include <QLocale>
 #include <QLoggingCategory>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTextStream>
 #include <QTranslator>
 
 #include <cstdio>
 #include <cstring>
+#include <future>
+#include <thread>
 
 namespace CommandLine {
 
@@ -168,18 +172,39 @@ int install(const QStringList &arguments, const QDir &startFolder)
                                                         QRegularExpression::CaseInsensitiveOption))))
         return usageError(tr("图标文件 %1 不存在。").arg(parser.value(icon)));
 
+    // The copy is the longest step of an install: it runs while the package loads.
+    PackageCopyAhead copyAhead(DataHome(Core::dataHome().path()), file);
     // The platform refuses to run unsigned packages without developer mode: installing is pointless.
     if (!Core::isUOSDevMode())
         return failure(tr("开发者模式未打开：系统不允许运行未经签名的软件，因此无法安装。"
                           "请在控制中心->通用->开发者模式中打开。"));
-    if (!Core::init())
+    if (!Core::init(false))
         return failure(tr("无法准备临时工作文件夹。") + QLatin1Char(' ') + Core::initError());
+    // The tidying every start does runs while the package loads. The install waits until it has let
+    // go of the data home; every way out waits for all of it.
+    std::promise<void> dataHomeFree;
+    std::future<void> tidiedDataHome = dataHomeFree.get_future();
+    std::thread tidying([&dataHomeFree] {
+        bool told = false;
+        Core::autoRemoveApp([&dataHomeFree, &told] {
+            dataHomeFree.set_value();
+            told = true;
+        });
+        if (!told)
+            dataHomeFree.set_value();
+    });
+    const auto tidied = [&tidying] {
+        if (tidying.joinable())
+            tidying.join();
+    };
+    const auto waitForTidying = qScopeGuard(tidied);
 
     PackageLoad package;
     QEventLoop loop;
     // A stop signal ends the load at once; an install it cancels, and the loop ends once that has
     // taken back what it made.
-    StopSignals::watch(&loop, [&package, &loop](int) {
+    StopSignals::watch(&loop, [&package, &loop, &copyAhead](int) {
+        copyAhead.stop();
         if (package.isInstalling())
             package.cancelInstall();
         else
@@ -189,7 +214,8 @@ int install(const QStringList &arguments, const QDir &startFolder)
     package.load(file);
     loop.exec();
     // Nothing of the run stays behind, as when the wizard closes.
-    const auto finish = [](int status) {
+    const auto finish = [&tidied](int status) {
+        tidied();
         Core::removeWorkArea();
         return status;
     };
@@ -239,11 +265,13 @@ int install(const QStringList &arguments, const QDir &startFolder)
         package.setIconChoice(QStringLiteral("application-x-executable"), false);
     }
 
+    tidiedDataHome.wait();
     bool twinFound = false;
     const InstalledProgram twin = package.installedTwin(&twinFound);
     if (twinFound && !parser.isSet(replace))
         return finish(failure(tr("已经安装了“%1”；要替换它，请加上 --replace。").arg(twin.name)));
     package.setReplace(parser.isSet(replace));
+    package.setCopyAhead(&copyAhead);
     bool installed = false;
     QObject::connect(&package, &PackageLoad::installFinished, &loop, [&installed, &loop](bool ok) {
         installed = ok;

@@ -347,4 +347,21 @@ bool removeTree(const QString &path)
     return removed;
 }
 
+QStringList namesStartingWith(const QString &folder, const QString &prefix)
+{
+    QStringList names;
+    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return names;
+    const QByteArray start = QFile::encodeName(prefix);
+    while (const dirent *item = ::readdir(dir)) {
+        if (std::strncmp(item->d_name, start.constData(), size_t(start.size())) == 0 &&
+            std::strcmp(item->d_name, ".") != 0 && std::strcmp(item->d_name, "..") != 0)
+            names << QFile::decodeName(item->d_name);
+    }
+    ::closedir(dir);
+    names.sort();
+    return names;
+}
+
 } // namespace FileOps

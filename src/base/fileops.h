@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 
@@ -52,5 +53,9 @@ QString errorText(int error);
 bool removeTreeAt(int parent, const char *name, int *error);
 // The same for a path; a link or a file there goes itself. errno tells why when it returns false.
 bool removeTree(const QString &path);
+
+// The names in `folder` that start with `prefix`, of files of every kind, sorted; read from the
+// folder alone, without looking at each file, so that a folder of many stays cheap to search.
+QStringList namesStartingWith(const QString &folder, const QString &prefix);
 
 } // namespace FileOps

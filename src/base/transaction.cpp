@@ -267,13 +267,12 @@ void Transaction::forget()
     m_state = State();
 }
 
-bool Transaction::recover(const DataHome &layout)
+bool Transaction::recover(const DataHome &layout, Scope scope)
 {
     const QDir packages(layout.packages());
     bool acted = false;
     const qint64 self = QCoreApplication::applicationPid();
-    const QStringList names = packages.entryList({QStringLiteral(".orvexa-*")},
-                                                 QDir::Files | QDir::Dirs | QDir::Hidden | QDir::System);
+    const QStringList names = FileOps::namesStartingWith(layout.packages(), QStringLiteral(".orvexa-"));
     for (const QString &name : names) {
         const QString path = packages.filePath(name);
         if (name.startsWith(kJournalPrefix)) {
@@ -324,11 +323,13 @@ bool Transaction::recover(const DataHome &layout)
     }
     // Files being written under a temporary name when their writer died: beside the journals, the
     // records and the entries.
-    for (const QString &folder : {layout.packages(), layout.records(), layout.entries()}) {
-        const QDir dir(folder);
-        for (const QString &name : dir.entryList({QLatin1String(FileOps::kWritingPrefix) + QLatin1Char('*')},
-                                                 QDir::Files | QDir::Hidden))
-            acted = removeIfDead(dir.filePath(name), QLatin1String(FileOps::kWritingPrefix)) || acted;
+    QStringList folders{layout.packages()};
+    if (scope == Scope::Everything)
+        folders << layout.records() << layout.entries();
+    for (const QString &folder : qAsConst(folders)) {
+        for (const QString &name : FileOps::namesStartingWith(folder, QLatin1String(FileOps::kWritingPrefix)))
+            acted = removeIfDead(folder + QLatin1Char('/') + name, QLatin1String(FileOps::kWritingPrefix)) ||
+                    acted;
     }
     return acted;
 }

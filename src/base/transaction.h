@@ -51,7 +51,10 @@ public:
 
     // Finishes or takes back what dead processes left, and removes their temporary files. Returns
     // whether anything was done, so that the caller can refresh what depends on the files.
-    static bool recover(const DataHome &layout);
+    // Files half-written beside the records and entries are harmless until then; `Journals` leaves
+    // them to the next start, and so reads the packages folder alone.
+    enum class Scope { Everything, Journals };
+    static bool recover(const DataHome &layout, Scope scope = Scope::Everything);
 
 private:
     struct State

@@ -57,7 +57,9 @@ public:
 
     // Start-up and working area
     static bool isUOSDevMode();
-    static bool init();
+    // Prepares the working area and the data home; `removeOrphans` false leaves the tidying of what
+    // deleted entries left (autoRemoveApp) to the caller, who may run it beside other work.
+    static bool init(bool removeOrphans = true);
     // Why the last init() failed, for the user; empty when it succeeded.
     static QString initError();
     // Why the data home cannot take an installation, found by the last init(); empty when it can.
@@ -69,7 +71,9 @@ public:
     static void clearTmp(bool current);
     // The end of a run: its whole working folder goes, mounts released first, and its lock with it.
     static void removeWorkArea();
-    static void autoRemoveApp();
+    // `removed`, when given, is called once the data home is free for an install, which may be
+    // before this returns.
+    static void autoRemoveApp(const std::function<void()> &removed = {});
 
     // Classification and listing
     static FileType getFileType(const QString &path);

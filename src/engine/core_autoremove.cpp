@@ -2,8 +2,8 @@
 #include "datahome.h"
 #include "orphanremoval.h"
 
-void Core::autoRemoveApp()
+void Core::autoRemoveApp(const std::function<void()> &removed)
 {
     const DataHome layout(dataHome().path());
-    OrphanRemoval(layout).run();
+    OrphanRemoval(layout).run(removed);
 }

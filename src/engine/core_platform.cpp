@@ -16,11 +16,26 @@ QString &devModeFlag()
     return path;
 }
 
+// Deepin and UOS say so in os-release, or carry deepin-version; what names neither is another
+// system, where the platform library answers "community" for it.
+bool mayBeDeepinFamily()
+{
+    if (QFile::exists(QStringLiteral("/etc/deepin-version")))
+        return true;
+    QFile release(QStringLiteral("/etc/os-release"));
+    if (!release.open(QIODevice::ReadOnly))
+        return true; // nothing tells: the platform library is asked
+    const QByteArray text = release.read(64 * 1024).toLower();
+    return text.contains("deepin") || text.contains("uos") || text.contains("uniontech");
+}
+
 // The platform's own answer, from its core library (Dtk::Core::DSysInfo::isCommunityEdition()).
-// It is loaded only when asked: its library and the dozen it brings cost a command that never
-// installs more than the rest of its start-up.
+// It is loaded only when asked, and only on the platform itself: its library and the dozen it
+// brings cost a command that never installs more than the rest of its start-up.
 bool platformSaysCommunity()
 {
+    if (!mayBeDeepinFamily())
+        return true;
     QLibrary library(QStringLiteral("dtkcore"), 5);
     using Query = bool (*)();
     const auto query =
@@ -61,7 +76,6 @@ bool Core::isUOSDevMode()
 {
     QFile flag(devModeFlag());
     const QString text = flag.open(QIODevice::ReadOnly) ? QString::fromUtf8(flag.readAll()) : QString();
-    if (communityQuery()())
-        return true;
-    return text.startsWith(QLatin1Char('1'));
+    // Developer mode on answers it whatever the edition.
+    return text.startsWith(QLatin1Char('1')) || communityQuery()();
 }

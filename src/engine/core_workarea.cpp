@@ -165,7 +165,7 @@ bool isWritableFolder(const QString &path, int *error)
 
 } // namespace
 
-bool Core::init()
+bool Core::init(bool removeOrphans)
 {
     initErrorText.clear();
     dataHomeErrorText.clear();
@@ -245,7 +245,8 @@ bool Core::init()
 
     m_tmpDir = QDir(temp + QLatin1Char('/') + name);
     QDir::setCurrent(m_tmpDir.path());
-    autoRemoveApp();
+    if (removeOrphans)
+        autoRemoveApp();
     return true;
 }
 

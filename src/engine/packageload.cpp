@@ -274,6 +274,7 @@ InstallRequest PackageLoad::installRequest(const QByteArray &iconPicture) const
     request.hasReplaceTarget = m_hasReplaceTarget;
     request.replaceTarget = m_replaceTarget;
     request.adoptPackage = m_adoptPackage;
+    request.copyAhead = m_copyAhead;
     return request;
 }
 
@@ -302,6 +303,11 @@ void PackageLoad::setReplaceTarget(const InstalledProgram &program)
 void PackageLoad::setAdoptPackage(bool adopt)
 {
     m_adoptPackage = adopt;
+}
+
+void PackageLoad::setCopyAhead(PackageCopyAhead *copy)
+{
+    m_copyAhead = copy;
 }
 
 PackageSignature PackageLoad::signature() const

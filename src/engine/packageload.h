@@ -15,6 +15,7 @@
 #include <atomic>
 
 class Extraction;
+class PackageCopyAhead;
 
 // A package: what loading found in it, what was chosen for it, and the two operations that load
 // and install it. Needs nothing but QtCore, so that the command line runs without a display; the
@@ -62,6 +63,9 @@ public:
     // The package file is a download of our own that nobody else uses: install() links it into place
     // instead of copying it, which for a large package saves writing it a second time.
     void setAdoptPackage(bool adopt);
+    // A copy of the package made while it loaded, which the install links into place; it must
+    // outlive the install.
+    void setCopyAhead(PackageCopyAhead *copy);
     // The installed program that install() would replace; *found is false when there is none.
     InstalledProgram installedTwin(bool *found) const;
     // The package's signature, checked while it loads; known once loadFinish() is emitted.
@@ -118,6 +122,7 @@ private:
     bool m_replace = false;
     bool m_hasReplaceTarget = false;
     bool m_adoptPackage = false;
+    PackageCopyAhead *m_copyAhead = nullptr;
     InstalledProgram m_replaceTarget;
     QFuture<PackageSignature> m_signatureCheck;
     PackageSignature m_signature;

@@ -1,5 +1,7 @@
 #include "installation.h"
 
+#include "packagecopyahead.h"
+
 #include "core.h"
 #include "datahomelock.h"
 #include "desktopdatabase.h"
@@ -80,7 +82,7 @@ bool Installation::run()
         qDebug() << "INSTALL-ERROR:锁定数据目录" << lock.error();
         return fail(lock.error());
     }
-    if (Transaction::recover(layout))
+    if (Transaction::recover(layout, Transaction::Scope::Journals))
         InstalledPrograms::refreshDatabases(layout);
 
     // Replacing an installed version keeps its home folder and its entry's file name, so that the
@@ -370,8 +372,9 @@ int Installation::copyPackageBytes(const QString &installed)
 {
     // link(2) never replaces what is there, as the copy does not; on another file system it fails,
     // and the copy goes ahead.
-    const bool linked = m_request.adoptPackage && ::link(QFile::encodeName(m_request.path).constData(),
-                                                         QFile::encodeName(installed).constData()) == 0;
+    const bool linked = (m_request.adoptPackage && ::link(QFile::encodeName(m_request.path).constData(),
+                                                          QFile::encodeName(installed).constData()) == 0) ||
+                        (m_request.copyAhead && m_request.copyAhead->takeInto(installed));
     FileOps::CopyControl control;
     control.stop = &m_stop;
     control.copied = &m_copied;

@@ -19,6 +19,8 @@ class Transaction;
 
 // What an install works from: the loaded package and what the user chose for it, copied when it
 // starts, so that it can run on the pool while the window lives on.
+class PackageCopyAhead;
+
 struct InstallRequest
 {
     QString path; // the package file
@@ -34,8 +36,9 @@ struct InstallRequest
     PackageSignature signature;
     bool replace = false; // an installed program of the same name or package file may be replaced
     bool hasReplaceTarget = false;
-    InstalledProgram replaceTarget; // the program an update replaces, whatever the name
-    bool adoptPackage = false;      // the package file is ours alone: linked into place, not copied
+    InstalledProgram replaceTarget;        // the program an update replaces, whatever the name
+    bool adoptPackage = false;             // the package file is ours alone: linked into place, not copied
+    PackageCopyAhead *copyAhead = nullptr; // a copy made while the package loaded, to link into place
 };
 
 // One install into the data home, as one transaction under the data-home lock: the package copy,

@@ -7,11 +7,11 @@
 #include "installedprograms.h"
 #include "transaction.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDataStream>
 #include <QDebug>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
@@ -23,12 +23,13 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
 
 // Bumped whenever what the index holds changes meaning: an index of another version is ignored.
-constexpr quint32 kIndexVersion = 3;
+constexpr quint32 kIndexVersion = 4;
 constexpr qint64 kSettledNanoseconds = 2000000000;
 
 struct Listed
@@ -66,6 +67,27 @@ bool listFolder(const QString &folder, QList<Listed> *found)
     return true;
 }
 
+// Whether `folder` holds a regular file (links followed), read until the first one is found.
+bool holdsAnyFile(const QString &folder)
+{
+    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return false;
+    bool found = false;
+    while (const dirent *item = ::readdir(dir)) {
+        if (item->d_type == DT_REG) {
+            found = true;
+        } else if (item->d_type == DT_LNK || item->d_type == DT_UNKNOWN) {
+            struct stat info;
+            found = ::fstatat(::dirfd(dir), item->d_name, &info, 0) == 0 && S_ISREG(info.st_mode);
+        }
+        if (found)
+            break;
+    }
+    ::closedir(dir);
+    return found;
+}
+
 qint64 modifiedAt(const QString &path)
 {
     struct stat info;
@@ -93,19 +115,30 @@ QDataStream &operator>>(QDataStream &stream, OrphanRemoval::Seen &seen)
 
 OrphanRemoval::OrphanRemoval(const DataHome &layout) : m_layout(layout) {}
 
-void OrphanRemoval::run()
+void OrphanRemoval::run(const std::function<void()> &removed)
+{
+    QPair<qint64, qint64> folders;
+    const bool keep = removeOrphans(&folders);
+    // The lock is free again: whoever waits for the data home goes on while the index is written.
+    if (removed)
+        removed();
+    if (keep)
+        saveIndex(folders);
+}
+
+bool OrphanRemoval::removeOrphans(QPair<qint64, qint64> *keptFolders)
 {
     const QString packageDir = m_layout.packages();
     // An empty data home stays as it is: not even the lock's file is made.
-    if (!QDirIterator(packageDir, QDir::Files | QDir::Hidden).hasNext())
-        return;
+    if (!holdsAnyFile(packageDir))
+        return false;
     if (unchangedSinceLastCheck(folderTimes()))
-        return;
+        return false;
     // Start-up never waits: while another run installs, its new copy has no entry yet.
     DataHomeLock lock(m_layout);
     if (!lock.tryLock()) {
         qDebug() << "Removal skipped:" << lock.error();
-        return;
+        return false;
     }
     if (Transaction::recover(m_layout))
         InstalledPrograms::refreshDatabases(m_layout);
@@ -113,20 +146,25 @@ void OrphanRemoval::run()
     // Taken before the folders are read: what changes while they are read is read at the next start.
     const QPair<qint64, qint64> folders = folderTimes();
     loadIndex();
+    // The two folders are read side by side; the entries are needed only when there are packages,
+    // which is nearly always.
+    QHash<QString, Seen> entries;
+    bool entriesRead = false;
+    std::thread readingEntries([this, &entries, &entriesRead] { entriesRead = readEntries(&entries); });
     QHash<QString, Seen> packages;
     bool busy = false;
     readPackages(&packages, &busy);
+    readingEntries.join();
     bool anyPackage = false;
     for (const Seen &seen : qAsConst(packages))
         anyPackage = anyPackage || seen.package;
     if (!anyPackage) {
         m_packages = packages;
-        saveIndex(busy ? QPair<qint64, qint64>(0, 0) : folders);
-        return;
+        *keptFolders = busy ? QPair<qint64, qint64>(0, 0) : folders;
+        return true;
     }
-    QHash<QString, Seen> entries;
-    if (!readEntries(&entries))
-        return;
+    if (!entriesRead)
+        return false;
 
     QSet<QString> referenced;
     for (const Seen &entry : qAsConst(entries)) {
@@ -139,7 +177,7 @@ void OrphanRemoval::run()
             orphans << it.key();
     }
     if (!orphans.isEmpty() && !recordsReadable(packages))
-        return;
+        return false;
     std::sort(orphans.begin(), orphans.end(),
               [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
     bool removedMade = false;
@@ -156,7 +194,8 @@ void OrphanRemoval::run()
         packages.clear();
     m_entries = entries;
     m_packages = packages;
-    saveIndex(busy ? QPair<qint64, qint64>(0, 0) : folders);
+    *keptFolders = busy ? QPair<qint64, qint64>(0, 0) : folders;
+    return true;
 }
 
 void OrphanRemoval::readPackages(QHash<QString, Seen> *packages, bool *busy)
@@ -164,9 +203,11 @@ void OrphanRemoval::readPackages(QHash<QString, Seen> *packages, bool *busy)
     QList<Listed> listed;
     if (!listFolder(m_layout.packages(), &listed))
         return;
+    // This run's own copy made ahead is no other run's transaction.
+    const QString own = QStringLiteral(".orvexa-new-%1-").arg(QCoreApplication::applicationPid());
     for (const Listed &file : qAsConst(listed)) {
         if (file.name.startsWith(QLatin1Char('.'))) {
-            *busy = *busy || file.name.startsWith(QLatin1String(".orvexa-"));
+            *busy = *busy || (file.name.startsWith(QLatin1String(".orvexa-")) && !file.name.startsWith(own));
             continue;
         }
         if (!file.regular)
@@ -293,6 +334,7 @@ bool OrphanRemoval::unchangedSinceLastCheck(const QPair<qint64, qint64> &folders
     if (folders.first == 0 || folders.second == 0 || !file.open(QIODevice::ReadOnly))
         return false;
     QDataStream stream(&file);
+    stream.setByteOrder(QDataStream::LittleEndian);
     quint32 version = 0;
     QString root;
     QPair<qint64, qint64> checked;
@@ -309,6 +351,7 @@ void OrphanRemoval::loadIndex()
     if (!file.open(QIODevice::ReadOnly))
         return;
     QDataStream stream(&file);
+    stream.setByteOrder(QDataStream::LittleEndian);
     quint32 version = 0;
     QString root;
     QPair<qint64, qint64> checked;
@@ -337,6 +380,8 @@ void OrphanRemoval::saveIndex(const QPair<qint64, qint64> &folders) const
     const auto settled = [now](qint64 time) { return now - time >= kSettledNanoseconds ? time : 0; };
     QByteArray bytes;
     QDataStream stream(&bytes, QIODevice::WriteOnly);
+    // The machine's own order: strings are then copied as they are, not turned byte by byte.
+    stream.setByteOrder(QDataStream::LittleEndian);
     stream << kIndexVersion << m_layout.root() << qMakePair(settled(folders.first), settled(folders.second))
            << m_entries << m_packages;
     if (!QDir().mkpath(QFileInfo(path).path()) || !FileOps::writeReplacing(path, bytes))

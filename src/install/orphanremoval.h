@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // What every start tidies in the data home: a transaction that a dead run left is finished or
 // taken back, and package copies that no entry starts any more go, with the icon, file types and
 // record their install made; their home folders stay. Start-up never waits for another run: while
@@ -22,7 +24,9 @@ class OrphanRemoval
 public:
     explicit OrphanRemoval(const DataHome &layout);
 
-    void run();
+    // `removed`, when given, is called once the data home is free again, before the index of what
+    // was found is written.
+    void run(const std::function<void()> &removed = {});
 
     // A file as the last check saw it, and what it found in it.
     struct Seen
@@ -34,6 +38,8 @@ public:
     };
 
 private:
+    // Removes what no entry starts; true when the index is to be kept, with the folders' times.
+    bool removeOrphans(QPair<qint64, qint64> *keptFolders);
     // The entries and their references, reading only what changed; false when one cannot be read
     // (it may name any package, and then nothing is removed this time) or the folder is empty.
     bool readEntries(QHash<QString, Seen> *entries);

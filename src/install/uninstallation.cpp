@@ -33,7 +33,7 @@ QStringList Uninstallation::run(bool *removed)
         qDebug() << "UNINSTALL-ERROR:锁定数据目录" << lock.error();
         return {lock.error()};
     }
-    Transaction::recover(m_layout);
+    Transaction::recover(m_layout, Transaction::Scope::Journals);
     // Once the entry is gone the program is; should this process die then, the next start removes
     // the rest as written down here.
     Transaction transaction(m_layout);
