@@ -20,9 +20,11 @@ DWIDGET_USE_NAMESPACE
 
 namespace {
 
-// The drop area alone, and beside what is known about an opened package: the pictures still fit.
+// The drop area alone, and beside what is known about an opened package, with smaller pictures.
 constexpr int kDropAreaHeight = 230;
-constexpr int kDropAreaHeightWithFacts = 150;
+constexpr int kDropAreaHeightWithFacts = 112;
+constexpr int kPictureSize = 128;
+constexpr int kPictureSizeWithFacts = 96;
 
 const char kRestingStyle[] = "QWidget{border:2px dashed rgba(130,130,130,.4);}QLabel{border:0;}";
 
@@ -69,11 +71,11 @@ OpenFilePage::OpenFilePage(QWidget *parent) : Page(parent)
     m_packageIconLabel = new QLabel;
     m_packageIconLabel->setObjectName(QStringLiteral("packageIconLabel"));
     m_packageIconLabel->setPixmap(QIcon::fromTheme(QStringLiteral("application-x-executable"))
-                                      .pixmap(128, 128, QIcon::Normal, QIcon::Off));
+                                      .pixmap(kPictureSize, kPictureSize, QIcon::Normal, QIcon::Off));
     m_isoIconLabel = new QLabel;
     m_isoIconLabel->setObjectName(QStringLiteral("isoIconLabel"));
     m_isoIconLabel->setPixmap(QIcon::fromTheme(QStringLiteral("application-x-iso9660-appimage"))
-                                  .pixmap(128, 128, QIcon::Normal, QIcon::Off));
+                                  .pixmap(kPictureSize, kPictureSize, QIcon::Normal, QIcon::Off));
 
     m_dropArea = new QWidget;
     m_dropArea->setObjectName(QStringLiteral("dropArea"));
@@ -184,7 +186,7 @@ void OpenFilePage::open(const QString &path)
     // Loading refuses a file of neither kind at once; the package loaded before stays usable.
     if (AppImage::file->loadRefused()) {
         m_messageLabel->setText(AppImage::file->loadError());
-        m_dropArea->setFixedHeight(kDropAreaHeightWithFacts);
+        makeRoomForFacts();
         return;
     }
 
@@ -193,12 +195,23 @@ void OpenFilePage::open(const QString &path)
     m_signatureInvalid = false;
     m_path = path;
     m_pathLabel->setText(tr("文件路径：") + path);
-    m_dropArea->setFixedHeight(kDropAreaHeightWithFacts);
+    makeRoomForFacts();
     m_nextButton->setEnabled(false);
     m_openButton->setEnabled(false);
     setAcceptDrops(false);
     m_spinner->start();
     m_spinner->show();
+}
+
+void OpenFilePage::makeRoomForFacts()
+{
+    if (m_dropArea->maximumHeight() == kDropAreaHeightWithFacts)
+        return;
+    m_dropArea->setFixedHeight(kDropAreaHeightWithFacts);
+    m_packageIconLabel->setPixmap(QIcon::fromTheme(QStringLiteral("application-x-executable"))
+                                      .pixmap(kPictureSizeWithFacts, kPictureSizeWithFacts));
+    m_isoIconLabel->setPixmap(QIcon::fromTheme(QStringLiteral("application-x-iso9660-appimage"))
+                                  .pixmap(kPictureSizeWithFacts, kPictureSizeWithFacts));
 }
 
 void OpenFilePage::onLoadFinished()

@@ -35,6 +35,8 @@ protected:
     void dropEvent(QDropEvent *event) override;
 
 private:
+    // Once there is something to say about a package, the drop area gives it room.
+    void makeRoomForFacts();
     void onLoadFinished();
 
     QWidget *m_dropArea;

@@ -66,8 +66,21 @@ void RegFileItem::drawForeground(QRect rect, QPainter *painter, int column, int 
     const int iconSide = static_cast<int>(0.8 * h);
     painter->drawPixmap(QRect(iconX, iconY, iconSide, iconSide), m_info.icon);
 
-    const QString text = m_info.name + QLatin1Char('(') + m_info.pattern + QLatin1Char(')');
-    painter->drawText(QRect(x + h, y, w - 2 * h, h), Qt::AlignLeft | Qt::AlignVCenter, text);
+    const QRect room(x + h, y, w - h - h / 4, h);
+    painter->drawText(room, Qt::AlignLeft | Qt::AlignVCenter,
+                      shownText(painter->fontMetrics(), room.width()));
+}
+
+QString RegFileItem::shownText(const QFontMetrics &metrics, int width) const
+{
+    const QString patterns = QStringLiteral(" (") + m_info.pattern + QLatin1Char(')');
+    const QString whole = m_info.name + patterns;
+    if (metrics.horizontalAdvance(whole) <= width)
+        return whole;
+    const int left = width - metrics.horizontalAdvance(patterns);
+    if (left > metrics.horizontalAdvance(QStringLiteral("MMM")))
+        return metrics.elidedText(m_info.name, Qt::ElideRight, left) + patterns;
+    return metrics.elidedText(whole, Qt::ElideRight, width);
 }
 
 RegFileView::RegFileView(QWidget *parent) : DSimpleListView(parent)

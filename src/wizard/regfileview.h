@@ -14,7 +14,7 @@ struct ItemInfo
     QString pattern;
 };
 
-// A file type drawn as its icon followed by "name(pattern)"; even rows are shaded.
+// A file type drawn as its icon followed by "name (pattern)"; even rows are shaded.
 class RegFileItem : public Dtk::Widget::DSimpleListItem
 {
     Q_OBJECT
@@ -27,6 +27,8 @@ public:
                         bool isHover) override;
 
     ItemInfo info() const { return m_info; }
+    // The text as drawn in `width` pixels: a name too long is cut short with "…", the patterns stay.
+    QString shownText(const QFontMetrics &metrics, int width) const;
 
 private:
     ItemInfo m_info;

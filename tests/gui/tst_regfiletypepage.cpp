@@ -81,6 +81,8 @@ private slots:
     void iconSquare_data();
     void iconSquare();
     void textStartsAfterTheIconColumn();
+    void longNamesAreCutShortKeepingThePatterns_data();
+    void longNamesAreCutShortKeepingThePatterns();
     void renderedViewAlternates_data();
     void renderedViewAlternates();
 };
@@ -287,6 +289,39 @@ void TestRegFileTypePage::iconSquare()
     QVERIFY(image.pixelColor(square.bottomRight() + QPoint(1, 1)) != red);
     QVERIFY(image.pixelColor(square.left() - 1, square.center().y()) != red);
     QVERIFY(image.pixelColor(square.right() + 1, square.center().y()) != red);
+}
+
+void TestRegFileTypePage::longNamesAreCutShortKeepingThePatterns_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QString>("shown"); // empty: cut short, see the checks
+    QTest::newRow("fits") << "Text"
+                          << "*.txt" << 400 << "Text (*.txt)";
+    QTest::newRow("long name, patterns kept") << "application/x-demo-project document · new file type"
+                                              << "*.demoproj" << 300 << "";
+    QTest::newRow("patterns alone too long") << "Doc"
+                                             << "*.a *.b *.c *.d *.e *.f *.g *.h *.i" << 60 << "";
+}
+
+void TestRegFileTypePage::longNamesAreCutShortKeepingThePatterns()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, pattern);
+    QFETCH(int, width);
+    QFETCH(QString, shown);
+    const RegFileItem item(QPixmap(), name, pattern);
+    const QFontMetrics metrics(QApplication::font());
+    const QString text = item.shownText(metrics, width);
+    QVERIFY2(metrics.horizontalAdvance(text) <= width, qPrintable(text));
+    if (!shown.isEmpty()) {
+        QCOMPARE(text, shown);
+        return;
+    }
+    QVERIFY2(text.contains(QChar(0x2026)), qPrintable(text));
+    if (metrics.horizontalAdvance(QStringLiteral(" (") + pattern + QLatin1Char(')')) < width / 2)
+        QVERIFY2(text.endsWith(QStringLiteral(" (") + pattern + QLatin1Char(')')), qPrintable(text));
 }
 
 void TestRegFileTypePage::textStartsAfterTheIconColumn()

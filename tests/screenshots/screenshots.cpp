@@ -211,6 +211,8 @@ int main(int argc, char *argv[])
 {
     DApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("orvexa"));
+    // Read against the folder it was started in, before the catalogues' folder becomes current.
+    const QString outDir = argc < 2 ? QString() : QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
     // The catalogues of the locale it runs in, loaded as the program loads them; the build tree keeps
     // ours in translations/ beside the executable.
     QDir::setCurrent(QStringLiteral(ORVEXA_RUNTIME_DIR));
@@ -222,7 +224,6 @@ int main(int argc, char *argv[])
         QTextStream(stderr) << "usage: screenshots <output folder>\n";
         return 2;
     }
-    const QString outDir = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
     QDir().mkpath(outDir);
 
     bool ok = true;
