@@ -66,14 +66,14 @@ void RegFileItem::drawForeground(QRect rect, QPainter *painter, int column, int 
     const int iconSide = static_cast<int>(0.8 * h);
     painter->drawPixmap(QRect(iconX, iconY, iconSide, iconSide), m_info.icon);
 
-    const QRect room(x + h, y, w - h - h / 4, h);
+    const QRect room(x + h, y, w - 2 * h, h);
     painter->drawText(room, Qt::AlignLeft | Qt::AlignVCenter,
                       shownText(painter->fontMetrics(), room.width()));
 }
 
 QString RegFileItem::shownText(const QFontMetrics &metrics, int width) const
 {
-    const QString patterns = QStringLiteral(" (") + m_info.pattern + QLatin1Char(')');
+    const QString patterns = QLatin1Char('(') + m_info.pattern + QLatin1Char(')');
     const QString whole = m_info.name + patterns;
     if (metrics.horizontalAdvance(whole) <= width)
         return whole;

@@ -14,7 +14,7 @@ struct ItemInfo
     QString pattern;
 };
 
-// A file type drawn as its icon followed by "name (pattern)"; even rows are shaded.
+// A file type drawn as its icon followed by "name(pattern)"; even rows are shaded.
 class RegFileItem : public Dtk::Widget::DSimpleListItem
 {
     Q_OBJECT

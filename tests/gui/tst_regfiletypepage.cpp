@@ -298,7 +298,7 @@ void TestRegFileTypePage::longNamesAreCutShortKeepingThePatterns_data()
     QTest::addColumn<int>("width");
     QTest::addColumn<QString>("shown"); // empty: cut short, see the checks
     QTest::newRow("fits") << "Text"
-                          << "*.txt" << 400 << "Text (*.txt)";
+                          << "*.txt" << 400 << "Text(*.txt)";
     QTest::newRow("long name, patterns kept") << "application/x-demo-project document · new file type"
                                               << "*.demoproj" << 300 << "";
     QTest::newRow("patterns alone too long") << "Doc"
@@ -320,8 +320,9 @@ void TestRegFileTypePage::longNamesAreCutShortKeepingThePatterns()
         return;
     }
     QVERIFY2(text.contains(QChar(0x2026)), qPrintable(text));
-    if (metrics.horizontalAdvance(QStringLiteral(" (") + pattern + QLatin1Char(')')) < width / 2)
-        QVERIFY2(text.endsWith(QStringLiteral(" (") + pattern + QLatin1Char(')')), qPrintable(text));
+    const QString patterns = QLatin1Char('(') + pattern + QLatin1Char(')');
+    if (metrics.horizontalAdvance(patterns) < width / 2)
+        QVERIFY2(text.endsWith(patterns), qPrintable(text));
 }
 
 void TestRegFileTypePage::textStartsAfterTheIconColumn()
