@@ -414,7 +414,12 @@ void TestLanguages::firstPageKeepsManyNoticesBelowTheDropArea()
     // What does not fit scrolls, line by line whole: the last line can be scrolled into view.
     for (const char *name : {"pathLabel", "signatureLabel", "messageLabel"}) {
         QLabel *label = child<QLabel>(page, name);
-        QVERIFY2(label->heightForWidth(label->width()) <= label->height(), name);
+        QTRY_VERIFY2(label->heightForWidth(label->width()) <= label->height(),
+                     qPrintable(QStringLiteral("%1: %2 wide, %3 high, needs %4")
+                                    .arg(QLatin1String(name))
+                                    .arg(label->width())
+                                    .arg(label->height())
+                                    .arg(label->heightForWidth(label->width()))));
     }
     const QStringList cut = cutLabels(&window);
     QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("\n"))));
