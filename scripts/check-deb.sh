@@ -283,7 +283,7 @@ check "the entry's icon is installed in hicolor: scalable, 48 and 128 px" icon_i
 screenshots_exist() {
     local url width height file ok=0
     while read -r width height url; do
-        file=$source_dir/docs/screenshots/${url##*/}
+        file=$source_dir/docs/screenshots/${url#*/docs/screenshots/}
         if [ ! -f "$file" ]; then
             say "no $file for $url"
             ok=1
