@@ -77,23 +77,30 @@ QIcon programIcon(const QString &icon)
 
 } // namespace
 
+QListView *InstalledProgramsDialog::makeList(const QString &name, const QString &accessibleName,
+                                             QStandardItemModel *model)
+{
+    auto *list = new DListView;
+    list->setObjectName(name);
+    list->setAccessibleName(accessibleName);
+    list->setModel(model);
+    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    list->setItemSpacing(2);
+    list->setBackgroundType(DStyledItemDelegate::RoundedBackground);
+    // The row menu and the Delete key (eventFilter).
+    list->installEventFilter(this);
+    list->viewport()->installEventFilter(this);
+    return list;
+}
+
 InstalledProgramsDialog::InstalledProgramsDialog(QWidget *parent) : QDialog(parent)
 {
     setWindowTitle(tr("已安装的程序"));
     resize(760, 520);
     m_programs = new QStandardItemModel(this);
-    auto *list = new DListView;
-    m_list = list;
-    m_list->setObjectName(QStringLiteral("programList"));
-    m_list->setAccessibleName(tr("已安装的程序"));
-    m_list->setModel(m_programs);
-    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list = makeList(QStringLiteral("programList"), tr("已安装的程序"), m_programs);
     m_list->setIconSize(QSize(40, 40));
-    list->setItemSpacing(2);
-    list->setBackgroundType(DStyledItemDelegate::RoundedBackground);
-    m_list->installEventFilter(this);
-    m_list->viewport()->installEventFilter(this);
     m_empty =
         new QLabel(tr("用 Orvexa 安装的程序会列在这里，在这里可以更新、卸载它们，或打开它们的私有主目录。\n"
                       "要安装程序，请在 Orvexa 的主窗口中打开它的 AppImage 软件包，"
@@ -116,18 +123,8 @@ InstalledProgramsDialog::InstalledProgramsDialog(QWidget *parent) : QDialog(pare
 
     m_homesTitle = new QLabel(tr("已卸载程序留下的主目录"));
     m_homes = new QStandardItemModel(this);
-    auto *homes = new DListView;
-    m_homesList = homes;
-    m_homesList->setObjectName(QStringLiteral("homesList"));
-    m_homesList->setAccessibleName(tr("已卸载程序留下的主目录"));
-    m_homesList->setModel(m_homes);
-    m_homesList->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_homesList->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_homesList = makeList(QStringLiteral("homesList"), tr("已卸载程序留下的主目录"), m_homes);
     m_homesList->setMaximumHeight(150);
-    homes->setItemSpacing(2);
-    homes->setBackgroundType(DStyledItemDelegate::RoundedBackground);
-    m_homesList->installEventFilter(this);
-    m_homesList->viewport()->installEventFilter(this);
     m_homesTitle->setBuddy(m_homesList);
     m_homesNone = new QLabel(tr("卸载程序时保留的私有主目录会列在这里。现在没有这样的主目录。"));
     m_homesNone->setObjectName(QStringLiteral("noHomesLabel"));

@@ -70,6 +70,8 @@ private:
         QString text;
     };
 
+    // One of the dialog's two lists, in the look of Deepin's own, with its row menu and keys.
+    QListView *makeList(const QString &name, const QString &accessibleName, QStandardItemModel *model);
     void uninstall(const QString &entry);
     void refreshHomes();
     // Rebuilds the actions of a program's row from what is known about it now.
