@@ -7,12 +7,12 @@ packages=(
     cmake make g++ pkg-config python3
     qtbase5-dev qtbase5-dev-tools libqt5svg5-dev qttools5-dev qttools5-dev-tools
     libdtkwidget-dev libdtkgui-dev libdtkcore-dev dde-qt5integration deepin-icon-theme fonts-noto-cjk
-    libxcb1-dev qttranslations5-l10n
+    libxcb1-dev libxcb-res0-dev qttranslations5-l10n
     # Loading reads the packages' squashfs payloads in-process.
     libsquashfs-dev
     shared-mime-info squashfs-tools fuseiso fuse xorriso
     desktop-file-utils libglib2.0-bin libglib2.0-dev xdg-utils python3-gi gir1.2-glib-2.0
-    xvfb xauth x11-utils xdotool imagemagick locales clang-format
+    xvfb xauth x11-utils libx11-dev xdotool imagemagick locales clang-format
     zsync gnupg gpgv gpg-agent
     # The build renders the icon's PNG sizes from its SVG, and makes the Traditional Chinese
     # catalogues with OpenCC.

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 class QCommandLineParser;
+class QCoreApplication;
 
 // What the commands of the command line share: exit statuses, how they speak, and the commands
 // that live in files of their own.
@@ -14,6 +15,8 @@ namespace CommandLine {
 enum Status { Success = 0, Failure = 1, Usage = 2 };
 
 QString tr(const char *text);
+// The program's catalogue and Qt's own for the user's language.
+void loadTranslations(QCoreApplication &app);
 // One line on `stream`, in the locale's encoding.
 void say(FILE *stream, const QString &text);
 QString usage();

@@ -32,6 +32,13 @@ public:
     {
         return records() + QLatin1Char('/') + packageFileName + QStringLiteral(".json");
     }
+    // What each program wrote on standard error in its last runs, kept by the launcher script as
+    // <package file name>.log, .log.1 and .log.2.
+    QString logs() const { return packages() + QStringLiteral("/logs"); }
+    QString logFile(const QString &packageFileName) const
+    {
+        return logs() + QLatin1Char('/') + packageFileName + QStringLiteral(".log");
+    }
     // The desktop entry file for an entry name (already fitted to a file name).
     QString entryFile(const QString &entryName) const
     {

@@ -1,10 +1,12 @@
 #include "installedprograms.h"
 
 #include "confineddeletion.h"
+#include "datahomelock.h"
 #include "desktopentry.h"
 #include "fileops.h"
 #include "shortcommand.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -13,6 +15,7 @@
 
 #include <algorithm>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace InstalledPrograms {
 
@@ -58,7 +61,8 @@ QList<InstalledProgram> list(const DataHome &layout, const QString &locale)
     const QStringList entries = QDir(layout.entries()).entryList({QStringLiteral("*.desktop")}, QDir::Files);
     for (const QString &fileName : entries) {
         bool ours = false;
-        const InstalledProgram program = read(layout, layout.entries() + QLatin1Char('/') + fileName, locale, &ours);
+        const InstalledProgram program =
+            read(layout, layout.entries() + QLatin1Char('/') + fileName, locale, &ours);
         if (ours)
             programs.append(program);
     }
@@ -104,6 +108,41 @@ bool writeRecord(const DataHome &layout, const InstallRecord &record)
 {
     return QDir().mkpath(layout.records()) &&
            FileOps::writeReplacing(layout.recordFile(QFileInfo(record.package).fileName()), record.toJson());
+}
+
+bool changeRecord(const DataHome &layout, const QString &package,
+                  const std::function<void(InstallRecord &)> &change, QString *error)
+{
+    DataHomeLock lock(layout);
+    if (!lock.lock()) {
+        *error = lock.error();
+        return false;
+    }
+    bool exists = false;
+    bool ok = false;
+    InstallRecord record = readRecord(layout, package, &exists, &ok);
+    if (!exists || !ok) {
+        *error = exists ? QCoreApplication::translate("InstalledPrograms", "无法读取安装记录 %1。")
+                              .arg(layout.recordFile(QFileInfo(package).fileName()))
+                        : QCoreApplication::translate(
+                              "InstalledPrograms",
+                              "这个程序没有安装记录（它是由旧版本安装的）。重新安装后即可更改。");
+        return false;
+    }
+    change(record);
+    if (!writeRecord(layout, record)) {
+        *error = QCoreApplication::translate("InstalledPrograms", "无法写入安装记录 %1：%2。")
+                     .arg(layout.recordFile(QFileInfo(package).fileName()), FileOps::errorText(errno));
+        return false;
+    }
+    return true;
+}
+
+void removeLogs(const DataHome &layout, const QString &packageFileName)
+{
+    const QString log = layout.logFile(packageFileName);
+    for (const QString &path : {log, log + QStringLiteral(".1"), log + QStringLiteral(".2")})
+        ::unlink(QFile::encodeName(path).constData());
 }
 
 bool iconNamedByAnEntry(const DataHome &layout, const QString &icon, const QString &except)

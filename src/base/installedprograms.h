@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 // One program Orvexa installed, as its desktop entry and its install record tell.
 struct InstalledProgram
@@ -44,11 +45,18 @@ InstalledProgram find(const DataHome &layout, const QString &name, const QString
 // Reads the record of a package copy; *ok is false when one exists but cannot be read.
 InstallRecord readRecord(const DataHome &layout, const QString &package, bool *exists, bool *ok);
 bool writeRecord(const DataHome &layout, const InstallRecord &record);
+// Reads the record of a package copy, lets `change` change it and writes it back, all under the
+// data-home lock; false with *error, in the user's language, when any of it fails.
+bool changeRecord(const DataHome &layout, const QString &package,
+                  const std::function<void(InstallRecord &)> &change, QString *error);
 
 // Removes the icon copy and the files a record lists; returns those that could not be removed. An
 // icon copy that an entry in the layout still names stays: installs before icon copies were each
 // program's own shared them by file name.
 QStringList removeMadeFiles(const DataHome &layout, const InstallRecord &record);
+
+// Removes what the launcher script logged for a package copy; a link there goes itself.
+void removeLogs(const DataHome &layout, const QString &packageFileName);
 
 // Whether an entry of the layout other than `except` names `icon`.
 bool iconNamedByAnEntry(const DataHome &layout, const QString &icon, const QString &except = QString());

@@ -41,6 +41,14 @@ QByteArray InstallRecord::toJson() const
     object.insert(QStringLiteral("updateInformation"), updateInformation);
     object.insert(QStringLiteral("signingKey"), signingKey);
     object.insert(QStringLiteral("installedAt"), installedAt.toUTC().toString(Qt::ISODate));
+    object.insert(QStringLiteral("settings"),
+                  QJsonObject{{QStringLiteral("learnWindowClass"), settings.learnWindowClass},
+                              {QStringLiteral("realHome"), settings.realHome},
+                              {QStringLiteral("noSandbox"), settings.noSandbox}});
+    if (!windowClass.isEmpty()) {
+        object.insert(QStringLiteral("windowClass"), windowClass);
+        object.insert(QStringLiteral("windowClassLearnedFor"), windowClassLearnedFor);
+    }
     return QJsonDocument(object).toJson(QJsonDocument::Indented);
 }
 
@@ -68,6 +76,18 @@ InstallRecord InstallRecord::fromJson(const QByteArray &json, bool *ok)
     record.updateInformationKnown = object.contains(QStringLiteral("updateInformation"));
     record.signingKey = text("signingKey");
     record.installedAt = QDateTime::fromString(text("installedAt"), Qt::ISODate);
+    record.windowClass = text("windowClass");
+    record.windowClassLearnedFor = text("windowClassLearnedFor");
+    // Settings are the user's wishes, not what the install made: one that cannot be read keeps its
+    // default rather than making the whole record unreadable.
+    const QJsonObject settings = object.value(QStringLiteral("settings")).toObject();
+    const auto flag = [&settings](const char *key, bool fallback) {
+        const QJsonValue value = settings.value(QLatin1String(key));
+        return value.isBool() ? value.toBool() : fallback;
+    };
+    record.settings.learnWindowClass = flag("learnWindowClass", true);
+    record.settings.realHome = flag("realHome", false);
+    record.settings.noSandbox = flag("noSandbox", false);
     valid = valid && fromArray(object.value(QStringLiteral("files")), &record.files) &&
             fromArray(object.value(QStringLiteral("mimeTypes")), &record.mimeTypes) &&
             !record.package.isEmpty();

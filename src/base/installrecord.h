@@ -5,6 +5,20 @@
 #include <QString>
 #include <QStringList>
 
+// How the launcher script starts one program; the user's choices, kept across replace and update.
+struct LaunchSettings
+{
+    bool learnWindowClass = true; // write the class of its first window into the entry
+    bool realHome = false;        // the user's own home instead of the private one
+    bool noSandbox = false;       // start an Electron program without its sandbox
+
+    bool operator==(const LaunchSettings &other) const
+    {
+        return learnWindowClass == other.learnWindowClass && realHome == other.realHome &&
+               noSandbox == other.noSandbox;
+    }
+};
+
 // What one installation made, kept beside the package copies so that uninstalling and orphan
 // removal take back exactly that. Stored as JSON (docs/install-record.md):
 //   <data home>/appimages/records/<package file name>.json
@@ -25,6 +39,11 @@ struct InstallRecord
     bool updateInformationKnown = true; // false for a record written before it kept the above
     QString signingKey; // fingerprint of the key the package was signed with; empty when unsigned
     QDateTime installedAt;
+    LaunchSettings settings;
+    // The class of the program's first window, and the install (its installedAt) it was learned for:
+    // an update or a replace learns again.
+    QString windowClass;
+    QString windowClassLearnedFor;
 
     QByteArray toJson() const;
     // *ok is false for anything that is not a record of a known format.

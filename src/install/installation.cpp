@@ -170,6 +170,9 @@ bool Installation::run()
     if (m_request.signature.state == PackageSignature::State::Signed)
         record.signingKey = m_request.signature.fingerprint;
     record.installedAt = QDateTime::currentDateTimeUtc();
+    // The user's choices for this program outlive its versions.
+    if (twinFound && twin.hasRecord)
+        record.settings = twin.record.settings;
     QStringList owned;
     if (twinFound && twin.hasRecord)
         owned = twin.record.files + QStringList{twin.record.icon};

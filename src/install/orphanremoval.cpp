@@ -295,6 +295,7 @@ bool OrphanRemoval::remove(const QString &file)
     if (ConfinedDeletion::remove(m_layout, package, ConfinedDeletion::Place::PackageCopy, &report) !=
         ConfinedDeletion::Outcome::Removed)
         qDebug() << "Remove failed:" << report;
+    InstalledPrograms::removeLogs(m_layout, file);
     // With the copy go the icon and registrations that install made; the home folder stays.
     bool exists = false;
     bool readable = false;

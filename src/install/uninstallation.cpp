@@ -57,6 +57,7 @@ QStringList Uninstallation::run(bool *removed)
     QStringList failed;
     if (!removePath(m_layout, m_program.package, Place::PackageCopy, &report))
         failed << report;
+    InstalledPrograms::removeLogs(m_layout, QFileInfo(m_program.package).fileName());
     if (m_program.hasRecord) {
         failed << InstalledPrograms::removeMadeFiles(m_layout, m_program.record);
         // Kept while anything it lists is left, so that the next start can finish the work.

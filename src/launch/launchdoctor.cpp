@@ -1,0 +1,251 @@
+#include "launchdoctor.h"
+
+#include "datahome.h"
+#include "datahomelock.h"
+#include "desktopentry.h"
+#include "elfheader.h"
+#include "fileops.h"
+#include "installedprograms.h"
+#include "launchfailure.h"
+#include "launchnotification.h"
+#include "uninstallation.h"
+#include "windowclasslearner.h"
+
+#include <QCommandLineParser>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QProcess>
+
+#include <cstdio>
+
+namespace LaunchDoctor {
+
+namespace {
+
+// How long the first window may take: large Electron programs need tens of seconds on a cold disk.
+constexpr int kFirstWindowMs = 120 * 1000;
+// How long a notification waits for the user before this process gives up on it.
+constexpr int kActionWaitMs = 15 * 60 * 1000;
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("LaunchDoctor", text);
+}
+
+// The data home a package copy belongs to: the folder above its "appimages" folder.
+bool layoutOf(const QString &package, DataHome *layout)
+{
+    const QFileInfo info(package);
+    if (info.dir().dirName() != QLatin1String("appimages"))
+        return false;
+    QDir root = info.dir();
+    root.cdUp();
+    *layout = DataHome(root.path());
+    return QFileInfo(package).absolutePath() == layout->packages();
+}
+
+QString installedAtText(const InstallRecord &record)
+{
+    return record.installedAt.toUTC().toString(Qt::ISODate);
+}
+
+int report(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    const QCommandLineOption packageOption(QStringLiteral("package"), QString(), QStringLiteral("path"));
+    const QCommandLineOption gone(QStringLiteral("gone"));
+    const QCommandLineOption execError(QStringLiteral("exec-error"), QString(), QStringLiteral("errno"));
+    const QCommandLineOption exitStatus(QStringLiteral("exit"), QString(), QStringLiteral("status"));
+    const QCommandLineOption logOption(QStringLiteral("log"), QString(), QStringLiteral("file"));
+    parser.addOptions({packageOption, gone, execError, exitStatus, logOption});
+    if (!parser.parse(arguments) || !parser.isSet(packageOption)) {
+        std::fprintf(stderr, "orvexa-launch-doctor: %s\n", qPrintable(parser.errorText()));
+        return 2;
+    }
+    const QString package = parser.value(packageOption);
+    const QString log = parser.value(logOption);
+
+    LaunchFailure::Facts facts;
+    facts.packageGone = parser.isSet(gone);
+    facts.execError = parser.value(execError).toInt();
+    facts.status = parser.value(exitStatus).toInt();
+    if (!log.isEmpty())
+        facts.log = LaunchFailure::logTail(log);
+    QFile packageFile(package);
+    if (packageFile.open(QIODevice::ReadOnly))
+        facts.packageMachine = ElfHeader::machine(packageFile.read(64));
+    facts.hostMachine = LaunchFailure::hostMachine();
+    const LaunchFailure::Reason reason = LaunchFailure::diagnose(facts);
+    if (reason == LaunchFailure::Reason::None)
+        return 0;
+
+    DataHome layout{QString()};
+    const bool ours = layoutOf(package, &layout);
+    bool exists = false;
+    bool readable = false;
+    const InstallRecord record =
+        ours ? InstalledPrograms::readRecord(layout, package, &exists, &readable) : InstallRecord();
+    InstalledProgram program;
+    bool listed = false;
+    if (exists && readable)
+        program = InstalledPrograms::read(layout, record.entry, QLocale().name(), &listed);
+    const QString name = listed && !program.name.isEmpty() ? program.name
+                         : !record.name.isEmpty()          ? record.name
+                                                           : QFileInfo(package).fileName();
+
+    QList<LaunchNotification::Action> actions;
+    if (reason == LaunchFailure::Reason::PackageGone && listed)
+        actions << LaunchNotification::Action{QStringLiteral("remove"), tr("移除程序")};
+    if (reason == LaunchFailure::Reason::Sandbox && exists && readable)
+        actions << LaunchNotification::Action{QStringLiteral("no-sandbox"), tr("不使用沙盒启动")};
+    if (!log.isEmpty() && QFileInfo(log).size() > 0 && reason != LaunchFailure::Reason::PackageGone &&
+        reason != LaunchFailure::Reason::OtherProcessor)
+        actions << LaunchNotification::Action{QStringLiteral("log"), tr("查看日志")};
+    static const char *const kReasonNames[] = {"none", "package-gone", "other-processor",
+                                               "fuse", "sandbox",      "unexplained"};
+    const QVariantMap hints{
+        {QStringLiteral("x-orvexa-reason"), QString::fromLatin1(kReasonNames[static_cast<int>(reason)])},
+        {QStringLiteral("urgency"), QVariant::fromValue<uchar>(1)}};
+    const QString summary = LaunchFailure::summary(name);
+    const QString body = LaunchFailure::body(reason, facts);
+    qDebug() << "LAUNCH-FAILED:" << package << body;
+    LaunchNotification notification;
+    const QString icon = listed && !program.icon.isEmpty() ? program.icon : QStringLiteral("dialog-error");
+    if (!notification.show(icon, summary, body, actions, hints)) {
+        // No notification server: the journal is all that is left.
+        std::fprintf(stderr, "%s: %s\n", qPrintable(summary), qPrintable(body));
+        return 1;
+    }
+    if (actions.isEmpty())
+        return 0;
+    const QString chosen = notification.waitForAction(kActionWaitMs);
+    if (chosen == QLatin1String("log")) {
+        QProcess::startDetached(QStringLiteral("xdg-open"), {log});
+    } else if (chosen == QLatin1String("no-sandbox")) {
+        QString error;
+        if (!InstalledPrograms::changeRecord(
+                layout, package, [](InstallRecord &changed) { changed.settings.noSandbox = true; }, &error)) {
+            std::fprintf(stderr, "orvexa-launch-doctor: %s\n", qPrintable(error));
+            return 1;
+        }
+        QProcess::startDetached(QStringLiteral("python3"), {layout.launcherScript(), package, record.home});
+    } else if (chosen == QLatin1String("remove")) {
+        bool removed = false;
+        const QStringList failed = Uninstallation(layout, program, false).run(&removed);
+        for (const QString &line : failed)
+            std::fprintf(stderr, "orvexa-launch-doctor: %s\n", qPrintable(line));
+        return removed ? 0 : 1;
+    }
+    return 0;
+}
+
+int learnClass(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    const QCommandLineOption packageOption(QStringLiteral("package"), QString(), QStringLiteral("path"));
+    const QCommandLineOption pidOption(QStringLiteral("pid"), QString(), QStringLiteral("pid"));
+    parser.addOptions({packageOption, pidOption});
+    bool number = false;
+    const pid_t pid = parser.parse(arguments) ? parser.value(pidOption).toInt(&number) : 0;
+    if (!number || pid <= 1 || !parser.isSet(packageOption)) {
+        std::fprintf(stderr, "orvexa-launch-doctor: learn-class --package PATH --pid PID\n");
+        return 2;
+    }
+    const QString package = parser.value(packageOption);
+    DataHome layout{QString()};
+    if (!layoutOf(package, &layout))
+        return 1;
+    bool exists = false;
+    bool readable = false;
+    const InstallRecord record = InstalledPrograms::readRecord(layout, package, &exists, &readable);
+    if (!exists || !readable || !record.settings.learnWindowClass ||
+        record.windowClassLearnedFor == installedAtText(record))
+        return 0;
+    WindowClassLearner learner;
+    if (!learner.isConnected())
+        return 1;
+    const QString windowClass = learner.waitForClass(pid, kFirstWindowMs);
+    if (windowClass.isEmpty())
+        return 0;
+
+    DataHomeLock lock(layout);
+    if (!lock.lock())
+        return 1;
+    InstallRecord current = InstalledPrograms::readRecord(layout, package, &exists, &readable);
+    // Replaced or updated meanwhile: the new version learns for itself.
+    if (!exists || !readable || installedAtText(current) != installedAtText(record) ||
+        !current.settings.learnWindowClass)
+        return 0;
+    QFile entryFile(current.entry);
+    if (!entryFile.open(QIODevice::ReadOnly))
+        return 1;
+    const QByteArray entry = entryFile.readAll();
+    entryFile.close();
+    const QByteArray learned = withWindowClass(entry, windowClass);
+    // The same file, rewritten whole: the launcher and the dock keep their pins by its name.
+    if (learned != entry && !FileOps::writeReplacing(current.entry, learned))
+        return 1;
+    current.windowClass = windowClass;
+    current.windowClassLearnedFor = installedAtText(current);
+    if (!InstalledPrograms::writeRecord(layout, current))
+        return 1;
+    qDebug() << "LAUNCH-WINDOW-CLASS:" << current.entry << windowClass;
+    return 0;
+}
+
+} // namespace
+
+QByteArray withWindowClass(const QByteArray &entry, const QString &windowClass)
+{
+    const QByteArray line = "StartupWMClass=" + DesktopEntry::escapeValue(windowClass).toUtf8();
+    QList<QByteArray> lines = entry.split('\n');
+    const bool endsWithNewline = entry.endsWith('\n');
+    if (endsWithNewline)
+        lines.removeLast();
+    int groupStart = -1;
+    int groupEnd = lines.size();
+    for (int i = 0; i < lines.size(); ++i) {
+        const QByteArray trimmed = lines.at(i).trimmed();
+        if (trimmed.startsWith('[')) {
+            if (groupStart >= 0) {
+                groupEnd = i;
+                break;
+            }
+            if (trimmed == "[Desktop Entry]")
+                groupStart = i;
+        }
+    }
+    if (groupStart < 0)
+        return entry;
+    int last = groupStart;
+    for (int i = groupStart + 1; i < groupEnd; ++i) {
+        const QByteArray trimmed = lines.at(i).trimmed();
+        const int equals = trimmed.indexOf('=');
+        if (equals > 0 && trimmed.left(equals).trimmed() == "StartupWMClass") {
+            lines[i] = line;
+            return lines.join('\n') + (endsWithNewline ? "\n" : "");
+        }
+        if (!trimmed.isEmpty())
+            last = i;
+    }
+    lines.insert(last + 1, line);
+    return lines.join('\n') + (endsWithNewline ? "\n" : "");
+}
+
+int run(const QStringList &arguments)
+{
+    const QString command = arguments.value(1);
+    QStringList rest = arguments;
+    rest.removeAt(1);
+    if (command == QLatin1String("report"))
+        return report(rest);
+    if (command == QLatin1String("learn-class"))
+        return learnClass(rest);
+    std::fprintf(stderr, "orvexa-launch-doctor: report | learn-class\n");
+    return 2;
+}
+
+} // namespace LaunchDoctor

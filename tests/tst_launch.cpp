@@ -1,0 +1,488 @@
+// An installed program's start as the user meets it: started through its entry, its failures
+// explained in a notification (served here, on the private session bus the test runs in), and the
+// class of its first window written into its entry.
+#include "launchdoctor.h"
+#include "launchfailure.h"
+#include "testsupport.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QtTest>
+
+#include <csignal>
+
+using namespace TestSupport;
+
+namespace {
+
+const QString kFixtures = QStringLiteral(ORVEXA_FIXTURE_DIR);
+
+// A notification server of the test's own: it records what it is asked to show.
+class NotificationServer : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+public:
+    struct Shown
+    {
+        uint id;
+        QString icon;
+        QString summary;
+        QString body;
+        QStringList actions;
+        QVariantMap hints;
+    };
+    QList<Shown> shown;
+
+    bool registerOnBus()
+    {
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        return bus.isConnected() &&
+               bus.registerObject(QStringLiteral("/org/freedesktop/Notifications"), this,
+                                  QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals) &&
+               bus.registerService(QStringLiteral("org.freedesktop.Notifications"));
+    }
+
+    void invoke(uint id, const QString &key)
+    {
+        emit ActionInvoked(id, key);
+        emit NotificationClosed(id, 2);
+    }
+
+public slots:
+    uint Notify(const QString &, uint, const QString &icon, const QString &summary, const QString &body,
+                const QStringList &actions, const QVariantMap &hints, int)
+    {
+        shown.append({uint(shown.size() + 1), icon, summary, body, actions, hints});
+        return uint(shown.size());
+    }
+    QStringList GetCapabilities() { return {QStringLiteral("actions"), QStringLiteral("body")}; }
+    void CloseNotification(uint id) { emit NotificationClosed(id, 3); }
+
+signals:
+    void ActionInvoked(uint id, const QString &key);
+    void NotificationClosed(uint id, uint reason);
+};
+
+// A virtual display with a window manager that sets nothing on the windows it manages.
+class Display
+{
+public:
+    Display()
+    {
+        m_server.setProgram(QStringLiteral("Xvfb"));
+        m_server.setArguments({QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
+                               QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
+                               QStringLiteral("800x600x24")});
+        m_server.start();
+        if (!m_server.waitForStarted() || !m_server.waitForReadyRead(10000))
+            return;
+        m_name = QStringLiteral(":") + QString::fromLatin1(m_server.readAllStandardOutput().trimmed());
+        if (!QStandardPaths::findExecutable(QStringLiteral("twm")).isEmpty()) {
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QStringLiteral("DISPLAY"), m_name);
+            m_manager.setProcessEnvironment(environment);
+            m_manager.start(QStringLiteral("twm"), QStringList());
+            m_manager.waitForStarted();
+        }
+    }
+    ~Display()
+    {
+        for (QProcess *process : {&m_manager, &m_server}) {
+            process->terminate();
+            process->waitForFinished(3000);
+        }
+    }
+    QString name() const { return m_name; }
+
+private:
+    QProcess m_server;
+    QProcess m_manager;
+    QString m_name;
+};
+
+QString entryOf(const Sandbox &box, const QString &name)
+{
+    return box.dataHome() + QStringLiteral("/applications/") + name + QStringLiteral(".desktop");
+}
+
+// The entry's command line, without its field code, split as the launcher splits it.
+QStringList commandOf(const QString &entry)
+{
+    const QString text = QString::fromUtf8(readFile(entry));
+    for (const QString &line : text.split(QLatin1Char('\n'))) {
+        if (line.startsWith(QLatin1String("Exec="))) {
+            QStringList words = line.mid(5).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            words.removeAll(QStringLiteral("%F"));
+            words.removeAll(QStringLiteral("%U"));
+            return words;
+        }
+    }
+    return {};
+}
+
+QJsonObject recordOf(const Sandbox &box, const QString &package)
+{
+    return QJsonDocument::fromJson(readFile(box.dataHome() + QStringLiteral("/appimages/records/") + package +
+                                            QStringLiteral(".json")))
+        .object();
+}
+
+// What a started program's environment needs here: this build's orvexa on PATH, and the fixture
+// runtimes running their payloads.
+QStringList launchEnvironment(const QString &started, const QStringList &more = {})
+{
+    return QStringList{QStringLiteral("PATH=" ORVEXA_RUNTIME_DIR ":") + qEnvironmentVariable("PATH"),
+                       QStringLiteral("ORVEXA_FIXTURE_RUN=1"),
+                       QStringLiteral("ORVEXA_FIXTURE_STARTED=") + started} +
+           more;
+}
+
+bool install(const QString &fixtureName, QString *error)
+{
+    const OrvexaRun result =
+        runOrvexa({QStringLiteral("install"), kFixtures + QLatin1Char('/') + fixtureName});
+    *error = result.err;
+    return result.status == 0;
+}
+
+} // namespace
+
+class TestLaunch : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void failureIsTold_data();
+    void failureIsTold();
+    void windowClassLine_data();
+    void windowClassLine();
+
+    void startFailsAreExplained_data();
+    void startFailsAreExplained();
+    void windowClassIsLearnedOnce_data();
+    void windowClassIsLearnedOnce();
+    void privateHomeNamesTheUsersFolders();
+
+private:
+    NotificationServer m_server;
+};
+
+void TestLaunch::initTestCase()
+{
+    QVERIFY2(m_server.registerOnBus(), "no session bus: run the test with dbus-run-session");
+}
+
+void TestLaunch::failureIsTold_data()
+{
+    QTest::addColumn<bool>("gone");
+    QTest::addColumn<int>("execError");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("log");
+    QTest::addColumn<int>("packageMachine");
+    QTest::addColumn<int>("reason");
+
+    const int x8664 = 62;
+    const QByteArray classicFuse =
+        "dlopen(): error loading libfuse.so.2\n\nAppImages require FUSE to run. \n";
+    const QByteArray staticFuse = "fuse: failed to exec fusermount3: No such file or directory\n\n"
+                                  "Cannot mount AppImage, please check your FUSE setup.\n";
+    const QByteArray userns =
+        "[1:1:FATAL:zygote_host_impl_linux.cc(127)] No usable sandbox! Update your kernel";
+    using R = LaunchFailure::Reason;
+    QTest::newRow("quit") << false << 0 << 0 << QByteArray() << x8664 << int(R::None);
+    QTest::newRow("told to stop") << false << 0 << -SIGTERM << QByteArray("bye") << x8664 << int(R::None);
+    QTest::newRow("package gone") << true << 0 << 0 << QByteArray() << 0 << int(R::PackageGone);
+    QTest::newRow("aarch64 refused by the kernel")
+        << false << 8 << 0 << QByteArray() << 183 << int(R::OtherProcessor);
+    QTest::newRow("aarch64 under an emulator that fails")
+        << false << 0 << 1 << QByteArray("qemu: uncaught target signal") << 183 << int(R::OtherProcessor);
+    QTest::newRow("i386 runs here: its own failure")
+        << false << 0 << 1 << QByteArray() << 3 << int(R::Unexplained);
+    QTest::newRow("classic runtime without libfuse2")
+        << false << 0 << 127 << classicFuse << x8664 << int(R::Fuse);
+    QTest::newRow("static runtime without fusermount")
+        << false << 0 << 1 << staticFuse << x8664 << int(R::Fuse);
+    QTest::newRow("no user namespaces") << false << 0 << -SIGTRAP << userns << x8664 << int(R::Sandbox);
+    QTest::newRow("crash without words")
+        << false << 0 << -SIGSEGV << QByteArray() << x8664 << int(R::Unexplained);
+    QTest::newRow("not allowed to run") << false << 13 << 0 << QByteArray() << x8664 << int(R::Unexplained);
+}
+
+void TestLaunch::failureIsTold()
+{
+    QFETCH(bool, gone);
+    QFETCH(int, execError);
+    QFETCH(int, status);
+    QFETCH(QByteArray, log);
+    QFETCH(int, packageMachine);
+    QFETCH(int, reason);
+
+    LaunchFailure::Facts facts;
+    facts.packageGone = gone;
+    facts.execError = execError;
+    facts.status = status;
+    facts.log = log;
+    facts.packageMachine = quint16(packageMachine);
+    facts.hostMachine = 62;
+    const LaunchFailure::Reason found = LaunchFailure::diagnose(facts);
+    QCOMPARE(int(found), reason);
+    // Whatever is a failure is said in words; what is none says nothing.
+    QCOMPARE(LaunchFailure::body(found, facts).isEmpty(), found == LaunchFailure::Reason::None);
+}
+
+void TestLaunch::windowClassLine_data()
+{
+    QTest::addColumn<QByteArray>("entry");
+    QTest::addColumn<QString>("windowClass");
+    QTest::addColumn<QByteArray>("expected");
+
+    QTest::newRow("none yet: added to the main group, not to an action")
+        << QByteArray("[Desktop Entry]\nName=A\nExec=a\n\n[Desktop Action new]\nName=New\nExec=a --new\n")
+        << "Alpha"
+        << QByteArray("[Desktop Entry]\nName=A\nExec=a\nStartupWMClass=Alpha\n\n"
+                      "[Desktop Action new]\nName=New\nExec=a --new\n");
+    QTest::newRow("a wrong one: replaced where it stands")
+        << QByteArray("[Desktop Entry]\nStartupWMClass=alpha\nName=A\n") << "Alpha"
+        << QByteArray("[Desktop Entry]\nStartupWMClass=Alpha\nName=A\n");
+    QTest::newRow("an action's own key stays")
+        << QByteArray("[Desktop Entry]\nName=A\n[Desktop Action x]\nStartupWMClass=x\n") << "Alpha"
+        << QByteArray(
+               "[Desktop Entry]\nName=A\nStartupWMClass=Alpha\n[Desktop Action x]\nStartupWMClass=x\n");
+    QTest::newRow("no newline at the end") << QByteArray("[Desktop Entry]\nName=A") << "Alpha"
+                                           << QByteArray("[Desktop Entry]\nName=A\nStartupWMClass=Alpha");
+    QTest::newRow("a class that would break the line")
+        << QByteArray("[Desktop Entry]\nName=A\n") << "two\nlines"
+        << QByteArray("[Desktop Entry]\nName=A\nStartupWMClass=two\\nlines\n");
+}
+
+void TestLaunch::windowClassLine()
+{
+    QFETCH(QByteArray, entry);
+    QFETCH(QString, windowClass);
+    QFETCH(QByteArray, expected);
+    QCOMPARE(LaunchDoctor::withWindowClass(entry, windowClass), expected);
+}
+
+void TestLaunch::startFailsAreExplained_data()
+{
+    QTest::addColumn<QString>("fixtureName");
+    QTest::addColumn<QString>("packageFile");
+    QTest::addColumn<QString>("programName");
+    QTest::addColumn<QStringList>("environment");
+    QTest::addColumn<QString>("reason"); // the notification's, or "" for none
+    QTest::addColumn<QString>("action"); // what the user chooses on it
+
+    QTest::newRow("quits at once: nothing to tell") << "launch-quit.AppImage"
+                                                    << "launch-quit.AppImage"
+                                                    << "Quit Demo" << QStringList() << ""
+                                                    << "";
+    QTest::newRow("fails with a message of its own") << "launch-crash.AppImage"
+                                                     << "launch-crash.AppImage"
+                                                     << "Crash Demo" << QStringList() << "unexplained"
+                                                     << "";
+    QTest::newRow("classic runtime on a system without libfuse2")
+        << "launch-fuse2.AppImage"
+        << "launch-fuse2.AppImage"
+        << "FUSE2 Demo" << QStringList{QStringLiteral("ORVEXA_FIXTURE_LIBFUSE2=libfuse-not-here.so.2")}
+        << "fuse"
+        << "";
+    QTest::newRow("another processor") << "launch-aarch64.AppImage"
+                                       << "launch-aarch64.AppImage"
+                                       << "Arm Demo" << QStringList() << "other-processor"
+                                       << "";
+    QTest::newRow("SUID sandbox refused, started again without it")
+        << "launch-sandbox.AppImage"
+        << "launch-sandbox.AppImage"
+        << "Sandbox Demo" << QStringList() << "sandbox"
+        << "no-sandbox";
+    QTest::newRow("no user namespaces") << "launch-userns.AppImage"
+                                        << "launch-userns.AppImage"
+                                        << "Userns Demo" << QStringList() << "sandbox"
+                                        << "";
+    QTest::newRow("package deleted by hand, then removed") << "launch-quit.AppImage"
+                                                           << ""
+                                                           << "Quit Demo" << QStringList() << "package-gone"
+                                                           << "remove";
+}
+
+void TestLaunch::startFailsAreExplained()
+{
+    QFETCH(QString, fixtureName);
+    QFETCH(QString, packageFile);
+    QFETCH(QString, programName);
+    QFETCH(QStringList, environment);
+    QFETCH(QString, reason);
+    QFETCH(QString, action);
+
+    Sandbox box;
+    QString error;
+    QVERIFY2(install(fixtureName, &error), qPrintable(error));
+    const QString entry = entryOf(box, programName);
+    const QStringList command = commandOf(entry);
+    QVERIFY2(command.size() == 4, qPrintable(command.join(QLatin1Char(' '))));
+    if (packageFile.isEmpty())
+        QVERIFY(QFile::remove(command.at(2)));
+    const QString started = box.root() + QStringLiteral("/started");
+    m_server.shown.clear();
+
+    QByteArray output;
+    const int status = run(command.first(), command.mid(1), &output, launchEnvironment(started, environment));
+    QCOMPARE(status == 0, reason.isEmpty());
+    if (reason.isEmpty()) {
+        // The doctor would have been started before the script ended.
+        QTest::qWait(1500);
+        QVERIFY2(m_server.shown.isEmpty(), qPrintable(m_server.shown.value(0).body));
+        return;
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(m_server.shown.size(), 1, 15000);
+    const NotificationServer::Shown shown = m_server.shown.first();
+    QCOMPARE(shown.hints.value(QStringLiteral("x-orvexa-reason")).toString(), reason);
+    QVERIFY2(shown.summary.contains(programName), qPrintable(shown.summary));
+    QVERIFY(!shown.body.isEmpty());
+    if (!packageFile.isEmpty() && reason != QLatin1String("other-processor")) {
+        // What the program said is in its log, and the notification offers it.
+        QVERIFY(shown.actions.contains(QStringLiteral("log")));
+        QVERIFY(QFileInfo(box.dataHome() + QStringLiteral("/appimages/logs/") + packageFile +
+                          QStringLiteral(".log"))
+                    .size() > 0);
+    }
+    if (action.isEmpty()) {
+        QTest::qWait(500);
+        QCOMPARE(m_server.shown.size(), 1);
+        return;
+    }
+    QVERIFY2(shown.actions.contains(action), qPrintable(shown.actions.join(QLatin1Char(' '))));
+    m_server.invoke(shown.id, action);
+    if (action == QLatin1String("no-sandbox")) {
+        // Started again at once, and from now on, without the sandbox.
+        QTRY_VERIFY_WITH_TIMEOUT(readFile(started).contains("--no-sandbox"), 15000);
+        QVERIFY(recordOf(box, packageFile)
+                    .value(QStringLiteral("settings"))
+                    .toObject()
+                    .value(QStringLiteral("noSandbox"))
+                    .toBool());
+        QFile::remove(started);
+        QCOMPARE(run(command.first(), command.mid(1), &output, launchEnvironment(started)), 0);
+        QVERIFY(readFile(started).startsWith("--no-sandbox\n"));
+    } else if (action == QLatin1String("remove")) {
+        QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(entry), 15000);
+        QTRY_VERIFY(!QFileInfo::exists(box.dataHome() + QStringLiteral("/appimages/records/") +
+                                       QFileInfo(command.at(2)).fileName() + QStringLiteral(".json")));
+    }
+    QTest::qWait(300);
+    QCOMPARE(m_server.shown.size(), 1);
+}
+
+void TestLaunch::windowClassIsLearnedOnce_data()
+{
+    QTest::addColumn<QStringList>("environment");
+    QTest::addColumn<bool>("learn");
+
+    QTest::newRow("a toolkit's window, which names its process") << QStringList() << true;
+    QTest::newRow("a plain Xlib window, known by its X client")
+        << QStringList{QStringLiteral("ORVEXA_PROBE_NO_PID=1")} << true;
+    QTest::newRow("learning turned off for the program") << QStringList() << false;
+}
+
+void TestLaunch::windowClassIsLearnedOnce()
+{
+    QFETCH(QStringList, environment);
+    QFETCH(bool, learn);
+
+    Display display;
+    QVERIFY2(!display.name().isEmpty(), "Xvfb did not start");
+    Sandbox box;
+    QString error;
+    QVERIFY2(install(QStringLiteral("launch-window.AppImage"), &error), qPrintable(error));
+    const QString entry = entryOf(box, QStringLiteral("Probe"));
+    QVERIFY(!readFile(entry).contains("StartupWMClass"));
+    if (!learn) {
+        const OrvexaRun set = runOrvexa({QStringLiteral("set"), QStringLiteral("Probe"),
+                                         QStringLiteral("--learn-window-class"), QStringLiteral("off")});
+        QVERIFY2(set.status == 0, qPrintable(set.err));
+    }
+    const QStringList base = launchEnvironment(box.root() + QStringLiteral("/started"), environment) +
+                             QStringList{QStringLiteral("DISPLAY=") + display.name()};
+
+    // Started as the launcher starts it: the window shows, and the entry learns its class.
+    QByteArray output;
+    QCOMPARE(run(QStringLiteral("gio"), {QStringLiteral("launch"), entry}, &output,
+                 base + QStringList{QStringLiteral("ORVEXA_PROBE_SECONDS=4")}),
+             0);
+    if (!learn) {
+        // The window lives four seconds; what learns would have found it in the first.
+        QTest::qWait(3000);
+        QVERIFY(!readFile(entry).contains("StartupWMClass"));
+        return;
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(readFile(entry).contains("\nStartupWMClass=OrvexaProbe\n"), 20000);
+    const QJsonObject record = recordOf(box, QStringLiteral("launch-window.AppImage"));
+    QCOMPARE(record.value(QStringLiteral("windowClass")).toString(), QStringLiteral("OrvexaProbe"));
+    QCOMPARE(record.value(QStringLiteral("windowClassLearnedFor")),
+             record.value(QStringLiteral("installedAt")));
+    // Everything else of the entry is as the install wrote it.
+    const QByteArray learned = readFile(entry);
+    QVERIFY(learned.contains("Name=Probe\n"));
+
+    // A second start changes nothing.
+    const QStringList snapshot =
+        treeSnapshot(box.dataHome(), {box.dataHome() + QStringLiteral("/appimages/logs")});
+    const QStringList command = commandOf(entry);
+    QCOMPARE(run(command.first(), command.mid(1), &output,
+                 base + QStringList{QStringLiteral("ORVEXA_PROBE_SECONDS=2")}),
+             0);
+    QTest::qWait(500);
+    QCOMPARE(readFile(entry), learned);
+    QCOMPARE(treeSnapshot(box.dataHome(), {box.dataHome() + QStringLiteral("/appimages/logs")}), snapshot);
+}
+
+void TestLaunch::privateHomeNamesTheUsersFolders()
+{
+    Sandbox box;
+    // The user's own folders, one with a space and one whose name a shell would run.
+    const QString documents = box.home() + QStringLiteral("/My Documents");
+    const QString odd = box.home() + QStringLiteral("/$(touch pwned)");
+    QVERIFY(QDir().mkpath(documents));
+    QVERIFY(QDir().mkpath(odd));
+    QVERIFY(QDir().mkpath(box.home() + QStringLiteral("/.local/share/fonts")));
+    QVERIFY(
+        writeFile(box.home() + QStringLiteral("/.config/user-dirs.dirs"),
+                  "XDG_DOCUMENTS_DIR=\"$HOME/My Documents\"\nXDG_MUSIC_DIR=\"$HOME/\\$(touch pwned)\"\n"));
+    QString error;
+    QVERIFY2(install(QStringLiteral("launch-documents.AppImage"), &error), qPrintable(error));
+    const QString entry = entryOf(box, QStringLiteral("Documents Demo"));
+    const QString started = box.root() + QStringLiteral("/started");
+
+    QByteArray output;
+    QCOMPARE(
+        run(QStringLiteral("gio"), {QStringLiteral("launch"), entry}, &output, launchEnvironment(started)),
+        0);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(started), 15000);
+    QTRY_COMPARE(QString::fromUtf8(readFile(started)).trimmed(), documents);
+
+    const QString home = box.dataHome() + QStringLiteral("/appimages/homes/launch-documents.AppImage_home");
+    const QByteArray dirs = readFile(home + QStringLiteral("/.config/user-dirs.dirs"));
+    QVERIFY2(dirs.contains("XDG_MUSIC_DIR=\"" + box.home().toUtf8() + "/\\$(touch pwned)\""),
+             dirs.constData());
+    QVERIFY(!QFileInfo::exists(home + QStringLiteral("/pwned")));
+    QVERIFY(!QFileInfo::exists(box.home() + QStringLiteral("/pwned")));
+    // The file dialogs know the folders, and the user's fonts are the program's.
+    QVERIFY(readFile(home + QStringLiteral("/.config/gtk-3.0/bookmarks")).contains("My%20Documents"));
+    QCOMPARE(QFileInfo(home + QStringLiteral("/.local/share/fonts")).symLinkTarget(),
+             box.home() + QStringLiteral("/.local/share/fonts"));
+    // Its settings stay its own.
+    QVERIFY(!QFileInfo::exists(box.home() + QStringLiteral("/.config/gtk-3.0")));
+}
+
+QTEST_MAIN(TestLaunch)
+#include "tst_launch.moc"
