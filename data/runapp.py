@@ -10,16 +10,15 @@ each bounded), and to where it went before. When the program fails within its fi
 orvexa-launch-doctor (beside the orvexa command) says why in a desktop notification; it also
 learns the class of the program's first window once per install, so that the dock groups it.
 """
+# Started at every click on the program's icon: only modules that load in no time. json,
+# subprocess, shutil, signal and threading would each add more than the rest of this script takes.
+import _signal as signal
 import errno
-import json
 import os
-import shutil
-import signal
+import select
 import stat
 import struct
-import subprocess
 import sys
-import threading
 import time
 
 # A program that fails sooner than this did not start; a later failure is the program's own.
@@ -30,6 +29,8 @@ LOG_RUNS_KEPT = 3
 RUNTIME_READ_LIMIT = 4 * 1024 * 1024
 CRASH_SIGNALS = {signal.SIGSEGV, signal.SIGABRT, signal.SIGILL, signal.SIGBUS, signal.SIGFPE,
                  signal.SIGTRAP, signal.SIGSYS}
+# The last lines before a program's end arrive with its end; they are waited for this long.
+LAST_WORDS_SECONDS = 0.5
 USER_DIRS = ("DESKTOP", "DOCUMENTS", "DOWNLOAD", "MUSIC", "PICTURES", "VIDEOS")
 DEFAULT_USER_DIRS = {"DESKTOP": "Desktop", "DOCUMENTS": "Documents", "DOWNLOAD": "Downloads",
                      "MUSIC": "Music", "PICTURES": "Pictures", "VIDEOS": "Videos"}
@@ -40,6 +41,119 @@ SHARED_WITH_REAL_HOME = (".local/share/fonts", ".fonts", ".config/fontconfig", "
 
 def warn(text):
     sys.stderr.write("runapp.py: %s\n" % text)
+
+
+def find_program(name):
+    for folder in os.environ.get("PATH", os.defpath).split(os.pathsep):
+        path = os.path.join(folder or ".", name)
+        if os.path.isfile(path) and os.access(path, os.X_OK):
+            return path
+    return None
+
+
+def parse_json(text):
+    """Reads a JSON document: the install record, read at every start."""
+    position = 0
+    escapes = {'"': '"', "\\": "\\", "/": "/", "b": "\b", "f": "\f", "n": "\n", "r": "\r", "t": "\t"}
+
+    def skip():
+        nonlocal position
+        while position < len(text) and text[position] in " \t\r\n":
+            position += 1
+
+    def string():
+        nonlocal position
+        position += 1
+        parts = []
+        while True:
+            end = position
+            while end < len(text) and text[end] not in '"\\':
+                end += 1
+            if end >= len(text):
+                raise ValueError("unterminated string")
+            parts.append(text[position:end])
+            position = end + 1
+            if text[end] == '"':
+                return "".join(parts)
+            code = text[position:position + 1]
+            if code == "u":
+                unit = int(text[position + 1:position + 5], 16)
+                position += 5
+                if 0xD800 <= unit < 0xDC00 and text[position:position + 2] == "\\u":
+                    low = int(text[position + 2:position + 6], 16)
+                    unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00)
+                    position += 6
+                parts.append(chr(unit))
+            elif code in escapes:
+                parts.append(escapes[code])
+                position += 1
+            else:
+                raise ValueError("bad escape")
+
+    def value(depth):
+        nonlocal position
+        if depth > 64:
+            raise ValueError("too deep")
+        skip()
+        char = text[position:position + 1]
+        if char == "{":
+            position += 1
+            result = {}
+            skip()
+            if text[position:position + 1] == "}":
+                position += 1
+                return result
+            while True:
+                skip()
+                if text[position:position + 1] != '"':
+                    raise ValueError("expected a key")
+                key = string()
+                skip()
+                if text[position:position + 1] != ":":
+                    raise ValueError("expected ':'")
+                position += 1
+                result[key] = value(depth + 1)
+                skip()
+                char = text[position:position + 1]
+                position += 1
+                if char == "}":
+                    return result
+                if char != ",":
+                    raise ValueError("expected ',' or '}'")
+        if char == "[":
+            position += 1
+            result = []
+            skip()
+            if text[position:position + 1] == "]":
+                position += 1
+                return result
+            while True:
+                result.append(value(depth + 1))
+                skip()
+                char = text[position:position + 1]
+                position += 1
+                if char == "]":
+                    return result
+                if char != ",":
+                    raise ValueError("expected ',' or ']'")
+        if char == '"':
+            return string()
+        for word, meaning in (("true", True), ("false", False), ("null", None)):
+            if text.startswith(word, position):
+                position += len(word)
+                return meaning
+        end = position
+        while end < len(text) and text[end] in "+-0123456789.eE":
+            end += 1
+        number = text[position:end]
+        position = end
+        return float(number) if any(c in number for c in ".eE") else int(number)
+
+    result = value(0)
+    skip()
+    if position != len(text):
+        raise ValueError("trailing data")
+    return result
 
 
 # ---- FUSE -----------------------------------------------------------------------------------
@@ -99,7 +213,7 @@ def fuse_usable(package):
     if not os.path.exists("/dev/fuse"):
         return False
     # An unprivileged mount goes through fusermount; root mounts by itself.
-    if os.geteuid() != 0 and not (shutil.which("fusermount3") or shutil.which("fusermount")):
+    if os.geteuid() != 0 and not (find_program("fusermount3") or find_program("fusermount")):
         return False
     needs = runtime_needs_libfuse2(package)
     if needs is None:
@@ -193,7 +307,6 @@ class Log:
     def __init__(self, path):
         self.path = path
         self.size = 0
-        self.lock = threading.Lock()
         os.makedirs(os.path.dirname(path), exist_ok=True)
         if os.path.exists(path) and os.path.getsize(path) > 0:
             for run in range(LOG_RUNS_KEPT - 1, 0, -1):
@@ -204,48 +317,28 @@ class Log:
         self.file = open(path, "wb")
 
     def write(self, data):
-        with self.lock:
-            if self.size + len(data) > LOG_LIMIT:
-                # Keep the newest half: a failure shows at the end.
-                self.file.flush()
-                with open(self.path, "rb") as current:
-                    current.seek(max(0, self.size - LOG_LIMIT // 2))
-                    tail = current.read()
-                self.file.seek(0)
-                self.file.truncate()
-                self.file.write(b"[...]\n" + tail)
-                self.size = len(tail) + 6
-            self.file.write(data)
-            self.size += len(data)
+        if self.size + len(data) > LOG_LIMIT:
+            # Keep the newest half: a failure shows at the end.
             self.file.flush()
+            with open(self.path, "rb") as current:
+                current.seek(max(0, self.size - LOG_LIMIT // 2))
+                tail = current.read()
+            self.file.seek(0)
+            self.file.truncate()
+            self.file.write(b"[...]\n" + tail)
+            self.size = len(tail) + 6
+        self.file.write(data)
+        self.size += len(data)
+        self.file.flush()
 
     def close(self):
-        with self.lock:
-            self.file.close()
-
-
-def pass_on(source, log, destination):
-    while True:
-        try:
-            data = os.read(source, 65536)
-        except InterruptedError:
-            continue
-        except OSError:
-            break
-        if not data:
-            break
-        log.write(data)
-        try:
-            os.write(destination, data)
-        except OSError:
-            pass  # nobody reads what went there before: the log still has it
-    os.close(source)
+        self.file.close()
 
 
 # ---- the launch doctor -----------------------------------------------------------------------
 
 def doctor_program():
-    orvexa = shutil.which("orvexa")
+    orvexa = find_program("orvexa")
     if not orvexa:
         return None
     doctor = os.path.join(os.path.dirname(os.path.realpath(orvexa)), "orvexa-launch-doctor")
@@ -258,19 +351,32 @@ def call_doctor(arguments):
     if not doctor:
         return
     try:
-        subprocess.Popen([doctor] + arguments, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                         start_new_session=True)
+        pid = os.fork()
     except OSError as error:
         warn("cannot start %s: %s" % (doctor, error))
+        return
+    if pid == 0:
+        try:
+            os.setsid()
+            null = os.open(os.devnull, os.O_RDWR)
+            os.dup2(null, 0)
+            os.dup2(null, 1)
+            # Its own child, not this script's: nobody here waits for it.
+            if os.fork() == 0:
+                os.execv(doctor, [doctor] + arguments)
+        except OSError:
+            pass
+        os._exit(0)
+    os.waitpid(pid, 0)
 
 
 def read_record(package):
     path = os.path.join(os.path.dirname(package), "records", os.path.basename(package) + ".json")
     try:
         with open(path, "rb") as file:
-            record = json.loads(file.read(1 << 20))
+            record = parse_json(file.read(1 << 20).decode("utf-8"))
         return record if isinstance(record, dict) else {}
-    except (OSError, ValueError):
+    except (OSError, ValueError, IndexError):
         return {}
 
 
@@ -331,57 +437,96 @@ def main(argv):
             log = Log(log_path)
         except OSError as error:
             warn("cannot write the log %r: %s" % (log_path, error))
+    source = sink = None
+    if log:
+        source, sink = os.pipe()
     started = time.monotonic()
-    reader = None
     try:
-        if log:
-            source, sink = os.pipe()
-            try:
-                child = subprocess.Popen([package] + arguments, env=environment, stderr=sink, close_fds=False)
-            finally:
-                os.close(sink)
-            original = os.dup(2)
-            reader = threading.Thread(target=pass_on, args=(source, log, original), daemon=True)
-            reader.start()
-        else:
-            child = subprocess.Popen([package] + arguments, env=environment, close_fds=False)
+        # What Python ignores for itself, the program gets as any program does.
+        pid = os.posix_spawn(package, [package] + arguments, environment,
+                             file_actions=[(os.POSIX_SPAWN_DUP2, sink, 2)] if log else [],
+                             setsigdef=(signal.SIGPIPE, signal.SIGXFSZ))
     except OSError as error:
         warn("cannot start %r: %s" % (package, error))
         if log:
             log.write(("cannot start %s: %s\n" % (package, error.strerror)).encode())
+            log.close()
+            os.close(source)
+            os.close(sink)
         call_doctor(["report", "--package", package, "--exec-error", str(error.errno or errno.EIO)]
                     + (["--log", log_path] if log else []))
         return 126 if error.errno in (errno.ENOEXEC, errno.EACCES) else 127
+    if log:
+        os.close(sink)
 
     # Asked to stop, the program stops; the script stays until it has.
     for number in (signal.SIGTERM, signal.SIGHUP):
-        signal.signal(number, lambda received, frame: child.send_signal(received))
+        signal.signal(number, lambda received, frame: os.kill(pid, received))
     # Ctrl+C in a terminal reaches the program by itself.
     signal.signal(signal.SIGINT, signal.SIG_IGN)
 
     if (os.environ.get("DISPLAY") and setting(record, "learnWindowClass", True) and record
             and record.get("windowClassLearnedFor") != record.get("installedAt")):
-        call_doctor(["learn-class", "--package", package, "--pid", str(child.pid)])
+        call_doctor(["learn-class", "--package", package, "--pid", str(pid)])
 
-    while True:
-        try:
-            status = child.wait()
-            break
-        except InterruptedError:
-            continue
-    seconds = time.monotonic() - started
-    if reader:
-        # The last lines before the end arrive with the end; the program's own children may keep
-        # writing long after, and are passed on until they are done.
-        reader.join(0.5)
-    failed = status > 0 or (status < 0 and -status in CRASH_SIGNALS)
-    if failed and seconds < QUICK_FAILURE_SECONDS:
-        call_doctor(["report", "--package", package, "--exit", str(status)]
-                    + (["--log", log_path] if log else []))
-    if reader:
-        reader.join()
-        log.close()
+    status = wait_passing_on(pid, source, log, started, package, log_path)
     return status if status >= 0 else 128 - status
+
+
+def exit_status(raw):
+    """The exit code, or minus the signal that ended the program."""
+    if os.WIFSIGNALED(raw):
+        return -os.WTERMSIG(raw)
+    return os.WEXITSTATUS(raw)
+
+
+def wait_passing_on(pid, source, log, started, package, log_path):
+    """Waits for the program, passing its standard error on to the log and to where it went before.
+
+    The program's own children may keep writing long after it ended; they are passed on until
+    they are done, so that none of them dies of a closed pipe.
+    """
+    status = None
+    ended = None
+    told = False
+    while True:
+        if source is None and status is None:
+            status = exit_status(os.waitpid(pid, 0)[1])
+            ended = time.monotonic()
+        if source is not None:
+            timeout = 0.2 if status is None else max(0.0, ended + LAST_WORDS_SECONDS - time.monotonic())
+            if status is None or not told:
+                ready = select.select([source], [], [], timeout)[0]
+            else:
+                ready = [source]
+            if ready:
+                try:
+                    data = os.read(source, 65536)
+                except OSError:
+                    data = b""
+                if data:
+                    log.write(data)
+                    try:
+                        os.write(2, data)
+                    except OSError:
+                        pass  # nobody reads what went there before: the log still has it
+                else:
+                    os.close(source)
+                    source = None
+                    log.close()
+        if status is None:
+            done, raw = os.waitpid(pid, os.WNOHANG)
+            if done:
+                status = exit_status(raw)
+                ended = time.monotonic()
+        if status is not None and not told and (source is None or time.monotonic() >= ended + LAST_WORDS_SECONDS):
+            told = True
+            failed = status > 0 or (status < 0 and -status in CRASH_SIGNALS)
+            if failed and ended - started < QUICK_FAILURE_SECONDS:
+                call_doctor(["report", "--package", package, "--exit", str(status)]
+                            + (["--log", log_path] if log else []))
+        if status is not None and told and source is None:
+            return status
 
 
 if __name__ == "__main__":

@@ -144,6 +144,7 @@ installed_file() { dpkg -L orvexa | grep -xF "$1" >/dev/null; }
 check "/usr/bin/orvexa leads to the packaged executable" installed_file "$binary"
 check "runapp.py is installed beside the executable" installed_file "$libexec/runapp.py"
 check "orvexa-wizard, the window, is installed beside the executable" installed_file "$libexec/orvexa-wizard"
+check "orvexa-launch-doctor is installed beside the executable" installed_file "$libexec/orvexa-launch-doctor"
 
 # A command shows no window: the widget stack and the platform's libraries stay out of it.
 no_widget_stack() {
@@ -223,6 +224,21 @@ script_from_usr() {
     }
 }
 check "the entry starts the data home's runapp.py, copied from the installed one" script_from_usr
+
+# The launcher script finds the doctor through the orvexa command on PATH.
+script_finds_doctor() {
+    local found
+    found=$(python3 -c 'import importlib.util, sys
+spec = importlib.util.spec_from_file_location("runapp", sys.argv[1])
+runapp = importlib.util.module_from_spec(spec)
+spec.loader.exec_module(runapp)
+print(runapp.doctor_program())' "$data/appimages/runapp.py")
+    [ "$found" = "$libexec/orvexa-launch-doctor" ] || {
+        say "the script found ${found:-nothing}"
+        return 1
+    }
+}
+check "the launcher script finds $libexec/orvexa-launch-doctor" script_finds_doctor
 
 # --- The installed desktop entry, AppStream data and icon ---------------------------------------
 

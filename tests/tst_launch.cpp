@@ -330,8 +330,13 @@ void TestLaunch::startFailsAreExplained()
     const QString entry = entryOf(box, programName);
     const QStringList command = commandOf(entry);
     QVERIFY2(command.size() == 4, qPrintable(command.join(QLatin1Char(' '))));
-    if (packageFile.isEmpty())
+    const QString earlierLog = box.dataHome() + QStringLiteral("/appimages/logs/") +
+                               QFileInfo(command.value(2)).fileName() + QStringLiteral(".log.1");
+    if (packageFile.isEmpty()) {
         QVERIFY(QFile::remove(command.at(2)));
+        // What earlier starts logged goes with the program.
+        QVERIFY(writeFile(earlierLog, "an earlier start\n"));
+    }
     const QString started = box.root() + QStringLiteral("/started");
     m_server.shown.clear();
 
@@ -378,6 +383,7 @@ void TestLaunch::startFailsAreExplained()
         QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(entry), 15000);
         QTRY_VERIFY(!QFileInfo::exists(box.dataHome() + QStringLiteral("/appimages/records/") +
                                        QFileInfo(command.at(2)).fileName() + QStringLiteral(".json")));
+        QVERIFY(!QFileInfo::exists(earlierLog));
     }
     QTest::qWait(300);
     QCOMPARE(m_server.shown.size(), 1);

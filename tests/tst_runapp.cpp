@@ -15,63 +15,189 @@ class TestRunapp : public QObject
 private slots:
     void startsPackage_data();
     void startsPackage();
+    void fuseIsUsedWhereTheRuntimeCan_data();
+    void fuseIsUsedWhereTheRuntimeCan();
+    void logKeepsTheLastRunsBounded();
     void missingPackage();
 };
 
 namespace {
 const QString kScript = QStringLiteral(ORVEXA_SOURCE_DIR "/data/runapp.py");
+
+// Runs the script with what it learns of the system told by the test: "libfuse2=0|1,
+// fusermount=fusermount|fusermount3|none,devfuse=0|1,root=0|1".
+const QString kWithFacts = QStringLiteral(R"(
+import importlib.util, os, sys
+script, facts = sys.argv[1], dict(item.split("=") for item in sys.argv[2].split(","))
+spec = importlib.util.spec_from_file_location("runapp", script)
+runapp = importlib.util.module_from_spec(spec)
+spec.loader.exec_module(runapp)
+runapp.libfuse2_present = lambda: facts["libfuse2"] == "1"
+find = runapp.find_program
+runapp.find_program = lambda name: (("/usr/bin/" + name) if name == facts["fusermount"] else None) \
+    if name.startswith("fusermount") else find(name)
+exists = os.path.exists
+os.path.exists = lambda path: facts["devfuse"] == "1" if path == "/dev/fuse" else exists(path)
+if facts["root"] == "0":
+    os.geteuid = lambda: 1000
+sys.exit(runapp.main([script] + sys.argv[3:]))
+)");
+
+int runWithFacts(const QString &facts, const QStringList &arguments, QByteArray *output,
+                 const QStringList &environment = {})
+{
+    return run(QStringLiteral("python3"),
+               QStringList{QStringLiteral("-c"), kWithFacts, kScript, facts} + arguments, output,
+               environment);
 }
+
+const QString kUsualFacts = QStringLiteral("libfuse2=1,fusermount=fusermount,devfuse=1,root=0");
+} // namespace
 
 void TestRunapp::startsPackage_data()
 {
     QTest::addColumn<QStringList>("extraArgs");
-    QTest::addColumn<bool>("withFuse");
-    QTest::addColumn<QString>("extractAndRun");
-    QTest::newRow("two arguments") << QStringList() << true << "";
-    QTest::newRow("further arguments passed on") << QStringList{"--flag", "a file.txt"} << true << "";
-    QTest::newRow("without FUSE the package extracts itself") << QStringList() << false << "1";
+    QTest::addColumn<QByteArray>("record");
+    QTest::addColumn<QStringList>("expectedArgs");
+    QTest::addColumn<bool>("privateHome");
+
+    QTest::newRow("two arguments") << QStringList() << QByteArray() << QStringList() << true;
+    QTest::newRow("further arguments passed on")
+        << QStringList{"--flag", "a file.txt"} << QByteArray() << QStringList{"--flag", "a file.txt"} << true;
+    QTest::newRow("the user chose the real home")
+        << QStringList{"x"} << QByteArray(R"({"format": 1, "settings": {"realHome": true}})")
+        << QStringList{"x"} << false;
+    QTest::newRow("the user chose no sandbox: before the file")
+        << QStringList{"a file.txt"} << QByteArray(R"({"format": 1, "settings": {"noSandbox": true}})")
+        << QStringList{"--no-sandbox", "a file.txt"} << true;
+    QTest::newRow("no sandbox, and already asked for")
+        << QStringList{"--no-sandbox"} << QByteArray(R"({"format": 1, "settings": {"noSandbox": true}})")
+        << QStringList{"--no-sandbox"} << true;
+    QTest::newRow("a record with escapes in its texts")
+        << QStringList()
+        << QByteArray(R"({"format": 1, "name": "\u00e9\ud83d\ude00 \"x\"\\", "n": [1.5e3, -2, null],
+                                          "settings": {"noSandbox": true}})")
+        << QStringList{"--no-sandbox"} << true;
+    QTest::newRow("a record cut short: as if it had none")
+        << QStringList() << QByteArray(R"({"format": 1, "settings": {"noSandbox": tr)") << QStringList()
+        << true;
+    QTest::newRow("a record with settings of the wrong kind")
+        << QStringList() << QByteArray(R"({"format": 1, "settings": {"noSandbox": "yes", "realHome": 1}})")
+        << QStringList() << true;
 }
 
 void TestRunapp::startsPackage()
 {
     QFETCH(QStringList, extraArgs);
-    QFETCH(bool, withFuse);
-    QFETCH(QString, extractAndRun);
+    QFETCH(QByteArray, record);
+    QFETCH(QStringList, expectedArgs);
+    QFETCH(bool, privateHome);
 
     Sandbox box;
     const QString package = box.root() + QStringLiteral("/apps/My App.AppImage");
     QVERIFY(QDir().mkpath(QFileInfo(package).path()));
     QVERIFY(QFile::copy(fixture(QStringLiteral("basic.AppImage")), package));
     QVERIFY(QFile::setPermissions(package, QFile::ReadOwner | QFile::WriteOwner));
+    if (!record.isEmpty())
+        QVERIFY(writeFile(box.root() + QStringLiteral("/apps/records/My App.AppImage.json"), record));
     const QString home = box.root() + QStringLiteral("/apps/homes/My App.AppImage_home");
     const QString logFile = box.root() + QStringLiteral("/started");
 
-    QStringList arguments;
-    if (withFuse) {
-        arguments << kScript;
-    } else {
-        // The same script, with no FUSE library to be found.
-        arguments << QStringLiteral("-c")
-                  << QStringLiteral(
-                         "import sys, ctypes.util, runpy; ctypes.util.find_library = lambda name: None; "
-                         "sys.argv = sys.argv[1:]; runpy.run_path(sys.argv[0], run_name='__main__')")
-                  << kScript;
-    }
-    arguments << package << home << extraArgs;
     QByteArray output;
-    QCOMPARE(
-        run(QStringLiteral("python3"), arguments, &output, {QStringLiteral("ORVEXA_FIXTURE_LOG=") + logFile}),
-        0);
+    QCOMPARE(runWithFacts(kUsualFacts, QStringList{package, home} + extraArgs, &output,
+                          {QStringLiteral("ORVEXA_FIXTURE_LOG=") + logFile}),
+             0);
 
-    QVERIFY(QFileInfo(home).isDir());
+    QCOMPARE(QFileInfo(home).isDir(), privateHome);
     QVERIFY(QFileInfo(package).isExecutable());
     const QList<QByteArray> items = readFile(logFile).split('\0');
     QStringList started;
     for (const QByteArray &item : items)
         started << QString::fromUtf8(item);
-    const QStringList expected = QStringList{package} + extraArgs +
-                                 QStringList{"HOME=" + home, "APPIMAGE_EXTRACT_AND_RUN=" + extractAndRun, ""};
+    const QStringList expected =
+        QStringList{package} + expectedArgs +
+        QStringList{"HOME=" + (privateHome ? home : box.home()), "APPIMAGE_EXTRACT_AND_RUN=", ""};
     QCOMPARE(started, expected);
+}
+
+void TestRunapp::fuseIsUsedWhereTheRuntimeCan_data()
+{
+    QTest::addColumn<QString>("fixtureName");
+    QTest::addColumn<QString>("facts");
+    QTest::addColumn<bool>("mounted");
+
+    QTest::newRow("static runtime on a system with fuse3 only")
+        << "launch-static.AppImage"
+        << "libfuse2=0,fusermount=fusermount3,devfuse=1,root=0" << true;
+    QTest::newRow("classic runtime on a system with fuse3 only")
+        << "launch-fuse2.AppImage"
+        << "libfuse2=0,fusermount=fusermount3,devfuse=1,root=0" << false;
+    QTest::newRow("classic runtime with libfuse2")
+        << "launch-fuse2.AppImage"
+        << "libfuse2=1,fusermount=fusermount,devfuse=1,root=0" << true;
+    QTest::newRow("static runtime without /dev/fuse")
+        << "launch-static.AppImage"
+        << "libfuse2=1,fusermount=fusermount3,devfuse=0,root=0" << false;
+    QTest::newRow("static runtime, a user without fusermount")
+        << "launch-static.AppImage"
+        << "libfuse2=1,fusermount=none,devfuse=1,root=0" << false;
+    QTest::newRow("static runtime, root mounts without fusermount")
+        << "launch-static.AppImage"
+        << "libfuse2=0,fusermount=none,devfuse=1,root=1" << true;
+}
+
+void TestRunapp::fuseIsUsedWhereTheRuntimeCan()
+{
+    QFETCH(QString, fixtureName);
+    QFETCH(QString, facts);
+    QFETCH(bool, mounted);
+
+    Sandbox box;
+    const QString package = box.root() + QStringLiteral("/apps/") + fixtureName;
+    QVERIFY(QDir().mkpath(QFileInfo(package).path()));
+    QVERIFY(QFile::copy(fixture(fixtureName), package));
+    const QString started = box.root() + QStringLiteral("/started");
+    QByteArray output;
+    QCOMPARE(runWithFacts(facts, {package, box.root() + QStringLiteral("/apps/homes/x_home")}, &output,
+                          {QStringLiteral("ORVEXA_FIXTURE_RUN=1"),
+                           QStringLiteral("ORVEXA_FIXTURE_STARTED=") + started}),
+             0);
+    // The runtime says where it put the payload: a mount point, or a folder it extracted into.
+    const QList<QByteArray> lines = readFile(started).split('\n');
+    QVERIFY2(lines.size() >= 2, output.constData());
+    QCOMPARE(QFileInfo(QString::fromUtf8(lines.at(0))).fileName().startsWith(QLatin1String(".mount_")),
+             mounted);
+    QCOMPARE(lines.at(1), mounted ? QByteArray() : QByteArray("1"));
+}
+
+void TestRunapp::logKeepsTheLastRunsBounded()
+{
+    Sandbox box;
+    // Any program will do for the script; this one says which run it is, at length when asked.
+    const QString package = box.root() + QStringLiteral("/appimages/talker.AppImage");
+    QVERIFY(writeFile(package, "#!/bin/sh\n"
+                               "[ \"$2\" = long ] && head -c 600000 /dev/zero | tr '\\0' x >&2\n"
+                               "echo \"run $1\" >&2\nexit 1\n"));
+    const QString log = box.root() + QStringLiteral("/appimages/logs/talker.AppImage.log");
+    QByteArray output;
+    for (const char *runName : {"one", "two", "three", "four"})
+        QCOMPARE(runWithFacts(kUsualFacts,
+                              {package, box.root() + QStringLiteral("/h"), QString::fromLatin1(runName)},
+                              &output),
+                 1);
+    QCOMPARE(readFile(log), QByteArray("run four\n"));
+    QCOMPARE(readFile(log + QStringLiteral(".1")), QByteArray("run three\n"));
+    QCOMPARE(readFile(log + QStringLiteral(".2")), QByteArray("run two\n"));
+    QVERIFY(!QFileInfo::exists(log + QStringLiteral(".3")));
+
+    // A talkative run keeps its end, and what it said still reaches the old standard error.
+    QCOMPARE(runWithFacts(kUsualFacts, {package, box.root() + QStringLiteral("/h"), "five", "long"}, &output),
+             1);
+    QVERIFY(output.size() > 600000);
+    const QByteArray bounded = readFile(log);
+    QVERIFY2(bounded.size() <= 256 * 1024 + 16, qPrintable(QString::number(bounded.size())));
+    QVERIFY(bounded.startsWith("[...]\n"));
+    QVERIFY(bounded.endsWith("xrun five\n"));
 }
 
 void TestRunapp::missingPackage()

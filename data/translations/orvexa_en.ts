@@ -4,7 +4,7 @@
 <context>
     <name>CommandLine</name>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="46"/>
+        <location filename="../../src/app/commandline.cpp" line="50"/>
         <source>用法：
   orvexa [文件]                      打开向导，可直接载入软件包
   orvexa install 文件 [--name 名称] [--category 类别] [--icon 图标文件或图标名] [--replace]
@@ -13,6 +13,8 @@
   orvexa uninstall 名称 [--purge-home]
   orvexa homes [--json]                   列出已卸载程序留下的私有主目录
   orvexa purge-home 名称或文件夹          删除其中一个
+  orvexa set 名称 [--real-home on|off] [--no-sandbox on|off] [--learn-window-class on|off]
+                                          程序启动时用真实主目录、不用沙盒、记下窗口类名
   orvexa update --check [名称] [--json] [--allow-http]   检查是否有新版本
   orvexa update 名称 [--json] [--allow-downgrade] [--allow-http]
                                           下载并安装新版本；旧版本和不加密的 http 地址须明确允许
@@ -27,6 +29,9 @@
   orvexa uninstall NAME [--purge-home]
   orvexa homes [--json]                  list the home folders that uninstalled programs left behind
   orvexa purge-home NAME|FOLDER          delete one of them
+  orvexa set NAME [--real-home on|off] [--no-sandbox on|off] [--learn-window-class on|off]
+                                         start the program with the real home, without its sandbox,
+                                         noting its window class
   orvexa update --check [NAME] [--json] [--allow-http]   check for newer versions
   orvexa update NAME [--json] [--allow-downgrade] [--allow-http]
                                          download and install the newer version; an older version
@@ -36,124 +41,150 @@ Any command takes --verbose, which shows the log; nothing after -- is an option.
 Categories: Network Chat Audio AudioVideo Graphics Game Office Translation Development System Other</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="151"/>
+        <location filename="../../src/app/commandline.cpp" line="158"/>
         <source>install 需要一个软件包文件。</source>
         <translation>install needs one package file.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="153"/>
+        <location filename="../../src/app/commandline.cpp" line="160"/>
         <source>未知的类别“%1”。</source>
         <translation>Unknown category “%1”.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="156"/>
+        <location filename="../../src/app/commandline.cpp" line="163"/>
         <source>--name 需要一个名称，不能是空白。</source>
         <translation>--name needs a name, not blanks.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="158"/>
+        <location filename="../../src/app/commandline.cpp" line="165"/>
         <source>--icon 需要一个图标文件或图标名，不能是空白。</source>
         <translation>--icon needs an icon file or icon name, not blanks.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="169"/>
+        <location filename="../../src/app/commandline.cpp" line="176"/>
         <source>图标文件 %1 不存在。</source>
         <translation>The icon file %1 does not exist.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="173"/>
+        <location filename="../../src/app/commandline.cpp" line="182"/>
         <source>开发者模式未打开：系统不允许运行未经签名的软件，因此无法安装。请在控制中心-&gt;通用-&gt;开发者模式中打开。</source>
         <translation>Developer mode is off: the system does not run unsigned programs, so nothing can be installed. Turn it on in Control Center -&gt; General -&gt; Developer Mode.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="176"/>
+        <location filename="../../src/app/commandline.cpp" line="185"/>
         <location filename="../../src/app/commandline_updates.cpp" line="133"/>
         <source>无法准备临时工作文件夹。</source>
         <translation>The temporary working folder cannot be prepared.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="208"/>
+        <location filename="../../src/app/commandline.cpp" line="237"/>
         <source>软件包的签名无效（%1）。如果仍要安装，请加上 --accept-invalid-signature。</source>
         <translation>The package&apos;s signature is invalid (%1). To install it all the same, add --accept-invalid-signature.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="213"/>
+        <location filename="../../src/app/commandline.cpp" line="242"/>
         <source>软件包已签名，但无法核对（%1），将按未签名的软件包安装。</source>
         <translation>The package is signed, but the signature cannot be checked (%1); it is installed like an unsigned package.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="233"/>
+        <location filename="../../src/app/commandline.cpp" line="262"/>
         <source>图标文件 %1 不是 PNG 或 SVG 图片。</source>
         <translation>The icon file %1 is no PNG or SVG picture.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="245"/>
+        <location filename="../../src/app/commandline.cpp" line="275"/>
         <source>已经安装了“%1”；要替换它，请加上 --replace。</source>
         <translation>“%1” is installed already; add --replace to replace it.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="258"/>
+        <location filename="../../src/app/commandline.cpp" line="289"/>
         <source>已替换“%1”。</source>
         <translation>Replaced “%1”.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="258"/>
+        <location filename="../../src/app/commandline.cpp" line="289"/>
         <source>已安装“%1”。</source>
         <translation>Installed “%1”.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="266"/>
+        <location filename="../../src/app/commandline.cpp" line="297"/>
         <source>list 不需要其他参数。</source>
         <translation>list takes no further arguments.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="310"/>
+        <location filename="../../src/app/commandline.cpp" line="341"/>
         <source>uninstall 需要一个程序名称。</source>
         <translation>uninstall needs the name of a program.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="316"/>
+        <location filename="../../src/app/commandline.cpp" line="347"/>
+        <location filename="../../src/app/commandline.cpp" line="388"/>
         <location filename="../../src/app/commandline_updates.cpp" line="245"/>
         <source>没有找到已安装的程序“%1”。</source>
         <translation>No installed program named “%1”.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="320"/>
+        <location filename="../../src/app/commandline.cpp" line="351"/>
         <source>无法卸载“%1”：%2</source>
         <translation>“%1” could not be uninstalled: %2</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="322"/>
+        <location filename="../../src/app/commandline.cpp" line="353"/>
         <source>“%1”已从启动器中移除，但以下文件无法删除：%2</source>
         <translation>“%1” is gone from the launcher, but these files could not be removed: %2</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="324"/>
+        <location filename="../../src/app/commandline.cpp" line="355"/>
         <source>已卸载“%1”。</source>
         <translation>Uninstalled “%1”.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="332"/>
+        <location filename="../../src/app/commandline.cpp" line="371"/>
+        <source>set 需要一个程序名称。</source>
+        <translation>set needs one program name.</translation>
+    </message>
+    <message>
+        <location filename="../../src/app/commandline.cpp" line="378"/>
+        <source>--%1 只能是 on 或 off。</source>
+        <translation>--%1 is either on or off.</translation>
+    </message>
+    <message>
+        <location filename="../../src/app/commandline.cpp" line="382"/>
+        <source>set 需要至少一个要更改的设置。</source>
+        <translation>set needs at least one setting to change.</translation>
+    </message>
+    <message>
+        <location filename="../../src/app/commandline.cpp" line="404"/>
+        <source>无法更改“%1”的设置：%2</source>
+        <translation>Cannot change the settings of “%1”: %2</translation>
+    </message>
+    <message>
+        <location filename="../../src/app/commandline.cpp" line="405"/>
+        <source>已更改“%1”的设置，下次启动时生效。</source>
+        <translation>The settings of “%1” are changed; they apply from its next start.</translation>
+    </message>
+    <message>
+        <location filename="../../src/app/commandline.cpp" line="413"/>
         <source>homes 不需要其他参数。</source>
         <translation>homes takes no further arguments.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="365"/>
+        <location filename="../../src/app/commandline.cpp" line="446"/>
         <source>purge-home 需要一个主目录的名称或文件夹。</source>
         <translation>purge-home needs the name or the folder of one home folder.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="377"/>
+        <location filename="../../src/app/commandline.cpp" line="458"/>
         <source>没有找到主目录“%1”。</source>
         <translation>No home folder named “%1”.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="380"/>
+        <location filename="../../src/app/commandline.cpp" line="461"/>
         <source>无法删除主目录“%1”：%2</source>
         <translation>The home folder “%1” could not be deleted: %2</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="381"/>
+        <location filename="../../src/app/commandline.cpp" line="462"/>
         <source>已删除主目录“%1”。</source>
         <translation>Deleted the home folder “%1”.</translation>
     </message>
@@ -243,7 +274,7 @@ Categories: Network Chat Audio AudioVideo Graphics Game Office Translation Devel
         <translation>update needs the name of a program; only --check works without one.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="442"/>
+        <location filename="../../src/app/commandline.cpp" line="525"/>
         <source>未知的命令或选项“%1”。</source>
         <translation>Unknown command or option “%1”.</translation>
     </message>
@@ -398,78 +429,78 @@ Categories: Network Chat Audio AudioVideo Graphics Game Office Translation Devel
 <context>
     <name>Installation</name>
     <message>
-        <location filename="../../src/install/installation.cpp" line="50"/>
+        <location filename="../../src/install/installation.cpp" line="52"/>
         <source>已取消安装，没有留下任何文件。</source>
         <translation>Installation cancelled; nothing was left behind.</translation>
     </message>
     <message>
-        <location filename="../../src/install/installation.cpp" line="65"/>
+        <location filename="../../src/install/installation.cpp" line="67"/>
         <source>无法创建文件夹 %1：%2。</source>
         <translation>The folder %1 cannot be created: %2.</translation>
     </message>
     <message>
-        <location filename="../../src/install/installation.cpp" line="93"/>
+        <location filename="../../src/install/installation.cpp" line="95"/>
         <source>“%1”已被卸载。</source>
         <translation>“%1” has been uninstalled.</translation>
     </message>
     <message>
-        <location filename="../../src/install/installation.cpp" line="97"/>
+        <location filename="../../src/install/installation.cpp" line="99"/>
         <source>已经安装了名为“%1”的程序。</source>
         <translation>A program named “%1” is installed already.</translation>
     </message>
     <message>
-        <location filename="../../src/install/installation.cpp" line="252"/>
+        <location filename="../../src/install/installation.cpp" line="257"/>
         <source>无法写入安装记录 %1：%2。</source>
         <translation>The install record %1 cannot be written: %2.</translation>
     </message>
     <message>
-        <location filename="../../src/install/installation.cpp" line="309"/>
+        <location filename="../../src/install/installation.cpp" line="314"/>
         <source>无法将软件包复制到 %1。</source>
         <translation>The package could not be copied to %1.</translation>
     </message>
     <message>
-        <location filename="../../src/install/installation.cpp" line="324"/>
-        <location filename="../../src/install/installation.cpp" line="393"/>
+        <location filename="../../src/install/installation.cpp" line="329"/>
+        <location filename="../../src/install/installation.cpp" line="399"/>
         <source>无法将软件包复制到 %1：%2</source>
         <translation>The package could not be copied to %1: %2</translation>
     </message>
     <message>
-        <location filename="../../src/install/installation.cpp" line="334"/>
+        <location filename="../../src/install/installation.cpp" line="339"/>
         <source>软件名称“%1”不能用作快捷方式的文件名，请换一个名称。</source>
         <translation>The name “%1” cannot be used as the file name of a launcher entry; please choose another name.</translation>
     </message>
     <message>
-        <location filename="../../src/install/installation.cpp" line="345"/>
+        <location filename="../../src/install/installation.cpp" line="350"/>
         <source>无法打开软件包 %1。</source>
         <translation>The package %1 cannot be opened.</translation>
     </message>
     <message>
-        <location filename="../../src/install/installation.cpp" line="350"/>
+        <location filename="../../src/install/installation.cpp" line="355"/>
         <source>软件包的文件名太长，无法为它创建私有主目录，请将软件包改名后再安装。</source>
         <translation>The package&apos;s file name is too long for its private home folder; rename the package and install it again.</translation>
     </message>
     <message>
-        <location filename="../../src/install/installation.cpp" line="360"/>
+        <location filename="../../src/install/installation.cpp" line="365"/>
         <source>无法将软件包复制到 %1：已经安装了同名的软件包。</source>
         <translation>The package could not be copied to %1: a package of the same name is installed already.</translation>
     </message>
     <message>
-        <location filename="../../src/install/installation.cpp" line="387"/>
+        <location filename="../../src/install/installation.cpp" line="393"/>
         <source>无法为软件包 %1 添加执行权限。</source>
         <translation>The package %1 cannot be made executable.</translation>
     </message>
     <message>
-        <location filename="../../src/install/installation.cpp" line="426"/>
+        <location filename="../../src/install/installation.cpp" line="432"/>
         <source>无法保存图标 %1：%2。</source>
         <translation>The icon %1 cannot be saved: %2.</translation>
     </message>
     <message>
-        <location filename="../../src/install/installation.cpp" line="469"/>
+        <location filename="../../src/install/installation.cpp" line="475"/>
         <source>无法创建私有主目录 %1。</source>
         <translation>The private home folder %1 cannot be created.</translation>
     </message>
     <message>
-        <location filename="../../src/install/installation.cpp" line="478"/>
+        <location filename="../../src/install/installation.cpp" line="484"/>
         <source>无法写入快捷方式 %1。</source>
         <translation>The launcher entry %1 cannot be written.</translation>
     </message>
@@ -491,6 +522,21 @@ Categories: Network Chat Audio AudioVideo Graphics Game Office Translation Devel
         <source>记录中的路径不属于 Orvexa：%1</source>
         <translation>The path in the record does not belong to Orvexa: %1</translation>
     </message>
+    <message>
+        <location filename="../../src/base/installedprograms.cpp" line="125"/>
+        <source>无法读取安装记录 %1。</source>
+        <translation>Cannot read the install record %1.</translation>
+    </message>
+    <message>
+        <location filename="../../src/base/installedprograms.cpp" line="127"/>
+        <source>这个程序没有安装记录（它是由旧版本安装的）。重新安装后即可更改。</source>
+        <translation>This program has no install record (an older version installed it). Install it again to change this.</translation>
+    </message>
+    <message>
+        <location filename="../../src/base/installedprograms.cpp" line="134"/>
+        <source>无法写入安装记录 %1：%2。</source>
+        <translation>The install record %1 cannot be written: %2.</translation>
+    </message>
 </context>
 <context>
     <name>InstalledProgramsDialog</name>
@@ -510,14 +556,14 @@ Categories: Network Chat Audio AudioVideo Graphics Game Office Translation Devel
         <translation>Also delete its private home folder</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="494"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="491"/>
         <location filename="../../src/wizard/programquestions.cpp" line="22"/>
         <location filename="../../src/wizard/programquestions.cpp" line="36"/>
         <source>取消</source>
         <translation>Cancel</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="301"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="298"/>
         <location filename="../../src/wizard/programquestions.cpp" line="23"/>
         <source>卸载</source>
         <translation>Uninstall</translation>
@@ -533,7 +579,7 @@ Categories: Network Chat Audio AudioVideo Graphics Game Office Translation Devel
         <translation>The %1 of data in it (settings, caches, downloaded files) will be deleted for good.</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="377"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="374"/>
         <location filename="../../src/wizard/programquestions.cpp" line="37"/>
         <source>删除</source>
         <translation>Delete</translation>
@@ -559,146 +605,146 @@ Categories: Network Chat Audio AudioVideo Graphics Game Office Translation Devel
         <translation>Install the older version</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="82"/>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="88"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="99"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="102"/>
         <source>已安装的程序</source>
         <translation>Installed programs</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="290"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="287"/>
         <source>更新</source>
         <translation>Update</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="110"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="117"/>
         <source>检查更新</source>
         <translation>Check for updates</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="117"/>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="122"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="124"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="126"/>
         <source>已卸载程序留下的主目录</source>
         <translation>Home folders left by uninstalled programs</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="132"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="129"/>
         <source>卸载程序时保留的私有主目录会列在这里。现在没有这样的主目录。</source>
         <translation>Home folders kept when programs are uninstalled are listed here. There are none now.</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="301"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="298"/>
         <source>卸载%1</source>
         <translation>Uninstall %1</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="298"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="295"/>
         <source>打开主目录</source>
         <translation>Open home folder</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="298"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="295"/>
         <source>打开%1的主目录</source>
         <translation>Open the home folder of %1</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="290"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="287"/>
         <source>更新%1</source>
         <translation>Update %1</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="377"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="374"/>
         <source>删除主目录%1</source>
         <translation>Delete the home folder %1</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="394"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="391"/>
         <source>已删除主目录“%1”。</source>
         <translation>Deleted the home folder “%1”.</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="395"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="392"/>
         <source>无法删除主目录“%1”：%2</source>
         <translation>The home folder “%1” could not be deleted: %2</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="414"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="411"/>
         <source>无法卸载“%1”：%2</source>
         <translation>“%1” could not be uninstalled: %2</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="417"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="414"/>
         <source>“%1”已卸载，但以下文件无法删除：%2</source>
         <translation>“%1” is uninstalled, but these files could not be removed: %2</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="419"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="416"/>
         <source>已卸载“%1”。</source>
         <translation>Uninstalled “%1”.</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="253"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="250"/>
         <source>有更新</source>
         <translation>Update available</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="98"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="105"/>
         <source>用 Orvexa 安装的程序会列在这里，在这里可以更新、卸载它们，或打开它们的私有主目录。
 要安装程序，请在 Orvexa 的主窗口中打开它的 AppImage 软件包，或在文件管理器中用 Orvexa 打开它。</source>
         <translation>Programs installed with Orvexa are listed here, to update, to uninstall, or to open their private home folders.
-To install a program, open its AppImage package in Orvexa's main window, or open it with Orvexa in the file manager.</translation>
+To install a program, open its AppImage package in Orvexa&apos;s main window, or open it with Orvexa in the file manager.</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="198"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="195"/>
         <source>%1 · 软件包 %2 · 主目录 %3</source>
         <translation>%1 · package %2 · home %3</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="258"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="255"/>
         <source>已是最新</source>
         <translation>Up to date</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="261"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="258"/>
         <source>没有更新信息</source>
         <translation>No update information</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="261"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="258"/>
         <source>不支持</source>
         <translation>Unsupported</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="262"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="259"/>
         <source>不支持的更新信息：%1</source>
         <translation>Unsupported update information: %1</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="265"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="262"/>
         <source>检查失败</source>
         <translation>Check failed</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="276"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="273"/>
         <source>%1：%2</source>
         <translation>%1: %2</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="368"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="365"/>
         <source>%1 · 最后使用于 %2</source>
         <translation>%1 · last used %2</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="444"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="441"/>
         <source>正在检查更新……</source>
         <translation>Checking for updates…</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="470"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="467"/>
         <source>所有程序都已是最新版本，或无法更新。</source>
         <translation>Every program is up to date or cannot be updated.</translation>
     </message>
     <message numerus="yes">
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="471"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="468"/>
         <source>%n 个程序有更新。</source>
         <translation>
             <numerusform>%n program has an update.</numerusform>
@@ -706,44 +752,110 @@ To install a program, open its AppImage package in Orvexa's main window, or open
         </translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="492"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="489"/>
         <source>更新“%1”</source>
         <translation>Updating “%1”</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="493"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="490"/>
         <source>正在检查新版本……</source>
         <translation>Looking for the new version…</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="503"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="500"/>
         <source>正在取消……</source>
         <translation>Cancelling…</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="523"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="520"/>
         <source>已下载 %1 / %2</source>
         <translation>Downloaded %1 of %2</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="529"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="526"/>
         <source>正在下载新版本……</source>
         <translation>Downloading the new version…</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="531"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="528"/>
         <source>正在安装新版本……</source>
         <translation>Installing the new version…</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="543"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="540"/>
         <source>没有更新“%1”，已安装的版本保持原样。%2</source>
         <translation>“%1” was not updated; the installed version stays as it was. %2</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="546"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="543"/>
         <source>无法更新“%1”。%2</source>
         <translation>“%1” could not be updated. %2</translation>
+    </message>
+</context>
+<context>
+    <name>LaunchDoctor</name>
+    <message>
+        <location filename="../../src/launch/launchdoctor.cpp" line="101"/>
+        <source>移除程序</source>
+        <translation>Remove the program</translation>
+    </message>
+    <message>
+        <location filename="../../src/launch/launchdoctor.cpp" line="103"/>
+        <source>不使用沙盒启动</source>
+        <translation>Start without the sandbox</translation>
+    </message>
+    <message>
+        <location filename="../../src/launch/launchdoctor.cpp" line="106"/>
+        <source>查看日志</source>
+        <translation>Show the log</translation>
+    </message>
+</context>
+<context>
+    <name>LaunchFailure</name>
+    <message>
+        <location filename="../../src/launch/launchfailure.cpp" line="66"/>
+        <source>“%1”无法启动</source>
+        <translation>“%1” could not start</translation>
+    </message>
+    <message>
+        <location filename="../../src/launch/launchfailure.cpp" line="75"/>
+        <source>它的软件包已被移动或删除。可以移除这个程序，再重新安装。</source>
+        <translation>Its package was moved or deleted. You can remove the program and install it again.</translation>
+    </message>
+    <message>
+        <location filename="../../src/launch/launchfailure.cpp" line="79"/>
+        <source>这个软件包是为 %1 处理器制作的，本机是 %2。请下载适合本机的版本。</source>
+        <translation>This package was made for %1 processors; this computer is %2. Download the version for this computer.</translation>
+    </message>
+    <message>
+        <location filename="../../src/launch/launchfailure.cpp" line="80"/>
+        <source>其他</source>
+        <translation>another kind</translation>
+    </message>
+    <message>
+        <location filename="../../src/launch/launchfailure.cpp" line="83"/>
+        <source>它需要 FUSE 才能运行，而本机缺少 FUSE（libfuse2）。请安装 libfuse2 软件包。</source>
+        <translation>It needs FUSE to run, and this system lacks FUSE (libfuse2). Install the libfuse2 package.</translation>
+    </message>
+    <message>
+        <location filename="../../src/launch/launchfailure.cpp" line="85"/>
+        <source>它的沙盒需要的用户命名空间被系统禁止了。可以不使用沙盒启动它，以后也这样启动。</source>
+        <translation>The system forbids the user namespaces its sandbox needs. You can start it without the sandbox, now and from then on.</translation>
+    </message>
+    <message>
+        <location filename="../../src/launch/launchfailure.cpp" line="90"/>
+        <source>无法运行它的软件包：%1。</source>
+        <translation>Its package cannot be run: %1.</translation>
+    </message>
+    <message>
+        <location filename="../../src/launch/launchfailure.cpp" line="92"/>
+        <source>它在启动时崩溃了（%1）。日志里也许有原因。</source>
+        <translation>It crashed while starting (%1). The log may say why.</translation>
+    </message>
+    <message>
+        <location filename="../../src/launch/launchfailure.cpp" line="94"/>
+        <source>它在启动时出错退出（退出码 %1）。日志里也许有原因。</source>
+        <translation>It ended with an error while starting (exit code %1). The log may say why.</translation>
     </message>
 </context>
 <context>
@@ -842,94 +954,94 @@ To install a program, open its AppImage package in Orvexa's main window, or open
 <context>
     <name>OpenFilePage</name>
     <message>
-        <location filename="../../src/wizard/openfilepage.cpp" line="37"/>
+        <location filename="../../src/wizard/openfilepage.cpp" line="39"/>
         <source>软件包的签名无效</source>
         <translation>The package&apos;s signature is invalid</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/openfilepage.cpp" line="39"/>
+        <location filename="../../src/wizard/openfilepage.cpp" line="41"/>
         <source>%1
 软件包可能在签名后被改动过，安装它可能不安全。仍要继续吗？</source>
         <translation>%1
 The package may have been changed after it was signed, and installing it may not be safe. Go on all the same?</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/openfilepage.cpp" line="40"/>
+        <location filename="../../src/wizard/openfilepage.cpp" line="42"/>
         <source>取消</source>
         <translation>Cancel</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/openfilepage.cpp" line="41"/>
+        <location filename="../../src/wizard/openfilepage.cpp" line="43"/>
         <source>仍要继续</source>
         <translation>Go on</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/openfilepage.cpp" line="67"/>
+        <location filename="../../src/wizard/openfilepage.cpp" line="69"/>
         <source>请您打开软件包</source>
         <translation>Open a package</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/openfilepage.cpp" line="67"/>
+        <location filename="../../src/wizard/openfilepage.cpp" line="69"/>
         <source>拖动软件包到此或者使用文件选择对话框打开。</source>
         <translation>Drag a package here or open it with the file dialog.</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/openfilepage.cpp" line="108"/>
+        <location filename="../../src/wizard/openfilepage.cpp" line="110"/>
         <source>下一步</source>
         <translation>Next</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/openfilepage.cpp" line="110"/>
+        <location filename="../../src/wizard/openfilepage.cpp" line="112"/>
         <source>打开文件</source>
         <translation>Open file</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/openfilepage.cpp" line="126"/>
+        <location filename="../../src/wizard/openfilepage.cpp" line="128"/>
         <source>AppImage 软件包</source>
         <translation>AppImage package</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/openfilepage.cpp" line="127"/>
+        <location filename="../../src/wizard/openfilepage.cpp" line="129"/>
         <source>ISO 格式的 AppImage 软件包</source>
         <translation>AppImage package in ISO format</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/openfilepage.cpp" line="128"/>
+        <location filename="../../src/wizard/openfilepage.cpp" line="130"/>
         <source>正在读取软件包</source>
         <translation>Reading the package</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/openfilepage.cpp" line="171"/>
+        <location filename="../../src/wizard/openfilepage.cpp" line="175"/>
         <source>打开软件包</source>
         <translation>Open package</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/openfilepage.cpp" line="171"/>
+        <location filename="../../src/wizard/openfilepage.cpp" line="175"/>
         <source>软件包(*.appimage)</source>
         <translation>Packages (*.appimage)</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/openfilepage.cpp" line="193"/>
+        <location filename="../../src/wizard/openfilepage.cpp" line="197"/>
         <source>文件路径：</source>
         <translation>File path: </translation>
     </message>
     <message>
-        <location filename="../../src/wizard/openfilepage.cpp" line="219"/>
+        <location filename="../../src/wizard/openfilepage.cpp" line="234"/>
         <source>已签名，密钥指纹：%1</source>
         <translation>Signed, key fingerprint: %1</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/openfilepage.cpp" line="222"/>
+        <location filename="../../src/wizard/openfilepage.cpp" line="237"/>
         <source>未签名</source>
         <translation>Not signed</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/openfilepage.cpp" line="227"/>
+        <location filename="../../src/wizard/openfilepage.cpp" line="242"/>
         <source>已签名，但无法核对（%1），将按未签名的软件包安装。</source>
         <translation>Signed, but the signature cannot be checked (%1); it installs like an unsigned package.</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/openfilepage.cpp" line="230"/>
+        <location filename="../../src/wizard/openfilepage.cpp" line="245"/>
         <source>签名无效：%1</source>
         <translation>Invalid signature: %1</translation>
     </message>
@@ -1063,47 +1175,47 @@ The package may have been changed after it was signed, and installing it may not
         <translation>The file %1 does not exist.</translation>
     </message>
     <message>
-        <location filename="../../src/engine/packageload.cpp" line="401"/>
+        <location filename="../../src/engine/packageload.cpp" line="407"/>
         <source>软件包的根目录中没有它的启动项（.desktop 文件）</source>
         <translation>the package has no launcher entry (.desktop file) at its root</translation>
     </message>
     <message>
-        <location filename="../../src/engine/packageload.cpp" line="403"/>
+        <location filename="../../src/engine/packageload.cpp" line="409"/>
         <source>无法读取它的启动项文件</source>
         <translation>its launcher entry file cannot be read</translation>
     </message>
     <message>
-        <location filename="../../src/engine/packageload.cpp" line="405"/>
+        <location filename="../../src/engine/packageload.cpp" line="411"/>
         <source>启动项中没有 [Desktop Entry] 组</source>
         <translation>the entry has no [Desktop Entry] group</translation>
     </message>
     <message>
-        <location filename="../../src/engine/packageload.cpp" line="407"/>
+        <location filename="../../src/engine/packageload.cpp" line="413"/>
         <source>启动项中没有 Exec（启动命令）</source>
         <translation>the entry has no Exec (start command)</translation>
     </message>
     <message>
-        <location filename="../../src/engine/packageload.cpp" line="409"/>
+        <location filename="../../src/engine/packageload.cpp" line="415"/>
         <source>启动项中没有 Name（名称）</source>
         <translation>the entry has no Name</translation>
     </message>
     <message>
-        <location filename="../../src/engine/packageload.cpp" line="419"/>
+        <location filename="../../src/engine/packageload.cpp" line="425"/>
         <source>软件包自带的启动项有误：%1。安装时将使用本程序生成的启动项。</source>
         <translation>The package&apos;s own launcher entry is faulty: %1. Installing uses an entry made by Orvexa instead.</translation>
     </message>
     <message>
-        <location filename="../../src/engine/packageload.cpp" line="422"/>
+        <location filename="../../src/engine/packageload.cpp" line="428"/>
         <source>该软件包声明它不希望被集成到启动器中，安装后它可能不会按预期显示。</source>
         <translation>The package asks not to be integrated into the launcher; once installed it may not show up as expected.</translation>
     </message>
     <message>
-        <location filename="../../src/engine/packageload.cpp" line="426"/>
+        <location filename="../../src/engine/packageload.cpp" line="432"/>
         <source>该软件包是为 %1 处理器构建的，本机是 %2，安装后可能无法运行。</source>
         <translation>The package was built for %1 processors and this computer is %2; it may not run once installed.</translation>
     </message>
     <message>
-        <location filename="../../src/engine/packageload.cpp" line="427"/>
+        <location filename="../../src/engine/packageload.cpp" line="433"/>
         <source>其他</source>
         <translation>another</translation>
     </message>
@@ -1420,13 +1532,13 @@ The package may have been changed after it was signed, and installing it may not
 <context>
     <name>Uninstallation</name>
     <message>
-        <location filename="../../src/install/uninstallation.cpp" line="72"/>
-        <location filename="../../src/install/uninstallation.cpp" line="102"/>
+        <location filename="../../src/install/uninstallation.cpp" line="73"/>
+        <location filename="../../src/install/uninstallation.cpp" line="103"/>
         <source>无法删除其中的全部文件</source>
         <translation>not everything in it could be removed</translation>
     </message>
     <message>
-        <location filename="../../src/install/uninstallation.cpp" line="91"/>
+        <location filename="../../src/install/uninstallation.cpp" line="92"/>
         <source>“%1”仍在使用这个主目录：%2</source>
         <translation>“%1” still uses this home folder: %2</translation>
     </message>

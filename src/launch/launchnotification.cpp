@@ -64,6 +64,7 @@ void LaunchNotification::onActionInvoked(uint id, const QString &key)
 
 void LaunchNotification::onClosed(uint id, uint)
 {
+    // Some servers tell of the closing before the action that closed it.
     if (id == m_id)
-        m_done = true;
+        QTimer::singleShot(300, this, [this] { m_done = true; });
 }
