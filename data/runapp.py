@@ -307,14 +307,17 @@ class Log:
     def __init__(self, path):
         self.path = path
         self.size = 0
-        os.makedirs(os.path.dirname(path), exist_ok=True)
+        # What a program writes there may be private (addresses, tokens): for the user alone.
+        os.makedirs(os.path.dirname(path), mode=0o700, exist_ok=True)
         if os.path.exists(path) and os.path.getsize(path) > 0:
             for run in range(LOG_RUNS_KEPT - 1, 0, -1):
                 older = "%s.%d" % (path, run)
                 newer = path if run == 1 else "%s.%d" % (path, run - 1)
                 if os.path.exists(newer):
                     os.replace(newer, older)
-        self.file = open(path, "wb")
+        self.file = os.fdopen(os.open(path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC | os.O_NOFOLLOW | os.O_CLOEXEC,
+                                      0o600), "wb")
+        os.fchmod(self.file.fileno(), 0o600)
 
     def write(self, data):
         if self.size + len(data) > LOG_LIMIT:

@@ -13,6 +13,9 @@ packages=(
     shared-mime-info squashfs-tools fuseiso fuse xorriso
     desktop-file-utils libglib2.0-bin libglib2.0-dev xdg-utils python3-gi gir1.2-glib-2.0
     xvfb xauth x11-utils libx11-dev xdotool imagemagick locales clang-format
+    # An installed program's start: a window manager that sets nothing on its windows, and the
+    # user-folder lookup a program in a private home makes.
+    twm xdg-user-dirs
     zsync gnupg gpgv gpg-agent
     # The build renders the icon's PNG sizes from its SVG, and makes the Traditional Chinese
     # catalogues with OpenCC.

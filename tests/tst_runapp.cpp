@@ -189,6 +189,10 @@ void TestRunapp::logKeepsTheLastRunsBounded()
     QCOMPARE(readFile(log + QStringLiteral(".1")), QByteArray("run three\n"));
     QCOMPARE(readFile(log + QStringLiteral(".2")), QByteArray("run two\n"));
     QVERIFY(!QFileInfo::exists(log + QStringLiteral(".3")));
+    // Only the user reads what a program said.
+    QCOMPARE(QFileInfo(log).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+    QCOMPARE(QFileInfo(QFileInfo(log).path()).permissions() & (QFile::ReadOther | QFile::ExeOther),
+             QFile::Permissions());
 
     // A talkative run keeps its end, and what it said still reaches the old standard error.
     QCOMPARE(runWithFacts(kUsualFacts, {package, box.root() + QStringLiteral("/h"), "five", "long"}, &output),

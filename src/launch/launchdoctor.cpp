@@ -131,7 +131,8 @@ int report(const QStringList &arguments)
             std::fprintf(stderr, "orvexa-launch-doctor: %s\n", qPrintable(error));
             return 1;
         }
-        QProcess::startDetached(QStringLiteral("python3"), {layout.launcherScript(), package, record.home});
+        QProcess::startDetached(QStringLiteral("python3"),
+                                {layout.launcherScript(), package, listed ? program.home : record.home});
     } else if (chosen == QLatin1String("remove")) {
         bool removed = false;
         const QStringList failed = Uninstallation(layout, program, false).run(&removed);
@@ -179,6 +180,12 @@ int learnClass(const QStringList &arguments)
     if (!exists || !readable || installedAtText(current) != installedAtText(record) ||
         !current.settings.learnWindowClass)
         return 0;
+    // Only an entry of ours that starts this very package is written: a record may have been
+    // rewritten by something else.
+    bool ours = false;
+    const InstalledProgram program = InstalledPrograms::read(layout, current.entry, QLocale().name(), &ours);
+    if (!ours || program.package != package || QFileInfo(current.entry).absolutePath() != layout.entries())
+        return 1;
     QFile entryFile(current.entry);
     if (!entryFile.open(QIODevice::ReadOnly))
         return 1;
