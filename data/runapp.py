@@ -384,9 +384,23 @@ def read_record(package):
 
 
 def setting(record, key, default):
+    """The user's setting `key`, when it is of the kind `default` is; else `default`."""
     settings = record.get("settings")
     value = settings.get(key) if isinstance(settings, dict) else None
+    if isinstance(default, list):
+        return value if isinstance(value, list) and all(isinstance(item, str) for item in value) else default
+    if isinstance(default, dict):
+        if not isinstance(value, dict):
+            return default
+        return {name: text for name, text in value.items()
+                if isinstance(text, str) and is_variable_name(name)}
     return value if isinstance(value, bool) else default
+
+
+def is_variable_name(name):
+    return (0 < len(name) <= 255 and not name[0].isdigit()
+            and all(char == "_" or ("A" <= char <= "Z") or ("a" <= char <= "z") or ("0" <= char <= "9")
+                    for char in name))
 
 
 # ---- start -----------------------------------------------------------------------------------
@@ -429,8 +443,17 @@ def main(argv):
     # Without FUSE a type-2 AppImage can still run by extracting itself first.
     if not fuse_usable(package):
         environment["APPIMAGE_EXTRACT_AND_RUN"] = "1"
+    # The user's own arguments come before the files the program is asked to open.
+    arguments = setting(record, "arguments", []) + arguments
     if setting(record, "noSandbox", False) and "--no-sandbox" not in arguments:
         arguments = ["--no-sandbox"] + arguments
+    if setting(record, "preferNonDefaultGpu", False):
+        # A launcher that reads PrefersNonDefaultGPU sets these itself; this one may not.
+        environment.setdefault("DRI_PRIME", "1")
+        if os.path.exists("/proc/driver/nvidia/version"):
+            environment.setdefault("__NV_PRIME_RENDER_OFFLOAD", "1")
+            environment.setdefault("__GLX_VENDOR_LIBRARY_NAME", "nvidia")
+    environment.update(setting(record, "environment", {}))
 
     # In a terminal the user sees the program's errors, and it keeps its terminal.
     log = None

@@ -24,6 +24,7 @@ private slots:
     void statusAndMessages_data();
     void statusAndMessages();
     void installListReplaceUninstall();
+    void settingsReachTheProgram();
     void logOnlyWhenAskedFor_data();
     void logOnlyWhenAskedFor();
     void installLeavesNoWorkingFolder_data();
@@ -66,6 +67,16 @@ void TestCommandLine::statusAndMessages_data()
     QTest::newRow("help") << QStringList{"--help"} << "zh_CN.UTF-8" << 0 << "orvexa uninstall 名称";
     QTest::newRow("help in English") << QStringList{"--help"} << "en_US.UTF-8" << 0
                                      << "orvexa uninstall NAME";
+    QTest::newRow("set without a setting")
+        << QStringList{"set", "Demo"} << "zh_CN.UTF-8" << 2 << "至少一个要更改的设置";
+    QTest::newRow("set with a switch neither on nor off")
+        << QStringList{"set", "Demo", "--gpu", "yes"} << "zh_CN.UTF-8" << 2 << "--gpu 只能是 on 或 off";
+    QTest::newRow("set with a variable that is no name")
+        << QStringList{"set", "Demo", "--env", "A B=1"} << "zh_CN.UTF-8" << 2 << "A B=1";
+    QTest::newRow("set with arguments a shell would not read")
+        << QStringList{"set", "Demo", "--args", "'open"} << "zh_CN.UTF-8" << 2 << "'open";
+    QTest::newRow("set for a program not installed") << QStringList{"set", "Nobody", "--gpu", "on"}
+                                                     << "zh_CN.UTF-8" << 1 << "没有找到已安装的程序“Nobody”";
     QTest::newRow("unknown option") << QStringList{"--frobnicate"} << "zh_CN.UTF-8" << 2
                                     << "未知的命令或选项";
     QTest::newRow("install without a file")
@@ -131,6 +142,95 @@ void TestCommandLine::statusAndMessages()
     QVERIFY2(where.contains(output), qPrintable(result.out + result.err));
     // Nothing was installed by any of them.
     QVERIFY(!QFileInfo::exists(box.dataHome() + QStringLiteral("/applications")));
+}
+
+void TestCommandLine::settingsReachTheProgram()
+{
+    Sandbox box;
+    const QString data = box.dataHome();
+    QCOMPARE(runOrvexa({QStringLiteral("install"), fixture(QStringLiteral("basic.AppImage")),
+                        QStringLiteral("--name"), QStringLiteral("Demo")})
+                 .status,
+             0);
+    const QString entry = data + QStringLiteral("/applications/Demo.desktop");
+    const QByteArray installedEntry = readFile(entry);
+    OrvexaRun result = runOrvexa({QStringLiteral("set"), QStringLiteral("Demo"), QStringLiteral("--args"),
+                                  QStringLiteral("--scale 1.5 'two words'"), QStringLiteral("--env"),
+                                  QStringLiteral("QT_SCALE_FACTOR=1.5"), QStringLiteral("--env"),
+                                  QStringLiteral("GREETING=a b=c"), QStringLiteral("--gpu"),
+                                  QStringLiteral("on"), QStringLiteral("--real-home"), QStringLiteral("on")});
+    QVERIFY2(result.status == 0, qPrintable(result.err));
+    // The entry says it itself, in place: the same file, and every other line as installed.
+    QVERIFY(!installedEntry.contains("\n["));
+    const QByteArray expectedEntry = installedEntry.endsWith('\n')
+                                         ? installedEntry + "PrefersNonDefaultGPU=true\n"
+                                         : installedEntry + "\nPrefersNonDefaultGPU=true";
+    QCOMPARE(readFile(entry), expectedEntry);
+
+    // Started from its entry, with a file to open.
+    const auto start = [&]() {
+        const QString text = QString::fromUtf8(readFile(entry));
+        QStringList command = text.section(QStringLiteral("\nExec="), 1)
+                                  .section(QLatin1Char('\n'), 0, 0)
+                                  .split(QLatin1Char(' '));
+        command.removeAll(QStringLiteral("%F"));
+        const QString log = box.root() + QStringLiteral("/started");
+        QFile::remove(log);
+        QByteArray output;
+        const int status =
+            run(command.first(), command.mid(1) << QStringLiteral("/tmp/a file.orvexademo"), &output,
+                {QStringLiteral("ORVEXA_FIXTURE_LOG=") + log,
+                 QStringLiteral("ORVEXA_FIXTURE_LOG_ENV=QT_SCALE_FACTOR,GREETING,DRI_PRIME")});
+        QStringList started;
+        for (const QByteArray &item : readFile(log).split('\0'))
+            started << QString::fromUtf8(item);
+        return status == 0 ? started.mid(1) : QStringList{QString::fromUtf8(output)};
+    };
+    const QStringList expected{QStringLiteral("--scale"),
+                               QStringLiteral("1.5"),
+                               QStringLiteral("two words"),
+                               QStringLiteral("/tmp/a file.orvexademo"),
+                               QStringLiteral("HOME=") + box.home(),
+                               QStringLiteral("APPIMAGE_EXTRACT_AND_RUN="),
+                               QStringLiteral("QT_SCALE_FACTOR=1.5"),
+                               QStringLiteral("GREETING=a b=c"),
+                               QStringLiteral("DRI_PRIME=1"),
+                               QString()};
+    QCOMPARE(start(), expected);
+
+    result = runOrvexa({QStringLiteral("show"), QStringLiteral("Demo"), QStringLiteral("--json")});
+    QCOMPARE(result.status, 0);
+    const QJsonObject settings =
+        QJsonDocument::fromJson(result.out.toUtf8()).object().value(QStringLiteral("settings")).toObject();
+    QCOMPARE(settings.value(QStringLiteral("arguments")).toVariant().toStringList(),
+             (QStringList{QStringLiteral("--scale"), QStringLiteral("1.5"), QStringLiteral("two words")}));
+    QCOMPARE(
+        settings.value(QStringLiteral("environment")).toObject().value(QStringLiteral("GREETING")).toString(),
+        QStringLiteral("a b=c"));
+    QVERIFY(settings.value(QStringLiteral("realHome")).toBool());
+    result = runOrvexa({QStringLiteral("show"), QStringLiteral("Demo")});
+    QVERIFY2(result.out.contains(QStringLiteral("\nargs\t--scale 1.5 'two words'\n")),
+             qPrintable(result.out));
+
+    // Installing it again keeps them, and the entry written anew says the GPU again.
+    result = runOrvexa({QStringLiteral("install"), fixture(QStringLiteral("basic.AppImage")),
+                        QStringLiteral("--name"), QStringLiteral("Demo"), QStringLiteral("--replace")});
+    QVERIFY2(result.status == 0, qPrintable(result.err));
+    QVERIFY(readFile(entry).contains("\nPrefersNonDefaultGPU=true\n"));
+    QCOMPARE(start(), expected);
+
+    // Taken back one by one.
+    result = runOrvexa({QStringLiteral("set"), QStringLiteral("Demo"), QStringLiteral("--gpu"),
+                        QStringLiteral("off"), QStringLiteral("--unset-env"), QStringLiteral("GREETING"),
+                        QStringLiteral("--args"), QString(), QStringLiteral("--real-home"),
+                        QStringLiteral("off")});
+    QVERIFY2(result.status == 0, qPrintable(result.err));
+    QVERIFY(!readFile(entry).contains("PrefersNonDefaultGPU"));
+    const QString home = data + QStringLiteral("/appimages/homes/basic.AppImage_home");
+    QCOMPARE(start(),
+             (QStringList{QStringLiteral("/tmp/a file.orvexademo"), QStringLiteral("HOME=") + home,
+                          QStringLiteral("APPIMAGE_EXTRACT_AND_RUN="), QStringLiteral("QT_SCALE_FACTOR=1.5"),
+                          QStringLiteral("GREETING="), QStringLiteral("DRI_PRIME="), QString()}));
 }
 
 void TestCommandLine::installListReplaceUninstall()

@@ -605,7 +605,12 @@ void TestInstall::packageEntry()
     QCOMPARE(lines.value("Keywords"), QStringLiteral("sound;repeat\\;again;"));
     QCOMPARE(lines.value("X-AppImage-Version"), QStringLiteral("2.1.0"));
     QCOMPARE(lines.value("Terminal"), QStringLiteral("true"));
+    QCOMPARE(lines.value("GenericName"), QStringLiteral("Voice Repeater"));
+    QCOMPARE(lines.value("GenericName[zh_CN]"), QStringLiteral("复读机"));
+    QCOMPARE(lines.value("PrefersNonDefaultGPU"), QStringLiteral("true"));
+    QCOMPARE(lines.value("SingleMainWindow"), QString());
     QCOMPARE(lines.value("Actions"), QStringLiteral("new-session;"));
+    QCOMPARE(action.value("Icon"), QStringLiteral("document-new"));
     QCOMPARE(action.value("Exec"), launcher + QStringLiteral(" --new \"two words\" %f"));
     QCOMPARE(action.value("Name"), QStringLiteral("New session"));
     QCOMPARE(action.value("Name[zh_CN]"), QStringLiteral("新会话"));

@@ -217,7 +217,12 @@ void TestUpdate::updateKeepsWhatTheUserMade()
     const QString oldIcon = QString::fromUtf8(oldEntry).section("\nIcon=", 1).section('\n', 0, 0);
     QVERIFY(QFileInfo(oldIcon).isFile());
 
-    OrvexaRun result = runOrvexa({"update", "--check", "我的演示"});
+    // How the user wants it started.
+    OrvexaRun result = runOrvexa({"set", "我的演示", "--args", "--safe-mode", "--env", "DEMO_THEME=dark",
+                                  "--gpu", "on", "--no-sandbox", "on"});
+    QVERIFY2(result.status == 0, qPrintable(result.err));
+
+    result = runOrvexa({"update", "--check", "我的演示"});
     QCOMPARE(result.status, 0);
     QCOMPARE(result.out.trimmed(), QString("我的演示\t有更新\tDemo-2.AppImage"));
 
@@ -254,6 +259,15 @@ void TestUpdate::updateKeepsWhatTheUserMade()
     QCOMPARE(readFile(home + "/.config/demo/settings.ini"), QByteArray("[ui]\ntheme=dark\n"));
     QCOMPARE(QDir(box.dataHome() + "/applications").entryList({"*.desktop"}),
              QStringList{"我的演示.desktop"});
+    // The user's settings are the new version's.
+    QVERIFY(newEntry.contains("\nPrefersNonDefaultGPU=true\n"));
+    const QJsonObject settings = QJsonDocument::fromJson(readFile(apps + "/records/Demo-2.AppImage.json"))
+                                     .object()
+                                     .value("settings")
+                                     .toObject();
+    QCOMPARE(settings.value("arguments").toVariant().toStringList(), QStringList{"--safe-mode"});
+    QCOMPARE(settings.value("environment").toObject().value("DEMO_THEME").toString(), QString("dark"));
+    QVERIFY(settings.value("noSandbox").toBool());
 
     result = runOrvexa({"list", "--json"});
     const QJsonObject listed = QJsonDocument::fromJson(result.out.toUtf8()).array().first().toObject();

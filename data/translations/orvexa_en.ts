@@ -13,8 +13,11 @@
   orvexa uninstall 名称 [--purge-home]
   orvexa homes [--json]                   列出已卸载程序留下的私有主目录
   orvexa purge-home 名称或文件夹          删除其中一个
-  orvexa set 名称 [--real-home on|off] [--no-sandbox on|off] [--learn-window-class on|off]
-                                          程序启动时用真实主目录、不用沙盒、记下窗口类名
+  orvexa show 名称 [--json]               显示程序的安装信息和设置
+  orvexa set 名称 [--args &quot;参数…&quot;] [--env 名=值]… [--unset-env 名]… [--real-home on|off]
+             [--no-sandbox on|off] [--gpu on|off] [--learn-window-class on|off]
+                                          程序启动时的参数、环境变量、真实主目录、不用沙盒、
+                                          使用独立显卡、记下窗口类名
   orvexa update --check [名称] [--json] [--allow-http]   检查是否有新版本
   orvexa update 名称 [--json] [--allow-downgrade] [--allow-http]
                                           下载并安装新版本；旧版本和不加密的 http 地址须明确允许
@@ -29,9 +32,11 @@
   orvexa uninstall NAME [--purge-home]
   orvexa homes [--json]                  list the home folders that uninstalled programs left behind
   orvexa purge-home NAME|FOLDER          delete one of them
-  orvexa set NAME [--real-home on|off] [--no-sandbox on|off] [--learn-window-class on|off]
-                                         start the program with the real home, without its sandbox,
-                                         noting its window class
+  orvexa show NAME [--json]               show the program's install data and settings
+  orvexa set NAME [--args "ARGUMENTS…"] [--env NAME=VALUE]… [--unset-env NAME]… [--real-home on|off]
+             [--no-sandbox on|off] [--gpu on|off] [--learn-window-class on|off]
+                                         how the program starts: arguments, environment, the real
+                                         home, no sandbox, the discrete GPU, noting its window class
   orvexa update --check [NAME] [--json] [--allow-http]   check for newer versions
   orvexa update NAME [--json] [--allow-downgrade] [--allow-http]
                                          download and install the newer version; an older version
@@ -41,150 +46,171 @@ Any command takes --verbose, which shows the log; nothing after -- is an option.
 Categories: Network Chat Audio AudioVideo Graphics Game Office Translation Development System Other</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="158"/>
+        <location filename="../../src/app/commandline.cpp" line="161"/>
         <source>install 需要一个软件包文件。</source>
         <translation>install needs one package file.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="160"/>
+        <location filename="../../src/app/commandline.cpp" line="163"/>
         <source>未知的类别“%1”。</source>
         <translation>Unknown category “%1”.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="163"/>
+        <location filename="../../src/app/commandline.cpp" line="166"/>
         <source>--name 需要一个名称，不能是空白。</source>
         <translation>--name needs a name, not blanks.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="165"/>
+        <location filename="../../src/app/commandline.cpp" line="168"/>
         <source>--icon 需要一个图标文件或图标名，不能是空白。</source>
         <translation>--icon needs an icon file or icon name, not blanks.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="176"/>
+        <location filename="../../src/app/commandline.cpp" line="179"/>
         <source>图标文件 %1 不存在。</source>
         <translation>The icon file %1 does not exist.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="182"/>
+        <location filename="../../src/app/commandline.cpp" line="185"/>
         <source>开发者模式未打开：系统不允许运行未经签名的软件，因此无法安装。请在控制中心-&gt;通用-&gt;开发者模式中打开。</source>
         <translation>Developer mode is off: the system does not run unsigned programs, so nothing can be installed. Turn it on in Control Center -&gt; General -&gt; Developer Mode.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="185"/>
+        <location filename="../../src/app/commandline.cpp" line="188"/>
         <location filename="../../src/app/commandline_updates.cpp" line="133"/>
         <source>无法准备临时工作文件夹。</source>
         <translation>The temporary working folder cannot be prepared.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="237"/>
+        <location filename="../../src/app/commandline.cpp" line="240"/>
         <source>软件包的签名无效（%1）。如果仍要安装，请加上 --accept-invalid-signature。</source>
         <translation>The package&apos;s signature is invalid (%1). To install it all the same, add --accept-invalid-signature.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="242"/>
+        <location filename="../../src/app/commandline.cpp" line="245"/>
         <source>软件包已签名，但无法核对（%1），将按未签名的软件包安装。</source>
         <translation>The package is signed, but the signature cannot be checked (%1); it is installed like an unsigned package.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="262"/>
+        <location filename="../../src/app/commandline.cpp" line="265"/>
         <source>图标文件 %1 不是 PNG 或 SVG 图片。</source>
         <translation>The icon file %1 is no PNG or SVG picture.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="275"/>
+        <location filename="../../src/app/commandline.cpp" line="278"/>
         <source>已经安装了“%1”；要替换它，请加上 --replace。</source>
         <translation>“%1” is installed already; add --replace to replace it.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="289"/>
+        <location filename="../../src/app/commandline.cpp" line="292"/>
         <source>已替换“%1”。</source>
         <translation>Replaced “%1”.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="289"/>
+        <location filename="../../src/app/commandline.cpp" line="292"/>
         <source>已安装“%1”。</source>
         <translation>Installed “%1”.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="297"/>
+        <location filename="../../src/app/commandline.cpp" line="300"/>
         <source>list 不需要其他参数。</source>
         <translation>list takes no further arguments.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="341"/>
+        <location filename="../../src/app/commandline.cpp" line="344"/>
         <source>uninstall 需要一个程序名称。</source>
         <translation>uninstall needs the name of a program.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="347"/>
-        <location filename="../../src/app/commandline.cpp" line="388"/>
+        <location filename="../../src/app/commandline.cpp" line="350"/>
+        <location filename="../../src/app/commandline_settings.cpp" line="156"/>
+        <location filename="../../src/app/commandline_settings.cpp" line="218"/>
         <location filename="../../src/app/commandline_updates.cpp" line="245"/>
         <source>没有找到已安装的程序“%1”。</source>
         <translation>No installed program named “%1”.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="351"/>
+        <location filename="../../src/app/commandline.cpp" line="354"/>
         <source>无法卸载“%1”：%2</source>
         <translation>“%1” could not be uninstalled: %2</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="353"/>
+        <location filename="../../src/app/commandline.cpp" line="356"/>
         <source>“%1”已从启动器中移除，但以下文件无法删除：%2</source>
         <translation>“%1” is gone from the launcher, but these files could not be removed: %2</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="355"/>
+        <location filename="../../src/app/commandline.cpp" line="358"/>
         <source>已卸载“%1”。</source>
         <translation>Uninstalled “%1”.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="371"/>
+        <location filename="../../src/app/commandline_settings.cpp" line="117"/>
         <source>set 需要一个程序名称。</source>
         <translation>set needs one program name.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="378"/>
+        <location filename="../../src/app/commandline_settings.cpp" line="125"/>
         <source>--%1 只能是 on 或 off。</source>
         <translation>--%1 is either on or off.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="382"/>
+        <location filename="../../src/app/commandline_settings.cpp" line="134"/>
+        <source>无法读取 --args 的参数（引号没有配对）：%1</source>
+        <translation>Cannot read the arguments of --args (a quote is not closed): %1</translation>
+    </message>
+    <message>
+        <location filename="../../src/app/commandline_settings.cpp" line="141"/>
+        <source>--env 需要“名称=值”，名称只能由字母、数字和下划线组成：%1</source>
+        <translation>--env needs “NAME=VALUE”, a name of letters, digits and underscores only: %1</translation>
+    </message>
+    <message>
+        <location filename="../../src/app/commandline_settings.cpp" line="146"/>
+        <source>--unset-env 需要一个环境变量名称：%1</source>
+        <translation>--unset-env needs the name of an environment variable: %1</translation>
+    </message>
+    <message>
+        <location filename="../../src/app/commandline_settings.cpp" line="149"/>
         <source>set 需要至少一个要更改的设置。</source>
         <translation>set needs at least one setting to change.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="404"/>
+        <location filename="../../src/app/commandline_settings.cpp" line="198"/>
         <source>无法更改“%1”的设置：%2</source>
         <translation>Cannot change the settings of “%1”: %2</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="405"/>
+        <location filename="../../src/app/commandline_settings.cpp" line="199"/>
         <source>已更改“%1”的设置，下次启动时生效。</source>
         <translation>The settings of “%1” are changed; they apply from its next start.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="413"/>
+        <location filename="../../src/app/commandline_settings.cpp" line="212"/>
+        <source>show 需要一个程序名称。</source>
+        <translation>show needs one program name.</translation>
+    </message>
+    <message>
+        <location filename="../../src/app/commandline.cpp" line="366"/>
         <source>homes 不需要其他参数。</source>
         <translation>homes takes no further arguments.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="446"/>
+        <location filename="../../src/app/commandline.cpp" line="399"/>
         <source>purge-home 需要一个主目录的名称或文件夹。</source>
         <translation>purge-home needs the name or the folder of one home folder.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="458"/>
+        <location filename="../../src/app/commandline.cpp" line="411"/>
         <source>没有找到主目录“%1”。</source>
         <translation>No home folder named “%1”.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="461"/>
+        <location filename="../../src/app/commandline.cpp" line="414"/>
         <source>无法删除主目录“%1”：%2</source>
         <translation>The home folder “%1” could not be deleted: %2</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="462"/>
+        <location filename="../../src/app/commandline.cpp" line="415"/>
         <source>已删除主目录“%1”。</source>
         <translation>Deleted the home folder “%1”.</translation>
     </message>
@@ -274,7 +300,7 @@ Categories: Network Chat Audio AudioVideo Graphics Game Office Translation Devel
         <translation>update needs the name of a program; only --check works without one.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="525"/>
+        <location filename="../../src/app/commandline.cpp" line="480"/>
         <source>未知的命令或选项“%1”。</source>
         <translation>Unknown command or option “%1”.</translation>
     </message>
@@ -449,58 +475,58 @@ Categories: Network Chat Audio AudioVideo Graphics Game Office Translation Devel
         <translation>A program named “%1” is installed already.</translation>
     </message>
     <message>
-        <location filename="../../src/install/installation.cpp" line="257"/>
+        <location filename="../../src/install/installation.cpp" line="258"/>
         <source>无法写入安装记录 %1：%2。</source>
         <translation>The install record %1 cannot be written: %2.</translation>
     </message>
     <message>
-        <location filename="../../src/install/installation.cpp" line="314"/>
+        <location filename="../../src/install/installation.cpp" line="315"/>
         <source>无法将软件包复制到 %1。</source>
         <translation>The package could not be copied to %1.</translation>
     </message>
     <message>
-        <location filename="../../src/install/installation.cpp" line="329"/>
-        <location filename="../../src/install/installation.cpp" line="399"/>
+        <location filename="../../src/install/installation.cpp" line="330"/>
+        <location filename="../../src/install/installation.cpp" line="400"/>
         <source>无法将软件包复制到 %1：%2</source>
         <translation>The package could not be copied to %1: %2</translation>
     </message>
     <message>
-        <location filename="../../src/install/installation.cpp" line="339"/>
+        <location filename="../../src/install/installation.cpp" line="340"/>
         <source>软件名称“%1”不能用作快捷方式的文件名，请换一个名称。</source>
         <translation>The name “%1” cannot be used as the file name of a launcher entry; please choose another name.</translation>
     </message>
     <message>
-        <location filename="../../src/install/installation.cpp" line="350"/>
+        <location filename="../../src/install/installation.cpp" line="351"/>
         <source>无法打开软件包 %1。</source>
         <translation>The package %1 cannot be opened.</translation>
     </message>
     <message>
-        <location filename="../../src/install/installation.cpp" line="355"/>
+        <location filename="../../src/install/installation.cpp" line="356"/>
         <source>软件包的文件名太长，无法为它创建私有主目录，请将软件包改名后再安装。</source>
         <translation>The package&apos;s file name is too long for its private home folder; rename the package and install it again.</translation>
     </message>
     <message>
-        <location filename="../../src/install/installation.cpp" line="365"/>
+        <location filename="../../src/install/installation.cpp" line="366"/>
         <source>无法将软件包复制到 %1：已经安装了同名的软件包。</source>
         <translation>The package could not be copied to %1: a package of the same name is installed already.</translation>
     </message>
     <message>
-        <location filename="../../src/install/installation.cpp" line="393"/>
+        <location filename="../../src/install/installation.cpp" line="394"/>
         <source>无法为软件包 %1 添加执行权限。</source>
         <translation>The package %1 cannot be made executable.</translation>
     </message>
     <message>
-        <location filename="../../src/install/installation.cpp" line="432"/>
+        <location filename="../../src/install/installation.cpp" line="433"/>
         <source>无法保存图标 %1：%2。</source>
         <translation>The icon %1 cannot be saved: %2.</translation>
     </message>
     <message>
-        <location filename="../../src/install/installation.cpp" line="475"/>
+        <location filename="../../src/install/installation.cpp" line="476"/>
         <source>无法创建私有主目录 %1。</source>
         <translation>The private home folder %1 cannot be created.</translation>
     </message>
     <message>
-        <location filename="../../src/install/installation.cpp" line="484"/>
+        <location filename="../../src/install/installation.cpp" line="485"/>
         <source>无法写入快捷方式 %1。</source>
         <translation>The launcher entry %1 cannot be written.</translation>
     </message>
@@ -533,7 +559,7 @@ Categories: Network Chat Audio AudioVideo Graphics Game Office Translation Devel
         <translation>This program has no install record (an older version installed it). Install it again to change this.</translation>
     </message>
     <message>
-        <location filename="../../src/base/installedprograms.cpp" line="134"/>
+        <location filename="../../src/base/installedprograms.cpp" line="137"/>
         <source>无法写入安装记录 %1：%2。</source>
         <translation>The install record %1 cannot be written: %2.</translation>
     </message>
@@ -795,17 +821,17 @@ To install a program, open its AppImage package in Orvexa&apos;s main window, or
 <context>
     <name>LaunchDoctor</name>
     <message>
-        <location filename="../../src/launch/launchdoctor.cpp" line="101"/>
+        <location filename="../../src/launch/launchdoctor.cpp" line="102"/>
         <source>移除程序</source>
         <translation>Remove the program</translation>
     </message>
     <message>
-        <location filename="../../src/launch/launchdoctor.cpp" line="103"/>
+        <location filename="../../src/launch/launchdoctor.cpp" line="104"/>
         <source>不使用沙盒启动</source>
         <translation>Start without the sandbox</translation>
     </message>
     <message>
-        <location filename="../../src/launch/launchdoctor.cpp" line="106"/>
+        <location filename="../../src/launch/launchdoctor.cpp" line="107"/>
         <source>查看日志</source>
         <translation>Show the log</translation>
     </message>

@@ -56,8 +56,11 @@ QString usage()
         "  orvexa uninstall 名称 [--purge-home]\n"
         "  orvexa homes [--json]                   列出已卸载程序留下的私有主目录\n"
         "  orvexa purge-home 名称或文件夹          删除其中一个\n"
-        "  orvexa set 名称 [--real-home on|off] [--no-sandbox on|off] [--learn-window-class on|off]\n"
-        "                                          程序启动时用真实主目录、不用沙盒、记下窗口类名\n"
+        "  orvexa show 名称 [--json]               显示程序的安装信息和设置\n"
+        "  orvexa set 名称 [--args \"参数…\"] [--env 名=值]… [--unset-env 名]… [--real-home on|off]\n"
+        "             [--no-sandbox on|off] [--gpu on|off] [--learn-window-class on|off]\n"
+        "                                          程序启动时的参数、环境变量、真实主目录、不用沙盒、\n"
+        "                                          使用独立显卡、记下窗口类名\n"
         "  orvexa update --check [名称] [--json] [--allow-http]   检查是否有新版本\n"
         "  orvexa update 名称 [--json] [--allow-downgrade] [--allow-http]\n"
         "                                          下载并安装新版本；旧版本和不加密的 http 地址须明确允许\n"
@@ -116,7 +119,7 @@ namespace {
 
 const QStringList kCommands{QStringLiteral("install"), QStringLiteral("list"),  QStringLiteral("uninstall"),
                             QStringLiteral("update"),  QStringLiteral("homes"), QStringLiteral("purge-home"),
-                            QStringLiteral("set")};
+                            QStringLiteral("set"),     QStringLiteral("show")};
 const QStringList kCategoryKeys{
     QStringLiteral("Network"),    QStringLiteral("Chat"),        QStringLiteral("Audio"),
     QStringLiteral("AudioVideo"), QStringLiteral("Graphics"),    QStringLiteral("Game"),
@@ -356,56 +359,6 @@ int uninstall(const QStringList &arguments)
     return Success;
 }
 
-int set(const QStringList &arguments)
-{
-    QCommandLineParser parser;
-    readSingleDashWordsWhole(parser);
-    const QCommandLineOption realHome(QStringLiteral("real-home"), QString(), QStringLiteral("on|off"));
-    const QCommandLineOption noSandbox(QStringLiteral("no-sandbox"), QString(), QStringLiteral("on|off"));
-    const QCommandLineOption learnClass(QStringLiteral("learn-window-class"), QString(),
-                                        QStringLiteral("on|off"));
-    parser.addOptions({realHome, noSandbox, learnClass});
-    if (!parser.parse(arguments))
-        return usageError(parser.errorText());
-    if (parser.positionalArguments().size() != 1)
-        return usageError(tr("set 需要一个程序名称。"));
-    QList<QPair<const QCommandLineOption *, bool>> changes;
-    for (const QCommandLineOption *option : {&realHome, &noSandbox, &learnClass}) {
-        if (!parser.isSet(*option))
-            continue;
-        const QString value = parser.value(*option);
-        if (value != QLatin1String("on") && value != QLatin1String("off"))
-            return usageError(tr("--%1 只能是 on 或 off。").arg(option->names().first()));
-        changes.append({option, value == QLatin1String("on")});
-    }
-    if (changes.isEmpty())
-        return usageError(tr("set 需要至少一个要更改的设置。"));
-    const QString name = parser.positionalArguments().first();
-    const DataHome layout(Core::dataHome().path());
-    bool found = false;
-    const InstalledProgram program = InstalledPrograms::find(layout, name, QLocale().name(), &found);
-    if (!found)
-        return failure(tr("没有找到已安装的程序“%1”。").arg(name));
-    QString error;
-    const bool changed = InstalledPrograms::changeRecord(
-        layout, program.package,
-        [&](InstallRecord &record) {
-            for (const auto &change : changes) {
-                if (change.first == &realHome)
-                    record.settings.realHome = change.second;
-                else if (change.first == &noSandbox)
-                    record.settings.noSandbox = change.second;
-                else
-                    record.settings.learnWindowClass = change.second;
-            }
-        },
-        &error);
-    if (!changed)
-        return failure(tr("无法更改“%1”的设置：%2").arg(program.name, error));
-    say(stdout, tr("已更改“%1”的设置，下次启动时生效。").arg(program.name));
-    return Success;
-}
-
 int homes(const QStringList &arguments)
 {
     bool json = false;
@@ -520,6 +473,8 @@ int run(int argc, char *argv[], const QString &startFolder)
         return homes(arguments);
     if (command == QLatin1String("set"))
         return set(arguments);
+    if (command == QLatin1String("show"))
+        return show(arguments);
     if (command == QLatin1String("purge-home"))
         return purgeHome(arguments, QDir(startFolder));
     return usageError(tr("未知的命令或选项“%1”。").arg(command));

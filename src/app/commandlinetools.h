@@ -30,5 +30,8 @@ void readSingleDashWordsWhole(QCommandLineParser &parser);
 
 // orvexa update [--check] [NAME] [--json], in commandline_updates.cpp.
 int update(const QStringList &arguments);
+// orvexa set NAME [settings...] and orvexa show NAME [--json], in commandline_settings.cpp.
+int set(const QStringList &arguments);
+int show(const QStringList &arguments);
 
 } // namespace CommandLine

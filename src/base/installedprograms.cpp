@@ -111,7 +111,7 @@ bool writeRecord(const DataHome &layout, const InstallRecord &record)
 }
 
 bool changeRecord(const DataHome &layout, const QString &package,
-                  const std::function<void(InstallRecord &)> &change, QString *error)
+                  const std::function<bool(InstallRecord &)> &change, QString *error)
 {
     DataHomeLock lock(layout);
     if (!lock.lock()) {
@@ -129,7 +129,10 @@ bool changeRecord(const DataHome &layout, const QString &package,
                               "这个程序没有安装记录（它是由旧版本安装的）。重新安装后即可更改。");
         return false;
     }
-    change(record);
+    if (!change(record)) {
+        *error = QString();
+        return false;
+    }
     if (!writeRecord(layout, record)) {
         *error = QCoreApplication::translate("InstalledPrograms", "无法写入安装记录 %1：%2。")
                      .arg(layout.recordFile(QFileInfo(package).fileName()), FileOps::errorText(errno));

@@ -46,9 +46,10 @@ InstalledProgram find(const DataHome &layout, const QString &name, const QString
 InstallRecord readRecord(const DataHome &layout, const QString &package, bool *exists, bool *ok);
 bool writeRecord(const DataHome &layout, const InstallRecord &record);
 // Reads the record of a package copy, lets `change` change it and writes it back, all under the
-// data-home lock; false with *error, in the user's language, when any of it fails.
+// data-home lock (a `change` that returns false writes nothing); false with *error, in the user's language,
+// when any of it fails.
 bool changeRecord(const DataHome &layout, const QString &package,
-                  const std::function<void(InstallRecord &)> &change, QString *error);
+                  const std::function<bool(InstallRecord &)> &change, QString *error);
 
 // Removes the icon copy and the files a record lists; returns those that could not be removed. An
 // icon copy that an entry in the layout still names stays: installs before icon copies were each

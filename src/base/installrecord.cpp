@@ -25,6 +25,19 @@ bool fromArray(const QJsonValue &value, QStringList *list)
 
 } // namespace
 
+bool LaunchSettings::isVariableName(const QString &name)
+{
+    if (name.isEmpty() || name.size() > 255 || name.at(0).isDigit())
+        return false;
+    for (const QChar c : name) {
+        if (!(c == QLatin1Char('_') || (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
+              (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+              (c >= QLatin1Char('0') && c <= QLatin1Char('9'))))
+            return false;
+    }
+    return true;
+}
+
 QByteArray InstallRecord::toJson() const
 {
     QJsonObject object;
@@ -41,10 +54,16 @@ QByteArray InstallRecord::toJson() const
     object.insert(QStringLiteral("updateInformation"), updateInformation);
     object.insert(QStringLiteral("signingKey"), signingKey);
     object.insert(QStringLiteral("installedAt"), installedAt.toUTC().toString(Qt::ISODate));
+    QJsonObject environment;
+    for (auto it = settings.environment.cbegin(); it != settings.environment.cend(); ++it)
+        environment.insert(it.key(), it.value());
     object.insert(QStringLiteral("settings"),
                   QJsonObject{{QStringLiteral("learnWindowClass"), settings.learnWindowClass},
                               {QStringLiteral("realHome"), settings.realHome},
-                              {QStringLiteral("noSandbox"), settings.noSandbox}});
+                              {QStringLiteral("noSandbox"), settings.noSandbox},
+                              {QStringLiteral("preferNonDefaultGpu"), settings.preferNonDefaultGpu},
+                              {QStringLiteral("arguments"), toArray(settings.arguments)},
+                              {QStringLiteral("environment"), environment}});
     if (!windowClass.isEmpty()) {
         object.insert(QStringLiteral("windowClass"), windowClass);
         object.insert(QStringLiteral("windowClassLearnedFor"), windowClassLearnedFor);
@@ -88,6 +107,15 @@ InstallRecord InstallRecord::fromJson(const QByteArray &json, bool *ok)
     record.settings.learnWindowClass = flag("learnWindowClass", true);
     record.settings.realHome = flag("realHome", false);
     record.settings.noSandbox = flag("noSandbox", false);
+    record.settings.preferNonDefaultGpu = flag("preferNonDefaultGpu", false);
+    QStringList arguments;
+    if (fromArray(settings.value(QStringLiteral("arguments")), &arguments))
+        record.settings.arguments = arguments;
+    const QJsonObject environment = settings.value(QStringLiteral("environment")).toObject();
+    for (auto it = environment.constBegin(); it != environment.constEnd(); ++it) {
+        if (it.value().isString() && LaunchSettings::isVariableName(it.key()))
+            record.settings.environment.insert(it.key(), it.value().toString());
+    }
     valid = valid && fromArray(object.value(QStringLiteral("files")), &record.files) &&
             fromArray(object.value(QStringLiteral("mimeTypes")), &record.mimeTypes) &&
             !record.package.isEmpty();

@@ -2,20 +2,28 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
 // How the launcher script starts one program; the user's choices, kept across replace and update.
 struct LaunchSettings
 {
-    bool learnWindowClass = true; // write the class of its first window into the entry
-    bool realHome = false;        // the user's own home instead of the private one
-    bool noSandbox = false;       // start an Electron program without its sandbox
+    bool learnWindowClass = true;     // write the class of its first window into the entry
+    bool realHome = false;            // the user's own home instead of the private one
+    bool noSandbox = false;           // start an Electron program without its sandbox
+    bool preferNonDefaultGpu = false; // the entry says PrefersNonDefaultGPU=true
+    QStringList arguments;            // given before the files the program is asked to open
+    QMap<QString, QString> environment;
+
+    // What an environment variable's name may be: letters, digits and '_', not first a digit.
+    static bool isVariableName(const QString &name);
 
     bool operator==(const LaunchSettings &other) const
     {
         return learnWindowClass == other.learnWindowClass && realHome == other.realHome &&
-               noSandbox == other.noSandbox;
+               noSandbox == other.noSandbox && preferNonDefaultGpu == other.preferNonDefaultGpu &&
+               arguments == other.arguments && environment == other.environment;
     }
 };
 

@@ -43,11 +43,14 @@ PackageInfo PackageInfo::fromEntry(const DesktopEntry::File &entry, const QStrin
     info.names = entry.translations(kMain, QStringLiteral("Name"));
     info.comment = entry.value(kMain, QStringLiteral("Comment"));
     info.comments = entry.translations(kMain, QStringLiteral("Comment"));
+    info.genericName = entry.value(kMain, QStringLiteral("GenericName"));
+    info.genericNames = entry.translations(kMain, QStringLiteral("GenericName"));
     info.icon = entry.value(kMain, QStringLiteral("Icon"));
     info.categories = entry.list(kMain, QStringLiteral("Categories"));
     info.mimeTypes = entry.list(kMain, QStringLiteral("MimeType"));
     info.startupWMClass = entry.value(kMain, QStringLiteral("StartupWMClass"));
     info.terminal = entry.boolean(kMain, QStringLiteral("Terminal"), false);
+    info.prefersNonDefaultGpu = entry.boolean(kMain, QStringLiteral("PrefersNonDefaultGPU"), false);
     info.keywords = entry.list(kMain, QStringLiteral("Keywords"));
     info.version = entry.value(kMain, QStringLiteral("X-AppImage-Version"));
     info.integrate = entry.boolean(kMain, QStringLiteral("X-AppImage-Integrate"), true);

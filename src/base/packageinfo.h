@@ -36,11 +36,14 @@ struct PackageInfo
     QList<QPair<QString, QString>> names;
     QString comment;
     QList<QPair<QString, QString>> comments;
+    QString genericName; // "Web Browser" for a browser named "Firefox"
+    QList<QPair<QString, QString>> genericNames;
     QString icon;
     QStringList categories;
     QStringList mimeTypes;
     QString startupWMClass;
     bool terminal = false;
+    bool prefersNonDefaultGpu = false; // PrefersNonDefaultGPU: start it on the discrete GPU
     QStringList keywords;
     QList<PackageAction> actions;
     QString version;

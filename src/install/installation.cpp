@@ -140,8 +140,9 @@ bool Installation::run()
         return false;
     const QStringList mimeTypes =
         InstalledEntry::mimeTypes(m_request.mimeList, m_request.fileTypes, m_request.info);
+    const bool preferGpu = twinFound && twin.hasRecord && twin.record.settings.preferNonDefaultGpu;
     const QString text = InstalledEntry::text(
-        {m_request.name, iconValue, launcher, m_request.categories, mimeTypes, m_request.info});
+        {m_request.name, iconValue, launcher, m_request.categories, mimeTypes, m_request.info, preferGpu});
     if (!makeHome(home, transaction))
         return false;
 

@@ -64,7 +64,7 @@ QString execArguments(const QStringList &arguments)
 
 // What the package's own entry adds to the installed one, after the lines every entry has.
 QString packageLines(const PackageInfo &info, bool keptName, const QStringList &mimeTypes,
-                     const QString &launcher)
+                     const QString &launcher, bool preferNonDefaultGpu)
 {
     QString text;
     const auto line = [&text](const char *key, const QString &value) {
@@ -76,12 +76,19 @@ QString packageLines(const PackageInfo &info, bool keptName, const QStringList &
     line("Comment", DesktopEntry::escapeValue(info.comment));
     if (!info.comment.isEmpty())
         appendTranslations(text, "Comment", info.comments);
+    line("GenericName", DesktopEntry::escapeValue(DesktopEntry::plainText(info.genericName)));
+    if (!info.genericName.isEmpty())
+        appendTranslations(text, "GenericName", info.genericNames, true);
     line("MimeType", DesktopEntry::joinList(mimeTypes));
     line("StartupWMClass", DesktopEntry::escapeValue(info.startupWMClass));
     line("Keywords", DesktopEntry::joinList(info.keywords));
     line("X-AppImage-Version", DesktopEntry::escapeValue(info.version));
     if (info.terminal)
         line("Terminal", QStringLiteral("true"));
+    if (info.prefersNonDefaultGpu || preferNonDefaultGpu)
+        line("PrefersNonDefaultGPU", QStringLiteral("true"));
+    // SingleMainWindow (Desktop Entry 1.5) is left out: the validator of Debian 12 and Deepin 23
+    // (desktop-file-utils 0.26) rejects the whole entry for it, and their launchers do not read it.
 
     // Action groups are named by their ids: only ids a reader accepts are carried over.
     static const QRegularExpression idPattern(QStringLiteral("^[A-Za-z0-9-]+$"));
@@ -95,6 +102,9 @@ QString packageLines(const PackageInfo &info, bool keptName, const QStringList &
         groups += QStringLiteral("Name=") + DesktopEntry::escapeValue(DesktopEntry::plainText(action.name)) +
                   QLatin1Char('\n');
         appendTranslations(groups, "Name", action.names, true);
+        // A theme's icon name only: a path would point into the package's payload, which is gone.
+        if (!action.icon.isEmpty() && !action.icon.contains(QLatin1Char('/')))
+            groups += QStringLiteral("Icon=") + DesktopEntry::escapeValue(action.icon) + QLatin1Char('\n');
         groups += QStringLiteral("Exec=") +
                   DesktopEntry::escapeValue(launcher + execArguments(action.arguments)) + QLatin1Char('\n');
     }
@@ -156,7 +166,49 @@ QString text(const Content &content)
                           (content.name == info.name || content.name == info.localizedName(QLocale().name()));
     return Core::mkDesktop(DesktopEntry::plainText(content.name), content.icon, exec,
                            LauncherCategories::entryValue(content.categories, info.categories)) +
-           packageLines(info, keptName, content.mimeTypes, content.launcher);
+           packageLines(info, keptName, content.mimeTypes, content.launcher, content.preferNonDefaultGpu);
+}
+
+QByteArray withMainKey(const QByteArray &entry, const QString &key, const QString &value)
+{
+    const QByteArray line = key.toUtf8() + '=' + DesktopEntry::escapeValue(value).toUtf8();
+    QList<QByteArray> lines = entry.split('\n');
+    const bool endsWithNewline = entry.endsWith('\n');
+    if (endsWithNewline)
+        lines.removeLast();
+    int groupStart = -1;
+    int groupEnd = lines.size();
+    for (int i = 0; i < lines.size(); ++i) {
+        const QByteArray trimmed = lines.at(i).trimmed();
+        if (trimmed.startsWith('[')) {
+            if (groupStart >= 0) {
+                groupEnd = i;
+                break;
+            }
+            if (trimmed == "[Desktop Entry]")
+                groupStart = i;
+        }
+    }
+    if (groupStart < 0)
+        return entry;
+    int last = groupStart;
+    for (int i = groupStart + 1; i < groupEnd; ++i) {
+        const QByteArray trimmed = lines.at(i).trimmed();
+        const int equals = trimmed.indexOf('=');
+        if (equals > 0 && trimmed.left(equals).trimmed() == key.toUtf8()) {
+            if (value.isNull())
+                lines.removeAt(i);
+            else
+                lines[i] = line;
+            return lines.join('\n') + (endsWithNewline ? "\n" : "");
+        }
+        if (!trimmed.isEmpty())
+            last = i;
+    }
+    if (value.isNull())
+        return entry;
+    lines.insert(last + 1, line);
+    return lines.join('\n') + (endsWithNewline ? "\n" : "");
 }
 
 } // namespace InstalledEntry

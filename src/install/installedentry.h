@@ -3,6 +3,7 @@
 #include "mimeinfo.h"
 #include "packageinfo.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -28,8 +29,13 @@ struct Content
     QString launcher;   // the launcher script's command line for the package
     QString categories; // the launcher category key the user chose
     QStringList mimeTypes;
-    PackageInfo info; // what the package's own entry says
+    PackageInfo info;                 // what the package's own entry says
+    bool preferNonDefaultGpu = false; // the user asked for the discrete GPU
 };
 QString text(const Content &content);
+
+// The entry's text with `key` of its main group set to `value`, in its place or after the group's
+// last line; a null `value` removes it. Every other line stays as it is.
+QByteArray withMainKey(const QByteArray &entry, const QString &key, const QString &value);
 
 } // namespace InstalledEntry

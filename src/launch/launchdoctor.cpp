@@ -5,6 +5,7 @@
 #include "desktopentry.h"
 #include "elfheader.h"
 #include "fileops.h"
+#include "installedentry.h"
 #include "installedprograms.h"
 #include "launchfailure.h"
 #include "launchnotification.h"
@@ -127,7 +128,12 @@ int report(const QStringList &arguments)
     } else if (chosen == QLatin1String("no-sandbox")) {
         QString error;
         if (!InstalledPrograms::changeRecord(
-                layout, package, [](InstallRecord &changed) { changed.settings.noSandbox = true; }, &error)) {
+                layout, package,
+                [](InstallRecord &changed) {
+                    changed.settings.noSandbox = true;
+                    return true;
+                },
+                &error)) {
             std::fprintf(stderr, "orvexa-launch-doctor: %s\n", qPrintable(error));
             return 1;
         }
@@ -207,39 +213,7 @@ int learnClass(const QStringList &arguments)
 
 QByteArray withWindowClass(const QByteArray &entry, const QString &windowClass)
 {
-    const QByteArray line = "StartupWMClass=" + DesktopEntry::escapeValue(windowClass).toUtf8();
-    QList<QByteArray> lines = entry.split('\n');
-    const bool endsWithNewline = entry.endsWith('\n');
-    if (endsWithNewline)
-        lines.removeLast();
-    int groupStart = -1;
-    int groupEnd = lines.size();
-    for (int i = 0; i < lines.size(); ++i) {
-        const QByteArray trimmed = lines.at(i).trimmed();
-        if (trimmed.startsWith('[')) {
-            if (groupStart >= 0) {
-                groupEnd = i;
-                break;
-            }
-            if (trimmed == "[Desktop Entry]")
-                groupStart = i;
-        }
-    }
-    if (groupStart < 0)
-        return entry;
-    int last = groupStart;
-    for (int i = groupStart + 1; i < groupEnd; ++i) {
-        const QByteArray trimmed = lines.at(i).trimmed();
-        const int equals = trimmed.indexOf('=');
-        if (equals > 0 && trimmed.left(equals).trimmed() == "StartupWMClass") {
-            lines[i] = line;
-            return lines.join('\n') + (endsWithNewline ? "\n" : "");
-        }
-        if (!trimmed.isEmpty())
-            last = i;
-    }
-    lines.insert(last + 1, line);
-    return lines.join('\n') + (endsWithNewline ? "\n" : "");
+    return InstalledEntry::withMainKey(entry, QStringLiteral("StartupWMClass"), windowClass);
 }
 
 int run(const QStringList &arguments)

@@ -1,0 +1,271 @@
+// orvexa set and orvexa show: how an installed program is started, as the user wants it.
+#include "commandlinetools.h"
+
+#include "core.h"
+#include "datahome.h"
+#include "fileops.h"
+#include "installedentry.h"
+#include "installedprograms.h"
+
+#include <QCommandLineParser>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QTextStream>
+
+namespace CommandLine {
+
+namespace {
+
+QString onOff(bool on)
+{
+    return on ? QStringLiteral("on") : QStringLiteral("off");
+}
+
+QJsonObject settingsJson(const LaunchSettings &settings)
+{
+    QJsonObject environment;
+    for (auto it = settings.environment.cbegin(); it != settings.environment.cend(); ++it)
+        environment.insert(it.key(), it.value());
+    return QJsonObject{{QStringLiteral("arguments"), QJsonArray::fromStringList(settings.arguments)},
+                       {QStringLiteral("environment"), environment},
+                       {QStringLiteral("realHome"), settings.realHome},
+                       {QStringLiteral("noSandbox"), settings.noSandbox},
+                       {QStringLiteral("preferNonDefaultGpu"), settings.preferNonDefaultGpu},
+                       {QStringLiteral("learnWindowClass"), settings.learnWindowClass}};
+}
+
+// Quoted as a shell would read it back, so that what `show` prints can be given to `set --args`.
+QString shellWords(const QStringList &words)
+{
+    QStringList quoted;
+    for (const QString &word : words) {
+        static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_./=:,+@%-]+$"));
+        quoted << (plain.match(word).hasMatch()
+                       ? word
+                       : QLatin1Char('\'') +
+                             QString(word).replace(QLatin1String("'"), QLatin1String("'\\''")) +
+                             QLatin1Char('\''));
+    }
+    return quoted.join(QLatin1Char(' '));
+}
+
+// Words as a shell reads them: quoted with '' or "", or a backslash before one character.
+// *ok is false for a quote left open or a backslash at the end.
+QStringList shellSplit(const QString &text, bool *ok)
+{
+    QStringList words;
+    QString word;
+    bool inWord = false;
+    QChar quote;
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+            else if (c == QLatin1Char('\\') && quote == QLatin1Char('"') && i + 1 < text.size() &&
+                     QStringLiteral("\"\\$`").contains(text.at(i + 1)))
+                word += text.at(++i);
+            else
+                word += c;
+        } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            quote = c;
+            inWord = true;
+        } else if (c == QLatin1Char('\\')) {
+            if (i + 1 >= text.size()) {
+                *ok = false;
+                return {};
+            }
+            word += text.at(++i);
+            inWord = true;
+        } else if (c.isSpace()) {
+            if (inWord)
+                words << word;
+            word.clear();
+            inWord = false;
+        } else {
+            word += c;
+            inWord = true;
+        }
+    }
+    *ok = quote.isNull();
+    if (inWord)
+        words << word;
+    return *ok ? words : QStringList();
+}
+
+} // namespace
+
+int set(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    readSingleDashWordsWhole(parser);
+    const QCommandLineOption args(QStringLiteral("args"), QString(), QStringLiteral("arguments"));
+    const QCommandLineOption env(QStringLiteral("env"), QString(), QStringLiteral("name=value"));
+    const QCommandLineOption unsetEnv(QStringLiteral("unset-env"), QString(), QStringLiteral("name"));
+    const QCommandLineOption realHome(QStringLiteral("real-home"), QString(), QStringLiteral("on|off"));
+    const QCommandLineOption noSandbox(QStringLiteral("no-sandbox"), QString(), QStringLiteral("on|off"));
+    const QCommandLineOption gpu(QStringLiteral("gpu"), QString(), QStringLiteral("on|off"));
+    const QCommandLineOption learnClass(QStringLiteral("learn-window-class"), QString(),
+                                        QStringLiteral("on|off"));
+    parser.addOptions({args, env, unsetEnv, realHome, noSandbox, gpu, learnClass});
+    if (!parser.parse(arguments))
+        return usageError(parser.errorText());
+    if (parser.positionalArguments().size() != 1)
+        return usageError(tr("set 需要一个程序名称。"));
+
+    QMap<const QCommandLineOption *, bool> switches;
+    for (const QCommandLineOption *option : {&realHome, &noSandbox, &gpu, &learnClass}) {
+        if (!parser.isSet(*option))
+            continue;
+        const QString value = parser.value(*option);
+        if (value != QLatin1String("on") && value != QLatin1String("off"))
+            return usageError(tr("--%1 只能是 on 或 off。").arg(option->names().first()));
+        switches.insert(option, value == QLatin1String("on"));
+    }
+    QStringList extraArguments;
+    if (parser.isSet(args)) {
+        // Read as a shell reads words; an empty text takes the arguments away again.
+        bool split = false;
+        extraArguments = shellSplit(parser.value(args), &split);
+        if (!split)
+            return usageError(tr("无法读取 --args 的参数（引号没有配对）：%1").arg(parser.value(args)));
+    }
+    QMap<QString, QString> setVariables;
+    for (const QString &assignment : parser.values(env)) {
+        const int equals = assignment.indexOf(QLatin1Char('='));
+        const QString name = assignment.left(equals);
+        if (equals < 0 || !LaunchSettings::isVariableName(name))
+            return usageError(
+                tr("--env 需要“名称=值”，名称只能由字母、数字和下划线组成：%1").arg(assignment));
+        setVariables.insert(name, assignment.mid(equals + 1));
+    }
+    for (const QString &name : parser.values(unsetEnv)) {
+        if (!LaunchSettings::isVariableName(name))
+            return usageError(tr("--unset-env 需要一个环境变量名称：%1").arg(name));
+    }
+    if (switches.isEmpty() && !parser.isSet(args) && setVariables.isEmpty() && !parser.isSet(unsetEnv))
+        return usageError(tr("set 需要至少一个要更改的设置。"));
+
+    const QString name = parser.positionalArguments().first();
+    const DataHome layout(Core::dataHome().path());
+    bool found = false;
+    const InstalledProgram program = InstalledPrograms::find(layout, name, QLocale().name(), &found);
+    if (!found)
+        return failure(tr("没有找到已安装的程序“%1”。").arg(name));
+    QString entryError;
+    QString error;
+    const bool changed = InstalledPrograms::changeRecord(
+        layout, program.package,
+        [&](InstallRecord &record) {
+            LaunchSettings &settings = record.settings;
+            if (switches.contains(&realHome))
+                settings.realHome = switches.value(&realHome);
+            if (switches.contains(&noSandbox))
+                settings.noSandbox = switches.value(&noSandbox);
+            if (switches.contains(&learnClass))
+                settings.learnWindowClass = switches.value(&learnClass);
+            if (parser.isSet(args))
+                settings.arguments = extraArguments;
+            for (const QString &variable : parser.values(unsetEnv))
+                settings.environment.remove(variable);
+            for (auto it = setVariables.cbegin(); it != setVariables.cend(); ++it)
+                settings.environment.insert(it.key(), it.value());
+            if (!switches.contains(&gpu))
+                return true;
+            // The launcher reads this one from the entry: the entry changes first, in place, so
+            // that its file name and the pins on it stay; the record only once it has.
+            settings.preferNonDefaultGpu = switches.value(&gpu);
+            QFile file(program.entry);
+            if (!file.open(QIODevice::ReadOnly)) {
+                entryError = program.entry + QStringLiteral(": ") + file.errorString();
+                return false;
+            }
+            const QByteArray text = file.readAll();
+            file.close();
+            const QByteArray wanted = InstalledEntry::withMainKey(
+                text, QStringLiteral("PrefersNonDefaultGPU"),
+                settings.preferNonDefaultGpu ? QStringLiteral("true") : QString());
+            if (wanted != text && !FileOps::writeReplacing(program.entry, wanted)) {
+                entryError = program.entry + QStringLiteral(": ") + FileOps::errorText(errno);
+                return false;
+            }
+            return true;
+        },
+        &error);
+    if (!changed)
+        return failure(
+            tr("无法更改“%1”的设置：%2").arg(program.name, entryError.isEmpty() ? error : entryError));
+    say(stdout, tr("已更改“%1”的设置，下次启动时生效。").arg(program.name));
+    return Success;
+}
+
+int show(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    readSingleDashWordsWhole(parser);
+    const QCommandLineOption jsonOption(QStringLiteral("json"));
+    parser.addOption(jsonOption);
+    if (!parser.parse(arguments))
+        return usageError(parser.errorText());
+    if (parser.positionalArguments().size() != 1)
+        return usageError(tr("show 需要一个程序名称。"));
+    const QString name = parser.positionalArguments().first();
+    const DataHome layout(Core::dataHome().path());
+    bool found = false;
+    const InstalledProgram program = InstalledPrograms::find(layout, name, QLocale().name(), &found);
+    if (!found)
+        return failure(tr("没有找到已安装的程序“%1”。").arg(name));
+    const InstallRecord &record = program.record;
+    const QString log = layout.logFile(QFileInfo(program.package).fileName());
+    QTextStream out(stdout);
+    if (parser.isSet(jsonOption)) {
+        QJsonObject object{{QStringLiteral("name"), program.name},
+                           {QStringLiteral("entry"), program.entry},
+                           {QStringLiteral("package"), program.package},
+                           {QStringLiteral("home"), program.home},
+                           {QStringLiteral("icon"), program.icon},
+                           {QStringLiteral("recorded"), program.hasRecord},
+                           {QStringLiteral("version"), record.version},
+                           {QStringLiteral("originalFileName"), record.originalFileName},
+                           {QStringLiteral("installedAt"),
+                            program.hasRecord ? record.installedAt.toUTC().toString(Qt::ISODate) : QString()},
+                           {QStringLiteral("updateInformation"), record.updateInformation},
+                           {QStringLiteral("signingKey"), record.signingKey},
+                           {QStringLiteral("windowClass"), record.windowClass},
+                           {QStringLiteral("log"), QFileInfo::exists(log) ? log : QString()},
+                           {QStringLiteral("settings"), settingsJson(record.settings)}};
+        out << QJsonDocument(object).toJson(QJsonDocument::Indented);
+        return Success;
+    }
+    const auto row = [&out](const QString &label, const QString &value) {
+        out << label << '\t' << (value.isEmpty() ? QStringLiteral("-") : value) << '\n';
+    };
+    const LaunchSettings &settings = record.settings;
+    QStringList environment;
+    for (auto it = settings.environment.cbegin(); it != settings.environment.cend(); ++it)
+        environment << it.key() + QLatin1Char('=') + it.value();
+    row(QStringLiteral("name"), program.name);
+    row(QStringLiteral("version"), record.version);
+    row(QStringLiteral("entry"), program.entry);
+    row(QStringLiteral("package"), program.package);
+    row(QStringLiteral("home"), program.home);
+    row(QStringLiteral("installed-at"),
+        program.hasRecord ? record.installedAt.toLocalTime().toString(Qt::ISODate) : QString());
+    row(QStringLiteral("update-information"), record.updateInformation);
+    row(QStringLiteral("window-class"), record.windowClass);
+    row(QStringLiteral("log"), QFileInfo::exists(log) ? log : QString());
+    row(QStringLiteral("args"), shellWords(settings.arguments));
+    row(QStringLiteral("env"), shellWords(environment));
+    row(QStringLiteral("real-home"), onOff(settings.realHome));
+    row(QStringLiteral("no-sandbox"), onOff(settings.noSandbox));
+    row(QStringLiteral("gpu"), onOff(settings.preferNonDefaultGpu));
+    row(QStringLiteral("learn-window-class"), onOff(settings.learnWindowClass));
+    return Success;
+}
+
+} // namespace CommandLine
