@@ -8,6 +8,8 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLocale>
 #include <QSignalSpy>
 #include <QtTest>
@@ -43,6 +45,8 @@ private slots:
     void everyCompression_data();
     void everyCompression();
     void packageSpeaksForItself();
+    void metainfoIsRead_data();
+    void metainfoIsRead();
     void notices_data();
     void notices();
 };
@@ -696,6 +700,108 @@ void TestLoad::packageSpeaksForItself()
     // The record installation copies stays one per description.
     QCOMPARE(package.m_mimeList.size(), 1);
     QVERIFY(package.loadNotices().isEmpty());
+    Core::clearTmp(true);
+}
+
+void TestLoad::metainfoIsRead_data()
+{
+    QTest::addColumn<QByteArray>("xml");
+    QTest::addColumn<QString>("entryVersion"); // X-AppImage-Version of the entry, or ""
+    QTest::addColumn<QString>("summary");
+    QTest::addColumn<QString>("version");
+    QTest::addColumn<QString>("notes"); // of the newest release
+    QTest::addColumn<QString>("homepage");
+
+    const QByteArray twoReleases = R"(<?xml version="1.0" encoding="UTF-8"?>
+<component type="desktop-application">
+  <id>org.example.Quill</id>
+  <name>Quill</name>
+  <summary>Write without distraction</summary>
+  <summary xml:lang="zh_CN">专心写作</summary>
+  <developer id="org.example"><name>Example Folk</name></developer>
+  <project_license>GPL-3.0-or-later</project_license>
+  <url type="homepage">https://quill.example.org/</url>
+  <releases>
+    <release version="1.9" date="2026-01-10"><description><p>Older.</p></description></release>
+    <release version="1.10" date="2026-06-01"><description><p>Faster saving.</p>
+      <p xml:lang="zh_CN">保存更快。</p></description></release>
+  </releases>
+</component>
+)";
+    QTest::newRow("two releases, translated") << twoReleases << ""
+                                              << "专心写作"
+                                              << "1.10"
+                                              << "保存更快。"
+                                              << "https://quill.example.org/";
+    QTest::newRow("the entry's version wins") << twoReleases << "2.0"
+                                              << "专心写作"
+                                              << "2.0"
+                                              << "保存更快。"
+                                              << "https://quill.example.org/";
+    QTest::newRow("entities: ignored, the load goes on")
+        << QByteArray(
+               R"(<?xml version="1.0"?><!DOCTYPE c [<!ENTITY a "aaaaaaaaaa"><!ENTITY b "&a;&a;&a;&a;&a;">]>
+<component><summary>&b;</summary><releases><release version="6.6"/></releases></component>)")
+        << ""
+        << ""
+        << ""
+        << ""
+        << "";
+    QTest::newRow("not XML: ignored") << QByteArray("<component><summary>cut") << ""
+                                      << ""
+                                      << ""
+                                      << ""
+                                      << "";
+}
+
+void TestLoad::metainfoIsRead()
+{
+    QFETCH(QByteArray, xml);
+    QFETCH(QString, entryVersion);
+    QFETCH(QString, summary);
+    QFETCH(QString, version);
+    QFETCH(QString, notes);
+    QFETCH(QString, homepage);
+
+    Sandbox box;
+    QVERIFY(Core::init());
+    const QString path = box.root() + QStringLiteral("/quill.AppImage");
+    QStringList options{QStringLiteral("--shape"),    QStringLiteral("linuxdeploy"),
+                        QStringLiteral("--app-id"),   QStringLiteral("org.example.Quill"),
+                        QStringLiteral("--app-name"), QStringLiteral("Quill")};
+    if (!entryVersion.isEmpty())
+        options << QStringLiteral("--entry-line") << QStringLiteral("X-AppImage-Version=") + entryVersion;
+    // In place of the shape's own description.
+    options << QStringLiteral("--file") << QStringLiteral("usr/share/metainfo/org.example.Quill.appdata.xml")
+            << QString::fromUtf8(xml);
+    QString error;
+    QVERIFY2(makePackage(path, QStringLiteral("elf"), options, &error), qPrintable(error));
+
+    LogCapture log;
+    QLocale::setDefault(QLocale(QStringLiteral("zh_CN")));
+    AppImage package;
+    const bool loaded = loadAndWait(package, path, LoadExpect::Readable);
+    QLocale::setDefault(QLocale::c());
+    QVERIFY(loaded);
+    const PackageInfo info = package.packageInfo();
+    QCOMPARE(info.metainfo.summary, summary);
+    QCOMPARE(info.version, version);
+    QCOMPARE(info.metainfo.releases.value(0).notes, notes);
+    QCOMPARE(info.metainfo.homepage, homepage);
+    // A description the reader refused is said in the log, and nowhere else.
+    QCOMPARE(log.contains(QStringLiteral("LOAD-WARRING:软件包的元数据无法读取")), summary.isEmpty());
+    QVERIFY(package.loadNotices().isEmpty());
+
+    // The record keeps the version and the homepage.
+    package.setName(QStringLiteral("Quill"));
+    package.setCategories(QStringLiteral("Office"));
+    QVERIFY2(package.install(), qPrintable(package.lastError()));
+    const QJsonObject record =
+        QJsonDocument::fromJson(
+            readFile(box.dataHome() + QStringLiteral("/appimages/records/quill.AppImage.json")))
+            .object();
+    QCOMPARE(record.value(QStringLiteral("version")).toString(), version);
+    QCOMPARE(record.value(QStringLiteral("homepage")).toString(), homepage);
     Core::clearTmp(true);
 }
 

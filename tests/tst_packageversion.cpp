@@ -1,5 +1,5 @@
-// Which of two versions is the newer, as packages write them, and the newest release an AppStream
-// metainfo file lists: what decides whether an update would go back.
+// Which of two versions is the newer, as packages write them: what decides whether an update would
+// go back.
 #include "packageversion.h"
 #include "testsupport.h"
 
@@ -14,8 +14,6 @@ class TestPackageVersion : public QObject
 private slots:
     void compare_data();
     void compare();
-    void newestRelease_data();
-    void newestRelease();
 };
 
 void TestPackageVersion::compare_data()
@@ -47,36 +45,6 @@ void TestPackageVersion::compare()
     QVERIFY(PackageVersion::compare(older, newer) < 0);
     QVERIFY(PackageVersion::compare(newer, older) > 0);
     QCOMPARE(PackageVersion::compare(older, older), 0);
-}
-
-void TestPackageVersion::newestRelease_data()
-{
-    QTest::addColumn<QByteArray>("xml");
-    QTest::addColumn<QString>("newest");
-    QTest::newRow("newest first") << QByteArray(
-                                         "<component><releases><release version=\"2.1\" date=\"2024-05-01\"/>"
-                                         "<release version=\"2.0\"/></releases></component>")
-                                  << "2.1";
-    QTest::newRow("out of order") << QByteArray("<component><releases><release version=\"1.9\"/>"
-                                                "<release version=\"1.10\"/><release version=\"1.2\"/>"
-                                                "</releases></component>")
-                                  << "1.10";
-    QTest::newRow("release elsewhere does not count")
-        << QByteArray("<component><description><release version=\"9\"/></description>"
-                      "<releases><release version=\"1.0\"/></releases></component>")
-        << "1.0";
-    QTest::newRow("no releases") << QByteArray("<component><id>demo</id></component>") << "";
-    QTest::newRow("not XML") << QByteArray("<component><releases><release version=\"1\">") << "";
-}
-
-void TestPackageVersion::newestRelease()
-{
-    QFETCH(QByteArray, xml);
-    QFETCH(QString, newest);
-    QTemporaryDir dir;
-    const QString path = dir.filePath("demo.metainfo.xml");
-    QVERIFY(writeFile(path, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + xml));
-    QCOMPARE(PackageVersion::newestRelease(path), newest);
 }
 
 QTEST_GUILESS_MAIN(TestPackageVersion)

@@ -32,8 +32,8 @@
   orvexa uninstall NAME [--purge-home]
   orvexa homes [--json]                  list the home folders that uninstalled programs left behind
   orvexa purge-home NAME|FOLDER          delete one of them
-  orvexa show NAME [--json]               show the program's install data and settings
-  orvexa set NAME [--args "ARGUMENTS…"] [--env NAME=VALUE]… [--unset-env NAME]… [--real-home on|off]
+  orvexa show NAME [--json]               show the program&apos;s install data and settings
+  orvexa set NAME [--args &quot;ARGUMENTS…&quot;] [--env NAME=VALUE]… [--unset-env NAME]… [--real-home on|off]
              [--no-sandbox on|off] [--gpu on|off] [--learn-window-class on|off]
                                          how the program starts: arguments, environment, the real
                                          home, no sandbox, the discrete GPU, noting its window class
@@ -117,100 +117,100 @@ Categories: Network Chat Audio AudioVideo Graphics Game Office Translation Devel
         <translation>list takes no further arguments.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="344"/>
+        <location filename="../../src/app/commandline.cpp" line="345"/>
         <source>uninstall 需要一个程序名称。</source>
         <translation>uninstall needs the name of a program.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="350"/>
-        <location filename="../../src/app/commandline_settings.cpp" line="156"/>
-        <location filename="../../src/app/commandline_settings.cpp" line="218"/>
+        <location filename="../../src/app/commandline.cpp" line="351"/>
+        <location filename="../../src/app/commandline_settings.cpp" line="159"/>
+        <location filename="../../src/app/commandline_settings.cpp" line="222"/>
         <location filename="../../src/app/commandline_updates.cpp" line="245"/>
         <source>没有找到已安装的程序“%1”。</source>
         <translation>No installed program named “%1”.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="354"/>
+        <location filename="../../src/app/commandline.cpp" line="355"/>
         <source>无法卸载“%1”：%2</source>
         <translation>“%1” could not be uninstalled: %2</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="356"/>
+        <location filename="../../src/app/commandline.cpp" line="357"/>
         <source>“%1”已从启动器中移除，但以下文件无法删除：%2</source>
         <translation>“%1” is gone from the launcher, but these files could not be removed: %2</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="358"/>
+        <location filename="../../src/app/commandline.cpp" line="359"/>
         <source>已卸载“%1”。</source>
         <translation>Uninstalled “%1”.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_settings.cpp" line="117"/>
+        <location filename="../../src/app/commandline_settings.cpp" line="119"/>
         <source>set 需要一个程序名称。</source>
         <translation>set needs one program name.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_settings.cpp" line="125"/>
+        <location filename="../../src/app/commandline_settings.cpp" line="127"/>
         <source>--%1 只能是 on 或 off。</source>
         <translation>--%1 is either on or off.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_settings.cpp" line="134"/>
+        <location filename="../../src/app/commandline_settings.cpp" line="136"/>
         <source>无法读取 --args 的参数（引号没有配对）：%1</source>
         <translation>Cannot read the arguments of --args (a quote is not closed): %1</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_settings.cpp" line="141"/>
+        <location filename="../../src/app/commandline_settings.cpp" line="144"/>
         <source>--env 需要“名称=值”，名称只能由字母、数字和下划线组成：%1</source>
         <translation>--env needs “NAME=VALUE”, a name of letters, digits and underscores only: %1</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_settings.cpp" line="146"/>
+        <location filename="../../src/app/commandline_settings.cpp" line="149"/>
         <source>--unset-env 需要一个环境变量名称：%1</source>
         <translation>--unset-env needs the name of an environment variable: %1</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_settings.cpp" line="149"/>
+        <location filename="../../src/app/commandline_settings.cpp" line="152"/>
         <source>set 需要至少一个要更改的设置。</source>
         <translation>set needs at least one setting to change.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_settings.cpp" line="198"/>
+        <location filename="../../src/app/commandline_settings.cpp" line="202"/>
         <source>无法更改“%1”的设置：%2</source>
         <translation>Cannot change the settings of “%1”: %2</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_settings.cpp" line="199"/>
+        <location filename="../../src/app/commandline_settings.cpp" line="203"/>
         <source>已更改“%1”的设置，下次启动时生效。</source>
         <translation>The settings of “%1” are changed; they apply from its next start.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_settings.cpp" line="212"/>
+        <location filename="../../src/app/commandline_settings.cpp" line="216"/>
         <source>show 需要一个程序名称。</source>
         <translation>show needs one program name.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="366"/>
+        <location filename="../../src/app/commandline.cpp" line="367"/>
         <source>homes 不需要其他参数。</source>
         <translation>homes takes no further arguments.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="399"/>
+        <location filename="../../src/app/commandline.cpp" line="400"/>
         <source>purge-home 需要一个主目录的名称或文件夹。</source>
         <translation>purge-home needs the name or the folder of one home folder.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="411"/>
+        <location filename="../../src/app/commandline.cpp" line="412"/>
         <source>没有找到主目录“%1”。</source>
         <translation>No home folder named “%1”.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="414"/>
+        <location filename="../../src/app/commandline.cpp" line="415"/>
         <source>无法删除主目录“%1”：%2</source>
         <translation>The home folder “%1” could not be deleted: %2</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="415"/>
+        <location filename="../../src/app/commandline.cpp" line="416"/>
         <source>已删除主目录“%1”。</source>
         <translation>Deleted the home folder “%1”.</translation>
     </message>
@@ -300,7 +300,7 @@ Categories: Network Chat Audio AudioVideo Graphics Game Office Translation Devel
         <translation>update needs the name of a program; only --check works without one.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="480"/>
+        <location filename="../../src/app/commandline.cpp" line="481"/>
         <source>未知的命令或选项“%1”。</source>
         <translation>Unknown command or option “%1”.</translation>
     </message>
@@ -359,6 +359,74 @@ Categories: Network Chat Audio AudioVideo Graphics Game Office Translation Devel
         <location filename="../../src/base/datahomelock.cpp" line="154"/>
         <source>另一个 Orvexa（进程 %1）正在修改已安装的程序，请稍后再试。</source>
         <translation>Another Orvexa (process %1) is changing the installed programs; please try again later.</translation>
+    </message>
+</context>
+<context>
+    <name>EditProgramDialog</name>
+    <message>
+        <location filename="../../src/wizard/editprogramdialog.cpp" line="55"/>
+        <source>编辑“%1”</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../src/wizard/editprogramdialog.cpp" line="68"/>
+        <source>图标预览</source>
+        <translation type="unfinished">Icon preview</translation>
+    </message>
+    <message>
+        <location filename="../../src/wizard/editprogramdialog.cpp" line="69"/>
+        <source>选择图标文件…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../src/wizard/editprogramdialog.cpp" line="76"/>
+        <source>或输入图标主题中的图标名称</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../src/wizard/editprogramdialog.cpp" line="77"/>
+        <source>图标名称：</source>
+        <translation type="unfinished">Icon name:</translation>
+    </message>
+    <message>
+        <location filename="../../src/wizard/editprogramdialog.cpp" line="119"/>
+        <source>名称：</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../src/wizard/editprogramdialog.cpp" line="120"/>
+        <source>图标：</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../src/wizard/editprogramdialog.cpp" line="121"/>
+        <source>类别：</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../src/wizard/editprogramdialog.cpp" line="126"/>
+        <source>取消</source>
+        <translation type="unfinished">Cancel</translation>
+    </message>
+    <message>
+        <location filename="../../src/wizard/editprogramdialog.cpp" line="127"/>
+        <source>保存</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../src/wizard/editprogramdialog.cpp" line="148"/>
+        <source>选择图标文件</source>
+        <translation type="unfinished">Choose icon</translation>
+    </message>
+    <message>
+        <location filename="../../src/wizard/editprogramdialog.cpp" line="148"/>
+        <source>图标文件(*.png *.svg)</source>
+        <translation type="unfinished">Icon files (*.png *.svg)</translation>
+    </message>
+    <message>
+        <location filename="../../src/wizard/editprogramdialog.cpp" line="207"/>
+        <source>当前图标主题中没有名为“%1”的图标。</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
@@ -475,58 +543,58 @@ Categories: Network Chat Audio AudioVideo Graphics Game Office Translation Devel
         <translation>A program named “%1” is installed already.</translation>
     </message>
     <message>
-        <location filename="../../src/install/installation.cpp" line="258"/>
+        <location filename="../../src/install/installation.cpp" line="259"/>
         <source>无法写入安装记录 %1：%2。</source>
         <translation>The install record %1 cannot be written: %2.</translation>
     </message>
     <message>
-        <location filename="../../src/install/installation.cpp" line="315"/>
+        <location filename="../../src/install/installation.cpp" line="316"/>
         <source>无法将软件包复制到 %1。</source>
         <translation>The package could not be copied to %1.</translation>
     </message>
     <message>
-        <location filename="../../src/install/installation.cpp" line="330"/>
-        <location filename="../../src/install/installation.cpp" line="400"/>
+        <location filename="../../src/install/installation.cpp" line="331"/>
+        <location filename="../../src/install/installation.cpp" line="401"/>
         <source>无法将软件包复制到 %1：%2</source>
         <translation>The package could not be copied to %1: %2</translation>
     </message>
     <message>
-        <location filename="../../src/install/installation.cpp" line="340"/>
+        <location filename="../../src/install/installation.cpp" line="341"/>
         <source>软件名称“%1”不能用作快捷方式的文件名，请换一个名称。</source>
         <translation>The name “%1” cannot be used as the file name of a launcher entry; please choose another name.</translation>
     </message>
     <message>
-        <location filename="../../src/install/installation.cpp" line="351"/>
+        <location filename="../../src/install/installation.cpp" line="352"/>
         <source>无法打开软件包 %1。</source>
         <translation>The package %1 cannot be opened.</translation>
     </message>
     <message>
-        <location filename="../../src/install/installation.cpp" line="356"/>
+        <location filename="../../src/install/installation.cpp" line="357"/>
         <source>软件包的文件名太长，无法为它创建私有主目录，请将软件包改名后再安装。</source>
         <translation>The package&apos;s file name is too long for its private home folder; rename the package and install it again.</translation>
     </message>
     <message>
-        <location filename="../../src/install/installation.cpp" line="366"/>
+        <location filename="../../src/install/installation.cpp" line="367"/>
         <source>无法将软件包复制到 %1：已经安装了同名的软件包。</source>
         <translation>The package could not be copied to %1: a package of the same name is installed already.</translation>
     </message>
     <message>
-        <location filename="../../src/install/installation.cpp" line="394"/>
+        <location filename="../../src/install/installation.cpp" line="395"/>
         <source>无法为软件包 %1 添加执行权限。</source>
         <translation>The package %1 cannot be made executable.</translation>
     </message>
     <message>
-        <location filename="../../src/install/installation.cpp" line="433"/>
+        <location filename="../../src/install/installation.cpp" line="434"/>
         <source>无法保存图标 %1：%2。</source>
         <translation>The icon %1 cannot be saved: %2.</translation>
     </message>
     <message>
-        <location filename="../../src/install/installation.cpp" line="476"/>
+        <location filename="../../src/install/installation.cpp" line="477"/>
         <source>无法创建私有主目录 %1。</source>
         <translation>The private home folder %1 cannot be created.</translation>
     </message>
     <message>
-        <location filename="../../src/install/installation.cpp" line="485"/>
+        <location filename="../../src/install/installation.cpp" line="486"/>
         <source>无法写入快捷方式 %1。</source>
         <translation>The launcher entry %1 cannot be written.</translation>
     </message>
@@ -582,14 +650,14 @@ Categories: Network Chat Audio AudioVideo Graphics Game Office Translation Devel
         <translation>Also delete its private home folder</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="491"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="519"/>
         <location filename="../../src/wizard/programquestions.cpp" line="22"/>
         <location filename="../../src/wizard/programquestions.cpp" line="36"/>
         <source>取消</source>
         <translation>Cancel</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="298"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="301"/>
         <location filename="../../src/wizard/programquestions.cpp" line="23"/>
         <source>卸载</source>
         <translation>Uninstall</translation>
@@ -605,7 +673,7 @@ Categories: Network Chat Audio AudioVideo Graphics Game Office Translation Devel
         <translation>The %1 of data in it (settings, caches, downloaded files) will be deleted for good.</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="374"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="379"/>
         <location filename="../../src/wizard/programquestions.cpp" line="37"/>
         <source>删除</source>
         <translation>Delete</translation>
@@ -631,146 +699,161 @@ Categories: Network Chat Audio AudioVideo Graphics Game Office Translation Devel
         <translation>Install the older version</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="99"/>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="102"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="100"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="103"/>
         <source>已安装的程序</source>
         <translation>Installed programs</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="287"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="288"/>
         <source>更新</source>
         <translation>Update</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="117"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="118"/>
         <source>检查更新</source>
         <translation>Check for updates</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="124"/>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="126"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="125"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="127"/>
         <source>已卸载程序留下的主目录</source>
         <translation>Home folders left by uninstalled programs</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="129"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="130"/>
         <source>卸载程序时保留的私有主目录会列在这里。现在没有这样的主目录。</source>
         <translation>Home folders kept when programs are uninstalled are listed here. There are none now.</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="298"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="301"/>
         <source>卸载%1</source>
         <translation>Uninstall %1</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="295"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="298"/>
         <source>打开主目录</source>
         <translation>Open home folder</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="295"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="298"/>
         <source>打开%1的主目录</source>
         <translation>Open the home folder of %1</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="287"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="288"/>
         <source>更新%1</source>
         <translation>Update %1</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="374"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="379"/>
         <source>删除主目录%1</source>
         <translation>Delete the home folder %1</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="391"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="396"/>
         <source>已删除主目录“%1”。</source>
         <translation>Deleted the home folder “%1”.</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="392"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="397"/>
         <source>无法删除主目录“%1”：%2</source>
         <translation>The home folder “%1” could not be deleted: %2</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="411"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="416"/>
         <source>无法卸载“%1”：%2</source>
         <translation>“%1” could not be uninstalled: %2</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="414"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="419"/>
         <source>“%1”已卸载，但以下文件无法删除：%2</source>
         <translation>“%1” is uninstalled, but these files could not be removed: %2</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="416"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="421"/>
         <source>已卸载“%1”。</source>
         <translation>Uninstalled “%1”.</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="250"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="251"/>
         <source>有更新</source>
         <translation>Update available</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="105"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="106"/>
         <source>用 Orvexa 安装的程序会列在这里，在这里可以更新、卸载它们，或打开它们的私有主目录。
 要安装程序，请在 Orvexa 的主窗口中打开它的 AppImage 软件包，或在文件管理器中用 Orvexa 打开它。</source>
         <translation>Programs installed with Orvexa are listed here, to update, to uninstall, or to open their private home folders.
 To install a program, open its AppImage package in Orvexa&apos;s main window, or open it with Orvexa in the file manager.</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="195"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="196"/>
         <source>%1 · 软件包 %2 · 主目录 %3</source>
         <translation>%1 · package %2 · home %3</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="255"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="256"/>
         <source>已是最新</source>
         <translation>Up to date</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="258"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="259"/>
         <source>没有更新信息</source>
         <translation>No update information</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="258"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="259"/>
         <source>不支持</source>
         <translation>Unsupported</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="259"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="260"/>
         <source>不支持的更新信息：%1</source>
         <translation>Unsupported update information: %1</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="262"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="263"/>
         <source>检查失败</source>
         <translation>Check failed</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="273"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="274"/>
         <source>%1：%2</source>
         <translation>%1: %2</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="365"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="295"/>
+        <source>编辑</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="295"/>
+        <source>编辑%1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="370"/>
         <source>%1 · 最后使用于 %2</source>
         <translation>%1 · last used %2</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="441"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="444"/>
+        <source>已保存“%1”的更改。</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="469"/>
         <source>正在检查更新……</source>
         <translation>Checking for updates…</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="467"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="495"/>
         <source>所有程序都已是最新版本，或无法更新。</source>
         <translation>Every program is up to date or cannot be updated.</translation>
     </message>
     <message numerus="yes">
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="468"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="496"/>
         <source>%n 个程序有更新。</source>
         <translation>
             <numerusform>%n program has an update.</numerusform>
@@ -778,42 +861,42 @@ To install a program, open its AppImage package in Orvexa&apos;s main window, or
         </translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="489"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="517"/>
         <source>更新“%1”</source>
         <translation>Updating “%1”</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="490"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="518"/>
         <source>正在检查新版本……</source>
         <translation>Looking for the new version…</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="500"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="528"/>
         <source>正在取消……</source>
         <translation>Cancelling…</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="520"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="548"/>
         <source>已下载 %1 / %2</source>
         <translation>Downloaded %1 of %2</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="526"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="554"/>
         <source>正在下载新版本……</source>
         <translation>Downloading the new version…</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="528"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="556"/>
         <source>正在安装新版本……</source>
         <translation>Installing the new version…</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="540"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="568"/>
         <source>没有更新“%1”，已安装的版本保持原样。%2</source>
         <translation>“%1” was not updated; the installed version stays as it was. %2</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="543"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="571"/>
         <source>无法更新“%1”。%2</source>
         <translation>“%1” could not be updated. %2</translation>
     </message>
@@ -980,96 +1063,116 @@ To install a program, open its AppImage package in Orvexa&apos;s main window, or
 <context>
     <name>OpenFilePage</name>
     <message>
-        <location filename="../../src/wizard/openfilepage.cpp" line="39"/>
+        <location filename="../../src/wizard/openfilepage.cpp" line="40"/>
         <source>软件包的签名无效</source>
         <translation>The package&apos;s signature is invalid</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/openfilepage.cpp" line="41"/>
+        <location filename="../../src/wizard/openfilepage.cpp" line="42"/>
         <source>%1
 软件包可能在签名后被改动过，安装它可能不安全。仍要继续吗？</source>
         <translation>%1
 The package may have been changed after it was signed, and installing it may not be safe. Go on all the same?</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/openfilepage.cpp" line="42"/>
+        <location filename="../../src/wizard/openfilepage.cpp" line="43"/>
         <source>取消</source>
         <translation>Cancel</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/openfilepage.cpp" line="43"/>
+        <location filename="../../src/wizard/openfilepage.cpp" line="44"/>
         <source>仍要继续</source>
         <translation>Go on</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/openfilepage.cpp" line="69"/>
+        <location filename="../../src/wizard/openfilepage.cpp" line="70"/>
         <source>请您打开软件包</source>
         <translation>Open a package</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/openfilepage.cpp" line="69"/>
+        <location filename="../../src/wizard/openfilepage.cpp" line="70"/>
         <source>拖动软件包到此或者使用文件选择对话框打开。</source>
         <translation>Drag a package here or open it with the file dialog.</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/openfilepage.cpp" line="110"/>
+        <location filename="../../src/wizard/openfilepage.cpp" line="122"/>
         <source>下一步</source>
         <translation>Next</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/openfilepage.cpp" line="112"/>
+        <location filename="../../src/wizard/openfilepage.cpp" line="124"/>
         <source>打开文件</source>
         <translation>Open file</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/openfilepage.cpp" line="128"/>
+        <location filename="../../src/wizard/openfilepage.cpp" line="140"/>
         <source>AppImage 软件包</source>
         <translation>AppImage package</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/openfilepage.cpp" line="129"/>
+        <location filename="../../src/wizard/openfilepage.cpp" line="141"/>
         <source>ISO 格式的 AppImage 软件包</source>
         <translation>AppImage package in ISO format</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/openfilepage.cpp" line="130"/>
+        <location filename="../../src/wizard/openfilepage.cpp" line="142"/>
         <source>正在读取软件包</source>
         <translation>Reading the package</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/openfilepage.cpp" line="175"/>
+        <location filename="../../src/wizard/openfilepage.cpp" line="188"/>
         <source>打开软件包</source>
         <translation>Open package</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/openfilepage.cpp" line="175"/>
+        <location filename="../../src/wizard/openfilepage.cpp" line="188"/>
         <source>软件包(*.appimage)</source>
         <translation>Packages (*.appimage)</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/openfilepage.cpp" line="197"/>
+        <location filename="../../src/wizard/openfilepage.cpp" line="212"/>
         <source>文件路径：</source>
         <translation>File path: </translation>
     </message>
     <message>
-        <location filename="../../src/wizard/openfilepage.cpp" line="234"/>
+        <location filename="../../src/wizard/openfilepage.cpp" line="250"/>
         <source>已签名，密钥指纹：%1</source>
         <translation>Signed, key fingerprint: %1</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/openfilepage.cpp" line="237"/>
+        <location filename="../../src/wizard/openfilepage.cpp" line="253"/>
         <source>未签名</source>
         <translation>Not signed</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/openfilepage.cpp" line="242"/>
+        <location filename="../../src/wizard/openfilepage.cpp" line="258"/>
         <source>已签名，但无法核对（%1），将按未签名的软件包安装。</source>
         <translation>Signed, but the signature cannot be checked (%1); it installs like an unsigned package.</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/openfilepage.cpp" line="245"/>
+        <location filename="../../src/wizard/openfilepage.cpp" line="261"/>
         <source>签名无效：%1</source>
         <translation>Invalid signature: %1</translation>
+    </message>
+    <message>
+        <location filename="../../src/wizard/openfilepage.cpp" line="284"/>
+        <source>版本 %1</source>
+        <translation>Version %1</translation>
+    </message>
+    <message>
+        <location filename="../../src/wizard/openfilepage.cpp" line="286"/>
+        <source>开发者：%1</source>
+        <translation>Developer: %1</translation>
+    </message>
+    <message>
+        <location filename="../../src/wizard/openfilepage.cpp" line="288"/>
+        <source>许可证：%1</source>
+        <translation>Licence: %1</translation>
+    </message>
+    <message>
+        <location filename="../../src/wizard/openfilepage.cpp" line="293"/>
+        <source>主页：%1</source>
+        <translation>Homepage: %1</translation>
     </message>
 </context>
 <context>
@@ -1297,6 +1400,89 @@ The package may have been changed after it was signed, and installing it may not
     </message>
 </context>
 <context>
+    <name>ProgramEdit</name>
+    <message>
+        <location filename="../../src/install/programedit.cpp" line="134"/>
+        <source>软件名称不能为空。</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../src/install/programedit.cpp" line="141"/>
+        <source>没有名为“%1”的软件类别。</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../src/install/programedit.cpp" line="147"/>
+        <source>请选择一个图标文件，或输入图标主题中的图标名称。</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../src/install/programedit.cpp" line="153"/>
+        <source>无法读取图标文件 %1。</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../src/install/programedit.cpp" line="158"/>
+        <source>图标文件 %1 不是 PNG 或 SVG 图片。</source>
+        <translation type="unfinished">The icon file %1 is no PNG or SVG picture.</translation>
+    </message>
+    <message>
+        <location filename="../../src/install/programedit.cpp" line="170"/>
+        <source>“%1”已被卸载。</source>
+        <translation type="unfinished">“%1” has been uninstalled.</translation>
+    </message>
+    <message>
+        <location filename="../../src/install/programedit.cpp" line="177"/>
+        <source>无法读取快捷方式 %1：%2。</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../src/install/programedit.cpp" line="182"/>
+        <source>快捷方式 %1 太大，无法编辑。</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../src/install/programedit.cpp" line="188"/>
+        <source>快捷方式 %1 已不再启动“%2”，请重新打开程序列表。</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../src/install/programedit.cpp" line="197"/>
+        <source>“%1”没有安装记录（它是由旧版本安装的），因此无法编辑。重新安装后即可编辑。</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../src/install/programedit.cpp" line="202"/>
+        <source>无法读取安装记录 %1。</source>
+        <translation type="unfinished">Cannot read the install record %1.</translation>
+    </message>
+    <message>
+        <location filename="../../src/install/programedit.cpp" line="216"/>
+        <source>软件名称“%1”不能用作快捷方式的文件名，请换一个名称。</source>
+        <translation type="unfinished">The name “%1” cannot be used as the file name of a launcher entry; please choose another name.</translation>
+    </message>
+    <message>
+        <location filename="../../src/install/programedit.cpp" line="223"/>
+        <source>已经有名为“%1”的程序，请换一个名称。</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../src/install/programedit.cpp" line="259"/>
+        <source>无法保存图标 %1：%2。</source>
+        <translation type="unfinished">The icon %1 cannot be saved: %2.</translation>
+    </message>
+    <message>
+        <location filename="../../src/install/programedit.cpp" line="300"/>
+        <source>无法写入安装记录 %1：%2。</source>
+        <translation type="unfinished">The install record %1 cannot be written: %2.</translation>
+    </message>
+    <message>
+        <location filename="../../src/install/programedit.cpp" line="314"/>
+        <source>无法写入快捷方式 %1：%2。</source>
+        <translation type="unfinished">The launcher entry %1 cannot be written. {1：%2。?}</translation>
+    </message>
+</context>
+<context>
     <name>ProgramUpdate</name>
     <message>
         <location filename="../../src/update/programupdate.cpp" line="132"/>
@@ -1405,56 +1591,67 @@ The package may have been changed after it was signed, and installing it may not
         <translation>Next</translation>
     </message>
     <message>
+        <location filename="../../src/wizard/editprogramdialog.cpp" line="31"/>
         <location filename="../../src/wizard/setbaseinfopage.cpp" line="56"/>
         <source>网络应用</source>
         <translation>Internet</translation>
     </message>
     <message>
+        <location filename="../../src/wizard/editprogramdialog.cpp" line="32"/>
         <location filename="../../src/wizard/setbaseinfopage.cpp" line="57"/>
         <source>社交沟通</source>
         <translation>Chat</translation>
     </message>
     <message>
+        <location filename="../../src/wizard/editprogramdialog.cpp" line="33"/>
         <location filename="../../src/wizard/setbaseinfopage.cpp" line="58"/>
         <source>音乐欣赏</source>
         <translation>Music</translation>
     </message>
     <message>
+        <location filename="../../src/wizard/editprogramdialog.cpp" line="34"/>
         <location filename="../../src/wizard/setbaseinfopage.cpp" line="59"/>
         <source>视频播放</source>
         <translation>Video</translation>
     </message>
     <message>
+        <location filename="../../src/wizard/editprogramdialog.cpp" line="35"/>
         <location filename="../../src/wizard/setbaseinfopage.cpp" line="60"/>
         <source>图形图像</source>
         <translation>Graphics</translation>
     </message>
     <message>
+        <location filename="../../src/wizard/editprogramdialog.cpp" line="36"/>
         <location filename="../../src/wizard/setbaseinfopage.cpp" line="61"/>
         <source>游戏娱乐</source>
         <translation>Games</translation>
     </message>
     <message>
+        <location filename="../../src/wizard/editprogramdialog.cpp" line="37"/>
         <location filename="../../src/wizard/setbaseinfopage.cpp" line="62"/>
         <source>办公学习</source>
         <translation>Office</translation>
     </message>
     <message>
+        <location filename="../../src/wizard/editprogramdialog.cpp" line="38"/>
         <location filename="../../src/wizard/setbaseinfopage.cpp" line="63"/>
         <source>阅读翻译</source>
         <translation>Reading and translation</translation>
     </message>
     <message>
+        <location filename="../../src/wizard/editprogramdialog.cpp" line="39"/>
         <location filename="../../src/wizard/setbaseinfopage.cpp" line="64"/>
         <source>编程开发</source>
         <translation>Development</translation>
     </message>
     <message>
+        <location filename="../../src/wizard/editprogramdialog.cpp" line="40"/>
         <location filename="../../src/wizard/setbaseinfopage.cpp" line="65"/>
         <source>系统管理</source>
         <translation>System</translation>
     </message>
     <message>
+        <location filename="../../src/wizard/editprogramdialog.cpp" line="41"/>
         <location filename="../../src/wizard/setbaseinfopage.cpp" line="66"/>
         <location filename="../../src/wizard/setbaseinfopage.cpp" line="70"/>
         <source>其他应用</source>

@@ -313,6 +313,7 @@ int list(const QStringList &arguments)
             object.insert(QStringLiteral("home"), program.home);
             object.insert(QStringLiteral("icon"), program.icon);
             object.insert(QStringLiteral("version"), program.record.version);
+            object.insert(QStringLiteral("homepage"), program.record.homepage);
             object.insert(QStringLiteral("packageSize"), InstalledPrograms::diskUsage(program.package));
             object.insert(QStringLiteral("homeSize"), InstalledPrograms::diskUsage(program.home));
             object.insert(QStringLiteral("recorded"), program.hasRecord);

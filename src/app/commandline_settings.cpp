@@ -231,6 +231,7 @@ int show(const QStringList &arguments)
                            {QStringLiteral("icon"), program.icon},
                            {QStringLiteral("recorded"), program.hasRecord},
                            {QStringLiteral("version"), record.version},
+                           {QStringLiteral("homepage"), record.homepage},
                            {QStringLiteral("originalFileName"), record.originalFileName},
                            {QStringLiteral("installedAt"),
                             program.hasRecord ? record.installedAt.toUTC().toString(Qt::ISODate) : QString()},
@@ -251,6 +252,7 @@ int show(const QStringList &arguments)
         environment << it.key() + QLatin1Char('=') + it.value();
     row(QStringLiteral("name"), program.name);
     row(QStringLiteral("version"), record.version);
+    row(QStringLiteral("homepage"), record.homepage);
     row(QStringLiteral("entry"), program.entry);
     row(QStringLiteral("package"), program.package);
     row(QStringLiteral("home"), program.home);

@@ -50,6 +50,7 @@ QByteArray InstallRecord::toJson() const
     object.insert(QStringLiteral("files"), toArray(files));
     object.insert(QStringLiteral("mimeTypes"), toArray(mimeTypes));
     object.insert(QStringLiteral("version"), version);
+    object.insert(QStringLiteral("homepage"), homepage);
     object.insert(QStringLiteral("originalFileName"), originalFileName);
     object.insert(QStringLiteral("updateInformation"), updateInformation);
     object.insert(QStringLiteral("signingKey"), signingKey);
@@ -90,6 +91,7 @@ InstallRecord InstallRecord::fromJson(const QByteArray &json, bool *ok)
     record.icon = text("icon");
     record.home = text("home");
     record.version = text("version");
+    record.homepage = text("homepage");
     record.originalFileName = text("originalFileName");
     record.updateInformation = text("updateInformation");
     record.updateInformationKnown = object.contains(QStringLiteral("updateInformation"));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "appstreaminfo.h"
 #include "desktopentry.h"
 
 #include <QList>
@@ -17,7 +18,8 @@ struct PackageAction
     QStringList arguments; // what the action passes to the program, field codes included
 };
 
-// What a package says about itself in its own desktop entry, and the machine its runtime is for.
+// What a package says about itself in its own desktop entry and its AppStream metainfo, and the
+// machine its runtime is for.
 struct PackageInfo
 {
     // What is wrong with the package's own entry; installing works all the same, with our own.
@@ -51,6 +53,7 @@ struct PackageInfo
     bool noDisplay = false;
     QString fieldCode;   // %F, %f, %U or %u as its Exec passes files; empty when it passes none
     quint16 machine = 0; // ELF e_machine of the runtime, 0 when unknown
+    AppStreamInfo metainfo; // what its AppStream metainfo says, when it brings one
 
     // Reads the [Desktop Entry] group and the actions it names.
     static PackageInfo fromEntry(const DesktopEntry::File &entry, const QString &path);

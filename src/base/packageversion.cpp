@@ -1,8 +1,5 @@
 #include "packageversion.h"
 
-#include <QFile>
-#include <QXmlStreamReader>
-
 namespace PackageVersion {
 
 namespace {
@@ -64,36 +61,6 @@ int compare(const QString &left, const QString &right)
             return firstDifference < 0 ? -1 : 1;
     }
     return 0;
-}
-
-QString newestRelease(const QString &metainfoPath)
-{
-    QFile file(metainfoPath);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > 4 * 1024 * 1024)
-        return QString();
-    QXmlStreamReader xml(&file);
-    QString newest;
-    int depth = 0;
-    int releasesDepth = -1;
-    while (!xml.atEnd()) {
-        const QXmlStreamReader::TokenType token = xml.readNext();
-        if (token == QXmlStreamReader::StartElement) {
-            ++depth;
-            if (xml.name() == QLatin1String("releases") && depth == 2)
-                releasesDepth = depth;
-            else if (xml.name() == QLatin1String("release") && releasesDepth > 0 &&
-                     depth == releasesDepth + 1) {
-                const QString version = xml.attributes().value(QLatin1String("version")).toString().trimmed();
-                if (!version.isEmpty() && (newest.isEmpty() || compare(version, newest) > 0))
-                    newest = version;
-            }
-        } else if (token == QXmlStreamReader::EndElement) {
-            if (depth == releasesDepth)
-                releasesDepth = -1;
-            --depth;
-        }
-    }
-    return xml.hasError() ? QString() : newest;
 }
 
 } // namespace PackageVersion

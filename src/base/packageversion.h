@@ -10,8 +10,4 @@ namespace PackageVersion {
 // compares upstream versions; a leading "v" is no part of the version.
 int compare(const QString &a, const QString &b);
 
-// The newest release an AppStream metainfo file lists (<release version="…">); empty when it lists
-// none or cannot be read.
-QString newestRelease(const QString &metainfoPath);
-
 } // namespace PackageVersion

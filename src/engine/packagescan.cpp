@@ -1,9 +1,10 @@
 #include "packagescan.h"
 
+#include "appstreaminfo.h"
 #include "core.h"
 #include "fileops.h"
-#include "packageversion.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QFileInfo>
 
@@ -101,10 +102,6 @@ PackageScan scanPackage(const QString &root, const QString &locale)
         // is itself a link can lead out; resolving every path costs more than the rest of the scan.
         if (QFileInfo(description).isSymLink() && !FileOps::isInside(canonicalRoot, description))
             continue;
-        // An entry without X-AppImage-Version: the package's AppStream metainfo may say it.
-        if (result.info.version.isEmpty() && (description.startsWith(share + QStringLiteral("/metainfo/")) ||
-                                              description.startsWith(share + QStringLiteral("/appdata/"))))
-            result.info.version = PackageVersion::newestRelease(description);
         for (const MimeTypeInfo &type : readMimeTypes(description, locale)) {
             const bool known =
                 std::any_of(result.fileTypes.cbegin(), result.fileTypes.cend(),
@@ -120,5 +117,23 @@ PackageScan scanPackage(const QString &root, const QString &locale)
             info.icon = QStringLiteral("unknown");
         result.mimeList.append(info);
     }
+    // The first metainfo that reads well; one that does not is the package's fault, never the load's.
+    for (const QString &candidate : AppStream::candidates(root)) {
+        QFile file(candidate);
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        bool ok = false;
+        QString error;
+        const AppStreamInfo metainfo =
+            AppStream::parse(file.read(AppStream::kMaxDocumentBytes + 1), locale, &ok, &error);
+        if (ok) {
+            result.info.metainfo = metainfo;
+            break;
+        }
+        qDebug() << "LOAD-WARRING:软件包的元数据无法读取" << candidate << error;
+    }
+    // An entry without X-AppImage-Version: the metainfo's newest release says it.
+    if (result.info.version.isEmpty())
+        result.info.version = result.info.metainfo.version();
     return result;
 }

@@ -166,6 +166,7 @@ bool Installation::run()
     record.home = home;
     record.mimeTypes = mimeTypes;
     record.version = m_request.info.version;
+    record.homepage = m_request.info.metainfo.homepage;
     record.originalFileName = fileName;
     record.updateInformation = QString::fromUtf8(UpdateInfo::readText(m_request.path));
     if (m_request.signature.state == PackageSignature::State::Signed)

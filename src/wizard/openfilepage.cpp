@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QUrl>
 #include <QVBoxLayout>
 
 DWIDGET_USE_NAMESPACE
@@ -107,6 +108,17 @@ OpenFilePage::OpenFilePage(QWidget *parent) : Page(parent)
     m_signatureLabel->setFont(Core::font(Core::TextFont));
     m_signatureLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
+    // What the package says of itself in its AppStream metainfo: summary, version, developer,
+    // licence and homepage.
+    m_metainfoLabel = new QLabel;
+    m_metainfoLabel->setObjectName(QStringLiteral("metainfoLabel"));
+    m_metainfoLabel->setWordWrap(true);
+    m_metainfoLabel->setFont(Core::font(Core::TextFont));
+    m_metainfoLabel->setTextFormat(Qt::RichText);
+    m_metainfoLabel->setOpenExternalLinks(true);
+    m_metainfoLabel->setTextInteractionFlags(Qt::TextBrowserInteraction);
+    m_metainfoLabel->hide();
+
     m_nextButton = new DSuggestButton(tr("下一步"));
     m_nextButton->setObjectName(QStringLiteral("nextButton"));
     m_openButton = new QPushButton(tr("打开文件"));
@@ -137,6 +149,7 @@ OpenFilePage::OpenFilePage(QWidget *parent) : Page(parent)
     auto *factsLayout = new QVBoxLayout(facts);
     factsLayout->setContentsMargins(0, 0, 0, 0);
     factsLayout->addWidget(m_pathLabel);
+    factsLayout->addWidget(m_metainfoLabel);
     factsLayout->addWidget(m_signatureLabel);
     factsLayout->addWidget(m_messageLabel);
     factsLayout->addStretch();
@@ -192,6 +205,8 @@ void OpenFilePage::open(const QString &path)
 
     m_messageLabel->clear();
     m_signatureLabel->clear();
+    m_metainfoLabel->clear();
+    m_metainfoLabel->hide();
     m_signatureInvalid = false;
     m_path = path;
     m_pathLabel->setText(tr("文件路径：") + path);
@@ -226,6 +241,7 @@ void OpenFilePage::onLoadFinished()
     // A refusal never locked the page, and leaves "下一步" to the package loaded before.
     if (AppImage::file->loadRefused())
         return;
+    showMetainfo(AppImage::file->packageInfo());
     const PackageSignature signature = AppImage::file->signature();
     m_signatureInvalid = signature.state == PackageSignature::State::Invalid;
     m_signatureError = signature.error;
@@ -254,6 +270,33 @@ void OpenFilePage::onLoadFinished()
     // The open button had the focus and lost it while it was disabled; going on is what comes next.
     if (isVisible())
         m_nextButton->setFocus(Qt::OtherFocusReason);
+}
+
+void OpenFilePage::showMetainfo(const PackageInfo &info)
+{
+    const AppStreamInfo &metainfo = info.metainfo;
+    // Everything here is the package's own text: shown as text, never as markup.
+    QStringList lines;
+    if (!metainfo.summary.isEmpty())
+        lines << QStringLiteral("<b>") + metainfo.summary.toHtmlEscaped() + QStringLiteral("</b>");
+    QStringList details;
+    if (!info.version.isEmpty())
+        details << tr("版本 %1").arg(info.version.toHtmlEscaped());
+    if (!metainfo.developer.isEmpty())
+        details << tr("开发者：%1").arg(metainfo.developer.toHtmlEscaped());
+    if (!metainfo.projectLicense.isEmpty())
+        details << tr("许可证：%1").arg(metainfo.projectLicense.toHtmlEscaped());
+    if (!details.isEmpty())
+        lines << details.join(QStringLiteral(" · "));
+    const QUrl homepage(metainfo.homepage, QUrl::StrictMode);
+    if (homepage.isValid() &&
+        (homepage.scheme() == QLatin1String("https") || homepage.scheme() == QLatin1String("http")))
+        lines << tr("主页：%1")
+                     .arg(QStringLiteral("<a href=\"") +
+                          homepage.toString(QUrl::FullyEncoded).toHtmlEscaped() + QStringLiteral("\">") +
+                          metainfo.homepage.toHtmlEscaped() + QStringLiteral("</a>"));
+    m_metainfoLabel->setText(lines.join(QStringLiteral("<br>")));
+    m_metainfoLabel->setVisible(!lines.isEmpty());
 }
 
 void OpenFilePage::setHover(QLabel *label)

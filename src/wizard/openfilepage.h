@@ -1,5 +1,6 @@
 #pragma once
 
+#include "packageinfo.h"
 #include "page.h"
 
 #include <DSpinner>
@@ -37,6 +38,7 @@ protected:
 private:
     // Once there is something to say about a package, the drop area gives it room.
     void makeRoomForFacts();
+    void showMetainfo(const PackageInfo &info);
     void onLoadFinished();
 
     QWidget *m_dropArea;
@@ -45,6 +47,7 @@ private:
     QLabel *m_pathLabel;
     QLabel *m_messageLabel;
     QLabel *m_signatureLabel;
+    QLabel *m_metainfoLabel;
     bool m_signatureInvalid = false;
     QString m_signatureError;
     Dtk::Widget::DSpinner *m_spinner;

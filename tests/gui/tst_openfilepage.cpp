@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QPushButton>
+#include <QTextDocument>
 #include <QtTest>
 
 DWIDGET_USE_NAMESPACE
@@ -108,6 +109,7 @@ private slots:
     void noticeDoesNotStopInstalling();
     void signatureIsShown_data();
     void signatureIsShown();
+    void metainfoIsShownAsText();
 
 private:
     void waitForLoad(const Ui &ui);
@@ -542,6 +544,43 @@ void TestOpenFilePage::signatureIsShown()
     QTest::mouseClick(ui.next, Qt::LeftButton);
     QCOMPARE(questions.size(), asked ? 1 : 0);
     QCOMPARE(next.count(), goesOn ? 1 : 0);
+}
+
+void TestOpenFilePage::metainfoIsShownAsText()
+{
+    // A package's words are its own, markup included: shown, never obeyed.
+    const QString path = m_sandbox->root() + QStringLiteral("/files/told.AppImage");
+    QString error;
+    QVERIFY2(makePackage(path, QStringLiteral("elf"),
+                         {QStringLiteral("--shape"), QStringLiteral("linuxdeploy"),
+                          QStringLiteral("--app-id"), QStringLiteral("org.example.Told"),
+                          QStringLiteral("--app-name"), QStringLiteral("Told"), QStringLiteral("--file"),
+                          QStringLiteral("usr/share/metainfo/org.example.Told.appdata.xml"),
+                          QStringLiteral("<component><summary>&lt;img src=x&gt; Tells <b>all</b></summary>"
+                                         "<developer_name>Tell &amp; Co</developer_name>"
+                                         "<project_license>MIT</project_license>"
+                                         "<url type=\"homepage\">https://told.example.org/?a=1&amp;b=2</url>"
+                                         "<releases><release version=\"3.1\"/></releases></component>")},
+                         &error),
+             qPrintable(error));
+    OpenFilePage page;
+    Ui ui(page);
+    auto *metainfo = page.findChild<QLabel *>(QStringLiteral("metainfoLabel"));
+    QVERIFY(metainfo);
+    page.open(path);
+    waitForLoad(ui);
+    QVERIFY(metainfo->isVisibleTo(&page));
+    QTextDocument shown;
+    shown.setHtml(metainfo->text());
+    const QString text = shown.toPlainText();
+    QVERIFY2(text.contains(QStringLiteral("<img src=x> Tells all")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("版本 3.1 · 开发者：Tell & Co · 许可证：MIT")), qPrintable(text));
+    QVERIFY(metainfo->text().contains(QStringLiteral("href=\"https://told.example.org/?a=1&amp;b=2\"")));
+
+    // The next package, without metainfo, shows none of it.
+    page.open(m_elf);
+    waitForLoad(ui);
+    QVERIFY(!metainfo->isVisibleTo(&page));
 }
 
 QTEST_MAIN(TestOpenFilePage)
