@@ -286,6 +286,16 @@ bool makeDemoVersion(const QString &out, int version, const QStringList &options
             .arg(version);
     QStringList arguments{QStringLiteral("--content"), content.path(), QStringLiteral("--file"),
                           QStringLiteral("demo.desktop"), entry};
+    // The releases as the metainfo lists them, newest first.
+    QString releases;
+    for (int step = version; step >= 1; --step)
+        releases += QStringLiteral("<release version=\"%1\"><description><p>Version %1: faster.</p>"
+                                   "</description></release>")
+                        .arg(step);
+    arguments << QStringLiteral("--file") << QStringLiteral("usr/share/metainfo/demo.appdata.xml")
+              << QStringLiteral("<component type=\"desktop-application\"><id>demo</id><name>Demo</name>"
+                                "<summary>A demo</summary><releases>%1</releases></component>")
+                     .arg(releases);
     for (int step = 2; step <= version; ++step)
         arguments << QStringLiteral("--file") << QStringLiteral("usr/share/demo/NEWS-%1").arg(step)
                   << QStringLiteral("Version %1: faster.\n").arg(step);

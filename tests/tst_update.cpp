@@ -233,6 +233,8 @@ void TestUpdate::updateKeepsWhatTheUserMade()
     const QJsonObject last = said.last();
     QCOMPARE(last.value("result").toString(), QString("updated"));
     QCOMPARE(last.value("version").toString(), QString("2"));
+    // What is new, as version 2's metainfo says.
+    QCOMPARE(last.value("releaseNotes").toString(), QString("Version 2: faster."));
     const qint64 downloaded = last.value("downloaded").toVariant().toLongLong();
     const qint64 size = last.value("size").toVariant().toLongLong();
     qInfo("%s: %lld of %lld bytes downloaded", QTest::currentDataTag(), downloaded, size);

@@ -207,10 +207,14 @@ int updateProgram(const DataHome &layout, const InstalledProgram &program, const
                  {QStringLiteral("message"), text},
                  {QStringLiteral("why"), message},
                  {QStringLiteral("version"), update.newVersion()},
+                 {QStringLiteral("releaseNotes"), update.releaseNotes()},
                  {QStringLiteral("downloaded"), update.bytesDownloaded()},
                  {QStringLiteral("size"), update.fileSize()}});
     } else {
         say(ok ? stdout : stderr, ok ? text : QStringLiteral("orvexa: ") + text);
+        // What is new, as the new version tells it.
+        if (result == ProgramUpdate::Result::Updated && !update.releaseNotes().isEmpty())
+            say(stdout, QStringLiteral("\n") + update.releaseNotes());
     }
     if (result == ProgramUpdate::Result::Cancelled && StopSignals::received() != 0)
         return StopSignals::exitStatus(StopSignals::received());

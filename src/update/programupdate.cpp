@@ -100,6 +100,7 @@ void ProgramUpdate::start(const InstalledProgram &program)
     m_cancelled = false;
     m_program = program;
     m_newVersion.clear();
+    m_releaseNotes.clear();
     // Queued, so that finished() never comes before the caller is back from start().
     QMetaObject::invokeMethod(
         this,
@@ -230,6 +231,7 @@ void ProgramUpdate::loaded()
     if (!m_package->install())
         return finish(Result::Failed, tr("无法安装新版本：%1").arg(m_package->lastError()));
     m_newVersion = m_package->packageInfo().version;
+    m_releaseNotes = m_package->packageInfo().metainfo.releases.value(0).notes;
     finish(Result::Updated, QString());
 }
 

@@ -55,6 +55,8 @@ public:
     static UpdateInfo updateInfo(const InstalledProgram &program);
 
     QString newVersion() const { return m_newVersion; }
+    // What the new version's metainfo says of its newest release; empty when it says nothing.
+    QString releaseNotes() const { return m_releaseNotes; }
     qint64 bytesDownloaded() const;
     qint64 fileSize() const;
 
@@ -80,6 +82,7 @@ private:
     QString m_target;
     QFuture<QString> m_oldKey; // the installed version's signing key, when its record does not say it
     QString m_newVersion;
+    QString m_releaseNotes;
     bool m_running = false;
     bool m_cancelled = false;
     bool m_allowDowngrade = false;
