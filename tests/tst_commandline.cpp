@@ -6,6 +6,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -25,6 +26,7 @@ private slots:
     void statusAndMessages();
     void installListReplaceUninstall();
     void settingsReachTheProgram();
+    void setChangesWhatTheLauncherShows();
     void logOnlyWhenAskedFor_data();
     void logOnlyWhenAskedFor();
     void installLeavesNoWorkingFolder_data();
@@ -75,6 +77,8 @@ void TestCommandLine::statusAndMessages_data()
         << QStringList{"set", "Demo", "--env", "A B=1"} << "zh_CN.UTF-8" << 2 << "A B=1";
     QTest::newRow("set with arguments a shell would not read")
         << QStringList{"set", "Demo", "--args", "'open"} << "zh_CN.UTF-8" << 2 << "'open";
+    QTest::newRow("set with an unknown category")
+        << QStringList{"set", "Demo", "--category", "Cooking"} << "zh_CN.UTF-8" << 2 << "未知的类别“Cooking”";
     QTest::newRow("set for a program not installed") << QStringList{"set", "Nobody", "--gpu", "on"}
                                                      << "zh_CN.UTF-8" << 1 << "没有找到已安装的程序“Nobody”";
     QTest::newRow("unknown option") << QStringList{"--frobnicate"} << "zh_CN.UTF-8" << 2
@@ -231,6 +235,35 @@ void TestCommandLine::settingsReachTheProgram()
              (QStringList{QStringLiteral("/tmp/a file.orvexademo"), QStringLiteral("HOME=") + home,
                           QStringLiteral("APPIMAGE_EXTRACT_AND_RUN="), QStringLiteral("QT_SCALE_FACTOR=1.5"),
                           QStringLiteral("GREETING="), QStringLiteral("DRI_PRIME="), QString()}));
+}
+
+void TestCommandLine::setChangesWhatTheLauncherShows()
+{
+    Sandbox box;
+    QCOMPARE(runOrvexa({QStringLiteral("install"), fixture(QStringLiteral("rich.AppImage"))}).status, 0);
+    const QString entry = box.dataHome() + QStringLiteral("/applications/回声.desktop");
+    const QString picture = box.root() + QStringLiteral("/mine.png");
+    QVERIFY(writePng(picture, Qt::magenta));
+    const OrvexaRun result =
+        runOrvexa({QStringLiteral("set"), QStringLiteral("回声"), QStringLiteral("--name"),
+                   QStringLiteral("Echo Two"), QStringLiteral("--category"), QStringLiteral("Office"),
+                   QStringLiteral("--icon"), picture, QStringLiteral("--no-sandbox"), QStringLiteral("on")});
+    QVERIFY2(result.status == 0, qPrintable(result.err));
+    // The same entry file, so that pins stay; what it shows is new.
+    const QString text = QString::fromUtf8(readFile(entry));
+    QVERIFY2(text.contains(QStringLiteral("\nName=Echo Two\n")), qPrintable(text));
+    QVERIFY(!text.contains(QStringLiteral("Name[zh_CN]=回声")));
+    QVERIFY(text.contains(QStringLiteral("\nCategories=Office;")));
+    const QString icon = text.section(QStringLiteral("\nIcon="), 1).section(QLatin1Char('\n'), 0, 0);
+    QVERIFY2(icon.startsWith(box.dataHome() + QStringLiteral("/appimages/icons/")), qPrintable(icon));
+    QCOMPARE(QImage(icon).pixelColor(1, 1), QColor(Qt::magenta));
+    const QJsonObject shown =
+        QJsonDocument::fromJson(
+            runOrvexa({QStringLiteral("show"), QStringLiteral("Echo Two"), QStringLiteral("--json")})
+                .out.toUtf8())
+            .object();
+    QCOMPARE(shown.value(QStringLiteral("entry")).toString(), entry);
+    QVERIFY(shown.value(QStringLiteral("settings")).toObject().value(QStringLiteral("noSandbox")).toBool());
 }
 
 void TestCommandLine::installListReplaceUninstall()

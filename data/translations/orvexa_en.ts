@@ -14,10 +14,11 @@
   orvexa homes [--json]                   列出已卸载程序留下的私有主目录
   orvexa purge-home 名称或文件夹          删除其中一个
   orvexa show 名称 [--json]               显示程序的安装信息和设置
-  orvexa set 名称 [--args &quot;参数…&quot;] [--env 名=值]… [--unset-env 名]… [--real-home on|off]
+  orvexa set 名称 [--name 新名称] [--icon 图标文件或图标名] [--category 类别]
+             [--args &quot;参数…&quot;] [--env 名=值]… [--unset-env 名]… [--real-home on|off]
              [--no-sandbox on|off] [--gpu on|off] [--learn-window-class on|off]
-                                          程序启动时的参数、环境变量、真实主目录、不用沙盒、
-                                          使用独立显卡、记下窗口类名
+                                          更改名称、图标、类别，以及程序启动时的参数、
+                                          环境变量、真实主目录、不用沙盒、独立显卡、记下窗口类名
   orvexa update --check [名称] [--json] [--allow-http]   检查是否有新版本
   orvexa update 名称 [--json] [--allow-downgrade] [--allow-http]
                                           下载并安装新版本；旧版本和不加密的 http 地址须明确允许
@@ -32,11 +33,13 @@
   orvexa uninstall NAME [--purge-home]
   orvexa homes [--json]                  list the home folders that uninstalled programs left behind
   orvexa purge-home NAME|FOLDER          delete one of them
-  orvexa show NAME [--json]               show the program&apos;s install data and settings
-  orvexa set NAME [--args &quot;ARGUMENTS…&quot;] [--env NAME=VALUE]… [--unset-env NAME]… [--real-home on|off]
+  orvexa show NAME [--json]               show the program's install data and settings
+  orvexa set NAME [--name NEW-NAME] [--icon ICON-FILE-OR-NAME] [--category CATEGORY]
+             [--args "ARGUMENTS…"] [--env NAME=VALUE]… [--unset-env NAME]… [--real-home on|off]
              [--no-sandbox on|off] [--gpu on|off] [--learn-window-class on|off]
-                                         how the program starts: arguments, environment, the real
-                                         home, no sandbox, the discrete GPU, noting its window class
+                                         change the name, icon, category, and how the program starts:
+                                         arguments, environment, the real home, no sandbox, the
+                                         discrete GPU, noting its window class
   orvexa update --check [NAME] [--json] [--allow-http]   check for newer versions
   orvexa update NAME [--json] [--allow-downgrade] [--allow-http]
                                          download and install the newer version; an older version
@@ -46,171 +49,182 @@ Any command takes --verbose, which shows the log; nothing after -- is an option.
 Categories: Network Chat Audio AudioVideo Graphics Game Office Translation Development System Other</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="161"/>
+        <location filename="../../src/app/commandline.cpp" line="162"/>
         <source>install 需要一个软件包文件。</source>
         <translation>install needs one package file.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="163"/>
+        <location filename="../../src/app/commandline.cpp" line="164"/>
+        <location filename="../../src/app/commandline_settings.cpp" line="171"/>
         <source>未知的类别“%1”。</source>
         <translation>Unknown category “%1”.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="166"/>
+        <location filename="../../src/app/commandline.cpp" line="167"/>
         <source>--name 需要一个名称，不能是空白。</source>
         <translation>--name needs a name, not blanks.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="168"/>
+        <location filename="../../src/app/commandline.cpp" line="169"/>
         <source>--icon 需要一个图标文件或图标名，不能是空白。</source>
         <translation>--icon needs an icon file or icon name, not blanks.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="179"/>
+        <location filename="../../src/app/commandline.cpp" line="180"/>
         <source>图标文件 %1 不存在。</source>
         <translation>The icon file %1 does not exist.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="185"/>
+        <location filename="../../src/app/commandline.cpp" line="186"/>
         <source>开发者模式未打开：系统不允许运行未经签名的软件，因此无法安装。请在控制中心-&gt;通用-&gt;开发者模式中打开。</source>
         <translation>Developer mode is off: the system does not run unsigned programs, so nothing can be installed. Turn it on in Control Center -&gt; General -&gt; Developer Mode.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="188"/>
+        <location filename="../../src/app/commandline.cpp" line="189"/>
         <location filename="../../src/app/commandline_updates.cpp" line="133"/>
         <source>无法准备临时工作文件夹。</source>
         <translation>The temporary working folder cannot be prepared.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="240"/>
+        <location filename="../../src/app/commandline.cpp" line="241"/>
         <source>软件包的签名无效（%1）。如果仍要安装，请加上 --accept-invalid-signature。</source>
         <translation>The package&apos;s signature is invalid (%1). To install it all the same, add --accept-invalid-signature.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="245"/>
+        <location filename="../../src/app/commandline.cpp" line="246"/>
         <source>软件包已签名，但无法核对（%1），将按未签名的软件包安装。</source>
         <translation>The package is signed, but the signature cannot be checked (%1); it is installed like an unsigned package.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="265"/>
+        <location filename="../../src/app/commandline.cpp" line="266"/>
         <source>图标文件 %1 不是 PNG 或 SVG 图片。</source>
         <translation>The icon file %1 is no PNG or SVG picture.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="278"/>
+        <location filename="../../src/app/commandline.cpp" line="279"/>
         <source>已经安装了“%1”；要替换它，请加上 --replace。</source>
         <translation>“%1” is installed already; add --replace to replace it.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="292"/>
+        <location filename="../../src/app/commandline.cpp" line="293"/>
         <source>已替换“%1”。</source>
         <translation>Replaced “%1”.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="292"/>
+        <location filename="../../src/app/commandline.cpp" line="293"/>
         <source>已安装“%1”。</source>
         <translation>Installed “%1”.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="300"/>
+        <location filename="../../src/app/commandline.cpp" line="301"/>
         <source>list 不需要其他参数。</source>
         <translation>list takes no further arguments.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="345"/>
+        <location filename="../../src/app/commandline.cpp" line="346"/>
         <source>uninstall 需要一个程序名称。</source>
         <translation>uninstall needs the name of a program.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="351"/>
-        <location filename="../../src/app/commandline_settings.cpp" line="159"/>
-        <location filename="../../src/app/commandline_settings.cpp" line="222"/>
-        <location filename="../../src/app/commandline_updates.cpp" line="245"/>
+        <location filename="../../src/app/commandline.cpp" line="352"/>
+        <location filename="../../src/app/commandline_settings.cpp" line="186"/>
+        <location filename="../../src/app/commandline_settings.cpp" line="258"/>
+        <location filename="../../src/app/commandline_updates.cpp" line="249"/>
         <source>没有找到已安装的程序“%1”。</source>
         <translation>No installed program named “%1”.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="355"/>
+        <location filename="../../src/app/commandline.cpp" line="356"/>
         <source>无法卸载“%1”：%2</source>
         <translation>“%1” could not be uninstalled: %2</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="357"/>
+        <location filename="../../src/app/commandline.cpp" line="358"/>
         <source>“%1”已从启动器中移除，但以下文件无法删除：%2</source>
         <translation>“%1” is gone from the launcher, but these files could not be removed: %2</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="359"/>
+        <location filename="../../src/app/commandline.cpp" line="360"/>
         <source>已卸载“%1”。</source>
         <translation>Uninstalled “%1”.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_settings.cpp" line="119"/>
+        <location filename="../../src/app/commandline_settings.cpp" line="123"/>
         <source>set 需要一个程序名称。</source>
         <translation>set needs one program name.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_settings.cpp" line="127"/>
+        <location filename="../../src/app/commandline_settings.cpp" line="131"/>
         <source>--%1 只能是 on 或 off。</source>
         <translation>--%1 is either on or off.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_settings.cpp" line="136"/>
+        <location filename="../../src/app/commandline_settings.cpp" line="140"/>
         <source>无法读取 --args 的参数（引号没有配对）：%1</source>
         <translation>Cannot read the arguments of --args (a quote is not closed): %1</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_settings.cpp" line="144"/>
+        <location filename="../../src/app/commandline_settings.cpp" line="148"/>
         <source>--env 需要“名称=值”，名称只能由字母、数字和下划线组成：%1</source>
         <translation>--env needs “NAME=VALUE”, a name of letters, digits and underscores only: %1</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_settings.cpp" line="149"/>
+        <location filename="../../src/app/commandline_settings.cpp" line="153"/>
         <source>--unset-env 需要一个环境变量名称：%1</source>
         <translation>--unset-env needs the name of an environment variable: %1</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_settings.cpp" line="152"/>
+        <location filename="../../src/app/commandline_settings.cpp" line="179"/>
         <source>set 需要至少一个要更改的设置。</source>
         <translation>set needs at least one setting to change.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_settings.cpp" line="202"/>
+        <location filename="../../src/app/commandline_settings.cpp" line="190"/>
+        <source>无法更改“%1”：%2</source>
+        <translation>Cannot change “%1”: %2</translation>
+    </message>
+    <message>
+        <location filename="../../src/app/commandline_settings.cpp" line="192"/>
+        <source>已保存“%1”的更改。</source>
+        <translation>Saved the changes to “%1”.</translation>
+    </message>
+    <message>
+        <location filename="../../src/app/commandline_settings.cpp" line="238"/>
         <source>无法更改“%1”的设置：%2</source>
         <translation>Cannot change the settings of “%1”: %2</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_settings.cpp" line="203"/>
+        <location filename="../../src/app/commandline_settings.cpp" line="239"/>
         <source>已更改“%1”的设置，下次启动时生效。</source>
         <translation>The settings of “%1” are changed; they apply from its next start.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_settings.cpp" line="216"/>
+        <location filename="../../src/app/commandline_settings.cpp" line="252"/>
         <source>show 需要一个程序名称。</source>
         <translation>show needs one program name.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="367"/>
+        <location filename="../../src/app/commandline.cpp" line="368"/>
         <source>homes 不需要其他参数。</source>
         <translation>homes takes no further arguments.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="400"/>
+        <location filename="../../src/app/commandline.cpp" line="401"/>
         <source>purge-home 需要一个主目录的名称或文件夹。</source>
         <translation>purge-home needs the name or the folder of one home folder.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="412"/>
+        <location filename="../../src/app/commandline.cpp" line="413"/>
         <source>没有找到主目录“%1”。</source>
         <translation>No home folder named “%1”.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="415"/>
+        <location filename="../../src/app/commandline.cpp" line="416"/>
         <source>无法删除主目录“%1”：%2</source>
         <translation>The home folder “%1” could not be deleted: %2</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="416"/>
+        <location filename="../../src/app/commandline.cpp" line="417"/>
         <source>已删除主目录“%1”。</source>
         <translation>Deleted the home folder “%1”.</translation>
     </message>
@@ -295,12 +309,12 @@ Categories: Network Chat Audio AudioVideo Graphics Game Office Translation Devel
         <translation>“%1” was not updated; the installed version stays as it was. %2 To install the older version, add --allow-downgrade.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_updates.cpp" line="235"/>
+        <location filename="../../src/app/commandline_updates.cpp" line="239"/>
         <source>update 需要一个程序名称；只检查时可以不写名称。</source>
         <translation>update needs the name of a program; only --check works without one.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="481"/>
+        <location filename="../../src/app/commandline.cpp" line="482"/>
         <source>未知的命令或选项“%1”。</source>
         <translation>Unknown command or option “%1”.</translation>
     </message>
@@ -366,67 +380,67 @@ Categories: Network Chat Audio AudioVideo Graphics Game Office Translation Devel
     <message>
         <location filename="../../src/wizard/editprogramdialog.cpp" line="55"/>
         <source>编辑“%1”</source>
-        <translation type="unfinished"></translation>
+        <translation>Edit “%1”</translation>
     </message>
     <message>
         <location filename="../../src/wizard/editprogramdialog.cpp" line="68"/>
         <source>图标预览</source>
-        <translation type="unfinished">Icon preview</translation>
+        <translation>Icon preview</translation>
     </message>
     <message>
         <location filename="../../src/wizard/editprogramdialog.cpp" line="69"/>
         <source>选择图标文件…</source>
-        <translation type="unfinished"></translation>
+        <translation>Choose an icon file…</translation>
     </message>
     <message>
         <location filename="../../src/wizard/editprogramdialog.cpp" line="76"/>
         <source>或输入图标主题中的图标名称</source>
-        <translation type="unfinished"></translation>
+        <translation>or type the name of an icon of the icon theme</translation>
     </message>
     <message>
         <location filename="../../src/wizard/editprogramdialog.cpp" line="77"/>
         <source>图标名称：</source>
-        <translation type="unfinished">Icon name:</translation>
+        <translation>Icon name:</translation>
     </message>
     <message>
         <location filename="../../src/wizard/editprogramdialog.cpp" line="119"/>
         <source>名称：</source>
-        <translation type="unfinished"></translation>
+        <translation>Name:</translation>
     </message>
     <message>
         <location filename="../../src/wizard/editprogramdialog.cpp" line="120"/>
         <source>图标：</source>
-        <translation type="unfinished"></translation>
+        <translation>Icon:</translation>
     </message>
     <message>
         <location filename="../../src/wizard/editprogramdialog.cpp" line="121"/>
         <source>类别：</source>
-        <translation type="unfinished"></translation>
+        <translation>Category:</translation>
     </message>
     <message>
         <location filename="../../src/wizard/editprogramdialog.cpp" line="126"/>
         <source>取消</source>
-        <translation type="unfinished">Cancel</translation>
+        <translation>Cancel</translation>
     </message>
     <message>
         <location filename="../../src/wizard/editprogramdialog.cpp" line="127"/>
         <source>保存</source>
-        <translation type="unfinished"></translation>
+        <translation>Save</translation>
     </message>
     <message>
         <location filename="../../src/wizard/editprogramdialog.cpp" line="148"/>
         <source>选择图标文件</source>
-        <translation type="unfinished">Choose icon</translation>
+        <translation>Choose an icon file</translation>
     </message>
     <message>
         <location filename="../../src/wizard/editprogramdialog.cpp" line="148"/>
         <source>图标文件(*.png *.svg)</source>
-        <translation type="unfinished">Icon files (*.png *.svg)</translation>
+        <translation>Icon files (*.png *.svg)</translation>
     </message>
     <message>
         <location filename="../../src/wizard/editprogramdialog.cpp" line="207"/>
         <source>当前图标主题中没有名为“%1”的图标。</source>
-        <translation type="unfinished"></translation>
+        <translation>The current icon theme has no icon named “%1”.</translation>
     </message>
 </context>
 <context>
@@ -825,12 +839,12 @@ To install a program, open its AppImage package in Orvexa&apos;s main window, or
     <message>
         <location filename="../../src/wizard/installedprogramsdialog.cpp" line="295"/>
         <source>编辑</source>
-        <translation type="unfinished"></translation>
+        <translation>Edit</translation>
     </message>
     <message>
         <location filename="../../src/wizard/installedprogramsdialog.cpp" line="295"/>
         <source>编辑%1</source>
-        <translation type="unfinished"></translation>
+        <translation>Edit %1</translation>
     </message>
     <message>
         <location filename="../../src/wizard/installedprogramsdialog.cpp" line="370"/>
@@ -840,7 +854,7 @@ To install a program, open its AppImage package in Orvexa&apos;s main window, or
     <message>
         <location filename="../../src/wizard/installedprogramsdialog.cpp" line="444"/>
         <source>已保存“%1”的更改。</source>
-        <translation type="unfinished"></translation>
+        <translation>Saved the changes to “%1”.</translation>
     </message>
     <message>
         <location filename="../../src/wizard/installedprogramsdialog.cpp" line="469"/>
@@ -1170,7 +1184,7 @@ The package may have been changed after it was signed, and installing it may not
         <translation>Licence: %1</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/openfilepage.cpp" line="293"/>
+        <location filename="../../src/wizard/openfilepage.cpp" line="294"/>
         <source>主页：%1</source>
         <translation>Homepage: %1</translation>
     </message>
@@ -1404,138 +1418,138 @@ The package may have been changed after it was signed, and installing it may not
     <message>
         <location filename="../../src/install/programedit.cpp" line="134"/>
         <source>软件名称不能为空。</source>
-        <translation type="unfinished"></translation>
+        <translation>The name cannot be empty.</translation>
     </message>
     <message>
         <location filename="../../src/install/programedit.cpp" line="141"/>
         <source>没有名为“%1”的软件类别。</source>
-        <translation type="unfinished"></translation>
+        <translation>There is no category named “%1”.</translation>
     </message>
     <message>
         <location filename="../../src/install/programedit.cpp" line="147"/>
         <source>请选择一个图标文件，或输入图标主题中的图标名称。</source>
-        <translation type="unfinished"></translation>
+        <translation>Choose an icon file, or type the name of an icon of the icon theme.</translation>
     </message>
     <message>
         <location filename="../../src/install/programedit.cpp" line="153"/>
         <source>无法读取图标文件 %1。</source>
-        <translation type="unfinished"></translation>
+        <translation>Cannot read the icon file %1.</translation>
     </message>
     <message>
         <location filename="../../src/install/programedit.cpp" line="158"/>
         <source>图标文件 %1 不是 PNG 或 SVG 图片。</source>
-        <translation type="unfinished">The icon file %1 is no PNG or SVG picture.</translation>
+        <translation>The icon file %1 is no PNG or SVG picture.</translation>
     </message>
     <message>
         <location filename="../../src/install/programedit.cpp" line="170"/>
         <source>“%1”已被卸载。</source>
-        <translation type="unfinished">“%1” has been uninstalled.</translation>
+        <translation>“%1” has been uninstalled.</translation>
     </message>
     <message>
         <location filename="../../src/install/programedit.cpp" line="177"/>
         <source>无法读取快捷方式 %1：%2。</source>
-        <translation type="unfinished"></translation>
+        <translation>Cannot read the launcher entry %1: %2.</translation>
     </message>
     <message>
         <location filename="../../src/install/programedit.cpp" line="182"/>
         <source>快捷方式 %1 太大，无法编辑。</source>
-        <translation type="unfinished"></translation>
+        <translation>The launcher entry %1 is too large to edit.</translation>
     </message>
     <message>
         <location filename="../../src/install/programedit.cpp" line="188"/>
         <source>快捷方式 %1 已不再启动“%2”，请重新打开程序列表。</source>
-        <translation type="unfinished"></translation>
+        <translation>The launcher entry %1 no longer starts “%2”; please open the list of programs again.</translation>
     </message>
     <message>
         <location filename="../../src/install/programedit.cpp" line="197"/>
         <source>“%1”没有安装记录（它是由旧版本安装的），因此无法编辑。重新安装后即可编辑。</source>
-        <translation type="unfinished"></translation>
+        <translation>“%1” has no install record (an older version installed it), so it cannot be edited. Once it is installed again it can be.</translation>
     </message>
     <message>
         <location filename="../../src/install/programedit.cpp" line="202"/>
         <source>无法读取安装记录 %1。</source>
-        <translation type="unfinished">Cannot read the install record %1.</translation>
+        <translation>Cannot read the install record %1.</translation>
     </message>
     <message>
         <location filename="../../src/install/programedit.cpp" line="216"/>
         <source>软件名称“%1”不能用作快捷方式的文件名，请换一个名称。</source>
-        <translation type="unfinished">The name “%1” cannot be used as the file name of a launcher entry; please choose another name.</translation>
+        <translation>The name “%1” cannot be used as the file name of a launcher entry; please choose another name.</translation>
     </message>
     <message>
         <location filename="../../src/install/programedit.cpp" line="223"/>
         <source>已经有名为“%1”的程序，请换一个名称。</source>
-        <translation type="unfinished"></translation>
+        <translation>There is a program named “%1” already; please choose another name.</translation>
     </message>
     <message>
-        <location filename="../../src/install/programedit.cpp" line="259"/>
+        <location filename="../../src/install/programedit.cpp" line="253"/>
         <source>无法保存图标 %1：%2。</source>
-        <translation type="unfinished">The icon %1 cannot be saved: %2.</translation>
+        <translation>The icon %1 cannot be saved: %2.</translation>
     </message>
     <message>
-        <location filename="../../src/install/programedit.cpp" line="300"/>
+        <location filename="../../src/install/programedit.cpp" line="299"/>
         <source>无法写入安装记录 %1：%2。</source>
-        <translation type="unfinished">The install record %1 cannot be written: %2.</translation>
+        <translation>The install record %1 cannot be written: %2.</translation>
     </message>
     <message>
-        <location filename="../../src/install/programedit.cpp" line="314"/>
+        <location filename="../../src/install/programedit.cpp" line="313"/>
         <source>无法写入快捷方式 %1：%2。</source>
-        <translation type="unfinished">The launcher entry %1 cannot be written. {1：%2。?}</translation>
+        <translation>The launcher entry %1 cannot be written: %2.</translation>
     </message>
 </context>
 <context>
     <name>ProgramUpdate</name>
     <message>
-        <location filename="../../src/update/programupdate.cpp" line="132"/>
+        <location filename="../../src/update/programupdate.cpp" line="133"/>
         <source>无法检查更新：%1</source>
         <translation>Cannot check for updates: %1</translation>
     </message>
     <message>
-        <location filename="../../src/update/programupdate.cpp" line="142"/>
+        <location filename="../../src/update/programupdate.cpp" line="143"/>
         <source>无法创建文件夹 %1。</source>
         <translation>The folder %1 cannot be created.</translation>
     </message>
     <message>
-        <location filename="../../src/update/programupdate.cpp" line="166"/>
+        <location filename="../../src/update/programupdate.cpp" line="167"/>
         <source>无法下载新版本：%1</source>
         <translation>Cannot download the new version: %1</translation>
     </message>
     <message>
-        <location filename="../../src/update/programupdate.cpp" line="182"/>
+        <location filename="../../src/update/programupdate.cpp" line="183"/>
         <source>下载的新版本不是 AppImage 软件包：%1</source>
         <translation>The downloaded new version is not an AppImage package: %1</translation>
     </message>
     <message>
-        <location filename="../../src/update/programupdate.cpp" line="188"/>
+        <location filename="../../src/update/programupdate.cpp" line="189"/>
         <source>新版本的签名无效：%1</source>
         <translation>The new version&apos;s signature is invalid: %1</translation>
     </message>
     <message>
-        <location filename="../../src/update/programupdate.cpp" line="193"/>
+        <location filename="../../src/update/programupdate.cpp" line="194"/>
         <source>已安装的版本有签名，新版本的签名却无法核对（%1），因此不更新。</source>
         <translation>The installed version is signed, but the new version&apos;s signature cannot be checked (%1), so it is not updated.</translation>
     </message>
     <message>
-        <location filename="../../src/update/programupdate.cpp" line="195"/>
+        <location filename="../../src/update/programupdate.cpp" line="196"/>
         <source>已安装的版本有签名，新版本却没有，因此不更新。</source>
         <translation>The installed version is signed and the new one is not, so it is not installed.</translation>
     </message>
     <message>
-        <location filename="../../src/update/programupdate.cpp" line="197"/>
+        <location filename="../../src/update/programupdate.cpp" line="198"/>
         <source>新版本的签名密钥 %1 不是已安装版本的密钥 %2，因此不更新。</source>
         <translation>The new version is signed with the key %1, not with the installed version&apos;s key %2, so it is not installed.</translation>
     </message>
     <message>
-        <location filename="../../src/update/programupdate.cpp" line="206"/>
+        <location filename="../../src/update/programupdate.cpp" line="207"/>
         <source>新版本 %1 比已安装的版本 %2 旧。</source>
         <translation>The new version %1 is older than the installed version %2.</translation>
     </message>
     <message>
-        <location filename="../../src/update/programupdate.cpp" line="213"/>
+        <location filename="../../src/update/programupdate.cpp" line="214"/>
         <source>新版本把更新地址从 https 改成了不加密的 http（%1），因此不更新。</source>
         <translation>The new version moves its update address from https to unencrypted http (%1), so it is not installed.</translation>
     </message>
     <message>
-        <location filename="../../src/update/programupdate.cpp" line="231"/>
+        <location filename="../../src/update/programupdate.cpp" line="232"/>
         <source>无法安装新版本：%1</source>
         <translation>Cannot install the new version: %1</translation>
     </message>

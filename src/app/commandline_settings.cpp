@@ -6,6 +6,7 @@
 #include "fileops.h"
 #include "installedentry.h"
 #include "installedprograms.h"
+#include "programedit.h"
 
 #include <QCommandLineParser>
 #include <QFile>
@@ -112,7 +113,10 @@ int set(const QStringList &arguments)
     const QCommandLineOption gpu(QStringLiteral("gpu"), QString(), QStringLiteral("on|off"));
     const QCommandLineOption learnClass(QStringLiteral("learn-window-class"), QString(),
                                         QStringLiteral("on|off"));
-    parser.addOptions({args, env, unsetEnv, realHome, noSandbox, gpu, learnClass});
+    const QCommandLineOption newName(QStringLiteral("name"), QString(), QStringLiteral("name"));
+    const QCommandLineOption icon(QStringLiteral("icon"), QString(), QStringLiteral("file|name"));
+    const QCommandLineOption category(QStringLiteral("category"), QString(), QStringLiteral("key"));
+    parser.addOptions({args, env, unsetEnv, realHome, noSandbox, gpu, learnClass, newName, icon, category});
     if (!parser.parse(arguments))
         return usageError(parser.errorText());
     if (parser.positionalArguments().size() != 1)
@@ -148,7 +152,31 @@ int set(const QStringList &arguments)
         if (!LaunchSettings::isVariableName(name))
             return usageError(tr("--unset-env 需要一个环境变量名称：%1").arg(name));
     }
-    if (switches.isEmpty() && !parser.isSet(args) && setVariables.isEmpty() && !parser.isSet(unsetEnv))
+    // What the launcher shows: changed in the entry itself, as the window's "编辑" does.
+    ProgramEdit::Change look;
+    if (parser.isSet(newName))
+        look.name = parser.value(newName);
+    if (parser.isSet(icon)) {
+        const QString value = parser.value(icon);
+        // A file is named by its path; a word is a theme's icon.
+        look.icon = value.contains(QLatin1Char('/')) ? QFileInfo(value).absoluteFilePath() : value;
+    }
+    if (parser.isSet(category)) {
+        static const QStringList keys{
+            QStringLiteral("Network"),    QStringLiteral("Chat"),        QStringLiteral("Audio"),
+            QStringLiteral("AudioVideo"), QStringLiteral("Graphics"),    QStringLiteral("Game"),
+            QStringLiteral("Office"),     QStringLiteral("Translation"), QStringLiteral("Development"),
+            QStringLiteral("System"),     QStringLiteral("Other")};
+        if (!keys.contains(parser.value(category)))
+            return usageError(tr("未知的类别“%1”。").arg(parser.value(category)));
+        // "Other" on the command line is the launcher's 其他应用, the empty key.
+        look.categoryKey =
+            parser.value(category) == QLatin1String("Other") ? QLatin1String("") : parser.value(category);
+    }
+    const bool changesLook = !look.name.isNull() || !look.icon.isNull() || !look.categoryKey.isNull();
+    const bool changesStart =
+        !switches.isEmpty() || parser.isSet(args) || !setVariables.isEmpty() || parser.isSet(unsetEnv);
+    if (!changesLook && !changesStart)
         return usageError(tr("set 需要至少一个要更改的设置。"));
 
     const QString name = parser.positionalArguments().first();
@@ -157,6 +185,15 @@ int set(const QStringList &arguments)
     const InstalledProgram program = InstalledPrograms::find(layout, name, QLocale().name(), &found);
     if (!found)
         return failure(tr("没有找到已安装的程序“%1”。").arg(name));
+    if (changesLook) {
+        QString error;
+        if (!ProgramEdit::apply(layout, program, look, &error))
+            return failure(tr("无法更改“%1”：%2").arg(program.name, error));
+        if (!changesStart) {
+            say(stdout, tr("已保存“%1”的更改。").arg(look.name.isNull() ? program.name : look.name));
+            return Success;
+        }
+    }
     QString entryError;
     QString error;
     const bool changed = InstalledPrograms::changeRecord(

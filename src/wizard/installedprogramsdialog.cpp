@@ -2,6 +2,7 @@
 
 #include "core.h"
 #include "datahome.h"
+#include "editprogramdialog.h"
 #include "installedprograms.h"
 #include "programquestions.h"
 #include "programupdate.h"
@@ -291,13 +292,15 @@ void InstalledProgramsDialog::showActions(int row)
                 [this, entry, entryName, name] { this->update(entry, entryName, name); });
         buttons << update;
     }
+    DViewItemAction *edit = buttonAction(tr("编辑"), "editAction", tr("编辑%1").arg(name), m_programs);
+    connect(edit, &QAction::triggered, this, [this, entry] { this->edit(entry); });
     DViewItemAction *open =
         buttonAction(tr("打开主目录"), "openHomeAction", tr("打开%1的主目录").arg(name), m_programs);
     open->setEnabled(QFileInfo(home).isDir());
     connect(open, &QAction::triggered, this, [home] { folderOpener()(home); });
     DViewItemAction *remove = buttonAction(tr("卸载"), "uninstallAction", tr("卸载%1").arg(name), m_programs);
     connect(remove, &QAction::triggered, this, [this, entry] { uninstall(entry); });
-    buttons << open << remove;
+    buttons << edit << open << remove;
     item->setActionList(Qt::RightEdge, buttons);
 }
 
@@ -330,12 +333,14 @@ bool InstalledProgramsDialog::eventFilter(QObject *watched, QEvent *event)
             showMenu(view, view->currentIndex(), view->visualRect(view->currentIndex()).center());
         return true;
     }
-    // The keyboard reaches a row's actions: Delete takes the program (or folder) away, Shift+F10
-    // offers them all as the menu key does.
+    // The keyboard reaches a row's actions: Delete takes the program (or folder) away, F2 edits a
+    // program as it renames a file elsewhere, Shift+F10 offers them all as the menu key does.
     if (event->type() == QEvent::KeyPress && watched == view && view->currentIndex().isValid()) {
         const auto *key = static_cast<QKeyEvent *>(event);
-        if (key->key() == Qt::Key_Delete) {
-            const QLatin1String name(view == m_homesList ? "purgeHomeAction" : "uninstallAction");
+        if (key->key() == Qt::Key_Delete || (key->key() == Qt::Key_F2 && view == m_list)) {
+            const QLatin1String name(view == m_homesList        ? "purgeHomeAction"
+                                     : key->key() == Qt::Key_F2 ? "editAction"
+                                                                : "uninstallAction");
             for (QAction *action : rowActions(view->currentIndex().row(), view == m_homesList)) {
                 if (action->objectName() == name)
                     action->trigger();
@@ -417,6 +422,29 @@ void InstalledProgramsDialog::uninstall(const QString &entry)
     refresh();
     if (removed)
         emit uninstalled(program.name);
+}
+
+void InstalledProgramsDialog::edit(const QString &entry)
+{
+    const DataHome layout(Core::dataHome().path());
+    bool ours = false;
+    const InstalledProgram program = InstalledPrograms::read(layout, entry, QLocale().name(), &ours);
+    if (!ours) {
+        refresh();
+        return;
+    }
+    // Not waited for: the list stays as it is behind the dialog until a save changes it.
+    auto *dialog = new EditProgramDialog(program, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QDialog::accepted, this, [this, entry] {
+        bool found = false;
+        const InstalledProgram edited =
+            InstalledPrograms::read(DataHome(Core::dataHome().path()), entry, QLocale().name(), &found);
+        if (found)
+            m_message->setText(tr("已保存“%1”的更改。").arg(edited.name));
+        refresh();
+    });
+    dialog->open();
 }
 
 int InstalledProgramsDialog::rowOf(const QString &entry) const

@@ -14,9 +14,10 @@ class QProcess;
 class QPushButton;
 class QStandardItemModel;
 
-// The programs Orvexa installed, each with its icon, name, version and sizes, to uninstall, to look
-// into its private home folder, or to check for and install its newer version. Below them, the home
-// folders that uninstalled programs left behind, to delete.
+// The programs Orvexa installed, each with its icon, name, version and sizes, to uninstall, to give
+// another name, icon or category, to look into its private home folder, or to check for and
+// install its newer version. Below them, the home folders that uninstalled programs left behind,
+// to delete.
 class InstalledProgramsDialog : public QDialog
 {
     Q_OBJECT
@@ -39,7 +40,7 @@ public:
     // The home folders no installed program uses; hidden when there are none.
     QListView *homesList() const;
     // What can be done to the program in `row` (to the home folder with `homes`), as its row shows
-    // it and as its menu offers it: "updateAction" (only while an update is known),
+    // it and as its menu offers it: "updateAction" (only while an update is known), "editAction",
     // "openHomeAction", "uninstallAction"; "purgeHomeAction" for a home folder.
     QList<QAction *> rowActions(int row, bool homes = false) const;
 
@@ -73,6 +74,8 @@ private:
     // One of the dialog's two lists, in the look of Deepin's own, with its row menu and keys.
     QListView *makeList(const QString &name, const QString &accessibleName, QStandardItemModel *model);
     void uninstall(const QString &entry);
+    // Opens the dialog that changes the program's name, icon and category; the list follows a save.
+    void edit(const QString &entry);
     void refreshHomes();
     // Rebuilds the actions of a program's row from what is known about it now.
     void showActions(int row);

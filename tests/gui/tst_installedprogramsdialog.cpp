@@ -1,17 +1,23 @@
 // The list of installed programs: what it shows, uninstalling with and without the home folder,
-// opening a program's home folder, deleting the home folders uninstalled programs left, and
-// checking for and installing a newer version from a server on 127.0.0.1, through the real command
-// line as the list runs it.
+// changing a program's name, icon and category, opening a program's home folder, deleting the home
+// folders uninstalled programs left, and checking for and installing a newer version from a server
+// on 127.0.0.1, through the real command line as the list runs it.
 #include "appimage.h"
 #include "core.h"
 #include "datahome.h"
 #include "desktopentry.h"
+#include "editprogramdialog.h"
 #include "installedprogramsdialog.h"
+#include "launchercategories.h"
+#include "setbaseinfopage.h"
 #include "testsupport.h"
 
+#include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QPointer>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -32,6 +38,9 @@ private slots:
     void keyboardReachesTheRowsActions();
     void uninstall_data();
     void uninstall();
+    void editStartsFromWhatTheProgramHas();
+    void edit_data();
+    void edit();
     void opensHome();
     void leftHomes_data();
     void leftHomes();
@@ -55,6 +64,8 @@ bool install(const Sandbox &box, const QString &fixtureName, const QString &name
         return false;
     package.setName(name);
     package.setIcon(AppIcon{QPixmap(), package.icon().source, AppIcon::File});
+    // The category the wizard starts with for the package.
+    package.setCategories(LauncherCategories::keyFor(package.packageInfo().categories));
     const bool installed = package.install();
     Core::clearTmp(true);
     return installed;
@@ -78,6 +89,28 @@ QVariant data(const QListView *list, int row, int role)
 int rows(const QListView *list)
 {
     return list->model()->rowCount();
+}
+
+// The edit dialog that the row's "编辑" opens; null when none opened.
+EditProgramDialog *openEdit(InstalledProgramsDialog &dialog, int row)
+{
+    QAction *edit = action(dialog, row, "editAction");
+    if (!edit)
+        return nullptr;
+    edit->trigger();
+    return dialog.findChild<EditProgramDialog *>();
+}
+
+QAbstractButton *dialogButton(EditProgramDialog *dialog, const QString &text)
+{
+    for (QAbstractButton *button : dialog->getButtons()) {
+        // DTK spaces out a button's two Chinese characters (with a no-break space).
+        QString shown = button->text();
+        shown.remove(QChar(QChar::Nbsp));
+        if (shown == text)
+            return button;
+    }
+    return nullptr;
 }
 
 // The folder names the section of left-behind homes shows, in order.
@@ -104,6 +137,7 @@ void TestInstalledProgramsDialog::cleanup()
     InstalledProgramsDialog::setConfirmation(nullptr);
     InstalledProgramsDialog::setFolderOpener(nullptr);
     InstalledProgramsDialog::setHomeConfirmation(nullptr);
+    Core::setOpenFileHandler(nullptr);
     delete m_box;
     m_box = nullptr;
 }
@@ -150,17 +184,23 @@ void TestInstalledProgramsDialog::emptyListSaysWhatItIsFor()
 
 void TestInstalledProgramsDialog::keyboardReachesTheRowsActions_data()
 {
-    QTest::addColumn<QString>("how"); // "Delete", the menu "key" as the display server sends it, "Shift+F10"
+    // "Delete", "F2", the menu "key" as the display server sends it, "Shift+F10"
+    QTest::addColumn<QString>("how");
     QTest::addColumn<QString>("chosen");
     QTest::addColumn<QStringList>("asked");
     QTest::addColumn<QStringList>("opened");
+    QTest::addColumn<QString>("edited"); // the name the edit dialog opened with
     QTest::newRow("Delete uninstalls") << "Delete"
-                                       << "" << QStringList{"Echo"} << QStringList();
+                                       << "" << QStringList{"Echo"} << QStringList() << "";
+    QTest::newRow("F2 edits") << "F2"
+                              << "" << QStringList() << QStringList() << "Echo";
     QTest::newRow("menu key: open the home")
         << "key"
-        << "打开主目录" << QStringList() << QStringList{"/appimages/homes/Echo.AppImage_home"};
+        << "打开主目录" << QStringList() << QStringList{"/appimages/homes/Echo.AppImage_home"} << "";
+    QTest::newRow("menu key: edit") << "key"
+                                    << "编辑" << QStringList() << QStringList() << "Echo";
     QTest::newRow("Shift+F10: uninstall") << "Shift+F10"
-                                          << "卸载" << QStringList{"Echo"} << QStringList();
+                                          << "卸载" << QStringList{"Echo"} << QStringList() << "";
 }
 
 void TestInstalledProgramsDialog::keyboardReachesTheRowsActions()
@@ -169,6 +209,7 @@ void TestInstalledProgramsDialog::keyboardReachesTheRowsActions()
     QFETCH(QString, chosen);
     QFETCH(QStringList, asked);
     QFETCH(QStringList, opened);
+    QFETCH(QString, edited);
     QStringList confirmations;
     InstalledProgramsDialog::setConfirmation([&](const QString &name, bool *) {
         confirmations << name;
@@ -185,7 +226,9 @@ void TestInstalledProgramsDialog::keyboardReachesTheRowsActions()
     QTest::keyClick(list, Qt::Key_Down); // from Basic, the first, to Echo
     QCOMPARE(list->currentIndex().row(), 1);
     QStringList offered;
-    if (how != QLatin1String("Delete")) {
+    if (how == QLatin1String("Delete") || how == QLatin1String("F2")) {
+        QTest::keyClick(list, how == QLatin1String("F2") ? Qt::Key_F2 : Qt::Key_Delete);
+    } else {
         QTimer::singleShot(0, [&] {
             auto *popup = qobject_cast<QMenu *>(QApplication::activePopupWidget());
             if (!popup)
@@ -208,12 +251,14 @@ void TestInstalledProgramsDialog::keyboardReachesTheRowsActions()
         } else {
             QTest::keyClick(list, Qt::Key_F10, Qt::ShiftModifier);
         }
-        QCOMPARE(offered, (QStringList{QStringLiteral("打开主目录"), QStringLiteral("卸载")}));
-    } else {
-        QTest::keyClick(list, Qt::Key_Delete);
+        QCOMPARE(offered,
+                 (QStringList{QStringLiteral("编辑"), QStringLiteral("打开主目录"), QStringLiteral("卸载")}));
     }
     QCOMPARE(confirmations, asked);
     QCOMPARE(folders, opened);
+    const auto *editing = dialog.findChild<EditProgramDialog *>();
+    QCOMPARE(editing ? editing->findChild<QLineEdit *>(QStringLiteral("nameEdit"))->text() : QString(),
+             edited);
 }
 
 void TestInstalledProgramsDialog::uninstall_data()
@@ -256,6 +301,161 @@ void TestInstalledProgramsDialog::uninstall()
     if (confirmed)
         QCOMPARE(dialog.findChild<QLabel *>(QStringLiteral("messageLabel"))->text(),
                  QStringLiteral("已卸载“Echo”。"));
+}
+
+void TestInstalledProgramsDialog::editStartsFromWhatTheProgramHas()
+{
+    InstalledProgramsDialog dialog;
+    EditProgramDialog *edit = openEdit(dialog, 1);
+    QVERIFY(edit);
+    QVERIFY(edit->isVisible());
+    auto *name = edit->findChild<QLineEdit *>(QStringLiteral("nameEdit"));
+    auto *iconName = edit->findChild<QLineEdit *>(QStringLiteral("iconNameEdit"));
+    auto *category = edit->findChild<QComboBox *>(QStringLiteral("categoryBox"));
+    auto *iconFile = edit->findChild<QPushButton *>(QStringLiteral("iconFileButton"));
+    QVERIFY(name && iconName && category && iconFile);
+    QCOMPARE(name->text(), QStringLiteral("Echo"));
+    // Its icon is a file: no theme name to show, the picture itself.
+    QCOMPARE(iconName->text(), QString());
+    const auto *preview = edit->findChild<QLabel *>(QStringLiteral("iconPreview"));
+    QCOMPARE(preview->pixmap(Qt::ReturnByValue).size(), QSize(64, 64));
+    QCOMPARE(category->currentData().toString(), QStringLiteral("Audio"));
+
+    // The categories as the wizard offers them, in its order and words.
+    SetBaseInfoPage page;
+    const auto *wizardBox = page.findChild<QComboBox *>(QStringLiteral("categoryBox"));
+    QStringList offered;
+    QStringList wizards;
+    for (int i = 0; i < category->count(); ++i)
+        offered << category->itemText(i) + QLatin1Char('=') + category->itemData(i).toString();
+    for (int i = 0; i < wizardBox->count(); ++i)
+        wizards << wizardBox->itemText(i) + QLatin1Char('=') + wizardBox->itemData(i).toString();
+    QCOMPARE(offered, wizards);
+
+    // Every field is named for screen readers by its label.
+    for (QWidget *field : std::initializer_list<QWidget *>{name, iconFile, iconName, category}) {
+        const QList<QLabel *> labels = edit->findChildren<QLabel *>();
+        QVERIFY2(std::any_of(labels.cbegin(), labels.cend(),
+                             [field](const QLabel *label) { return label->buddy() == field; }),
+                 qPrintable(field->objectName()));
+    }
+    // The keyboard starts in the name, and Tab goes on to the icon and the category.
+    QVERIFY(QTest::qWaitForWindowActive(edit));
+    QTRY_COMPARE(QApplication::focusWidget(), name);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), iconFile);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), iconName);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), category);
+}
+
+void TestInstalledProgramsDialog::edit_data()
+{
+    QTest::addColumn<QString>("name");      // typed over the name; null: left as it is
+    QTest::addColumn<bool>("pickIcon");     // a PNG file is chosen
+    QTest::addColumn<QString>("category");  // chosen in the box; empty: left as it is
+    QTest::addColumn<QString>("how");       // "保存" or "取消" clicked, or Return in the name
+    QTest::addColumn<QString>("said");      // in the dialog, which stays open; empty: it closed
+    QTest::addColumn<QString>("listed");    // the row's name afterwards
+    QTest::addColumn<QStringList>("lines"); // the entry's lines afterwards
+    const QString null;
+    QTest::newRow("renamed: the row and the entry's name follow")
+        << "Echo Two" << false << ""
+        << "保存"
+        << ""
+        << "Echo Two" << QStringList{"Name=Echo Two", "Categories=Audio;AudioVideo;Player;"};
+    QTest::newRow("Return saves") << "Echo Two" << false << ""
+                                  << "Return"
+                                  << ""
+                                  << "Echo Two" << QStringList{"Name=Echo Two"};
+    QTest::newRow("category chosen") << null << false << "办公学习"
+                                     << "保存"
+                                     << ""
+                                     << "Echo" << QStringList{"Name=Echo", "Categories=Office;"};
+    QTest::newRow("icon file chosen") << null << true << ""
+                                      << "保存"
+                                      << ""
+                                      << "Echo" << QStringList{"Icon=%icons%/Echo.png"};
+    QTest::newRow("emptied name: stays open and says why")
+        << "" << false << "办公学习"
+        << "保存"
+        << "软件名称不能为空"
+        << "Echo" << QStringList{"Name=Echo", "Categories=Audio;AudioVideo;Player;"};
+    QTest::newRow("cancelled: nothing changes")
+        << "Echo Two" << true << "办公学习"
+        << "取消"
+        << ""
+        << "Echo" << QStringList{"Name=Echo", "Categories=Audio;AudioVideo;Player;"};
+}
+
+void TestInstalledProgramsDialog::edit()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, pickIcon);
+    QFETCH(QString, category);
+    QFETCH(QString, how);
+    QFETCH(QString, said);
+    QFETCH(QString, listed);
+    QFETCH(QStringList, lines);
+    const DataHome layout(m_box->dataHome());
+    const QString entry = layout.entryFile(QStringLiteral("Echo"));
+    const QStringList entries = QDir(layout.entries()).entryList({QStringLiteral("*.desktop")});
+    const QByteArray before = readFile(entry);
+    const QString picked = m_box->root() + QStringLiteral("/picked/new.png");
+    QVERIFY(writePng(picked, Qt::darkGreen, QSize(48, 48)));
+    QStringList asked;
+    Core::setOpenFileHandler([&](const QString &, const QString &filter) {
+        asked << filter;
+        return picked;
+    });
+
+    InstalledProgramsDialog dialog;
+    QPointer<EditProgramDialog> edit = openEdit(dialog, 1);
+    QVERIFY(edit);
+    auto *nameEdit = edit->findChild<QLineEdit *>(QStringLiteral("nameEdit"));
+    if (!name.isNull()) {
+        nameEdit->selectAll();
+        QTest::keyClick(nameEdit, Qt::Key_Backspace);
+        QTest::keyClicks(nameEdit, name);
+    }
+    if (pickIcon)
+        edit->findChild<QPushButton *>(QStringLiteral("iconFileButton"))->click();
+    QCOMPARE(asked, pickIcon ? QStringList{QStringLiteral("图标文件(*.png *.svg)")} : QStringList());
+    if (!category.isEmpty()) {
+        auto *box = edit->findChild<QComboBox *>(QStringLiteral("categoryBox"));
+        box->setCurrentIndex(box->findText(category));
+    }
+    if (how == QLatin1String("Return")) {
+        QTest::keyClick(nameEdit, Qt::Key_Return);
+    } else {
+        QAbstractButton *button = dialogButton(edit, how);
+        QVERIFY(button);
+        button->click();
+    }
+
+    if (said.isEmpty()) {
+        QTRY_VERIFY(!edit);
+    } else {
+        QVERIFY(edit && edit->isVisible());
+        const auto *error = edit->findChild<QLabel *>(QStringLiteral("errorLabel"));
+        QVERIFY(!error->isHidden());
+        QVERIFY2(error->text().contains(said), qPrintable(error->text()));
+    }
+    QCOMPARE(data(dialog.list(), 1, Qt::DisplayRole).toString(), listed);
+    // The entry keeps its file, so that pins stay.
+    QCOMPARE(QDir(layout.entries()).entryList({QStringLiteral("*.desktop")}), entries);
+    const QString text = QString::fromUtf8(readFile(entry));
+    for (QString line : qAsConst(lines)) {
+        line.replace(QStringLiteral("%icons%"), layout.icons());
+        QVERIFY2(text.contains(QLatin1Char('\n') + line + QLatin1Char('\n')), qPrintable(line));
+    }
+    const bool saved = said.isEmpty() && how != QStringLiteral("取消");
+    QCOMPARE(readFile(entry) == before, !saved);
+    if (pickIcon && saved)
+        QCOMPARE(readFile(layout.icons() + QStringLiteral("/Echo.png")), readFile(picked));
+    QCOMPARE(dialog.findChild<QLabel *>(QStringLiteral("messageLabel"))->text(),
+             saved ? QStringLiteral("已保存“%1”的更改。").arg(listed) : QString());
 }
 
 void TestInstalledProgramsDialog::opensHome()

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "datahome.h"
+#include "installedprograms.h"
+#include "installrecord.h"
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QString>
+
+class Transaction;
+
+// Changing an installed program's name, icon or category after its install, as one transaction
+// under the data-home lock: an icon file is copied first, then the record is written with its old
+// text kept aside, and writing the entry in its place makes the change visible. The entry keeps its
+// file name, so that the launcher's and the dock's pins stay; the icon copy the program no longer
+// uses goes once the entry names the new one.
+class ProgramEdit
+{
+    Q_DECLARE_TR_FUNCTIONS(ProgramEdit)
+public:
+    // What to change; a null string leaves that part as it is.
+    struct Change
+    {
+        QString name;
+        QString icon;        // a theme icon name, or the path of a PNG or SVG file to copy
+        QString categoryKey; // one of LauncherCategories' keys; "" (not null) for 其他应用
+    };
+
+    // False, with *error in the user's language, when nothing was changed.
+    static bool apply(const DataHome &layout, const InstalledProgram &program, const Change &change,
+                      QString *error);
+
+private:
+    ProgramEdit(const DataHome &layout, const InstalledProgram &program, const Change &change);
+
+    bool run();
+    // The steps of run(); each one that fails says why in m_error.
+    bool checkChange();
+    bool readCurrent();
+    bool checkName();
+    bool placeIcon(Transaction &transaction, QString *iconValue);
+    QByteArray editedEntry(const QString &iconValue) const;
+    bool writeRecord(const InstallRecord &record, Transaction &transaction);
+    bool writeEntry(const QByteArray &text, Transaction &transaction);
+    void refreshDesktopDatabase(const QByteArray &text);
+
+    bool fail(const QString &reason);
+
+    const DataHome &m_layout;
+    const InstalledProgram &m_program;
+    const Change &m_change;
+    QString m_name;         // the new name as the entry will hold it
+    QByteArray m_entryText; // the entry as it is
+    InstallRecord m_record; // its record as it is
+    QString m_madeIcon;     // the icon copy this edit made
+    QString m_error;
+};

@@ -1,0 +1,223 @@
+#include "editprogramdialog.h"
+
+#include "core.h"
+#include "datahome.h"
+#include "desktopentry.h"
+#include "launchercategories.h"
+#include "programedit.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+DWIDGET_USE_NAMESPACE
+
+namespace {
+
+const int kPreviewSize = 64;
+
+// The wizard's categories with the wizard's texts, so that both name each alike; "其他应用" has no key.
+const struct
+{
+    const char *text;
+    const char *key;
+} kCategories[] = {
+    {QT_TRANSLATE_NOOP("SetBaseInfoPage", "网络应用"), "Network"},
+    {QT_TRANSLATE_NOOP("SetBaseInfoPage", "社交沟通"), "Chat"},
+    {QT_TRANSLATE_NOOP("SetBaseInfoPage", "音乐欣赏"), "Audio"},
+    {QT_TRANSLATE_NOOP("SetBaseInfoPage", "视频播放"), "AudioVideo"},
+    {QT_TRANSLATE_NOOP("SetBaseInfoPage", "图形图像"), "Graphics"},
+    {QT_TRANSLATE_NOOP("SetBaseInfoPage", "游戏娱乐"), "Game"},
+    {QT_TRANSLATE_NOOP("SetBaseInfoPage", "办公学习"), "Office"},
+    {QT_TRANSLATE_NOOP("SetBaseInfoPage", "阅读翻译"), "Translation"},
+    {QT_TRANSLATE_NOOP("SetBaseInfoPage", "编程开发"), "Development"},
+    {QT_TRANSLATE_NOOP("SetBaseInfoPage", "系统管理"), "System"},
+    {QT_TRANSLATE_NOOP("SetBaseInfoPage", "其他应用"), ""},
+};
+
+QPixmap fallbackIcon()
+{
+    return QIcon::fromTheme(QStringLiteral("application-x-executable")).pixmap(kPreviewSize, kPreviewSize);
+}
+
+} // namespace
+
+EditProgramDialog::EditProgramDialog(const InstalledProgram &program, QWidget *parent)
+    : DDialog(parent), m_program(program)
+{
+    setObjectName(QStringLiteral("editProgramDialog"));
+    setTitle(tr("编辑“%1”").arg(program.name));
+    // DTK names its labels for test tools; a screen reader would read those names instead of the texts.
+    const QList<QLabel *> dtkLabels = findChildren<QLabel *>();
+    for (QLabel *label : dtkLabels)
+        label->setAccessibleName(QString());
+
+    m_nameEdit = new QLineEdit(program.name);
+    m_nameEdit->setObjectName(QStringLiteral("nameEdit"));
+
+    m_iconPreview = new QLabel;
+    m_iconPreview->setObjectName(QStringLiteral("iconPreview"));
+    m_iconPreview->setFixedSize(kPreviewSize, kPreviewSize);
+    m_iconPreview->setAlignment(Qt::AlignCenter);
+    m_iconPreview->setAccessibleName(tr("图标预览"));
+    m_iconButton = new QPushButton(tr("选择图标文件…"));
+    m_iconButton->setObjectName(QStringLiteral("iconFileButton"));
+    // Only a theme's icon has a name to show in the field; a file shows in the preview alone.
+    if (!program.icon.contains(QLatin1Char('/')))
+        m_themeName = program.icon;
+    m_iconNameEdit = new QLineEdit(m_themeName);
+    m_iconNameEdit->setObjectName(QStringLiteral("iconNameEdit"));
+    m_iconNameEdit->setPlaceholderText(tr("或输入图标主题中的图标名称"));
+    auto *iconNameLabel = new QLabel(tr("图标名称："));
+    iconNameLabel->setBuddy(m_iconNameEdit);
+    auto *iconNameRow = new QHBoxLayout;
+    iconNameRow->addWidget(iconNameLabel);
+    iconNameRow->addWidget(m_iconNameEdit, 1);
+    auto *iconChoices = new QVBoxLayout;
+    iconChoices->addWidget(m_iconButton, 0, Qt::AlignLeft);
+    iconChoices->addLayout(iconNameRow);
+    auto *iconRow = new QHBoxLayout;
+    iconRow->addWidget(m_iconPreview, 0, Qt::AlignTop);
+    iconRow->addLayout(iconChoices, 1);
+
+    m_categoryBox = new QComboBox;
+    m_categoryBox->setObjectName(QStringLiteral("categoryBox"));
+    for (const auto &category : kCategories)
+        m_categoryBox->addItem(QCoreApplication::translate("SetBaseInfoPage", category.text),
+                               QString::fromLatin1(category.key));
+    // As an update keeps it: the key the entry's categories begin with.
+    m_categoryKey =
+        LauncherCategories::keyFor(DesktopEntry::File::read(program.entry)
+                                       .list(QStringLiteral("Desktop Entry"), QStringLiteral("Categories")));
+    const int current = m_categoryBox->findData(m_categoryKey);
+    m_categoryBox->setCurrentIndex(current >= 0 ? current : m_categoryBox->count() - 1);
+
+    m_message = new QLabel;
+    m_message->setObjectName(QStringLiteral("errorLabel"));
+    m_message->setWordWrap(true);
+    m_message->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_message->hide();
+
+    auto *content = new QWidget;
+    auto *form = new QFormLayout(content);
+    form->setContentsMargins(0, 0, 0, 0);
+    // Each label is its field's buddy, which names the field for screen readers.
+    const auto row = [form](const QString &text, QWidget *field, QLayout *fieldRow = nullptr) {
+        auto *label = new QLabel(text);
+        label->setBuddy(field);
+        if (fieldRow)
+            form->addRow(label, fieldRow);
+        else
+            form->addRow(label, field);
+    };
+    row(tr("名称："), m_nameEdit);
+    row(tr("图标："), m_iconButton, iconRow);
+    row(tr("类别："), m_categoryBox);
+    form->addRow(m_message);
+    addContent(content);
+    setMinimumWidth(440);
+
+    addButton(tr("取消"));
+    addButton(tr("保存"), true, DDialog::ButtonRecommend);
+    // Only a save that worked closes the dialog; a failed one says why here.
+    setOnButtonClickedClose(false);
+    connect(this, &DDialog::buttonClicked, this, [this](int index) {
+        if (index == 0)
+            reject();
+        else
+            save();
+    });
+    connect(m_iconButton, &QPushButton::clicked, this, &EditProgramDialog::chooseIconFile);
+    connect(m_iconNameEdit, &QLineEdit::textChanged, this, &EditProgramDialog::themeNameChanged);
+
+    setTabOrder(m_nameEdit, m_iconButton);
+    setTabOrder(m_iconButton, m_iconNameEdit);
+    setTabOrder(m_iconNameEdit, m_categoryBox);
+    showIcon(program.icon);
+    m_nameEdit->setFocus();
+}
+
+void EditProgramDialog::chooseIconFile()
+{
+    const QString path = Core::openFile(tr("选择图标文件"), tr("图标文件(*.png *.svg)"));
+    if (path.isEmpty())
+        return;
+    m_iconFile = path;
+    // The file is the choice now, not a theme's name.
+    const QSignalBlocker blocker(m_iconNameEdit);
+    m_iconNameEdit->clear();
+    showIcon(path);
+    m_iconPreview->setToolTip(path);
+}
+
+void EditProgramDialog::themeNameChanged(const QString &name)
+{
+    m_iconFile.clear();
+    m_iconPreview->setToolTip(QString());
+    // Emptied, the field leaves the icon as it is.
+    showIcon(name.trimmed().isEmpty() ? m_program.icon : name.trimmed());
+}
+
+void EditProgramDialog::showIcon(const QString &icon)
+{
+    QPixmap pixmap;
+    if (icon.contains(QLatin1Char('/'))) {
+        switch (Core::getFileType(icon)) {
+        case Core::PngFile:
+            pixmap = QPixmap(icon).scaled(kPreviewSize, kPreviewSize, Qt::KeepAspectRatio,
+                                          Qt::SmoothTransformation);
+            break;
+        case Core::SvgFile:
+            pixmap = Core::loadSvg(icon, kPreviewSize, kPreviewSize);
+            break;
+        default:
+            break;
+        }
+    } else if (!icon.isEmpty()) {
+        pixmap = QIcon::fromTheme(icon).pixmap(kPreviewSize, kPreviewSize);
+    }
+    m_iconPreview->setPixmap(pixmap.isNull() ? fallbackIcon() : pixmap);
+}
+
+void EditProgramDialog::tell(const QString &message)
+{
+    m_message->setText(message);
+    m_message->setVisible(!message.isEmpty());
+}
+
+void EditProgramDialog::save()
+{
+    ProgramEdit::Change change;
+    // Null means unchanged; an emptied field is a change, which the edit refuses.
+    const QString name = m_nameEdit->text();
+    if (name != m_program.name)
+        change.name = name.isNull() ? QStringLiteral("") : name;
+    const QString themeName = m_iconNameEdit->text().trimmed();
+    if (!m_iconFile.isEmpty()) {
+        change.icon = m_iconFile;
+    } else if (!themeName.isEmpty() && themeName != m_themeName) {
+        // A name that the theme does not know would show a generic icon in the launcher.
+        if (!QIcon::hasThemeIcon(themeName)) {
+            tell(tr("当前图标主题中没有名为“%1”的图标。").arg(themeName));
+            m_iconNameEdit->setFocus();
+            return;
+        }
+        change.icon = themeName;
+    }
+    const QString key = m_categoryBox->currentData().toString();
+    if (key != m_categoryKey)
+        change.categoryKey = key.isNull() ? QStringLiteral("") : key;
+
+    QString error;
+    if (!ProgramEdit::apply(DataHome(Core::dataHome().path()), m_program, change, &error)) {
+        tell(error);
+        return;
+    }
+    accept();
+}
