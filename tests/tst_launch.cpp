@@ -432,8 +432,12 @@ void TestLaunch::windowClassIsLearnedOnce()
         return;
     }
     QTRY_VERIFY_WITH_TIMEOUT(readFile(entry).contains("\nStartupWMClass=OrvexaProbe\n"), 20000);
+    // The record follows the entry: a run that dies between them learns again next time.
+    QTRY_COMPARE(recordOf(box, QStringLiteral("launch-window.AppImage"))
+                     .value(QStringLiteral("windowClass"))
+                     .toString(),
+                 QStringLiteral("OrvexaProbe"));
     const QJsonObject record = recordOf(box, QStringLiteral("launch-window.AppImage"));
-    QCOMPARE(record.value(QStringLiteral("windowClass")).toString(), QStringLiteral("OrvexaProbe"));
     QCOMPARE(record.value(QStringLiteral("windowClassLearnedFor")),
              record.value(QStringLiteral("installedAt")));
     // Everything else of the entry is as the install wrote it.
