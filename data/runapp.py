@@ -406,8 +406,13 @@ def is_variable_name(name):
 # ---- start -----------------------------------------------------------------------------------
 
 def main(argv):
+    # Started as a command on PATH: the program takes this process over, as any command would, and
+    # its exit status is the caller's business, not a failure to tell about.
+    command = len(argv) > 1 and argv[1] == "--command"
+    if command:
+        argv = argv[:1] + argv[2:]
     if len(argv) < 3:
-        warn("usage: runapp.py <package> <home folder> [arguments...]")
+        warn("usage: runapp.py [--command] <package> <home folder> [arguments...]")
         return 1
     package, home = argv[1], argv[2]
     arguments = argv[3:]
@@ -454,6 +459,8 @@ def main(argv):
             environment.setdefault("__NV_PRIME_RENDER_OFFLOAD", "1")
             environment.setdefault("__GLX_VENDOR_LIBRARY_NAME", "nvidia")
     environment.update(setting(record, "environment", {}))
+    if command:
+        return run_as_command(package, arguments, environment)
 
     # In a terminal the user sees the program's errors, and it keeps its terminal.
     log = None
@@ -497,6 +504,19 @@ def main(argv):
 
     status = wait_passing_on(pid, source, log, started, package, log_path)
     return status if status >= 0 else 128 - status
+
+
+def run_as_command(package, arguments, environment):
+    """Becomes the program: its standard streams, exit status and signals are the caller's own."""
+    # What Python ignores for itself would stay ignored in the program.
+    for number in (signal.SIGPIPE, signal.SIGXFSZ):
+        signal.signal(number, signal.SIG_DFL)
+    try:
+        os.execve(package, [package] + arguments, environment)
+    except OSError as error:
+        warn("cannot start %r: %s" % (package, error))
+        call_doctor(["report", "--package", package, "--exec-error", str(error.errno or errno.EIO)])
+        return 126 if error.errno in (errno.ENOEXEC, errno.EACCES) else 127
 
 
 def exit_status(raw):

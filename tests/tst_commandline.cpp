@@ -27,6 +27,9 @@ private slots:
     void installListReplaceUninstall();
     void settingsReachTheProgram();
     void setChangesWhatTheLauncherShows();
+    void commandOnPath();
+    void commandNameTaken_data();
+    void commandNameTaken();
     void logOnlyWhenAskedFor_data();
     void logOnlyWhenAskedFor();
     void installLeavesNoWorkingFolder_data();
@@ -235,6 +238,123 @@ void TestCommandLine::settingsReachTheProgram()
              (QStringList{QStringLiteral("/tmp/a file.orvexademo"), QStringLiteral("HOME=") + home,
                           QStringLiteral("APPIMAGE_EXTRACT_AND_RUN="), QStringLiteral("QT_SCALE_FACTOR=1.5"),
                           QStringLiteral("GREETING="), QStringLiteral("DRI_PRIME="), QString()}));
+}
+
+// A program put on PATH runs as a command from wherever the user is, and goes with the program.
+void TestCommandLine::commandOnPath()
+{
+    Sandbox box;
+    const QString bin = box.home() + QStringLiteral("/.local/bin");
+    OrvexaRun result = runOrvexa({QStringLiteral("install"), fixture(QStringLiteral("launch-command.AppImage")),
+                                  QStringLiteral("--command"), QStringLiteral("tally")},
+                                 QStringLiteral("zh_CN.UTF-8"), {QStringLiteral("PATH=/usr/bin:/bin")});
+    QVERIFY2(result.status == 0, qPrintable(result.err));
+    QVERIFY2(result.out.contains(bin + QStringLiteral("/tally")), qPrintable(result.out));
+    // ~/.local/bin was not there before, and so is not on this PATH yet: the user hears of it.
+    QVERIFY2(result.err.contains(QStringLiteral("不在 PATH 中")), qPrintable(result.err));
+
+    const QString work = box.root() + QStringLiteral("/work folder");
+    QVERIFY(QDir().mkpath(work));
+    QVERIFY(writeFile(work + QStringLiteral("/my notes.txt"), "first line\nsecond line\n"));
+    const auto runCommand = [&](const QString &command, const QStringList &arguments, QByteArray *output) {
+        QProcess process;
+        QProcessEnvironment environment = orvexaEnvironment();
+        environment.insert(QStringLiteral("PATH"), bin + QStringLiteral(":/usr/bin:/bin"));
+        environment.insert(QStringLiteral("ORVEXA_FIXTURE_RUN"), QStringLiteral("1"));
+        process.setProcessEnvironment(environment);
+        process.setWorkingDirectory(work);
+        // As from a shell: found on PATH, not named by its path.
+        process.start(QStringLiteral("/bin/sh"),
+                      QStringList{QStringLiteral("-c"), QStringLiteral("exec \"$0\" \"$@\""), command} + arguments);
+        if (!process.waitForFinished(60000))
+            return -1;
+        *output = process.readAllStandardOutput() + process.readAllStandardError();
+        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    };
+    const QString home = box.dataHome() + QStringLiteral("/appimages/homes/launch-command.AppImage_home");
+    QByteArray output;
+    // A relative file with a space, from the folder the user is in; its output is the caller's.
+    QCOMPARE(runCommand(QStringLiteral("tally"), {QStringLiteral("my notes.txt")}, &output), 0);
+    QCOMPARE(output, QByteArray("my notes.txt: first line\nhome=") + home.toUtf8() + '\n');
+    // Its exit status is the caller's too, and is no failure to tell about.
+    QCOMPARE(runCommand(QStringLiteral("tally"), {QStringLiteral("--exit"), QStringLiteral("7")}, &output), 7);
+
+    // Settings reach it as they reach the entry's start.
+    result = runOrvexa({QStringLiteral("set"), QStringLiteral("Tally"), QStringLiteral("--real-home"),
+                        QStringLiteral("on"), QStringLiteral("--command"), QStringLiteral("tl")});
+    QVERIFY2(result.status == 0, qPrintable(result.err));
+    QVERIFY(!QFileInfo::exists(bin + QStringLiteral("/tally")));
+    QCOMPARE(runCommand(QStringLiteral("tl"), {QStringLiteral("my notes.txt")}, &output), 0);
+    QVERIFY2(output.endsWith("home=" + box.home().toUtf8() + '\n'), output.constData());
+
+    // A replace keeps it, and it starts the new copy.
+    result = runOrvexa({QStringLiteral("install"), fixture(QStringLiteral("launch-command.AppImage")),
+                        QStringLiteral("--replace")});
+    QVERIFY2(result.status == 0, qPrintable(result.err));
+    QCOMPARE(runCommand(QStringLiteral("tl"), {QStringLiteral("my notes.txt")}, &output), 0);
+    result = runOrvexa({QStringLiteral("show"), QStringLiteral("Tally"), QStringLiteral("--json")});
+    QCOMPARE(QJsonDocument::fromJson(result.out.toUtf8()).object().value(QStringLiteral("command")).toString(),
+             bin + QStringLiteral("/tl"));
+
+    // Off PATH and back; then it goes with the program, and the user's own programs stay.
+    result = runOrvexa({QStringLiteral("set"), QStringLiteral("Tally"), QStringLiteral("--command"), QString()});
+    QVERIFY2(result.status == 0, qPrintable(result.err));
+    QVERIFY(!QFileInfo::exists(bin + QStringLiteral("/tl")));
+    QVERIFY(writeFile(bin + QStringLiteral("/mine"), "#!/bin/sh\necho mine\n"));
+    QCOMPARE(runOrvexa({QStringLiteral("set"), QStringLiteral("Tally"), QStringLiteral("--command"),
+                        QStringLiteral("tally")})
+                 .status,
+             0);
+    QCOMPARE(runOrvexa({QStringLiteral("uninstall"), QStringLiteral("Tally")}).status, 0);
+    QCOMPARE(QDir(bin).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("mine")});
+
+    // Deleting the entry by hand removes it at the next start, as it removes the rest.
+    QCOMPARE(runOrvexa({QStringLiteral("install"), fixture(QStringLiteral("launch-command.AppImage")),
+                        QStringLiteral("--command"), QStringLiteral("tally")})
+                 .status,
+             0);
+    QVERIFY(QFile::remove(box.dataHome() + QStringLiteral("/applications/Tally.desktop")));
+    QCOMPARE(runOrvexa({QStringLiteral("install"), fixture(QStringLiteral("basic.AppImage")),
+                        QStringLiteral("--name"), QStringLiteral("Other")})
+                 .status,
+             0);
+    QCOMPARE(QDir(bin).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("mine")});
+}
+
+void TestCommandLine::commandNameTaken_data()
+{
+    QTest::addColumn<QByteArray>("there"); // what ~/.local/bin/tally holds before the install
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("the user's own program") << QByteArray("#!/bin/sh\necho mine\n") << "不是 Orvexa 放置的命令";
+    QTest::newRow("ours, but the marker line only")
+        << QByteArray("#!/bin/sh\n# orvexa-command: x\nrm -rf \"$HOME\"\n") << "不是 Orvexa 放置的命令";
+    QTest::newRow("another program's launcher")
+        << QByteArray("#!/bin/sh\n# orvexa-command: starts\nexec python3 '/x/runapp.py' --command "
+                      "'/x/Other.AppImage' '/x/home' \"$@\"\n")
+        << "已属于另一个已安装的程序";
+    QTest::newRow("a bad name") << QByteArray() << "不能用作命令名称";
+}
+
+// A name that is taken stops the install before anything is copied, and leaves what is there alone.
+void TestCommandLine::commandNameTaken()
+{
+    QFETCH(QByteArray, there);
+    QFETCH(QString, message);
+    Sandbox box;
+    const QString taken = box.home() + QStringLiteral("/.local/bin/tally");
+    if (!there.isEmpty())
+        QVERIFY(writeFile(taken, there));
+    const OrvexaRun result =
+        runOrvexa({QStringLiteral("install"), fixture(QStringLiteral("launch-command.AppImage")),
+                   QStringLiteral("--command"), there.isEmpty() ? QStringLiteral("-rf") : QStringLiteral("tally")});
+    QVERIFY(result.status != 0);
+    QVERIFY2(result.err.contains(message), qPrintable(result.err));
+    QCOMPARE(readFile(taken), there);
+    QVERIFY(!QFileInfo::exists(box.dataHome() + QStringLiteral("/appimages/launch-command.AppImage")));
+    QVERIFY(!QFileInfo::exists(box.dataHome() + QStringLiteral("/applications/Tally.desktop")));
 }
 
 void TestCommandLine::setChangesWhatTheLauncherShows()

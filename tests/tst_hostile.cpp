@@ -2,6 +2,7 @@
 // the program, nor make it write outside the data home and its working directory. Entries and
 // records that something else rewrote must not make uninstalling delete anything but Orvexa's own.
 #include "appimage.h"
+#include "commandlauncher.h"
 #include "core.h"
 #include "desktopentry.h"
 #include "installedprograms.h"
@@ -58,6 +59,8 @@ private slots:
 
     void craftedPathsDeleteNothingOutside_data();
     void craftedPathsDeleteNothingOutside();
+    void craftedCommandDeletesNothingElse_data();
+    void craftedCommandDeletesNothingElse();
 };
 
 namespace {
@@ -899,6 +902,68 @@ void TestHostile::namesAndActionsGiveValidEntries()
         QVERIFY2(c == '\n' || uchar(c) >= 0x20, text.constData());
     QVERIFY2(text.contains(" --open %u\n"), text.constData());
     Core::clearTmp(true);
+}
+
+void TestHostile::craftedCommandDeletesNothingElse_data()
+{
+    // @home is the user's home folder; @bin its ~/.local/bin.
+    QTest::addColumn<QString>("command"); // the command the record names
+    QTest::addColumn<QString>("link");    // made a link to the program's launcher text elsewhere, if not empty
+    QTest::addColumn<bool>("launcher");   // the file holds the program's launcher, or else the user's text
+    QTest::addColumn<bool>("goes");
+    QTest::addColumn<bool>("refused"); // told as a path that is not Orvexa's
+
+    QTest::newRow("its own launcher goes") << "@bin/fake" << "" << true << true << false;
+    QTest::newRow("the user's program of that name") << "@bin/fake" << "" << false << false << false;
+    QTest::newRow("~/.bashrc made to look like its launcher") << "@home/.bashrc" << "" << true << false << true;
+    QTest::newRow("climbs out of the folder with ..") << "@bin/../fake" << "" << true << false << true;
+    QTest::newRow("a link to a launcher elsewhere: nothing followed")
+        << "@bin/fake" << "@home/launcher" << true << false << false;
+}
+
+// The record's command is a path anybody could have written: only a launcher of this very program,
+// directly in ~/.local/bin, goes with it.
+void TestHostile::craftedCommandDeletesNothingElse()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, link);
+    QFETCH(bool, launcher);
+    QFETCH(bool, goes);
+    QFETCH(bool, refused);
+    Sandbox box;
+    const DataHome layout(box.dataHome());
+    const auto place = [&box](QString text) {
+        text.replace(QStringLiteral("@bin"), box.home() + QStringLiteral("/.local/bin"));
+        return text.replace(QStringLiteral("@home"), box.home());
+    };
+    QCOMPARE(runOrvexa({QStringLiteral("install"), fixture(QStringLiteral("basic.AppImage")),
+                        QStringLiteral("--name"), QStringLiteral("Fake")})
+                 .status,
+             0);
+    bool found = false;
+    const InstalledProgram program = InstalledPrograms::find(layout, QStringLiteral("Fake"), QString(), &found);
+    QVERIFY(found && program.hasRecord);
+    const QByteArray text = launcher ? CommandLauncher::text(layout, program.package, program.home)
+                                     : QByteArray("#!/bin/sh\necho mine\n");
+    const QString path = place(command);
+    QVERIFY(QDir().mkpath(box.home() + QStringLiteral("/.local/bin")));
+    if (link.isEmpty()) {
+        QVERIFY(writeFile(path, text));
+    } else {
+        QVERIFY(writeFile(place(link), text));
+        QVERIFY(QFile::link(place(link), path));
+    }
+    InstallRecord record = program.record;
+    record.command = path;
+    QVERIFY(InstalledPrograms::writeRecord(layout, record));
+
+    const OrvexaRun result = runOrvexa({QStringLiteral("uninstall"), QStringLiteral("Fake")});
+    QCOMPARE(result.status, refused ? 1 : 0);
+    QCOMPARE(result.err.contains(QStringLiteral("不属于 Orvexa")), refused);
+    QVERIFY(!QFileInfo::exists(program.entry));
+    QCOMPARE(!QFileInfo(path).isSymLink() && !QFileInfo::exists(path), goes);
+    if (!goes)
+        QCOMPARE(readFile(path), text);
 }
 
 void TestHostile::craftedPathsDeleteNothingOutside_data()

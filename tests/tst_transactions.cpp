@@ -1,6 +1,7 @@
 // Changes to the data home are whole or not at all: the real command line killed at random moments
 // of install, replace, update and uninstall, operations that meet, and writes that fail half-way.
 #include "appimage.h"
+#include "commandlauncher.h"
 #include "core.h"
 #include "datahomelock.h"
 #include "desktopentry.h"
@@ -74,6 +75,17 @@ QString brokenInvariant(const Sandbox &box, const QMap<QString, QList<qint64>> &
             return QStringLiteral("entry without its record: ") + program.entry;
         if (program.icon.startsWith(QLatin1Char('/')) && !QFileInfo(program.icon).isFile())
             return QStringLiteral("entry without its icon: ") + program.entry;
+        if (!program.record.command.isEmpty() &&
+            CommandLauncher::packageOf(program.record.command) != program.package)
+            return QStringLiteral("program without its command: ") + program.record.command;
+    }
+    // Every command on PATH starts an installed program, and none is left half-written.
+    const QDir commands(layout.commands());
+    for (const QString &name : commands.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        if (name.startsWith(QLatin1String(".orvexa-")))
+            return QStringLiteral("left behind: ") + commands.filePath(name);
+        if (!referenced.contains(CommandLauncher::packageOf(commands.filePath(name))))
+            return QStringLiteral("command without its program: ") + name;
     }
     for (const QString &name : packages.entryList(QDir::Files)) {
         if (name == QLatin1String("runapp.py") || name == QLatin1String(".lock"))
@@ -224,8 +236,10 @@ void TestTransactions::killedAtAnyMoment()
             // From version 1 a download and a replace; from version 2 only a check.
             arguments = QStringList{QStringLiteral("update"), QStringLiteral("Big")};
         } else {
+            // Also on PATH, which the replaces and updates above keep.
             arguments = QStringList{QStringLiteral("install"), random.bounded(2) ? m_version1 : m_version2,
-                                    QStringLiteral("--name"), QStringLiteral("Big")};
+                                    QStringLiteral("--name"), QStringLiteral("Big"), QStringLiteral("--command"),
+                                    QStringLiteral("big")};
         }
         QProcess process;
         process.setProcessEnvironment(environment);

@@ -1,6 +1,7 @@
 #include "commandline.h"
 #include "commandlinetools.h"
 
+#include "commandlauncher.h"
 #include "core.h"
 #include "installedprograms.h"
 #include "launchercategories.h"
@@ -51,7 +52,7 @@ QString usage()
         "用法：\n"
         "  orvexa [文件]                      打开向导，可直接载入软件包\n"
         "  orvexa install 文件 [--name 名称] [--category 类别] [--icon 图标文件或图标名] [--replace]\n"
-        "                 [--accept-invalid-signature]\n"
+        "                 [--command 命令名] [--accept-invalid-signature]\n"
         "  orvexa list [--json]\n"
         "  orvexa uninstall 名称 [--purge-home]\n"
         "  orvexa homes [--json]                   列出已卸载程序留下的私有主目录\n"
@@ -60,8 +61,10 @@ QString usage()
         "  orvexa set 名称 [--name 新名称] [--icon 图标文件或图标名] [--category 类别]\n"
         "             [--args \"参数…\"] [--env 名=值]… [--unset-env 名]… [--real-home on|off]\n"
         "             [--no-sandbox on|off] [--gpu on|off] [--learn-window-class on|off]\n"
+        "             [--command 命令名]\n"
         "                                          更改名称、图标、类别，以及程序启动时的参数、\n"
-        "                                          环境变量、真实主目录、不用沙盒、独立显卡、记下窗口类名\n"
+        "                                          环境变量、真实主目录、不用沙盒、独立显卡、记下窗口类名；\n"
+        "                                          --command 把程序放进 ~/.local/bin，空名称则移除\n"
         "  orvexa update --check [名称] [--json] [--allow-http]   检查是否有新版本\n"
         "  orvexa update 名称 [--json] [--allow-downgrade] [--allow-http]\n"
         "                                          下载并安装新版本；旧版本和不加密的 http 地址须明确允许\n"
@@ -92,6 +95,16 @@ void readSingleDashWordsWhole(QCommandLineParser &parser)
 QString sizeText(qint64 bytes)
 {
     return QLocale().formattedDataSize(bytes, 1);
+}
+
+void tellAboutCommand(const QString &command)
+{
+    const DataHome layout(Core::dataHome().path());
+    say(stdout, tr("可以在终端中用命令 %1 启动它（%2）。").arg(command, layout.commandFile(command)));
+    if (!CommandLauncher::folderOnPath(layout, qgetenv("PATH")))
+        say(stderr, QStringLiteral("orvexa: ") +
+                        tr("%1 不在 PATH 中。重新登录后系统通常会加入它；否则请在 ~/.profile 中把它加入 PATH。")
+                            .arg(layout.commands()));
 }
 
 // The catalogue beside the executable (build tree) or under share/orvexa (installed).
@@ -155,7 +168,8 @@ int install(const QStringList &arguments, const QDir &startFolder)
     const QCommandLineOption icon(QStringLiteral("icon"), QString(), QStringLiteral("icon"));
     const QCommandLineOption replace(QStringLiteral("replace"));
     const QCommandLineOption acceptInvalid(QStringLiteral("accept-invalid-signature"));
-    parser.addOptions({name, category, icon, replace, acceptInvalid});
+    const QCommandLineOption command(QStringLiteral("command"), QString(), QStringLiteral("command"));
+    parser.addOptions({name, category, icon, replace, acceptInvalid, command});
     if (!parser.parse(arguments))
         return usageError(parser.errorText());
     if (parser.positionalArguments().size() != 1)
@@ -167,6 +181,8 @@ int install(const QStringList &arguments, const QDir &startFolder)
         return usageError(tr("--name 需要一个名称，不能是空白。"));
     if (parser.isSet(icon) && parser.value(icon).trimmed().isEmpty())
         return usageError(tr("--icon 需要一个图标文件或图标名，不能是空白。"));
+    if (parser.isSet(command) && !CommandLauncher::isValidName(parser.value(command)))
+        return usageError(CommandLauncher::nameRule(parser.value(command)));
 
     // Before the working area becomes the current folder.
     const QString file = startFolder.absoluteFilePath(parser.positionalArguments().first());
@@ -278,6 +294,7 @@ int install(const QStringList &arguments, const QDir &startFolder)
     if (twinFound && !parser.isSet(replace))
         return finish(failure(tr("已经安装了“%1”；要替换它，请加上 --replace。").arg(twin.name)));
     package.setReplace(parser.isSet(replace));
+    package.setCommand(parser.value(command));
     package.setCopyAhead(&copyAhead);
     bool installed = false;
     QObject::connect(&package, &PackageLoad::installFinished, &loop, [&installed, &loop](bool ok) {
@@ -291,6 +308,8 @@ int install(const QStringList &arguments, const QDir &startFolder)
     if (!installed)
         return finish(failure(package.lastError()));
     say(stdout, twinFound ? tr("已替换“%1”。").arg(programName) : tr("已安装“%1”。").arg(programName));
+    if (parser.isSet(command))
+        tellAboutCommand(parser.value(command));
     return finish(Success);
 }
 
@@ -315,6 +334,7 @@ int list(const QStringList &arguments)
             object.insert(QStringLiteral("icon"), program.icon);
             object.insert(QStringLiteral("version"), program.record.version);
             object.insert(QStringLiteral("homepage"), program.record.homepage);
+            object.insert(QStringLiteral("command"), program.record.command);
             object.insert(QStringLiteral("packageSize"), InstalledPrograms::diskUsage(program.package));
             object.insert(QStringLiteral("homeSize"), InstalledPrograms::diskUsage(program.home));
             object.insert(QStringLiteral("recorded"), program.hasRecord);

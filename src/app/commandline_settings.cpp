@@ -1,6 +1,7 @@
 // orvexa set and orvexa show: how an installed program is started, as the user wants it.
 #include "commandlinetools.h"
 
+#include "commandlauncher.h"
 #include "core.h"
 #include "datahome.h"
 #include "fileops.h"
@@ -116,7 +117,8 @@ int set(const QStringList &arguments)
     const QCommandLineOption newName(QStringLiteral("name"), QString(), QStringLiteral("name"));
     const QCommandLineOption icon(QStringLiteral("icon"), QString(), QStringLiteral("file|name"));
     const QCommandLineOption category(QStringLiteral("category"), QString(), QStringLiteral("key"));
-    parser.addOptions({args, env, unsetEnv, realHome, noSandbox, gpu, learnClass, newName, icon, category});
+    const QCommandLineOption command(QStringLiteral("command"), QString(), QStringLiteral("command"));
+    parser.addOptions({args, env, unsetEnv, realHome, noSandbox, gpu, learnClass, newName, icon, category, command});
     if (!parser.parse(arguments))
         return usageError(parser.errorText());
     if (parser.positionalArguments().size() != 1)
@@ -173,7 +175,14 @@ int set(const QStringList &arguments)
         look.categoryKey =
             parser.value(category) == QLatin1String("Other") ? QLatin1String("") : parser.value(category);
     }
-    const bool changesLook = !look.name.isNull() || !look.icon.isNull() || !look.categoryKey.isNull();
+    if (parser.isSet(command)) {
+        // An empty name takes the program off PATH again.
+        look.command = parser.value(command).isEmpty() ? QStringLiteral("") : parser.value(command);
+        if (!look.command.isEmpty() && !CommandLauncher::isValidName(look.command))
+            return usageError(CommandLauncher::nameRule(look.command));
+    }
+    const bool changesLook = !look.name.isNull() || !look.icon.isNull() || !look.categoryKey.isNull() ||
+                             !look.command.isNull();
     const bool changesStart =
         !switches.isEmpty() || parser.isSet(args) || !setVariables.isEmpty() || parser.isSet(unsetEnv);
     if (!changesLook && !changesStart)
@@ -189,6 +198,10 @@ int set(const QStringList &arguments)
         QString error;
         if (!ProgramEdit::apply(layout, program, look, &error))
             return failure(tr("无法更改“%1”：%2").arg(program.name, error));
+        if (!look.command.isEmpty())
+            tellAboutCommand(look.command);
+        else if (!look.command.isNull() && !program.record.command.isEmpty())
+            say(stdout, tr("已移除命令 %1。").arg(program.record.command));
         if (!changesStart) {
             say(stdout, tr("已保存“%1”的更改。").arg(look.name.isNull() ? program.name : look.name));
             return Success;
@@ -269,6 +282,7 @@ int show(const QStringList &arguments)
                            {QStringLiteral("recorded"), program.hasRecord},
                            {QStringLiteral("version"), record.version},
                            {QStringLiteral("homepage"), record.homepage},
+                           {QStringLiteral("command"), record.command},
                            {QStringLiteral("originalFileName"), record.originalFileName},
                            {QStringLiteral("installedAt"),
                             program.hasRecord ? record.installedAt.toUTC().toString(Qt::ISODate) : QString()},
@@ -293,6 +307,7 @@ int show(const QStringList &arguments)
     row(QStringLiteral("entry"), program.entry);
     row(QStringLiteral("package"), program.package);
     row(QStringLiteral("home"), program.home);
+    row(QStringLiteral("command"), record.command);
     row(QStringLiteral("installed-at"),
         program.hasRecord ? record.installedAt.toLocalTime().toString(Qt::ISODate) : QString());
     row(QStringLiteral("update-information"), record.updateInformation);

@@ -25,6 +25,8 @@ int usageError(const QString &why);
 // Says why on standard error; returns Failure.
 int failure(const QString &why);
 QString sizeText(qint64 bytes);
+// Tells where the command `command` was put, and when the user's PATH does not reach it.
+void tellAboutCommand(const QString &command);
 // Every command's parser reads "-word" as the option "word".
 void readSingleDashWordsWhole(QCommandLineParser &parser);
 

@@ -1,5 +1,6 @@
 #include "confineddeletion.h"
 
+#include "commandlauncher.h"
 #include "fileops.h"
 
 #include <QCoreApplication>
@@ -30,7 +31,7 @@ QString errorText(int error)
 // The folders Orvexa owns, either as the layout spells them or with every link resolved.
 struct Folders
 {
-    QString packages, records, icons, homes, entries, mime, iconTheme, launcherScript;
+    QString packages, records, icons, homes, entries, mime, iconTheme, launcherScript, commands;
 };
 
 QString resolved(const QString &path)
@@ -44,7 +45,7 @@ Folders spelled(const DataHome &layout)
     return {QDir::cleanPath(layout.packages()),  QDir::cleanPath(layout.records()),
             QDir::cleanPath(layout.icons()),     QDir::cleanPath(layout.homes()),
             QDir::cleanPath(layout.entries()),   QDir::cleanPath(layout.mime()),
-            QDir::cleanPath(layout.iconTheme()), QStringLiteral("runapp.py")};
+            QDir::cleanPath(layout.iconTheme()), QStringLiteral("runapp.py"), QDir::cleanPath(layout.commands())};
 }
 
 // A folder that does not exist resolves to nothing and then matches nothing.
@@ -52,7 +53,7 @@ Folders resolvedFolders(const DataHome &layout)
 {
     return {resolved(layout.packages()),  resolved(layout.records()), resolved(layout.icons()),
             resolved(layout.homes()),     resolved(layout.entries()), resolved(layout.mime()),
-            resolved(layout.iconTheme()), QStringLiteral("runapp.py")};
+            resolved(layout.iconTheme()), QStringLiteral("runapp.py"), resolved(layout.commands())};
 }
 
 QString parentOf(const QString &folder)
@@ -87,6 +88,8 @@ Places placesOf(const Folders &owned, const QString &folder, const QString &name
     if (places.testFlag(Place::Home) && same(folder, owned.homes) && name.endsWith(QLatin1String("_home")) &&
         name.size() > 5)
         found |= Place::Home;
+    if (places.testFlag(Place::Command) && same(folder, owned.commands))
+        found |= Place::Command;
     return found;
 }
 
@@ -144,6 +147,25 @@ Outcome remove(const DataHome &layout, const QString &path, Places places, QStri
     }
 
     const QByteArray nativeName = QFile::encodeName(name);
+    // The user's own programs share that folder: only a file that says it is our launcher goes.
+    if (found == Places(Place::Command)) {
+        const int file = ::openat(parentFd, nativeName.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (file < 0 && errno == ENOENT) {
+            ::close(parentFd);
+            return Outcome::Removed;
+        }
+        QByteArray content(16384, Qt::Uninitialized);
+        struct stat status;
+        const ssize_t got = file >= 0 && ::fstat(file, &status) == 0 && S_ISREG(status.st_mode)
+                                ? ::read(file, content.data(), size_t(content.size()))
+                                : -1;
+        if (file >= 0)
+            ::close(file);
+        if (got <= 0 || CommandLauncher::packageIn(content.left(int(got))).isEmpty()) {
+            ::close(parentFd);
+            return refuse();
+        }
+    }
     int error = 0;
     bool removed = true;
     struct stat info;

@@ -18,6 +18,7 @@ enum class Place {
     Entry = 0x08,       // a *.desktop file directly in applications/
     TypeFile = 0x10,    // a file directly in mime/<class>/ (packages/ too) or icons/hicolor/<size>/mimetypes/
     Home = 0x20,        // a folder <x>_home directly in appimages/homes/, with everything below it
+    Command = 0x40,     // a command launcher of ours directly in ~/.local/bin, judged by what it says
 };
 Q_DECLARE_FLAGS(Places, Place)
 

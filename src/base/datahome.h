@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDir>
 #include <QString>
 
 // Where installed programs live under the user's data home. Start-up, orphan removal,
@@ -7,7 +8,9 @@
 class DataHome
 {
 public:
-    explicit DataHome(const QString &root) : m_root(root) {}
+    explicit DataHome(const QString &root)
+        : m_root(root), m_commands(QDir::homePath() + QStringLiteral("/.local/bin"))
+    {}
 
     QString root() const { return m_root; }
     // Package copies, with the launcher script beside them.
@@ -45,6 +48,11 @@ public:
         return entries() + QLatin1Char('/') + entryName + QStringLiteral(".desktop");
     }
 
+    // Where commands put on PATH go: the user's own programs folder, outside the data home.
+    QString commands() const { return m_commands; }
+    QString commandFile(const QString &name) const { return m_commands + QLatin1Char('/') + name; }
+
 private:
     QString m_root;
+    QString m_commands;
 };

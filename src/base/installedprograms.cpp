@@ -1,5 +1,6 @@
 #include "installedprograms.h"
 
+#include "commandlauncher.h"
 #include "confineddeletion.h"
 #include "datahomelock.h"
 #include "desktopentry.h"
@@ -171,6 +172,12 @@ QStringList removeMadeFiles(const DataHome &layout, const InstallRecord &record)
         QString report;
         if (!removePath(layout, file, {ConfinedDeletion::Place::IconCopy, ConfinedDeletion::Place::TypeFile},
                         &report))
+            failed << report;
+    }
+    // Its command only while it still starts this program: the name may be another's by now.
+    if (!record.command.isEmpty() && CommandLauncher::packageOf(record.command) == record.package) {
+        QString report;
+        if (!removePath(layout, record.command, ConfinedDeletion::Place::Command, &report))
             failed << report;
     }
     return failed;

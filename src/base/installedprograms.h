@@ -51,7 +51,7 @@ bool writeRecord(const DataHome &layout, const InstallRecord &record);
 bool changeRecord(const DataHome &layout, const QString &package,
                   const std::function<bool(InstallRecord &)> &change, QString *error);
 
-// Removes the icon copy and the files a record lists; returns those that could not be removed. An
+// Removes the icon copy, the files a record lists and its command; returns those that could not be removed. An
 // icon copy that an entry in the layout still names stays: installs before icon copies were each
 // program's own shared them by file name.
 QStringList removeMadeFiles(const DataHome &layout, const InstallRecord &record);

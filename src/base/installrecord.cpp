@@ -51,6 +51,8 @@ QByteArray InstallRecord::toJson() const
     object.insert(QStringLiteral("mimeTypes"), toArray(mimeTypes));
     object.insert(QStringLiteral("version"), version);
     object.insert(QStringLiteral("homepage"), homepage);
+    if (!command.isEmpty())
+        object.insert(QStringLiteral("command"), command);
     object.insert(QStringLiteral("originalFileName"), originalFileName);
     object.insert(QStringLiteral("updateInformation"), updateInformation);
     object.insert(QStringLiteral("signingKey"), signingKey);
@@ -92,6 +94,7 @@ InstallRecord InstallRecord::fromJson(const QByteArray &json, bool *ok)
     record.home = text("home");
     record.version = text("version");
     record.homepage = text("homepage");
+    record.command = text("command");
     record.originalFileName = text("originalFileName");
     record.updateInformation = text("updateInformation");
     record.updateInformationKnown = object.contains(QStringLiteral("updateInformation"));

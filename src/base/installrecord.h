@@ -43,6 +43,7 @@ struct InstallRecord
     QStringList mimeTypes;     // the types its entry lists
     QString version;           // the package's own version, when it says one
     QString homepage;          // the program's homepage, as its metainfo names it
+    QString command;           // its launcher on PATH (~/.local/bin/<command>); empty when it has none
     QString originalFileName;  // the file the user installed from
     QString updateInformation; // where newer versions are, as the package says; empty when it names none
     bool updateInformationKnown = true; // false for a record written before it kept the above

@@ -11,7 +11,7 @@ const QString kMain = QStringLiteral("Desktop Entry");
 // The words after the program, split as GIO splits them when it starts the entry (the shell's
 // quoting rules, which accept more than the desktop entry's own); *ok is false where GIO could not
 // split them either, such as an unclosed quote.
-QStringList programArguments(const QString &exec, bool *ok = nullptr)
+QStringList programArguments(const QString &exec, bool *ok = nullptr, QString *program = nullptr)
 {
     if (ok)
         *ok = true;
@@ -25,6 +25,8 @@ QStringList programArguments(const QString &exec, bool *ok = nullptr)
             *ok = false;
         return words;
     }
+    if (program && count > 0)
+        *program = QString::fromUtf8(argv[0]);
     for (int i = 1; i < count; ++i)
         words << QString::fromUtf8(argv[i]);
     g_strfreev(argv);
@@ -55,7 +57,8 @@ PackageInfo PackageInfo::fromEntry(const DesktopEntry::File &entry, const QStrin
     info.version = entry.value(kMain, QStringLiteral("X-AppImage-Version"));
     info.integrate = entry.boolean(kMain, QStringLiteral("X-AppImage-Integrate"), true);
     info.noDisplay = entry.boolean(kMain, QStringLiteral("NoDisplay"), false);
-    for (const QString &argument : programArguments(entry.value(kMain, QStringLiteral("Exec")))) {
+    for (const QString &argument :
+         programArguments(entry.value(kMain, QStringLiteral("Exec")), nullptr, &info.program)) {
         if (argument == QLatin1String("%F") || argument == QLatin1String("%f") ||
             argument == QLatin1String("%U") || argument == QLatin1String("%u")) {
             info.fieldCode = argument;

@@ -35,13 +35,17 @@ bool exists(const QString &path)
     return ::lstat(native(path).constData(), &status) == 0;
 }
 
-// A journal names only what lies in the data home; anything else it says is not acted on.
+// A journal names only what lies in the data home, or a command directly in the commands folder;
+// anything else it says is not acted on.
 bool inDataHome(const DataHome &layout, const QString &path)
 {
     const QString parent = QFileInfo(QFileInfo(path).absolutePath()).canonicalFilePath();
     const QString root = QFileInfo(layout.root()).canonicalFilePath();
-    return !root.isEmpty() && !parent.isEmpty() && !path.contains(QLatin1String("/../")) &&
-           (parent == root || parent.startsWith(root + QLatin1Char('/')));
+    const QString commands = QFileInfo(layout.commands()).canonicalFilePath();
+    if (parent.isEmpty() || path.contains(QLatin1String("/../")))
+        return false;
+    return (!root.isEmpty() && (parent == root || parent.startsWith(root + QLatin1Char('/')))) ||
+           (!commands.isEmpty() && (parent == commands || QFileInfo(path).canonicalFilePath() == commands));
 }
 
 // Only files of the kinds an install makes, in the folders that hold them: a journal is a file.
@@ -50,7 +54,8 @@ void removeFile(const DataHome &layout, const QString &path)
     using ConfinedDeletion::Place;
     QString report;
     if (ConfinedDeletion::remove(layout, path,
-                                 Place::PackageCopy | Place::Record | Place::IconCopy | Place::TypeFile,
+                                 Place::PackageCopy | Place::Record | Place::IconCopy | Place::TypeFile |
+                                     Place::Command,
                                  &report) != ConfinedDeletion::Outcome::Removed)
         qDebug() << "TRANSACTION-WARRING:" << report;
 }
@@ -330,6 +335,17 @@ bool Transaction::recover(const DataHome &layout, Scope scope)
         for (const QString &name : FileOps::namesStartingWith(folder, QLatin1String(FileOps::kWritingPrefix)))
             acted = removeIfDead(folder + QLatin1Char('/') + name, QLatin1String(FileOps::kWritingPrefix)) ||
                     acted;
+    }
+    // A command launcher written aside, or kept aside while it was replaced: only files of ours by
+    // their names, in a folder that holds the user's own programs.
+    if (scope == Scope::Everything) {
+        for (const QString &prefix : {QString::fromLatin1(FileOps::kWritingPrefix), QStringLiteral(".orvexa-old-")}) {
+            for (const QString &name : FileOps::namesStartingWith(layout.commands(), prefix)) {
+                const QString path = layout.commands() + QLatin1Char('/') + name;
+                if (QFileInfo(path).isFile() && !QFileInfo(path).isSymLink())
+                    removeIfDead(path, prefix);
+            }
+        }
     }
     return acted;
 }

@@ -271,6 +271,7 @@ InstallRequest PackageLoad::installRequest(const QByteArray &iconPicture) const
     request.extractionRoot = Core::appRootDir().path();
     request.signature = m_signature;
     request.replace = m_replace;
+    request.command = m_command;
     request.hasReplaceTarget = m_hasReplaceTarget;
     request.replaceTarget = m_replaceTarget;
     request.adoptPackage = m_adoptPackage;

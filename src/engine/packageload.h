@@ -57,6 +57,10 @@ public:
     bool loadRefused() const;
     // Whether install() may replace an installed program of the same name or package file.
     void setReplace(bool replace);
+    // The command install() puts the program on PATH as; empty for none (a replace then keeps the
+    // replaced version's).
+    QString command() const { return m_command; }
+    void setCommand(const QString &command) { m_command = command; }
     // Names the installed program that install() replaces, whatever the name chosen: an update
     // knows which program it updates. Implies setReplace(true).
     void setReplaceTarget(const InstalledProgram &program);
@@ -120,6 +124,7 @@ private:
     int m_loadGeneration = 0;
     PackageInfo m_info;
     bool m_replace = false;
+    QString m_command;
     bool m_hasReplaceTarget = false;
     bool m_adoptPackage = false;
     PackageCopyAhead *m_copyAhead = nullptr;

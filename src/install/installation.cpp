@@ -2,6 +2,7 @@
 
 #include "packagecopyahead.h"
 
+#include "commandlauncher.h"
 #include "core.h"
 #include "datahomelock.h"
 #include "desktopdatabase.h"
@@ -44,6 +45,15 @@ bool Installation::fail(const QString &reason)
 {
     m_error = reason;
     return false;
+}
+
+QString Installation::commandPath(const DataHome &layout, const InstalledProgram &twin, bool twinFound) const
+{
+    if (!m_request.command.isEmpty())
+        return layout.commandFile(m_request.command);
+    if (twinFound && m_request.replace && twin.hasRecord && !twin.record.command.isEmpty())
+        return layout.commandFile(QFileInfo(twin.record.command).fileName());
+    return QString();
 }
 
 bool Installation::cancelled()
@@ -98,6 +108,15 @@ bool Installation::run()
         qDebug() << "INSTALL-ERROR:已安装同名程序" << twin.entry;
         return fail(tr("已经安装了名为“%1”的程序。").arg(twin.name));
     }
+    // A command name that is taken is told before the long copy, not after it.
+    if (!m_request.command.isEmpty() && !CommandLauncher::isValidName(m_request.command)) {
+        qDebug() << "INSTALL-ERROR:命令名称" << m_request.command;
+        return fail(CommandLauncher::nameRule(m_request.command));
+    }
+    const QString command = commandPath(layout, twin, twinFound);
+    QString commandError;
+    if (!command.isEmpty() && !CommandLauncher::mayPlace(command, twinFound ? twin.package : QString(), &commandError))
+        return fail(commandError);
     const bool replacing = twinFound && m_request.replace;
     if (replacing) {
         home = twin.home;
@@ -175,6 +194,12 @@ bool Installation::run()
     // The user's choices for this program outlive its versions.
     if (twinFound && twin.hasRecord)
         record.settings = twin.record.settings;
+    if (!command.isEmpty()) {
+        if (!CommandLauncher::place(layout, transaction, command, installed, home,
+                                    twinFound ? twin.package : QString(), &commandError))
+            return fail(commandError);
+        record.command = command;
+    }
     QStringList owned;
     if (twinFound && twin.hasRecord)
         owned = twin.record.files + QStringList{twin.record.icon};
@@ -205,6 +230,10 @@ bool Installation::run()
         if (!twin.record.icon.isEmpty() && twin.record.icon != record.icon &&
             !InstalledPrograms::iconNamedByAnEntry(layout, twin.record.icon, twin.entry))
             retired << twin.record.icon;
+        // A command renamed: the old name goes, while it still starts the replaced version.
+        if (!twin.record.command.isEmpty() && twin.record.command != record.command &&
+            CommandLauncher::packageOf(twin.record.command) == twin.package)
+            retired << twin.record.command;
         if (!transaction.willRemoveAfterwards(retired))
             return fail(transaction.error());
     }

@@ -37,6 +37,9 @@ struct InstallRequest
     bool replace = false; // an installed program of the same name or package file may be replaced
     bool hasReplaceTarget = false;
     InstalledProgram replaceTarget;        // the program an update replaces, whatever the name
+    // The command to put on PATH (~/.local/bin/<command>); empty for none, in which case a replace
+    // keeps the replaced version's.
+    QString command;
     bool adoptPackage = false;             // the package file is ours alone: linked into place, not copied
     PackageCopyAhead *copyAhead = nullptr; // a copy made while the package loaded, to link into place
 };
@@ -74,6 +77,8 @@ private:
                      QString *iconValue, QStringList *made);
     bool makeHome(const QString &home, Transaction &transaction);
     bool writeRecord(const DataHome &layout, const InstallRecord &record, Transaction &transaction);
+    // The command the program is put on PATH as: the one asked for, else the replaced version's.
+    QString commandPath(const DataHome &layout, const InstalledProgram &twin, bool twinFound) const;
     bool writeEntry(const QString &entryPath, const QString &text);
     // In installation_types.cpp: the package's file types, registered beside the user's own.
     bool placeTypeDescriptions(const DataHome &layout, Transaction &transaction, QStringList *used);

@@ -1,5 +1,6 @@
 #include "programedit.h"
 
+#include "commandlauncher.h"
 #include "core.h"
 #include "datahomelock.h"
 #include "desktopdatabase.h"
@@ -74,7 +75,8 @@ bool ProgramEdit::run()
 {
     if (!checkChange())
         return false;
-    if (m_change.name.isNull() && m_change.icon.isNull() && m_change.categoryKey.isNull())
+    if (m_change.name.isNull() && m_change.icon.isNull() && m_change.categoryKey.isNull() &&
+        m_change.command.isNull())
         return true;
     // Not while an install, update or uninstall changes the same files.
     DataHomeLock lock(m_layout);
@@ -94,6 +96,9 @@ bool ProgramEdit::run()
     QString iconValue;
     if (!m_change.icon.isNull() && !placeIcon(transaction, &iconValue))
         return false;
+    QString command = m_record.command;
+    if (!m_change.command.isNull() && !placeCommand(transaction, &command))
+        return false;
 
     InstallRecord record = m_record;
     if (!m_change.name.isNull())
@@ -105,8 +110,16 @@ bool ProgramEdit::run()
         else if (iconValue != m_record.icon)
             record.icon.clear();
     }
+    record.command = command;
     if (!writeRecord(record, transaction))
         return false;
+    // A command renamed or taken off PATH: the old launcher goes, while it still starts this program.
+    if (!m_record.command.isEmpty() && m_record.command != command &&
+        CommandLauncher::packageOf(m_record.command) == m_program.package &&
+        !transaction.willRemoveAfterwards({m_record.command})) {
+        qDebug() << "EDIT-ERROR:删除旧命令" << transaction.error();
+        return fail(transaction.error());
+    }
     // The old copy goes once the entry no longer names it, unless an older install's entry shares it.
     if (!m_record.icon.isEmpty() && m_record.icon != record.icon &&
         !InstalledPrograms::iconNamedByAnEntry(m_layout, m_record.icon, m_program.entry) &&
@@ -139,6 +152,10 @@ bool ProgramEdit::checkChange()
     if (!key.isNull() && !key.isEmpty() && LauncherCategories::keyFor({key}) != key) {
         qDebug() << "EDIT-ERROR:未知类别" << key;
         return fail(tr("没有名为“%1”的软件类别。").arg(key));
+    }
+    if (!m_change.command.isEmpty() && !CommandLauncher::isValidName(m_change.command)) {
+        qDebug() << "EDIT-ERROR:命令名称" << m_change.command;
+        return fail(CommandLauncher::nameRule(m_change.command));
     }
     const QString &icon = m_change.icon;
     if (!icon.isNull()) {
@@ -261,6 +278,18 @@ bool ProgramEdit::placeIcon(Transaction &transaction, QString *iconValue)
     m_madeIcon = copy;
     *iconValue = copy;
     return true;
+}
+
+bool ProgramEdit::placeCommand(Transaction &transaction, QString *command)
+{
+    if (m_change.command.isEmpty()) {
+        command->clear();
+        return true;
+    }
+    *command = m_layout.commandFile(m_change.command);
+    const QString home = m_record.home.isEmpty() ? m_program.home : m_record.home;
+    return CommandLauncher::place(m_layout, transaction, *command, m_program.package, home, m_program.package,
+                                  &m_error);
 }
 
 QByteArray ProgramEdit::editedEntry(const QString &iconValue) const

@@ -10,7 +10,7 @@
 
 class Transaction;
 
-// Changing an installed program's name, icon or category after its install, as one transaction
+// Changing an installed program's name, icon, category or command after its install, as one transaction
 // under the data-home lock: an icon file is copied first, then the record is written with its old
 // text kept aside, and writing the entry in its place makes the change visible. The entry keeps its
 // file name, so that the launcher's and the dock's pins stay; the icon copy the program no longer
@@ -25,6 +25,7 @@ public:
         QString name;
         QString icon;        // a theme icon name, or the path of a PNG or SVG file to copy
         QString categoryKey; // one of LauncherCategories' keys; "" (not null) for 其他应用
+        QString command;     // the command on PATH; "" (not null) takes it off PATH
     };
 
     // False, with *error in the user's language, when nothing was changed.
@@ -40,6 +41,7 @@ private:
     bool readCurrent();
     bool checkName();
     bool placeIcon(Transaction &transaction, QString *iconValue);
+    bool placeCommand(Transaction &transaction, QString *command);
     QByteArray editedEntry(const QString &iconValue) const;
     bool writeRecord(const InstallRecord &record, Transaction &transaction);
     bool writeEntry(const QByteArray &text, Transaction &transaction);

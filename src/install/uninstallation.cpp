@@ -1,5 +1,6 @@
 #include "uninstallation.h"
 
+#include "commandlauncher.h"
 #include "confineddeletion.h"
 #include "datahomelock.h"
 #include "transaction.h"
@@ -44,6 +45,9 @@ QStringList Uninstallation::run(bool *removed)
         if (!m_program.record.icon.isEmpty() &&
             !InstalledPrograms::iconNamedByAnEntry(m_layout, m_program.record.icon, m_program.entry))
             rest << m_program.record.icon;
+        if (!m_program.record.command.isEmpty() &&
+            CommandLauncher::packageOf(m_program.record.command) == m_program.package)
+            rest << m_program.record.command;
     }
     if (!transaction.willRemoveEntry(m_program.entry, rest)) {
         qDebug() << "UNINSTALL-ERROR:删除快捷方式" << transaction.error();

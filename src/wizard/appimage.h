@@ -21,6 +21,7 @@ struct BaseInfo
 {
     QString name;
     QString categories;
+    QString command; // the command to put on PATH; empty for none
 };
 
 Q_DECLARE_METATYPE(AppIcon)

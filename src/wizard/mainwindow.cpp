@@ -3,6 +3,7 @@
 #include "mimeregistration.h"
 
 #include "appimage.h"
+#include "commandlauncher.h"
 #include "core.h"
 #include "datahome.h"
 #include "installedprogramsdialog.h"
@@ -159,6 +160,7 @@ MainWindow::MainWindow(QWidget *parent) : DBlurEffectWidget(parent)
         const PackageInfo info = AppImage::file->packageInfo();
         m_setBaseInfoPage->setDefaults(info.localizedName(QLocale().name()),
                                        LauncherCategories::keyFor(info.categories));
+        m_setBaseInfoPage->setCommandDefaults(CommandLauncher::suggestedName(info), info.terminal);
         m_stepList->setNowStep(2);
         m_pageStack->setCurrentWidget(m_openIconPage);
     });
@@ -188,6 +190,7 @@ MainWindow::MainWindow(QWidget *parent) : DBlurEffectWidget(parent)
                                                       : rows.join(QLatin1Char('\n')));
         AppImage::file->setName(info.name);
         AppImage::file->setCategories(info.categories);
+        AppImage::file->setCommand(info.command);
     });
     connect(m_regFileTypePage, &RegFileTypePage::next, this, [this] {
         // An installed program of that name: replaced only when the user says so.

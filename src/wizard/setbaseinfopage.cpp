@@ -1,5 +1,9 @@
 #include "setbaseinfopage.h"
 
+#include "commandlauncher.h"
+#include "core.h"
+
+#include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -38,12 +42,30 @@ SetBaseInfoPage::SetBaseInfoPage(QWidget *parent) : Page(parent)
     formRow->addWidget(categoryLabel);
     formRow->addWidget(m_categoryBox);
 
+    // Programs for the terminal are wanted on PATH, not only in the launcher.
+    m_commandBox = new QCheckBox(tr("也作为终端命令使用，命令名称："));
+    m_commandBox->setObjectName(QStringLiteral("commandBox"));
+    m_commandEdit = new QLineEdit;
+    m_commandEdit->setObjectName(QStringLiteral("commandEdit"));
+    m_commandEdit->setAccessibleName(tr("命令名称"));
+    m_commandEdit->setMaximumWidth(220);
+    m_commandHint = new QLabel;
+    m_commandHint->setObjectName(QStringLiteral("commandHint"));
+    m_commandHint->setWordWrap(true);
+    auto *commandRow = new QHBoxLayout;
+    commandRow->addWidget(m_commandBox);
+    commandRow->addWidget(m_commandEdit);
+    commandRow->addStretch();
+
     auto *buttonRow = new QHBoxLayout;
     buttonRow->addStretch();
     buttonRow->addWidget(m_nextButton);
     m_nextButton->setFixedSize(145, 40);
 
     layout->addLayout(formRow);
+    layout->addSpacing(16);
+    layout->addLayout(commandRow);
+    layout->addWidget(m_commandHint);
     layout->addStretch();
     layout->addLayout(buttonRow);
 
@@ -70,14 +92,37 @@ SetBaseInfoPage::SetBaseInfoPage(QWidget *parent) : Page(parent)
     m_categoryBox->setCurrentText(tr("其他应用"));
 
     m_nextButton->setEnabled(false);
-    connect(m_nameEdit, &QLineEdit::textChanged, this,
-            [this](const QString &text) { m_nextButton->setEnabled(!text.isEmpty()); });
+    connect(m_nameEdit, &QLineEdit::textChanged, this, &SetBaseInfoPage::updateCommandState);
+    connect(m_commandBox, &QCheckBox::toggled, this, &SetBaseInfoPage::updateCommandState);
+    connect(m_commandEdit, &QLineEdit::textChanged, this, &SetBaseInfoPage::updateCommandState);
+    updateCommandState();
     connect(m_nextButton, &QPushButton::clicked, this, [this] {
         BaseInfo info;
         info.name = m_nameEdit->text();
         info.categories = m_categoryBox->itemData(m_categoryBox->currentIndex(), Qt::UserRole).toString();
+        if (m_commandBox->isChecked())
+            info.command = m_commandEdit->text().trimmed();
         emit next(info);
     });
+}
+
+void SetBaseInfoPage::updateCommandState()
+{
+    const bool wanted = m_commandBox->isChecked();
+    const QString command = m_commandEdit->text().trimmed();
+    m_commandEdit->setEnabled(wanted);
+    const bool validCommand = !wanted || CommandLauncher::isValidName(command);
+    m_nextButton->setEnabled(!m_nameEdit->text().isEmpty() && validCommand);
+    const DataHome layout(Core::dataHome().path());
+    QString hint;
+    if (wanted && !validCommand)
+        hint = command.isEmpty() ? tr("请输入命令名称。") : CommandLauncher::nameRule(command);
+    else if (wanted && !CommandLauncher::folderOnPath(layout, qgetenv("PATH")))
+        hint = tr("命令将放在 %1，它还不在 PATH 中：重新登录后系统通常会加入它。").arg(layout.commands());
+    else if (wanted)
+        hint = tr("命令将放在 %1。").arg(layout.commandFile(command));
+    m_commandHint->setText(hint);
+    m_commandHint->setVisible(!hint.isEmpty());
 }
 
 void SetBaseInfoPage::setDefaults(const QString &name, const QString &categoryKey)
@@ -87,4 +132,11 @@ void SetBaseInfoPage::setDefaults(const QString &name, const QString &categoryKe
     const int index =
         m_categoryBox->findData(categoryKey.isEmpty() ? QVariant(QString()) : QVariant(categoryKey));
     m_categoryBox->setCurrentIndex(index >= 0 ? index : m_categoryBox->count() - 1);
+}
+
+void SetBaseInfoPage::setCommandDefaults(const QString &command, bool onPath)
+{
+    m_commandEdit->setText(command);
+    m_commandBox->setChecked(onPath && !command.isEmpty());
+    updateCommandState();
 }

@@ -5,10 +5,13 @@
 
 #include <DSuggestButton>
 
+class QCheckBox;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 
-// Third wizard page: the program's name and its launcher category.
+// Third wizard page: the program's name, its launcher category, and whether it also goes on PATH as
+// a command.
 class SetBaseInfoPage : public Page
 {
     Q_OBJECT
@@ -17,6 +20,9 @@ public:
 
     // What the page starts with for a package: its own name and our category key ("" for 其他应用).
     void setDefaults(const QString &name, const QString &categoryKey);
+    // The command the package suggests, and whether it is on PATH unless the user says otherwise:
+    // a program for the terminal is.
+    void setCommandDefaults(const QString &command, bool onPath);
 
 signals:
     void next(BaseInfo info);
@@ -24,5 +30,9 @@ signals:
 private:
     QLineEdit *m_nameEdit;
     QComboBox *m_categoryBox;
+    QCheckBox *m_commandBox;
+    QLineEdit *m_commandEdit;
+    QLabel *m_commandHint;
+    void updateCommandState();
     Dtk::Widget::DSuggestButton *m_nextButton;
 };

@@ -362,7 +362,7 @@ void TestMainWindow::baseInfoFillsFileTypes()
     Wizard wizard(window);
     emit wizard.openFile->next(path);
     emit wizard.openIcon->next(AppIcon());
-    emit wizard.baseInfo->next(BaseInfo{QStringLiteral("Orvexa Demo"), QStringLiteral("Office")});
+    emit wizard.baseInfo->next(BaseInfo{QStringLiteral("Orvexa Demo"), QStringLiteral("Office"), QString()});
 
     QCOMPARE(wizard.stack->currentWidget(), wizard.fileTypes);
     QCOMPARE(wizard.steps->nowStep(), 4);
@@ -434,7 +434,7 @@ void TestMainWindow::failedInstallation()
     emit wizard.openFile->next(QStringLiteral("/p"));
     emit wizard.openIcon->next(AppIcon());
     // Nothing loaded and no name: the installation cannot succeed.
-    emit wizard.baseInfo->next(BaseInfo{QString(), QString()});
+    emit wizard.baseInfo->next(BaseInfo{QString(), QString(), QString()});
     emit wizard.fileTypes->next();
 
     QCOMPARE(wizard.stack->currentWidget(), wizard.install);
@@ -466,7 +466,7 @@ void TestMainWindow::successfulInstallation()
     QVERIFY(loaded.wait(30000));
     emit wizard.openFile->next(package);
     emit wizard.openIcon->next(AppIcon{QPixmap(), iconFile, AppIcon::File});
-    emit wizard.baseInfo->next(BaseInfo{QStringLiteral("Orvexa Demo"), QStringLiteral("Utility")});
+    emit wizard.baseInfo->next(BaseInfo{QStringLiteral("Orvexa Demo"), QStringLiteral("Utility"), QString()});
     emit wizard.fileTypes->next();
 
     QCOMPARE(wizard.stack->currentWidget(), wizard.install);
@@ -508,7 +508,7 @@ void TestMainWindow::replaceIsAskedFirst()
         loaded.wait(30000);
         emit wizard.openFile->next(package);
         emit wizard.openIcon->next(AppIcon{QPixmap(), QStringLiteral("twin"), AppIcon::Theme});
-        emit wizard.baseInfo->next(BaseInfo{QStringLiteral("Twin"), QStringLiteral("Game")});
+        emit wizard.baseInfo->next(BaseInfo{QStringLiteral("Twin"), QStringLiteral("Game"), QString()});
         emit wizard.fileTypes->next();
         if (!QTest::qWaitFor([] { return !AppImage::file->isInstalling(); }, 60000))
             qWarning("the installation did not end");
