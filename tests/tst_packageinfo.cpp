@@ -1,5 +1,6 @@
 // What a package says about itself: its desktop entry read as desktop readers read it, its file
 // types for the page, and how its categories meet the launcher's.
+#include "commandlauncher.h"
 #include "desktopentry.h"
 #include "launchercategories.h"
 #include "mimeinfo.h"
@@ -20,6 +21,8 @@ private slots:
     void listsRoundTrip_data();
     void listsRoundTrip();
     void ownEntry();
+    void suggestedCommand_data();
+    void suggestedCommand();
     void actionCommands_data();
     void actionCommands();
     void chooseEntry_data();
@@ -279,6 +282,29 @@ void TestPackageInfo::entryCategories()
     QByteArray output;
     QCOMPARE(TestSupport::run(QStringLiteral("desktop-file-validate"), {entry}, &output), 0);
     QVERIFY2(output.trimmed().isEmpty(), output.constData());
+}
+
+void TestPackageInfo::suggestedCommand_data()
+{
+    QTest::addColumn<QByteArray>("lines"); // the entry's Name and Exec
+    QTest::addColumn<QString>("command");
+
+    QTest::newRow("the program it runs") << QByteArray("Name=Tally\nExec=tally %F") << "tally";
+    QTest::newRow("named by a path") << QByteArray("Name=Tool\nExec=usr/bin/mytool --x") << "mytool";
+    QTest::newRow("AppRun says nothing: the name")
+        << QByteArray("Name=App Tool\nExec=AppRun %U") << "app-tool";
+    QTest::newRow("quoted with a space: the name") << QByteArray("Name=Tool\nExec=\"my tool\" %f") << "tool";
+    QTest::newRow("neither makes a command") << QByteArray("Name=计算器\nExec=AppRun") << "";
+}
+
+void TestPackageInfo::suggestedCommand()
+{
+    QFETCH(QByteArray, lines);
+    QFETCH(QString, command);
+    const PackageInfo info = PackageInfo::fromEntry(
+        DesktopEntry::File::parse("[Desktop Entry]\nType=Application\n" + lines + '\n'),
+        QStringLiteral("/x.desktop"));
+    QCOMPARE(CommandLauncher::suggestedName(info), command);
 }
 
 QTEST_GUILESS_MAIN(TestPackageInfo)

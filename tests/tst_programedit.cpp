@@ -230,8 +230,8 @@ void TestProgramEdit::changes()
 
     LogCapture log;
     QString error;
-    const bool applied =
-        ProgramEdit::apply(layout, echo(layout), {name, picked.isEmpty() ? icon : picked, category, QString()}, &error);
+    const bool applied = ProgramEdit::apply(
+        layout, echo(layout), {name, picked.isEmpty() ? icon : picked, category, QString(), {}}, &error);
     QVERIFY2(applied, qPrintable(error));
     QVERIFY(error.isEmpty());
 
@@ -316,12 +316,12 @@ void TestProgramEdit::refused()
                     QVERIFY(::seteuid(0) == 0);
             });
             QVERIFY(!asRoot || ::seteuid(nobody) == 0);
-            applied = ProgramEdit::apply(layout, program, {name, icon, category, QString()}, &error);
+            applied = ProgramEdit::apply(layout, program, {name, icon, category, QString(), {}}, &error);
         }
         QVERIFY(QFile::setPermissions(m_entry, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
                                                    QFile::ReadOther));
     } else {
-        applied = ProgramEdit::apply(layout, program, {name, icon, category, QString()}, &error);
+        applied = ProgramEdit::apply(layout, program, {name, icon, category, QString(), {}}, &error);
     }
 
     QVERIFY(!applied);
@@ -356,7 +356,8 @@ void TestProgramEdit::failedWriteTakesEverythingBack()
     LogCapture log;
     QString error;
     QVERIFY(!ProgramEdit::apply(layout, echo(layout),
-                                {QStringLiteral("Echo Pro"), picked, QStringLiteral("Office"), QString()}, &error));
+                                {QStringLiteral("Echo Pro"), picked, QStringLiteral("Office"), QString(), {}},
+                                &error));
     QVERIFY2(error.contains(readOnly), qPrintable(error));
     QVERIFY(log.contains(QStringLiteral("EDIT-ERROR")));
     QCOMPARE(readFile(m_record), recordBefore);
@@ -376,8 +377,8 @@ void TestProgramEdit::killedAtAnyMomentLeavesOldOrNew()
     QElapsedTimer clock;
     clock.start();
     QString error;
-    QVERIFY2(ProgramEdit::apply(layout, echo(layout), {QStringLiteral("Echo 0"), pictures.at(0), QString(), QString()},
-                                &error),
+    QVERIFY2(ProgramEdit::apply(layout, echo(layout),
+                                {QStringLiteral("Echo 0"), pictures.at(0), QString(), QString(), {}}, &error),
              qPrintable(error));
     const qint64 took = qMax<qint64>(clock.nsecsElapsed() / 1000, 1000);
 
@@ -392,7 +393,8 @@ void TestProgramEdit::killedAtAnyMomentLeavesOldOrNew()
         QVERIFY(child >= 0);
         if (child == 0) {
             QString ignored;
-            ::_exit(ProgramEdit::apply(layout, program, {after, pictures.at(run % 2), QString(), QString()}, &ignored)
+            ::_exit(ProgramEdit::apply(layout, program,
+                                       {after, pictures.at(run % 2), QString(), QString(), {}}, &ignored)
                         ? 0
                         : 1);
         }

@@ -2,13 +2,36 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en">
 <context>
+    <name>CommandLauncher</name>
+    <message>
+        <location filename="../../src/base/commandlauncher.cpp" line="130"/>
+        <source>“%1”不能用作命令名称：命令名称只能由字母、数字和 . _ + - 组成，不能以 . 或 - 开头，最长 64 个字符。</source>
+        <translation>“%1” cannot be a command name: a command name has only letters, digits and . _ + -, does not begin with . or -, and has at most 64 characters.</translation>
+    </message>
+    <message>
+        <location filename="../../src/base/commandlauncher.cpp" line="202"/>
+        <source>%1 已存在，它不是 Orvexa 放置的命令。请换一个命令名称。</source>
+        <translation>%1 already exists, and is not a command Orvexa put there. Please choose another command name.</translation>
+    </message>
+    <message>
+        <location filename="../../src/base/commandlauncher.cpp" line="203"/>
+        <source>命令“%1”已属于另一个已安装的程序。请换一个命令名称。</source>
+        <translation>The command “%1” already belongs to another installed program. Please choose another command name.</translation>
+    </message>
+    <message>
+        <location filename="../../src/base/commandlauncher.cpp" line="223"/>
+        <source>无法写入命令 %1：%2</source>
+        <translation>Cannot write the command %1: %2</translation>
+    </message>
+</context>
+<context>
     <name>CommandLine</name>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="50"/>
+        <location filename="../../src/app/commandline.cpp" line="51"/>
         <source>用法：
   orvexa [文件]                      打开向导，可直接载入软件包
   orvexa install 文件 [--name 名称] [--category 类别] [--icon 图标文件或图标名] [--replace]
-                 [--accept-invalid-signature]
+                 [--command 命令名] [--accept-invalid-signature]
   orvexa list [--json]
   orvexa uninstall 名称 [--purge-home]
   orvexa homes [--json]                   列出已卸载程序留下的私有主目录
@@ -17,8 +40,10 @@
   orvexa set 名称 [--name 新名称] [--icon 图标文件或图标名] [--category 类别]
              [--args &quot;参数…&quot;] [--env 名=值]… [--unset-env 名]… [--real-home on|off]
              [--no-sandbox on|off] [--gpu on|off] [--learn-window-class on|off]
+             [--command 命令名]
                                           更改名称、图标、类别，以及程序启动时的参数、
-                                          环境变量、真实主目录、不用沙盒、独立显卡、记下窗口类名
+                                          环境变量、真实主目录、不用沙盒、独立显卡、记下窗口类名；
+                                          --command 把程序放进 ~/.local/bin，空名称则移除
   orvexa update --check [名称] [--json] [--allow-http]   检查是否有新版本
   orvexa update 名称 [--json] [--allow-downgrade] [--allow-http]
                                           下载并安装新版本；旧版本和不加密的 http 地址须明确允许
@@ -28,18 +53,20 @@
         <translation>Usage:
   orvexa [FILE]                      open the wizard, with the package loaded when given
   orvexa install FILE [--name NAME] [--category CATEGORY] [--icon ICON-FILE-OR-NAME] [--replace]
-                 [--accept-invalid-signature]
+                 [--command COMMAND] [--accept-invalid-signature]
   orvexa list [--json]
   orvexa uninstall NAME [--purge-home]
   orvexa homes [--json]                  list the home folders that uninstalled programs left behind
   orvexa purge-home NAME|FOLDER          delete one of them
-  orvexa show NAME [--json]               show the program's install data and settings
+  orvexa show NAME [--json]               show the program&apos;s install data and settings
   orvexa set NAME [--name NEW-NAME] [--icon ICON-FILE-OR-NAME] [--category CATEGORY]
-             [--args "ARGUMENTS…"] [--env NAME=VALUE]… [--unset-env NAME]… [--real-home on|off]
+             [--args &quot;ARGUMENTS…&quot;] [--env NAME=VALUE]… [--unset-env NAME]… [--real-home on|off]
              [--no-sandbox on|off] [--gpu on|off] [--learn-window-class on|off]
+             [--command COMMAND]
                                          change the name, icon, category, and how the program starts:
                                          arguments, environment, the real home, no sandbox, the
-                                         discrete GPU, noting its window class
+                                         discrete GPU, noting its window class; --command puts the
+                                         program in ~/.local/bin, an empty name takes it out
   orvexa update --check [NAME] [--json] [--allow-http]   check for newer versions
   orvexa update NAME [--json] [--allow-downgrade] [--allow-http]
                                          download and install the newer version; an older version
@@ -49,182 +76,197 @@ Any command takes --verbose, which shows the log; nothing after -- is an option.
 Categories: Network Chat Audio AudioVideo Graphics Game Office Translation Development System Other</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="162"/>
+        <location filename="../../src/app/commandline.cpp" line="103"/>
+        <source>可以在终端中用命令 %1 启动它（%2）。</source>
+        <translation>It can be started in a terminal with the command %1 (%2).</translation>
+    </message>
+    <message>
+        <location filename="../../src/app/commandline.cpp" line="106"/>
+        <source>%1 不在 PATH 中。重新登录后系统通常会加入它；否则请在 ~/.profile 中把它加入 PATH。</source>
+        <translation>%1 is not on PATH. The system usually adds it when you log in again; otherwise add it to PATH in ~/.profile.</translation>
+    </message>
+    <message>
+        <location filename="../../src/app/commandline.cpp" line="176"/>
         <source>install 需要一个软件包文件。</source>
         <translation>install needs one package file.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="164"/>
-        <location filename="../../src/app/commandline_settings.cpp" line="171"/>
+        <location filename="../../src/app/commandline.cpp" line="178"/>
+        <location filename="../../src/app/commandline_settings.cpp" line="116"/>
         <source>未知的类别“%1”。</source>
         <translation>Unknown category “%1”.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="167"/>
+        <location filename="../../src/app/commandline.cpp" line="181"/>
         <source>--name 需要一个名称，不能是空白。</source>
         <translation>--name needs a name, not blanks.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="169"/>
+        <location filename="../../src/app/commandline.cpp" line="183"/>
         <source>--icon 需要一个图标文件或图标名，不能是空白。</source>
         <translation>--icon needs an icon file or icon name, not blanks.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="180"/>
+        <location filename="../../src/app/commandline.cpp" line="196"/>
         <source>图标文件 %1 不存在。</source>
         <translation>The icon file %1 does not exist.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="186"/>
+        <location filename="../../src/app/commandline.cpp" line="202"/>
         <source>开发者模式未打开：系统不允许运行未经签名的软件，因此无法安装。请在控制中心-&gt;通用-&gt;开发者模式中打开。</source>
         <translation>Developer mode is off: the system does not run unsigned programs, so nothing can be installed. Turn it on in Control Center -&gt; General -&gt; Developer Mode.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="189"/>
+        <location filename="../../src/app/commandline.cpp" line="205"/>
         <location filename="../../src/app/commandline_updates.cpp" line="133"/>
         <source>无法准备临时工作文件夹。</source>
         <translation>The temporary working folder cannot be prepared.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="241"/>
+        <location filename="../../src/app/commandline.cpp" line="257"/>
         <source>软件包的签名无效（%1）。如果仍要安装，请加上 --accept-invalid-signature。</source>
         <translation>The package&apos;s signature is invalid (%1). To install it all the same, add --accept-invalid-signature.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="246"/>
+        <location filename="../../src/app/commandline.cpp" line="262"/>
         <source>软件包已签名，但无法核对（%1），将按未签名的软件包安装。</source>
         <translation>The package is signed, but the signature cannot be checked (%1); it is installed like an unsigned package.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="266"/>
+        <location filename="../../src/app/commandline.cpp" line="282"/>
         <source>图标文件 %1 不是 PNG 或 SVG 图片。</source>
         <translation>The icon file %1 is no PNG or SVG picture.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="279"/>
+        <location filename="../../src/app/commandline.cpp" line="295"/>
         <source>已经安装了“%1”；要替换它，请加上 --replace。</source>
         <translation>“%1” is installed already; add --replace to replace it.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="293"/>
+        <location filename="../../src/app/commandline.cpp" line="310"/>
         <source>已替换“%1”。</source>
         <translation>Replaced “%1”.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="293"/>
+        <location filename="../../src/app/commandline.cpp" line="310"/>
         <source>已安装“%1”。</source>
         <translation>Installed “%1”.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="301"/>
+        <location filename="../../src/app/commandline.cpp" line="320"/>
         <source>list 不需要其他参数。</source>
         <translation>list takes no further arguments.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="346"/>
+        <location filename="../../src/app/commandline.cpp" line="366"/>
         <source>uninstall 需要一个程序名称。</source>
         <translation>uninstall needs the name of a program.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="352"/>
-        <location filename="../../src/app/commandline_settings.cpp" line="186"/>
-        <location filename="../../src/app/commandline_settings.cpp" line="258"/>
+        <location filename="../../src/app/commandline.cpp" line="372"/>
+        <location filename="../../src/app/commandline_settings.cpp" line="139"/>
+        <location filename="../../src/app/commandline_settings.cpp" line="215"/>
         <location filename="../../src/app/commandline_updates.cpp" line="249"/>
         <source>没有找到已安装的程序“%1”。</source>
         <translation>No installed program named “%1”.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="356"/>
+        <location filename="../../src/app/commandline.cpp" line="376"/>
         <source>无法卸载“%1”：%2</source>
         <translation>“%1” could not be uninstalled: %2</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="358"/>
+        <location filename="../../src/app/commandline.cpp" line="378"/>
         <source>“%1”已从启动器中移除，但以下文件无法删除：%2</source>
         <translation>“%1” is gone from the launcher, but these files could not be removed: %2</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="360"/>
+        <location filename="../../src/app/commandline.cpp" line="380"/>
         <source>已卸载“%1”。</source>
         <translation>Uninstalled “%1”.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_settings.cpp" line="123"/>
+        <location filename="../../src/app/commandline_settings.cpp" line="68"/>
         <source>set 需要一个程序名称。</source>
         <translation>set needs one program name.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_settings.cpp" line="131"/>
+        <location filename="../../src/app/commandline_settings.cpp" line="76"/>
         <source>--%1 只能是 on 或 off。</source>
         <translation>--%1 is either on or off.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_settings.cpp" line="140"/>
+        <location filename="../../src/app/commandline_settings.cpp" line="85"/>
         <source>无法读取 --args 的参数（引号没有配对）：%1</source>
         <translation>Cannot read the arguments of --args (a quote is not closed): %1</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_settings.cpp" line="148"/>
+        <location filename="../../src/app/commandline_settings.cpp" line="93"/>
         <source>--env 需要“名称=值”，名称只能由字母、数字和下划线组成：%1</source>
         <translation>--env needs “NAME=VALUE”, a name of letters, digits and underscores only: %1</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_settings.cpp" line="153"/>
+        <location filename="../../src/app/commandline_settings.cpp" line="98"/>
         <source>--unset-env 需要一个环境变量名称：%1</source>
         <translation>--unset-env needs the name of an environment variable: %1</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_settings.cpp" line="179"/>
+        <location filename="../../src/app/commandline_settings.cpp" line="132"/>
         <source>set 需要至少一个要更改的设置。</source>
         <translation>set needs at least one setting to change.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_settings.cpp" line="190"/>
+        <location filename="../../src/app/commandline_settings.cpp" line="143"/>
         <source>无法更改“%1”：%2</source>
         <translation>Cannot change “%1”: %2</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_settings.cpp" line="192"/>
+        <location filename="../../src/app/commandline_settings.cpp" line="147"/>
+        <source>已移除命令 %1。</source>
+        <translation>Removed the command %1.</translation>
+    </message>
+    <message>
+        <location filename="../../src/app/commandline_settings.cpp" line="149"/>
         <source>已保存“%1”的更改。</source>
         <translation>Saved the changes to “%1”.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_settings.cpp" line="238"/>
+        <location filename="../../src/app/commandline_settings.cpp" line="195"/>
         <source>无法更改“%1”的设置：%2</source>
         <translation>Cannot change the settings of “%1”: %2</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_settings.cpp" line="239"/>
+        <location filename="../../src/app/commandline_settings.cpp" line="196"/>
         <source>已更改“%1”的设置，下次启动时生效。</source>
         <translation>The settings of “%1” are changed; they apply from its next start.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_settings.cpp" line="252"/>
+        <location filename="../../src/app/commandline_settings.cpp" line="209"/>
         <source>show 需要一个程序名称。</source>
         <translation>show needs one program name.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="368"/>
+        <location filename="../../src/app/commandline.cpp" line="388"/>
         <source>homes 不需要其他参数。</source>
         <translation>homes takes no further arguments.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="401"/>
+        <location filename="../../src/app/commandline.cpp" line="421"/>
         <source>purge-home 需要一个主目录的名称或文件夹。</source>
         <translation>purge-home needs the name or the folder of one home folder.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="413"/>
+        <location filename="../../src/app/commandline.cpp" line="433"/>
         <source>没有找到主目录“%1”。</source>
         <translation>No home folder named “%1”.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="416"/>
+        <location filename="../../src/app/commandline.cpp" line="436"/>
         <source>无法删除主目录“%1”：%2</source>
         <translation>The home folder “%1” could not be deleted: %2</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="417"/>
+        <location filename="../../src/app/commandline.cpp" line="437"/>
         <source>已删除主目录“%1”。</source>
         <translation>Deleted the home folder “%1”.</translation>
     </message>
@@ -314,7 +356,7 @@ Categories: Network Chat Audio AudioVideo Graphics Game Office Translation Devel
         <translation>update needs the name of a program; only --check works without one.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="482"/>
+        <location filename="../../src/app/commandline.cpp" line="502"/>
         <source>未知的命令或选项“%1”。</source>
         <translation>Unknown command or option “%1”.</translation>
     </message>
@@ -378,69 +420,129 @@ Categories: Network Chat Audio AudioVideo Graphics Game Office Translation Devel
 <context>
     <name>EditProgramDialog</name>
     <message>
-        <location filename="../../src/wizard/editprogramdialog.cpp" line="55"/>
+        <location filename="../../src/wizard/editprogramdialog.cpp" line="59"/>
         <source>编辑“%1”</source>
         <translation>Edit “%1”</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/editprogramdialog.cpp" line="68"/>
+        <location filename="../../src/wizard/editprogramdialog.cpp" line="72"/>
         <source>图标预览</source>
         <translation>Icon preview</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/editprogramdialog.cpp" line="69"/>
+        <location filename="../../src/wizard/editprogramdialog.cpp" line="73"/>
         <source>选择图标文件…</source>
         <translation>Choose an icon file…</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/editprogramdialog.cpp" line="76"/>
+        <location filename="../../src/wizard/editprogramdialog.cpp" line="80"/>
         <source>或输入图标主题中的图标名称</source>
         <translation>or type the name of an icon of the icon theme</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/editprogramdialog.cpp" line="77"/>
+        <location filename="../../src/wizard/editprogramdialog.cpp" line="81"/>
         <source>图标名称：</source>
         <translation>Icon name:</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/editprogramdialog.cpp" line="119"/>
+        <location filename="../../src/wizard/editprogramdialog.cpp" line="108"/>
+        <source>例如 --scale 1.5，放在要打开的文件之前</source>
+        <translation>e.g. --scale 1.5, given before the files to open</translation>
+    </message>
+    <message>
+        <location filename="../../src/wizard/editprogramdialog.cpp" line="114"/>
+        <source>例如 QT_SCALE_FACTOR=1.5</source>
+        <translation>e.g. QT_SCALE_FACTOR=1.5</translation>
+    </message>
+    <message>
+        <location filename="../../src/wizard/editprogramdialog.cpp" line="115"/>
+        <source>使用真实的主目录，而不是私有主目录</source>
+        <translation>Use the real home folder instead of the private one</translation>
+    </message>
+    <message>
+        <location filename="../../src/wizard/editprogramdialog.cpp" line="118"/>
+        <source>不使用沙盒启动（Electron 程序）</source>
+        <translation>Start without the sandbox (Electron programs)</translation>
+    </message>
+    <message>
+        <location filename="../../src/wizard/editprogramdialog.cpp" line="121"/>
+        <source>优先使用独立显卡</source>
+        <translation>Prefer the discrete graphics card</translation>
+    </message>
+    <message>
+        <location filename="../../src/wizard/editprogramdialog.cpp" line="126"/>
+        <source>空着则不放进 PATH</source>
+        <translation>Leave empty to keep it off PATH</translation>
+    </message>
+    <message>
+        <location filename="../../src/wizard/editprogramdialog.cpp" line="150"/>
         <source>名称：</source>
         <translation>Name:</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/editprogramdialog.cpp" line="120"/>
+        <location filename="../../src/wizard/editprogramdialog.cpp" line="151"/>
         <source>图标：</source>
         <translation>Icon:</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/editprogramdialog.cpp" line="121"/>
+        <location filename="../../src/wizard/editprogramdialog.cpp" line="152"/>
         <source>类别：</source>
         <translation>Category:</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/editprogramdialog.cpp" line="126"/>
+        <location filename="../../src/wizard/editprogramdialog.cpp" line="153"/>
+        <source>启动参数：</source>
+        <translation>Arguments:</translation>
+    </message>
+    <message>
+        <location filename="../../src/wizard/editprogramdialog.cpp" line="154"/>
+        <source>环境变量：</source>
+        <translation>Environment:</translation>
+    </message>
+    <message>
+        <location filename="../../src/wizard/editprogramdialog.cpp" line="158"/>
+        <source>终端命令：</source>
+        <translation>Terminal command:</translation>
+    </message>
+    <message>
+        <location filename="../../src/wizard/editprogramdialog.cpp" line="163"/>
         <source>取消</source>
         <translation>Cancel</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/editprogramdialog.cpp" line="127"/>
+        <location filename="../../src/wizard/editprogramdialog.cpp" line="164"/>
         <source>保存</source>
         <translation>Save</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/editprogramdialog.cpp" line="148"/>
+        <location filename="../../src/wizard/editprogramdialog.cpp" line="191"/>
         <source>选择图标文件</source>
         <translation>Choose an icon file</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/editprogramdialog.cpp" line="148"/>
+        <location filename="../../src/wizard/editprogramdialog.cpp" line="191"/>
         <source>图标文件(*.png *.svg)</source>
         <translation>Icon files (*.png *.svg)</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/editprogramdialog.cpp" line="207"/>
+        <location filename="../../src/wizard/editprogramdialog.cpp" line="250"/>
         <source>当前图标主题中没有名为“%1”的图标。</source>
         <translation>The current icon theme has no icon named “%1”.</translation>
+    </message>
+    <message>
+        <location filename="../../src/wizard/editprogramdialog.cpp" line="290"/>
+        <source>无法读取启动参数：引号没有配对。</source>
+        <translation>Cannot read the arguments: a quote is not closed.</translation>
+    </message>
+    <message>
+        <location filename="../../src/wizard/editprogramdialog.cpp" line="299"/>
+        <source>环境变量要写成“名称=值”，名称只能由字母、数字和下划线组成：%1</source>
+        <translation>Environment variables are written as “NAME=value”, with a name of letters, digits and underscores only: %1</translation>
+    </message>
+    <message>
+        <location filename="../../src/wizard/editprogramdialog.cpp" line="306"/>
+        <source>无法读取环境变量：引号没有配对。</source>
+        <translation>Cannot read the environment variables: a quote is not closed.</translation>
     </message>
 </context>
 <context>
@@ -537,78 +639,78 @@ Categories: Network Chat Audio AudioVideo Graphics Game Office Translation Devel
 <context>
     <name>Installation</name>
     <message>
-        <location filename="../../src/install/installation.cpp" line="52"/>
+        <location filename="../../src/install/installation.cpp" line="62"/>
         <source>已取消安装，没有留下任何文件。</source>
         <translation>Installation cancelled; nothing was left behind.</translation>
     </message>
     <message>
-        <location filename="../../src/install/installation.cpp" line="67"/>
+        <location filename="../../src/install/installation.cpp" line="77"/>
         <source>无法创建文件夹 %1：%2。</source>
         <translation>The folder %1 cannot be created: %2.</translation>
     </message>
     <message>
-        <location filename="../../src/install/installation.cpp" line="95"/>
+        <location filename="../../src/install/installation.cpp" line="105"/>
         <source>“%1”已被卸载。</source>
         <translation>“%1” has been uninstalled.</translation>
     </message>
     <message>
-        <location filename="../../src/install/installation.cpp" line="99"/>
+        <location filename="../../src/install/installation.cpp" line="109"/>
         <source>已经安装了名为“%1”的程序。</source>
         <translation>A program named “%1” is installed already.</translation>
     </message>
     <message>
-        <location filename="../../src/install/installation.cpp" line="259"/>
+        <location filename="../../src/install/installation.cpp" line="288"/>
         <source>无法写入安装记录 %1：%2。</source>
         <translation>The install record %1 cannot be written: %2.</translation>
     </message>
     <message>
-        <location filename="../../src/install/installation.cpp" line="316"/>
+        <location filename="../../src/install/installation.cpp" line="345"/>
         <source>无法将软件包复制到 %1。</source>
         <translation>The package could not be copied to %1.</translation>
     </message>
     <message>
-        <location filename="../../src/install/installation.cpp" line="331"/>
-        <location filename="../../src/install/installation.cpp" line="401"/>
+        <location filename="../../src/install/installation.cpp" line="360"/>
+        <location filename="../../src/install/installation.cpp" line="430"/>
         <source>无法将软件包复制到 %1：%2</source>
         <translation>The package could not be copied to %1: %2</translation>
     </message>
     <message>
-        <location filename="../../src/install/installation.cpp" line="341"/>
+        <location filename="../../src/install/installation.cpp" line="370"/>
         <source>软件名称“%1”不能用作快捷方式的文件名，请换一个名称。</source>
         <translation>The name “%1” cannot be used as the file name of a launcher entry; please choose another name.</translation>
     </message>
     <message>
-        <location filename="../../src/install/installation.cpp" line="352"/>
+        <location filename="../../src/install/installation.cpp" line="381"/>
         <source>无法打开软件包 %1。</source>
         <translation>The package %1 cannot be opened.</translation>
     </message>
     <message>
-        <location filename="../../src/install/installation.cpp" line="357"/>
+        <location filename="../../src/install/installation.cpp" line="386"/>
         <source>软件包的文件名太长，无法为它创建私有主目录，请将软件包改名后再安装。</source>
         <translation>The package&apos;s file name is too long for its private home folder; rename the package and install it again.</translation>
     </message>
     <message>
-        <location filename="../../src/install/installation.cpp" line="367"/>
+        <location filename="../../src/install/installation.cpp" line="396"/>
         <source>无法将软件包复制到 %1：已经安装了同名的软件包。</source>
         <translation>The package could not be copied to %1: a package of the same name is installed already.</translation>
     </message>
     <message>
-        <location filename="../../src/install/installation.cpp" line="395"/>
+        <location filename="../../src/install/installation.cpp" line="424"/>
         <source>无法为软件包 %1 添加执行权限。</source>
         <translation>The package %1 cannot be made executable.</translation>
     </message>
     <message>
-        <location filename="../../src/install/installation.cpp" line="434"/>
+        <location filename="../../src/install/installation.cpp" line="463"/>
         <source>无法保存图标 %1：%2。</source>
         <translation>The icon %1 cannot be saved: %2.</translation>
     </message>
     <message>
-        <location filename="../../src/install/installation.cpp" line="477"/>
+        <location filename="../../src/install/installation.cpp" line="506"/>
         <source>无法创建私有主目录 %1。</source>
         <translation>The private home folder %1 cannot be created.</translation>
     </message>
     <message>
-        <location filename="../../src/install/installation.cpp" line="486"/>
+        <location filename="../../src/install/installation.cpp" line="515"/>
         <source>无法写入快捷方式 %1。</source>
         <translation>The launcher entry %1 cannot be written.</translation>
     </message>
@@ -626,22 +728,22 @@ Categories: Network Chat Audio AudioVideo Graphics Game Office Translation Devel
 <context>
     <name>InstalledPrograms</name>
     <message>
-        <location filename="../../src/base/confineddeletion.cpp" line="98"/>
+        <location filename="../../src/base/confineddeletion.cpp" line="101"/>
         <source>记录中的路径不属于 Orvexa：%1</source>
         <translation>The path in the record does not belong to Orvexa: %1</translation>
     </message>
     <message>
-        <location filename="../../src/base/installedprograms.cpp" line="125"/>
+        <location filename="../../src/base/installedprograms.cpp" line="126"/>
         <source>无法读取安装记录 %1。</source>
         <translation>Cannot read the install record %1.</translation>
     </message>
     <message>
-        <location filename="../../src/base/installedprograms.cpp" line="127"/>
+        <location filename="../../src/base/installedprograms.cpp" line="128"/>
         <source>这个程序没有安装记录（它是由旧版本安装的）。重新安装后即可更改。</source>
         <translation>This program has no install record (an older version installed it). Install it again to change this.</translation>
     </message>
     <message>
-        <location filename="../../src/base/installedprograms.cpp" line="137"/>
+        <location filename="../../src/base/installedprograms.cpp" line="138"/>
         <source>无法写入安装记录 %1：%2。</source>
         <translation>The install record %1 cannot be written: %2.</translation>
     </message>
@@ -664,14 +766,14 @@ Categories: Network Chat Audio AudioVideo Graphics Game Office Translation Devel
         <translation>Also delete its private home folder</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="519"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="521"/>
         <location filename="../../src/wizard/programquestions.cpp" line="22"/>
         <location filename="../../src/wizard/programquestions.cpp" line="36"/>
         <source>取消</source>
         <translation>Cancel</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="301"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="303"/>
         <location filename="../../src/wizard/programquestions.cpp" line="23"/>
         <source>卸载</source>
         <translation>Uninstall</translation>
@@ -687,7 +789,7 @@ Categories: Network Chat Audio AudioVideo Graphics Game Office Translation Devel
         <translation>The %1 of data in it (settings, caches, downloaded files) will be deleted for good.</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="379"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="381"/>
         <location filename="../../src/wizard/programquestions.cpp" line="37"/>
         <source>删除</source>
         <translation>Delete</translation>
@@ -719,78 +821,78 @@ Categories: Network Chat Audio AudioVideo Graphics Game Office Translation Devel
         <translation>Installed programs</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="288"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="290"/>
         <source>更新</source>
         <translation>Update</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="118"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="120"/>
         <source>检查更新</source>
         <translation>Check for updates</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="125"/>
         <location filename="../../src/wizard/installedprogramsdialog.cpp" line="127"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="129"/>
         <source>已卸载程序留下的主目录</source>
         <translation>Home folders left by uninstalled programs</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="130"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="132"/>
         <source>卸载程序时保留的私有主目录会列在这里。现在没有这样的主目录。</source>
         <translation>Home folders kept when programs are uninstalled are listed here. There are none now.</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="301"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="303"/>
         <source>卸载%1</source>
         <translation>Uninstall %1</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="298"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="300"/>
         <source>打开主目录</source>
         <translation>Open home folder</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="298"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="300"/>
         <source>打开%1的主目录</source>
         <translation>Open the home folder of %1</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="288"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="290"/>
         <source>更新%1</source>
         <translation>Update %1</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="379"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="381"/>
         <source>删除主目录%1</source>
         <translation>Delete the home folder %1</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="396"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="398"/>
         <source>已删除主目录“%1”。</source>
         <translation>Deleted the home folder “%1”.</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="397"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="399"/>
         <source>无法删除主目录“%1”：%2</source>
         <translation>The home folder “%1” could not be deleted: %2</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="416"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="418"/>
         <source>无法卸载“%1”：%2</source>
         <translation>“%1” could not be uninstalled: %2</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="419"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="421"/>
         <source>“%1”已卸载，但以下文件无法删除：%2</source>
         <translation>“%1” is uninstalled, but these files could not be removed: %2</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="421"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="423"/>
         <source>已卸载“%1”。</source>
         <translation>Uninstalled “%1”.</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="251"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="253"/>
         <source>有更新</source>
         <translation>Update available</translation>
     </message>
@@ -802,72 +904,72 @@ Categories: Network Chat Audio AudioVideo Graphics Game Office Translation Devel
 To install a program, open its AppImage package in Orvexa&apos;s main window, or open it with Orvexa in the file manager.</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="196"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="198"/>
         <source>%1 · 软件包 %2 · 主目录 %3</source>
         <translation>%1 · package %2 · home %3</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="256"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="258"/>
         <source>已是最新</source>
         <translation>Up to date</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="259"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="261"/>
         <source>没有更新信息</source>
         <translation>No update information</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="259"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="261"/>
         <source>不支持</source>
         <translation>Unsupported</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="260"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="262"/>
         <source>不支持的更新信息：%1</source>
         <translation>Unsupported update information: %1</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="263"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="265"/>
         <source>检查失败</source>
         <translation>Check failed</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="274"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="276"/>
         <source>%1：%2</source>
         <translation>%1: %2</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="295"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="297"/>
         <source>编辑</source>
         <translation>Edit</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="295"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="297"/>
         <source>编辑%1</source>
         <translation>Edit %1</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="370"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="372"/>
         <source>%1 · 最后使用于 %2</source>
         <translation>%1 · last used %2</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="444"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="446"/>
         <source>已保存“%1”的更改。</source>
         <translation>Saved the changes to “%1”.</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="469"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="471"/>
         <source>正在检查更新……</source>
         <translation>Checking for updates…</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="495"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="497"/>
         <source>所有程序都已是最新版本，或无法更新。</source>
         <translation>Every program is up to date or cannot be updated.</translation>
     </message>
     <message numerus="yes">
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="496"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="498"/>
         <source>%n 个程序有更新。</source>
         <translation>
             <numerusform>%n program has an update.</numerusform>
@@ -875,42 +977,47 @@ To install a program, open its AppImage package in Orvexa&apos;s main window, or
         </translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="517"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="519"/>
         <source>更新“%1”</source>
         <translation>Updating “%1”</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="518"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="520"/>
         <source>正在检查新版本……</source>
         <translation>Looking for the new version…</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="528"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="530"/>
         <source>正在取消……</source>
         <translation>Cancelling…</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="548"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="551"/>
         <source>已下载 %1 / %2</source>
         <translation>Downloaded %1 of %2</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="554"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="557"/>
         <source>正在下载新版本……</source>
         <translation>Downloading the new version…</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="556"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="559"/>
         <source>正在安装新版本……</source>
         <translation>Installing the new version…</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="568"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="577"/>
+        <source>新版本的变化：%1</source>
+        <translation>What is new: %1</translation>
+    </message>
+    <message>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="581"/>
         <source>没有更新“%1”，已安装的版本保持原样。%2</source>
         <translation>“%1” was not updated; the installed version stays as it was. %2</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="571"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="584"/>
         <source>无法更新“%1”。%2</source>
         <translation>“%1” could not be updated. %2</translation>
     </message>
@@ -984,92 +1091,92 @@ To install a program, open its AppImage package in Orvexa&apos;s main window, or
 <context>
     <name>MainWindow</name>
     <message>
-        <location filename="../../src/wizard/mainwindow.cpp" line="82"/>
+        <location filename="../../src/wizard/mainwindow.cpp" line="83"/>
         <source>已经安装了“%1”</source>
         <translation>“%1” is installed already</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/mainwindow.cpp" line="83"/>
+        <location filename="../../src/wizard/mainwindow.cpp" line="84"/>
         <source>要用这个软件包替换已安装的版本吗？它的私有主目录和快捷方式会保留。</source>
         <translation>Replace the installed version with this package? Its private home folder and launcher entry stay.</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/mainwindow.cpp" line="84"/>
+        <location filename="../../src/wizard/mainwindow.cpp" line="85"/>
         <source>取消</source>
         <translation>Cancel</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/mainwindow.cpp" line="85"/>
+        <location filename="../../src/wizard/mainwindow.cpp" line="86"/>
         <source>替换</source>
         <translation>Replace</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/mainwindow.cpp" line="183"/>
+        <location filename="../../src/wizard/mainwindow.cpp" line="185"/>
         <source>新的文件类型</source>
         <translation>new file type</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/mainwindow.cpp" line="183"/>
+        <location filename="../../src/wizard/mainwindow.cpp" line="185"/>
         <source>仅用它打开</source>
         <translation>opened by it only</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/mainwindow.cpp" line="187"/>
+        <location filename="../../src/wizard/mainwindow.cpp" line="189"/>
         <source>该软件包没有注册文件类型。</source>
         <translation>The package registers no file types.</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/mainwindow.cpp" line="217"/>
+        <location filename="../../src/wizard/mainwindow.cpp" line="220"/>
         <source>安装失败</source>
         <translation>Installation failed</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/mainwindow.cpp" line="235"/>
+        <location filename="../../src/wizard/mainwindow.cpp" line="238"/>
         <source>主菜单</source>
         <translation>Main menu</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/mainwindow.cpp" line="236"/>
+        <location filename="../../src/wizard/mainwindow.cpp" line="239"/>
         <source>最小化</source>
         <translation>Minimize</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/mainwindow.cpp" line="237"/>
+        <location filename="../../src/wizard/mainwindow.cpp" line="240"/>
         <source>最大化</source>
         <translation>Maximize</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/mainwindow.cpp" line="238"/>
+        <location filename="../../src/wizard/mainwindow.cpp" line="241"/>
         <source>关闭窗口</source>
         <translation>Close window</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/mainwindow.cpp" line="239"/>
+        <location filename="../../src/wizard/mainwindow.cpp" line="242"/>
         <source>退出全屏</source>
         <translation>Leave full screen</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/mainwindow.cpp" line="255"/>
+        <location filename="../../src/wizard/mainwindow.cpp" line="258"/>
         <source>打开文件夹</source>
         <translation>Open folder</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/mainwindow.cpp" line="256"/>
+        <location filename="../../src/wizard/mainwindow.cpp" line="259"/>
         <source>已安装的程序</source>
         <translation>Installed programs</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/mainwindow.cpp" line="266"/>
+        <location filename="../../src/wizard/mainwindow.cpp" line="269"/>
         <source>程序文件夹</source>
         <translation>Programs folder</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/mainwindow.cpp" line="267"/>
+        <location filename="../../src/wizard/mainwindow.cpp" line="270"/>
         <source>主目录文件夹</source>
         <translation>Home folders</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/mainwindow.cpp" line="268"/>
+        <location filename="../../src/wizard/mainwindow.cpp" line="271"/>
         <source>快捷方式文件夹</source>
         <translation>Launcher entries folder</translation>
     </message>
@@ -1318,47 +1425,47 @@ The package may have been changed after it was signed, and installing it may not
         <translation>The file %1 does not exist.</translation>
     </message>
     <message>
-        <location filename="../../src/engine/packageload.cpp" line="407"/>
+        <location filename="../../src/engine/packageload.cpp" line="408"/>
         <source>软件包的根目录中没有它的启动项（.desktop 文件）</source>
         <translation>the package has no launcher entry (.desktop file) at its root</translation>
     </message>
     <message>
-        <location filename="../../src/engine/packageload.cpp" line="409"/>
+        <location filename="../../src/engine/packageload.cpp" line="410"/>
         <source>无法读取它的启动项文件</source>
         <translation>its launcher entry file cannot be read</translation>
     </message>
     <message>
-        <location filename="../../src/engine/packageload.cpp" line="411"/>
+        <location filename="../../src/engine/packageload.cpp" line="412"/>
         <source>启动项中没有 [Desktop Entry] 组</source>
         <translation>the entry has no [Desktop Entry] group</translation>
     </message>
     <message>
-        <location filename="../../src/engine/packageload.cpp" line="413"/>
+        <location filename="../../src/engine/packageload.cpp" line="414"/>
         <source>启动项中没有 Exec（启动命令）</source>
         <translation>the entry has no Exec (start command)</translation>
     </message>
     <message>
-        <location filename="../../src/engine/packageload.cpp" line="415"/>
+        <location filename="../../src/engine/packageload.cpp" line="416"/>
         <source>启动项中没有 Name（名称）</source>
         <translation>the entry has no Name</translation>
     </message>
     <message>
-        <location filename="../../src/engine/packageload.cpp" line="425"/>
+        <location filename="../../src/engine/packageload.cpp" line="426"/>
         <source>软件包自带的启动项有误：%1。安装时将使用本程序生成的启动项。</source>
         <translation>The package&apos;s own launcher entry is faulty: %1. Installing uses an entry made by Orvexa instead.</translation>
     </message>
     <message>
-        <location filename="../../src/engine/packageload.cpp" line="428"/>
+        <location filename="../../src/engine/packageload.cpp" line="429"/>
         <source>该软件包声明它不希望被集成到启动器中，安装后它可能不会按预期显示。</source>
         <translation>The package asks not to be integrated into the launcher; once installed it may not show up as expected.</translation>
     </message>
     <message>
-        <location filename="../../src/engine/packageload.cpp" line="432"/>
+        <location filename="../../src/engine/packageload.cpp" line="433"/>
         <source>该软件包是为 %1 处理器构建的，本机是 %2，安装后可能无法运行。</source>
         <translation>The package was built for %1 processors and this computer is %2; it may not run once installed.</translation>
     </message>
     <message>
-        <location filename="../../src/engine/packageload.cpp" line="433"/>
+        <location filename="../../src/engine/packageload.cpp" line="434"/>
         <source>其他</source>
         <translation>another</translation>
     </message>
@@ -1416,82 +1523,87 @@ The package may have been changed after it was signed, and installing it may not
 <context>
     <name>ProgramEdit</name>
     <message>
-        <location filename="../../src/install/programedit.cpp" line="134"/>
+        <location filename="../../src/install/programedit.cpp" line="149"/>
         <source>软件名称不能为空。</source>
         <translation>The name cannot be empty.</translation>
     </message>
     <message>
-        <location filename="../../src/install/programedit.cpp" line="141"/>
+        <location filename="../../src/install/programedit.cpp" line="156"/>
         <source>没有名为“%1”的软件类别。</source>
         <translation>There is no category named “%1”.</translation>
     </message>
     <message>
-        <location filename="../../src/install/programedit.cpp" line="147"/>
+        <location filename="../../src/install/programedit.cpp" line="163"/>
+        <source>“%1”不是环境变量的名称：名称只能由字母、数字和下划线组成。</source>
+        <translation>“%1” is not the name of an environment variable: a name has only letters, digits and underscores.</translation>
+    </message>
+    <message>
+        <location filename="../../src/install/programedit.cpp" line="175"/>
         <source>请选择一个图标文件，或输入图标主题中的图标名称。</source>
         <translation>Choose an icon file, or type the name of an icon of the icon theme.</translation>
     </message>
     <message>
-        <location filename="../../src/install/programedit.cpp" line="153"/>
+        <location filename="../../src/install/programedit.cpp" line="181"/>
         <source>无法读取图标文件 %1。</source>
         <translation>Cannot read the icon file %1.</translation>
     </message>
     <message>
-        <location filename="../../src/install/programedit.cpp" line="158"/>
+        <location filename="../../src/install/programedit.cpp" line="186"/>
         <source>图标文件 %1 不是 PNG 或 SVG 图片。</source>
         <translation>The icon file %1 is no PNG or SVG picture.</translation>
     </message>
     <message>
-        <location filename="../../src/install/programedit.cpp" line="170"/>
+        <location filename="../../src/install/programedit.cpp" line="198"/>
         <source>“%1”已被卸载。</source>
         <translation>“%1” has been uninstalled.</translation>
     </message>
     <message>
-        <location filename="../../src/install/programedit.cpp" line="177"/>
+        <location filename="../../src/install/programedit.cpp" line="205"/>
         <source>无法读取快捷方式 %1：%2。</source>
         <translation>Cannot read the launcher entry %1: %2.</translation>
     </message>
     <message>
-        <location filename="../../src/install/programedit.cpp" line="182"/>
+        <location filename="../../src/install/programedit.cpp" line="210"/>
         <source>快捷方式 %1 太大，无法编辑。</source>
         <translation>The launcher entry %1 is too large to edit.</translation>
     </message>
     <message>
-        <location filename="../../src/install/programedit.cpp" line="188"/>
+        <location filename="../../src/install/programedit.cpp" line="216"/>
         <source>快捷方式 %1 已不再启动“%2”，请重新打开程序列表。</source>
         <translation>The launcher entry %1 no longer starts “%2”; please open the list of programs again.</translation>
     </message>
     <message>
-        <location filename="../../src/install/programedit.cpp" line="197"/>
+        <location filename="../../src/install/programedit.cpp" line="225"/>
         <source>“%1”没有安装记录（它是由旧版本安装的），因此无法编辑。重新安装后即可编辑。</source>
         <translation>“%1” has no install record (an older version installed it), so it cannot be edited. Once it is installed again it can be.</translation>
     </message>
     <message>
-        <location filename="../../src/install/programedit.cpp" line="202"/>
+        <location filename="../../src/install/programedit.cpp" line="230"/>
         <source>无法读取安装记录 %1。</source>
         <translation>Cannot read the install record %1.</translation>
     </message>
     <message>
-        <location filename="../../src/install/programedit.cpp" line="216"/>
+        <location filename="../../src/install/programedit.cpp" line="244"/>
         <source>软件名称“%1”不能用作快捷方式的文件名，请换一个名称。</source>
         <translation>The name “%1” cannot be used as the file name of a launcher entry; please choose another name.</translation>
     </message>
     <message>
-        <location filename="../../src/install/programedit.cpp" line="223"/>
+        <location filename="../../src/install/programedit.cpp" line="251"/>
         <source>已经有名为“%1”的程序，请换一个名称。</source>
         <translation>There is a program named “%1” already; please choose another name.</translation>
     </message>
     <message>
-        <location filename="../../src/install/programedit.cpp" line="253"/>
+        <location filename="../../src/install/programedit.cpp" line="281"/>
         <source>无法保存图标 %1：%2。</source>
         <translation>The icon %1 cannot be saved: %2.</translation>
     </message>
     <message>
-        <location filename="../../src/install/programedit.cpp" line="299"/>
+        <location filename="../../src/install/programedit.cpp" line="344"/>
         <source>无法写入安装记录 %1：%2。</source>
         <translation>The install record %1 cannot be written: %2.</translation>
     </message>
     <message>
-        <location filename="../../src/install/programedit.cpp" line="313"/>
+        <location filename="../../src/install/programedit.cpp" line="358"/>
         <source>无法写入快捷方式 %1：%2。</source>
         <translation>The launcher entry %1 cannot be written: %2.</translation>
     </message>
@@ -1580,94 +1692,119 @@ The package may have been changed after it was signed, and installing it may not
 <context>
     <name>SetBaseInfoPage</name>
     <message>
-        <location filename="../../src/wizard/setbaseinfopage.cpp" line="13"/>
+        <location filename="../../src/wizard/setbaseinfopage.cpp" line="17"/>
         <source>设置基本信息</source>
         <translation>Basic information</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/setbaseinfopage.cpp" line="13"/>
+        <location filename="../../src/wizard/setbaseinfopage.cpp" line="17"/>
         <source>请输入程序的名称并选择其所属类别。</source>
         <translation>Enter the program&apos;s name and choose its category.</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/setbaseinfopage.cpp" line="19"/>
+        <location filename="../../src/wizard/setbaseinfopage.cpp" line="23"/>
         <source>软件名称：</source>
         <translation>Name:</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/setbaseinfopage.cpp" line="20"/>
+        <location filename="../../src/wizard/setbaseinfopage.cpp" line="24"/>
         <source>软件类别：</source>
         <translation>Category:</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/setbaseinfopage.cpp" line="21"/>
+        <location filename="../../src/wizard/setbaseinfopage.cpp" line="25"/>
         <source>下一步</source>
         <translation>Next</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/editprogramdialog.cpp" line="31"/>
-        <location filename="../../src/wizard/setbaseinfopage.cpp" line="56"/>
+        <location filename="../../src/wizard/setbaseinfopage.cpp" line="46"/>
+        <source>也作为终端命令使用，命令名称：</source>
+        <translation>Also use it as a terminal command, named:</translation>
+    </message>
+    <message>
+        <location filename="../../src/wizard/setbaseinfopage.cpp" line="50"/>
+        <source>命令名称</source>
+        <translation>Command name</translation>
+    </message>
+    <message>
+        <location filename="../../src/wizard/setbaseinfopage.cpp" line="119"/>
+        <source>请输入命令名称。</source>
+        <translation>Please enter a command name.</translation>
+    </message>
+    <message>
+        <location filename="../../src/wizard/setbaseinfopage.cpp" line="121"/>
+        <source>命令将放在 %1，它还不在 PATH 中：重新登录后系统通常会加入它。</source>
+        <translation>The command goes into %1, which is not on PATH yet: the system usually adds it when you log in again.</translation>
+    </message>
+    <message>
+        <location filename="../../src/wizard/setbaseinfopage.cpp" line="123"/>
+        <source>命令将放在 %1。</source>
+        <translation>The command goes to %1.</translation>
+    </message>
+    <message>
+        <location filename="../../src/wizard/editprogramdialog.cpp" line="35"/>
+        <location filename="../../src/wizard/setbaseinfopage.cpp" line="78"/>
         <source>网络应用</source>
         <translation>Internet</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/editprogramdialog.cpp" line="32"/>
-        <location filename="../../src/wizard/setbaseinfopage.cpp" line="57"/>
+        <location filename="../../src/wizard/editprogramdialog.cpp" line="36"/>
+        <location filename="../../src/wizard/setbaseinfopage.cpp" line="79"/>
         <source>社交沟通</source>
         <translation>Chat</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/editprogramdialog.cpp" line="33"/>
-        <location filename="../../src/wizard/setbaseinfopage.cpp" line="58"/>
+        <location filename="../../src/wizard/editprogramdialog.cpp" line="37"/>
+        <location filename="../../src/wizard/setbaseinfopage.cpp" line="80"/>
         <source>音乐欣赏</source>
         <translation>Music</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/editprogramdialog.cpp" line="34"/>
-        <location filename="../../src/wizard/setbaseinfopage.cpp" line="59"/>
+        <location filename="../../src/wizard/editprogramdialog.cpp" line="38"/>
+        <location filename="../../src/wizard/setbaseinfopage.cpp" line="81"/>
         <source>视频播放</source>
         <translation>Video</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/editprogramdialog.cpp" line="35"/>
-        <location filename="../../src/wizard/setbaseinfopage.cpp" line="60"/>
+        <location filename="../../src/wizard/editprogramdialog.cpp" line="39"/>
+        <location filename="../../src/wizard/setbaseinfopage.cpp" line="82"/>
         <source>图形图像</source>
         <translation>Graphics</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/editprogramdialog.cpp" line="36"/>
-        <location filename="../../src/wizard/setbaseinfopage.cpp" line="61"/>
+        <location filename="../../src/wizard/editprogramdialog.cpp" line="40"/>
+        <location filename="../../src/wizard/setbaseinfopage.cpp" line="83"/>
         <source>游戏娱乐</source>
         <translation>Games</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/editprogramdialog.cpp" line="37"/>
-        <location filename="../../src/wizard/setbaseinfopage.cpp" line="62"/>
+        <location filename="../../src/wizard/editprogramdialog.cpp" line="41"/>
+        <location filename="../../src/wizard/setbaseinfopage.cpp" line="84"/>
         <source>办公学习</source>
         <translation>Office</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/editprogramdialog.cpp" line="38"/>
-        <location filename="../../src/wizard/setbaseinfopage.cpp" line="63"/>
+        <location filename="../../src/wizard/editprogramdialog.cpp" line="42"/>
+        <location filename="../../src/wizard/setbaseinfopage.cpp" line="85"/>
         <source>阅读翻译</source>
         <translation>Reading and translation</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/editprogramdialog.cpp" line="39"/>
-        <location filename="../../src/wizard/setbaseinfopage.cpp" line="64"/>
+        <location filename="../../src/wizard/editprogramdialog.cpp" line="43"/>
+        <location filename="../../src/wizard/setbaseinfopage.cpp" line="86"/>
         <source>编程开发</source>
         <translation>Development</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/editprogramdialog.cpp" line="40"/>
-        <location filename="../../src/wizard/setbaseinfopage.cpp" line="65"/>
+        <location filename="../../src/wizard/editprogramdialog.cpp" line="44"/>
+        <location filename="../../src/wizard/setbaseinfopage.cpp" line="87"/>
         <source>系统管理</source>
         <translation>System</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/editprogramdialog.cpp" line="41"/>
-        <location filename="../../src/wizard/setbaseinfopage.cpp" line="66"/>
-        <location filename="../../src/wizard/setbaseinfopage.cpp" line="70"/>
+        <location filename="../../src/wizard/editprogramdialog.cpp" line="45"/>
+        <location filename="../../src/wizard/setbaseinfopage.cpp" line="88"/>
+        <location filename="../../src/wizard/setbaseinfopage.cpp" line="92"/>
         <source>其他应用</source>
         <translation>Other</translation>
     </message>
@@ -1761,7 +1898,7 @@ The package may have been changed after it was signed, and installing it may not
 <context>
     <name>Transaction</name>
     <message>
-        <location filename="../../src/base/transaction.cpp" line="149"/>
+        <location filename="../../src/base/transaction.cpp" line="154"/>
         <source>无法写入 %1：%2。</source>
         <translation>%1 cannot be written: %2.</translation>
     </message>
@@ -1769,13 +1906,13 @@ The package may have been changed after it was signed, and installing it may not
 <context>
     <name>Uninstallation</name>
     <message>
-        <location filename="../../src/install/uninstallation.cpp" line="73"/>
-        <location filename="../../src/install/uninstallation.cpp" line="103"/>
+        <location filename="../../src/install/uninstallation.cpp" line="77"/>
+        <location filename="../../src/install/uninstallation.cpp" line="107"/>
         <source>无法删除其中的全部文件</source>
         <translation>not everything in it could be removed</translation>
     </message>
     <message>
-        <location filename="../../src/install/uninstallation.cpp" line="92"/>
+        <location filename="../../src/install/uninstallation.cpp" line="96"/>
         <source>“%1”仍在使用这个主目录：%2</source>
         <translation>“%1” still uses this home folder: %2</translation>
     </message>

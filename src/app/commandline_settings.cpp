@@ -8,6 +8,7 @@
 #include "installedentry.h"
 #include "installedprograms.h"
 #include "programedit.h"
+#include "shellwords.h"
 
 #include <QCommandLineParser>
 #include <QFile>
@@ -41,65 +42,6 @@ QJsonObject settingsJson(const LaunchSettings &settings)
                        {QStringLiteral("learnWindowClass"), settings.learnWindowClass}};
 }
 
-// Quoted as a shell would read it back, so that what `show` prints can be given to `set --args`.
-QString shellWords(const QStringList &words)
-{
-    QStringList quoted;
-    for (const QString &word : words) {
-        static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_./=:,+@%-]+$"));
-        quoted << (plain.match(word).hasMatch()
-                       ? word
-                       : QLatin1Char('\'') +
-                             QString(word).replace(QLatin1String("'"), QLatin1String("'\\''")) +
-                             QLatin1Char('\''));
-    }
-    return quoted.join(QLatin1Char(' '));
-}
-
-// Words as a shell reads them: quoted with '' or "", or a backslash before one character.
-// *ok is false for a quote left open or a backslash at the end.
-QStringList shellSplit(const QString &text, bool *ok)
-{
-    QStringList words;
-    QString word;
-    bool inWord = false;
-    QChar quote;
-    for (int i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (!quote.isNull()) {
-            if (c == quote)
-                quote = QChar();
-            else if (c == QLatin1Char('\\') && quote == QLatin1Char('"') && i + 1 < text.size() &&
-                     QStringLiteral("\"\\$`").contains(text.at(i + 1)))
-                word += text.at(++i);
-            else
-                word += c;
-        } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-            quote = c;
-            inWord = true;
-        } else if (c == QLatin1Char('\\')) {
-            if (i + 1 >= text.size()) {
-                *ok = false;
-                return {};
-            }
-            word += text.at(++i);
-            inWord = true;
-        } else if (c.isSpace()) {
-            if (inWord)
-                words << word;
-            word.clear();
-            inWord = false;
-        } else {
-            word += c;
-            inWord = true;
-        }
-    }
-    *ok = quote.isNull();
-    if (inWord)
-        words << word;
-    return *ok ? words : QStringList();
-}
-
 } // namespace
 
 int set(const QStringList &arguments)
@@ -118,7 +60,8 @@ int set(const QStringList &arguments)
     const QCommandLineOption icon(QStringLiteral("icon"), QString(), QStringLiteral("file|name"));
     const QCommandLineOption category(QStringLiteral("category"), QString(), QStringLiteral("key"));
     const QCommandLineOption command(QStringLiteral("command"), QString(), QStringLiteral("command"));
-    parser.addOptions({args, env, unsetEnv, realHome, noSandbox, gpu, learnClass, newName, icon, category, command});
+    parser.addOptions(
+        {args, env, unsetEnv, realHome, noSandbox, gpu, learnClass, newName, icon, category, command});
     if (!parser.parse(arguments))
         return usageError(parser.errorText());
     if (parser.positionalArguments().size() != 1)
@@ -137,7 +80,7 @@ int set(const QStringList &arguments)
     if (parser.isSet(args)) {
         // Read as a shell reads words; an empty text takes the arguments away again.
         bool split = false;
-        extraArguments = shellSplit(parser.value(args), &split);
+        extraArguments = ShellWords::split(parser.value(args), &split);
         if (!split)
             return usageError(tr("无法读取 --args 的参数（引号没有配对）：%1").arg(parser.value(args)));
     }
@@ -181,8 +124,8 @@ int set(const QStringList &arguments)
         if (!look.command.isEmpty() && !CommandLauncher::isValidName(look.command))
             return usageError(CommandLauncher::nameRule(look.command));
     }
-    const bool changesLook = !look.name.isNull() || !look.icon.isNull() || !look.categoryKey.isNull() ||
-                             !look.command.isNull();
+    const bool changesLook =
+        !look.name.isNull() || !look.icon.isNull() || !look.categoryKey.isNull() || !look.command.isNull();
     const bool changesStart =
         !switches.isEmpty() || parser.isSet(args) || !setVariables.isEmpty() || parser.isSet(unsetEnv);
     if (!changesLook && !changesStart)
@@ -313,8 +256,8 @@ int show(const QStringList &arguments)
     row(QStringLiteral("update-information"), record.updateInformation);
     row(QStringLiteral("window-class"), record.windowClass);
     row(QStringLiteral("log"), QFileInfo::exists(log) ? log : QString());
-    row(QStringLiteral("args"), shellWords(settings.arguments));
-    row(QStringLiteral("env"), shellWords(environment));
+    row(QStringLiteral("args"), ShellWords::join(settings.arguments));
+    row(QStringLiteral("env"), ShellWords::join(environment));
     row(QStringLiteral("real-home"), onOff(settings.realHome));
     row(QStringLiteral("no-sandbox"), onOff(settings.noSandbox));
     row(QStringLiteral("gpu"), onOff(settings.preferNonDefaultGpu));

@@ -76,7 +76,7 @@ bool ProgramEdit::run()
     if (!checkChange())
         return false;
     if (m_change.name.isNull() && m_change.icon.isNull() && m_change.categoryKey.isNull() &&
-        m_change.command.isNull())
+        m_change.command.isNull() && !m_change.settings)
         return true;
     // Not while an install, update or uninstall changes the same files.
     DataHomeLock lock(m_layout);
@@ -111,6 +111,8 @@ bool ProgramEdit::run()
             record.icon.clear();
     }
     record.command = command;
+    if (m_change.settings)
+        record.settings = *m_change.settings;
     if (!writeRecord(record, transaction))
         return false;
     // A command renamed or taken off PATH: the old launcher goes, while it still starts this program.
@@ -152,6 +154,15 @@ bool ProgramEdit::checkChange()
     if (!key.isNull() && !key.isEmpty() && LauncherCategories::keyFor({key}) != key) {
         qDebug() << "EDIT-ERROR:未知类别" << key;
         return fail(tr("没有名为“%1”的软件类别。").arg(key));
+    }
+    if (m_change.settings) {
+        for (auto it = m_change.settings->environment.cbegin(); it != m_change.settings->environment.cend();
+             ++it) {
+            if (!LaunchSettings::isVariableName(it.key())) {
+                qDebug() << "EDIT-ERROR:环境变量名称" << it.key();
+                return fail(tr("“%1”不是环境变量的名称：名称只能由字母、数字和下划线组成。").arg(it.key()));
+            }
+        }
     }
     if (!m_change.command.isEmpty() && !CommandLauncher::isValidName(m_change.command)) {
         qDebug() << "EDIT-ERROR:命令名称" << m_change.command;
@@ -310,6 +321,11 @@ QByteArray ProgramEdit::editedEntry(const QString &iconValue) const
             value = QStringLiteral("");
         text = InstalledEntry::withMainKey(text, QStringLiteral("Categories"), value);
     }
+    // The one setting the desktop reads from the entry itself.
+    if (m_change.settings && m_change.settings->preferNonDefaultGpu != m_record.settings.preferNonDefaultGpu)
+        text = InstalledEntry::withMainKey(text, QStringLiteral("PrefersNonDefaultGPU"),
+                                           m_change.settings->preferNonDefaultGpu ? QStringLiteral("true")
+                                                                                  : QString());
     return text;
 }
 

@@ -8,10 +8,12 @@
 #include <QCoreApplication>
 #include <QString>
 
+#include <optional>
+
 class Transaction;
 
-// Changing an installed program's name, icon, category or command after its install, as one transaction
-// under the data-home lock: an icon file is copied first, then the record is written with its old
+// Changing an installed program's name, icon, category, command or settings after its install, as one
+// transaction under the data-home lock: an icon file is copied first, then the record is written with its old
 // text kept aside, and writing the entry in its place makes the change visible. The entry keeps its
 // file name, so that the launcher's and the dock's pins stay; the icon copy the program no longer
 // uses goes once the entry names the new one.
@@ -26,6 +28,7 @@ public:
         QString icon;        // a theme icon name, or the path of a PNG or SVG file to copy
         QString categoryKey; // one of LauncherCategories' keys; "" (not null) for 其他应用
         QString command;     // the command on PATH; "" (not null) takes it off PATH
+        std::optional<LaunchSettings> settings; // how the launcher script starts it
     };
 
     // False, with *error in the user's language, when nothing was changed.

@@ -1,13 +1,17 @@
 #include "editprogramdialog.h"
 
+#include "commandlauncher.h"
 #include "core.h"
 #include "datahome.h"
 #include "desktopentry.h"
 #include "launchercategories.h"
 #include "programedit.h"
+#include "shellwords.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -98,6 +102,33 @@ EditProgramDialog::EditProgramDialog(const InstalledProgram &program, QWidget *p
     const int current = m_categoryBox->findData(m_categoryKey);
     m_categoryBox->setCurrentIndex(current >= 0 ? current : m_categoryBox->count() - 1);
 
+    const LaunchSettings &settings = program.record.settings;
+    m_argumentsEdit = new QLineEdit(ShellWords::join(settings.arguments));
+    m_argumentsEdit->setObjectName(QStringLiteral("argumentsEdit"));
+    m_argumentsEdit->setPlaceholderText(tr("例如 --scale 1.5，放在要打开的文件之前"));
+    QStringList variables;
+    for (auto it = settings.environment.cbegin(); it != settings.environment.cend(); ++it)
+        variables << it.key() + QLatin1Char('=') + it.value();
+    m_environmentEdit = new QLineEdit(ShellWords::join(variables));
+    m_environmentEdit->setObjectName(QStringLiteral("environmentEdit"));
+    m_environmentEdit->setPlaceholderText(tr("例如 QT_SCALE_FACTOR=1.5"));
+    m_realHomeBox = new QCheckBox(tr("使用真实的主目录，而不是私有主目录"));
+    m_realHomeBox->setObjectName(QStringLiteral("realHomeBox"));
+    m_realHomeBox->setChecked(settings.realHome);
+    m_noSandboxBox = new QCheckBox(tr("不使用沙盒启动（Electron 程序）"));
+    m_noSandboxBox->setObjectName(QStringLiteral("noSandboxBox"));
+    m_noSandboxBox->setChecked(settings.noSandbox);
+    m_gpuBox = new QCheckBox(tr("优先使用独立显卡"));
+    m_gpuBox->setObjectName(QStringLiteral("gpuBox"));
+    m_gpuBox->setChecked(settings.preferNonDefaultGpu);
+    m_commandEdit = new QLineEdit(QFileInfo(program.record.command).fileName());
+    m_commandEdit->setObjectName(QStringLiteral("commandEdit"));
+    m_commandEdit->setPlaceholderText(tr("空着则不放进 PATH"));
+    // Without a record there is nowhere to keep any of this: only the entry's part can change.
+    for (QWidget *field : std::initializer_list<QWidget *>{m_argumentsEdit, m_environmentEdit, m_realHomeBox,
+                                                           m_noSandboxBox, m_gpuBox, m_commandEdit})
+        field->setEnabled(program.hasRecord);
+
     m_message = new QLabel;
     m_message->setObjectName(QStringLiteral("errorLabel"));
     m_message->setWordWrap(true);
@@ -119,6 +150,12 @@ EditProgramDialog::EditProgramDialog(const InstalledProgram &program, QWidget *p
     row(tr("名称："), m_nameEdit);
     row(tr("图标："), m_iconButton, iconRow);
     row(tr("类别："), m_categoryBox);
+    row(tr("启动参数："), m_argumentsEdit);
+    row(tr("环境变量："), m_environmentEdit);
+    form->addRow(QString(), m_realHomeBox);
+    form->addRow(QString(), m_noSandboxBox);
+    form->addRow(QString(), m_gpuBox);
+    row(tr("终端命令："), m_commandEdit);
     form->addRow(m_message);
     addContent(content);
     setMinimumWidth(440);
@@ -139,6 +176,12 @@ EditProgramDialog::EditProgramDialog(const InstalledProgram &program, QWidget *p
     setTabOrder(m_nameEdit, m_iconButton);
     setTabOrder(m_iconButton, m_iconNameEdit);
     setTabOrder(m_iconNameEdit, m_categoryBox);
+    setTabOrder(m_categoryBox, m_argumentsEdit);
+    setTabOrder(m_argumentsEdit, m_environmentEdit);
+    setTabOrder(m_environmentEdit, m_realHomeBox);
+    setTabOrder(m_realHomeBox, m_noSandboxBox);
+    setTabOrder(m_noSandboxBox, m_gpuBox);
+    setTabOrder(m_gpuBox, m_commandEdit);
     showIcon(program.icon);
     m_nameEdit->setFocus();
 }
@@ -213,6 +256,22 @@ void EditProgramDialog::save()
     const QString key = m_categoryBox->currentData().toString();
     if (key != m_categoryKey)
         change.categoryKey = key.isNull() ? QStringLiteral("") : key;
+    if (m_program.hasRecord) {
+        LaunchSettings settings;
+        if (!readSettings(&settings))
+            return;
+        if (!(settings == m_program.record.settings))
+            change.settings = settings;
+        const QString command = m_commandEdit->text().trimmed();
+        if (command != QFileInfo(m_program.record.command).fileName()) {
+            if (!command.isEmpty() && !CommandLauncher::isValidName(command)) {
+                tell(CommandLauncher::nameRule(command));
+                m_commandEdit->setFocus();
+                return;
+            }
+            change.command = command.isEmpty() ? QStringLiteral("") : command;
+        }
+    }
 
     QString error;
     if (!ProgramEdit::apply(DataHome(Core::dataHome().path()), m_program, change, &error)) {
@@ -220,4 +279,36 @@ void EditProgramDialog::save()
         return;
     }
     accept();
+}
+
+bool EditProgramDialog::readSettings(LaunchSettings *settings)
+{
+    *settings = m_program.record.settings;
+    bool split = false;
+    settings->arguments = ShellWords::split(m_argumentsEdit->text(), &split);
+    if (!split) {
+        tell(tr("无法读取启动参数：引号没有配对。"));
+        m_argumentsEdit->setFocus();
+        return false;
+    }
+    const QStringList variables = ShellWords::split(m_environmentEdit->text(), &split);
+    settings->environment.clear();
+    for (const QString &variable : variables) {
+        const int equals = variable.indexOf(QLatin1Char('='));
+        if (!split || equals < 0 || !LaunchSettings::isVariableName(variable.left(equals))) {
+            tell(tr("环境变量要写成“名称=值”，名称只能由字母、数字和下划线组成：%1").arg(variable));
+            m_environmentEdit->setFocus();
+            return false;
+        }
+        settings->environment.insert(variable.left(equals), variable.mid(equals + 1));
+    }
+    if (!split) {
+        tell(tr("无法读取环境变量：引号没有配对。"));
+        m_environmentEdit->setFocus();
+        return false;
+    }
+    settings->realHome = m_realHomeBox->isChecked();
+    settings->noSandbox = m_noSandboxBox->isChecked();
+    settings->preferNonDefaultGpu = m_gpuBox->isChecked();
+    return true;
 }

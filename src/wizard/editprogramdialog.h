@@ -4,13 +4,15 @@
 
 #include <DDialog>
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 
 // The list's "编辑": an installed program's name, icon and category, prefilled with what its entry
-// says now. Saving changes the program (ProgramEdit) and accepts the dialog; when that fails the
+// says now, and how it starts (arguments, environment, home, sandbox, GPU, command on PATH), as its
+// record keeps it. Saving changes the program (ProgramEdit) and accepts the dialog; when that fails the
 // dialog stays open and says why.
 class EditProgramDialog : public Dtk::Widget::DDialog
 {
@@ -34,5 +36,14 @@ private:
     QPushButton *m_iconButton;
     QLineEdit *m_iconNameEdit;
     QComboBox *m_categoryBox;
+    // How it starts, as `orvexa set` changes it.
+    QLineEdit *m_argumentsEdit;
+    QLineEdit *m_environmentEdit;
+    QCheckBox *m_realHomeBox;
+    QCheckBox *m_noSandboxBox;
+    QCheckBox *m_gpuBox;
+    QLineEdit *m_commandEdit;
     QLabel *m_message;
+    // The settings as the fields give them; false, with the reason told, when they cannot be read.
+    bool readSettings(LaunchSettings *settings);
 };

@@ -114,6 +114,8 @@ InstalledProgramsDialog::InstalledProgramsDialog(QWidget *parent) : QDialog(pare
     m_message = new QLabel;
     m_message->setObjectName(QStringLiteral("messageLabel"));
     m_message->setWordWrap(true);
+    // What it shows comes from packages too (release notes): text, never markup.
+    m_message->setTextFormat(Qt::PlainText);
     m_message->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_checkButton = new QPushButton(tr("检查更新"));
     m_checkButton->setObjectName(QStringLiteral("checkUpdatesButton"));
@@ -532,8 +534,9 @@ void InstalledProgramsDialog::update(const QString &entry, const QString &entryN
     auto finalMessage = std::make_shared<QString>();
     auto downgrade = std::make_shared<QString>(); // why, when the update brought an older version
     auto buffer = std::make_shared<QByteArray>();
+    auto notes = std::make_shared<QString>(); // what is new, as the new version tells it
     connect(m_update, &QProcess::readyReadStandardOutput, this,
-            [this, progress, finalMessage, downgrade, buffer] {
+            [this, progress, finalMessage, downgrade, buffer, notes] {
                 *buffer += m_update->readAllStandardOutput();
                 int end;
                 while ((end = buffer->indexOf('\n')) >= 0) {
@@ -556,13 +559,23 @@ void InstalledProgramsDialog::update(const QString &entry, const QString &entryN
                             progress->setLabelText(tr("正在安装新版本……"));
                     } else if (kind == QLatin1String("finished")) {
                         *finalMessage = event.value(QStringLiteral("message")).toString();
-                        if (event.value(QStringLiteral("result")).toString() == QLatin1String("downgrade"))
+                        const QString result = event.value(QStringLiteral("result")).toString();
+                        if (result == QLatin1String("downgrade"))
                             *downgrade = event.value(QStringLiteral("why")).toString();
+                        else if (result == QLatin1String("updated"))
+                            *notes = event.value(QStringLiteral("releaseNotes")).toString().trimmed();
                     }
                 }
             });
-    const auto ended = [this, progress, finalMessage, downgrade, entry, entryName, name](bool ok) {
+    const auto ended = [this, progress, finalMessage, downgrade, notes, entry, entryName, name](bool ok) {
         QString message = *finalMessage;
+        // A few lines of what is new; the rest would push the list away.
+        constexpr int kNotesShown = 600;
+        if (ok && !notes->isEmpty())
+            message +=
+                QLatin1Char('\n') +
+                tr("新版本的变化：%1")
+                    .arg(notes->size() > kNotesShown ? notes->left(kNotesShown) + QChar(0x2026) : *notes);
         // The command line's own advice (an option to add) is no use here: the question follows.
         if (!downgrade->isEmpty())
             message = tr("没有更新“%1”，已安装的版本保持原样。%2").arg(name, *downgrade);

@@ -3,6 +3,7 @@
 // folders uninstalled programs left, and checking for and installing a newer version from a server
 // on 127.0.0.1, through the real command line as the list runs it.
 #include "appimage.h"
+#include "commandlauncher.h"
 #include "core.h"
 #include "datahome.h"
 #include "desktopentry.h"
@@ -12,6 +13,7 @@
 #include "setbaseinfopage.h"
 #include "testsupport.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -41,6 +43,7 @@ private slots:
     void editStartsFromWhatTheProgramHas();
     void edit_data();
     void edit();
+    void editHowItStarts();
     void opensHome();
     void leftHomes_data();
     void leftHomes();
@@ -458,6 +461,65 @@ void TestInstalledProgramsDialog::edit()
              saved ? QStringLiteral("已保存“%1”的更改。").arg(listed) : QString());
 }
 
+// The dialog's settings are the record's, shown as they can be typed again; saving writes them with
+// the entry's GPU key and the command on PATH, and an unreadable value keeps the dialog open.
+void TestInstalledProgramsDialog::editHowItStarts()
+{
+    const DataHome layout(m_box->dataHome());
+    const QString entry = layout.entryFile(QStringLiteral("Echo"));
+    const QString command = layout.commandFile(QStringLiteral("echo-cli"));
+    const auto record = [&layout] {
+        bool found = false;
+        return InstalledPrograms::find(layout, QStringLiteral("Echo"), QString(), &found).record;
+    };
+    InstalledProgramsDialog dialog;
+    const auto fill = [&](const QString &arguments, const QString &environment, bool gpu,
+                          const QString &name) {
+        QPointer<EditProgramDialog> edit = openEdit(dialog, 1);
+        if (!edit)
+            return edit;
+        edit->findChild<QLineEdit *>(QStringLiteral("argumentsEdit"))->setText(arguments);
+        edit->findChild<QLineEdit *>(QStringLiteral("environmentEdit"))->setText(environment);
+        edit->findChild<QCheckBox *>(QStringLiteral("gpuBox"))->setChecked(gpu);
+        edit->findChild<QLineEdit *>(QStringLiteral("commandEdit"))->setText(name);
+        dialogButton(edit, QStringLiteral("保存"))->click();
+        return edit;
+    };
+
+    QPointer<EditProgramDialog> edit =
+        fill(QStringLiteral("--scale 1.5 'two words'"), QStringLiteral("QT_SCALE_FACTOR=1.5 GREETING='a b'"),
+             true, QStringLiteral("echo-cli"));
+    QTRY_VERIFY(!edit);
+    LaunchSettings saved = record().settings;
+    QCOMPARE(saved.arguments, (QStringList{"--scale", "1.5", "two words"}));
+    QCOMPARE(saved.environment, (QMap<QString, QString>{{"QT_SCALE_FACTOR", "1.5"}, {"GREETING", "a b"}}));
+    QVERIFY(saved.preferNonDefaultGpu);
+    QVERIFY(readFile(entry).contains("\nPrefersNonDefaultGPU=true\n"));
+    QCOMPARE(CommandLauncher::packageOf(command), layout.packageCopy(QStringLiteral("Echo.AppImage")));
+
+    // Shown again as saved; a variable that is no name is refused and changes nothing.
+    edit = openEdit(dialog, 1);
+    QVERIFY(edit);
+    QCOMPARE(edit->findChild<QLineEdit *>(QStringLiteral("argumentsEdit"))->text(),
+             QStringLiteral("--scale 1.5 'two words'"));
+    QCOMPARE(edit->findChild<QLineEdit *>(QStringLiteral("commandEdit"))->text(), QStringLiteral("echo-cli"));
+    edit->findChild<QLineEdit *>(QStringLiteral("environmentEdit"))->setText(QStringLiteral("1X=2"));
+    dialogButton(edit, QStringLiteral("保存"))->click();
+    QVERIFY(edit && edit->isVisible());
+    QVERIFY(edit->findChild<QLabel *>(QStringLiteral("errorLabel"))->text().contains(QStringLiteral("1X=2")));
+    QCOMPARE(record().settings, saved);
+    dialogButton(edit, QStringLiteral("取消"))->click();
+    QTRY_VERIFY(!edit);
+
+    // Everything taken back.
+    edit = fill(QString(), QString(), false, QString());
+    QTRY_VERIFY(!edit);
+    QCOMPARE(record().settings, LaunchSettings());
+    QVERIFY(!readFile(entry).contains("PrefersNonDefaultGPU"));
+    QVERIFY(!QFileInfo::exists(command));
+    QVERIFY(record().command.isEmpty());
+}
+
 void TestInstalledProgramsDialog::opensHome()
 {
     QStringList opened;
@@ -606,6 +668,10 @@ void TestInstalledProgramsDialog::updatesFromTheList()
     }
     auto *label = dialog.findChild<QLabel *>(QStringLiteral("messageLabel"));
     QTRY_VERIFY_WITH_TIMEOUT(label->text().startsWith(message), 60000);
+    // What is new comes with a version that was installed, from its own metainfo (version 0 lists
+    // no release).
+    QCOMPARE(label->text().contains(QStringLiteral("新版本的变化：Version %1: faster.").arg(served)),
+             version == QString::number(served) && served > 0);
     QCOMPARE(rows(list), 3);
     QCOMPARE(data(list, 1, InstalledProgramsDialog::VersionRole).toString(), version);
     QCOMPARE(asked, downgrade < 0 ? QStringList()

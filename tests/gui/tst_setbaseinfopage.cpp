@@ -2,7 +2,9 @@
 #include "appimage.h"
 #include "setbaseinfopage.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
@@ -35,6 +37,8 @@ private slots:
     void nameGatesNext_data();
     void nameGatesNext();
     void emitsOnEveryClick();
+    void commandOnPath_data();
+    void commandOnPath();
 };
 
 void TestSetBaseInfoPage::initTestCase()
@@ -149,6 +153,61 @@ void TestSetBaseInfoPage::emitsOnEveryClick()
     QCOMPARE(next.at(0).first().value<BaseInfo>().categories, QStringLiteral("Graphics"));
     QCOMPARE(next.at(1).first().value<BaseInfo>().name, QStringLiteral("second"));
     QCOMPARE(next.at(1).first().value<BaseInfo>().categories, QStringLiteral("Development"));
+}
+
+void TestSetBaseInfoPage::commandOnPath_data()
+{
+    QTest::addColumn<QString>("suggested"); // what the package suggests
+    QTest::addColumn<bool>("terminal");     // its entry says Terminal=true
+    QTest::addColumn<int>("toggle");        // -1 leaves the box, 0 clears it, 1 checks it
+    QTest::addColumn<QString>("typed");     // typed over the suggestion, when not null
+    QTest::addColumn<bool>("enabled");      // "下一步"
+    QTest::addColumn<QString>("command");   // what the page says to put on PATH
+
+    QTest::newRow("a program for the terminal is on PATH by default")
+        << "tally" << true << -1 << QString() << true << "tally";
+    QTest::newRow("a program with windows is not") << "krita" << false << -1 << QString() << true << "";
+    QTest::newRow("turned off") << "tally" << true << 0 << QString() << true << "";
+    QTest::newRow("turned on, with a name of the user's")
+        << "" << false << 1 << "my-tool" << true << "my-tool";
+    QTest::newRow("turned on without a name") << "" << false << 1 << QString() << false << "";
+    QTest::newRow("a name no command may have") << "tally" << true << -1 << "rm -rf" << false << "";
+    QTest::newRow("a name no command may have, turned off") << "tally" << true << 0 << "-x" << true << "";
+}
+
+void TestSetBaseInfoPage::commandOnPath()
+{
+    QFETCH(QString, suggested);
+    QFETCH(bool, terminal);
+    QFETCH(int, toggle);
+    QFETCH(QString, typed);
+    QFETCH(bool, enabled);
+    QFETCH(QString, command);
+
+    SetBaseInfoPage page;
+    Ui ui(page);
+    auto *box = page.findChild<QCheckBox *>(QStringLiteral("commandBox"));
+    auto *edit = page.findChild<QLineEdit *>(QStringLiteral("commandEdit"));
+    auto *hint = page.findChild<QLabel *>(QStringLiteral("commandHint"));
+    QVERIFY(box && edit && hint);
+    page.setDefaults(QStringLiteral("Tally"), QString());
+    page.setCommandDefaults(suggested, terminal);
+    QCOMPARE(edit->text(), suggested);
+    if (toggle >= 0)
+        box->setChecked(toggle == 1);
+    if (!typed.isNull())
+        edit->setText(typed);
+    QCOMPARE(edit->isEnabled(), box->isChecked());
+    QCOMPARE(ui.next->isEnabled(), enabled);
+    // A name that cannot be used says why.
+    if (!enabled)
+        QVERIFY(!hint->isHidden() && !hint->text().isEmpty());
+    if (!enabled)
+        return;
+    QSignalSpy next(&page, &SetBaseInfoPage::next);
+    QTest::mouseClick(ui.next, Qt::LeftButton);
+    QCOMPARE(next.count(), 1);
+    QCOMPARE(next.first().first().value<BaseInfo>().command, command);
 }
 
 QTEST_MAIN(TestSetBaseInfoPage)
