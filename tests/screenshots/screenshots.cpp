@@ -4,11 +4,13 @@
 // Run it in a display with the Deepin platform theme (scripts/screenshots.sh does that under Xvfb).
 #include "appimage.h"
 #include "core.h"
+#include "editprogramdialog.h"
 #include "installedprogramsdialog.h"
 #include "installpage.h"
 #include "mainwindow.h"
 #include "openfilepage.h"
 #include "openiconpage.h"
+#include "programedit.h"
 #include "regfiletypepage.h"
 #include "setbaseinfopage.h"
 #include "startup.h"
@@ -19,6 +21,7 @@
 #include <DGuiApplicationHelper>
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
@@ -89,6 +92,8 @@ bool walkAndShoot(const QString &outDir, const QString &themeName, const QString
     child<QAbstractButton>(openIcon, "nextButton")->click();
     child<QLineEdit>(baseInfo, "nameEdit")->setText(QStringLiteral("演示程序"));
     child<QComboBox>(baseInfo, "categoryBox")->setCurrentIndex(8);
+    child<QCheckBox>(baseInfo, "commandBox")->setChecked(true);
+    child<QLineEdit>(baseInfo, "commandEdit")->setText(QStringLiteral("demo"));
     ok = shoot(window, outDir + QStringLiteral("/baseinfo-%1.png").arg(themeName)) && ok;
     child<QAbstractButton>(baseInfo, "nextButton")->click();
     ok = shoot(window, outDir + QStringLiteral("/filetypes-%1.png").arg(themeName)) && ok;
@@ -161,6 +166,33 @@ bool shootUpdates(const QString &outDir, const QString &themeName, const QString
         30000);
     ok = shoot(dialog, outDir + QStringLiteral("/installed-programs-checked-%1.png").arg(themeName)) && ok;
     return ok && found;
+}
+
+// "编辑" for the program the update shot installed, with settings of the user's own.
+bool shootEdit(const QString &outDir, const QString &themeName)
+{
+    const DataHome layout(Core::dataHome().path());
+    bool found = false;
+    InstalledProgram program = InstalledPrograms::find(layout, QStringLiteral("Demo"), QString(), &found);
+    if (!found)
+        return false;
+    ProgramEdit::Change change;
+    LaunchSettings settings;
+    settings.arguments = QStringList{QStringLiteral("--scale"), QStringLiteral("1.5")};
+    settings.environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("1.5"));
+    settings.preferNonDefaultGpu = true;
+    change.settings = settings;
+    change.command = QStringLiteral("demo-update");
+    QString error;
+    if (!ProgramEdit::apply(layout, program, change, &error)) {
+        QTextStream(stderr) << error << '\n';
+        return false;
+    }
+    program = InstalledPrograms::find(layout, QStringLiteral("Demo"), QString(), &found);
+    EditProgramDialog dialog(program);
+    dialog.show();
+    settle(500);
+    return shoot(dialog, outDir + QStringLiteral("/edit-program-%1.png").arg(themeName));
 }
 
 bool shootEmptyList(const QString &outDir, const QString &themeName)
@@ -249,6 +281,17 @@ int main(int argc, char *argv[])
                  QStringLiteral("text-x-generic"), QStringLiteral("--mime"),
                  QStringLiteral("usr/share/mime/packages/demo2.xml"),
                  QStringLiteral("application/x-demo-project"), QStringLiteral("*.demoproj"),
+                 QStringLiteral("--file"), QStringLiteral("usr/share/metainfo/org.example.demo.metainfo.xml"),
+                 QStringLiteral(
+                     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<component type=\"desktop-application\">"
+                     "<id>org.example.demo</id><name>Demo</name>"
+                     "<summary>Takes notes and draws diagrams</summary>"
+                     "<summary xml:lang=\"zh_CN\">记笔记、画图表</summary>"
+                     "<developer id=\"org.example\"><name>Example Labs</name></developer>"
+                     "<project_license>GPL-3.0-or-later</project_license>"
+                     "<url type=\"homepage\">https://demo.example.org/</url>"
+                     "<releases><release version=\"2.4.1\" date=\"2026-11-30\"><description>"
+                     "<p>Faster start.</p></description></release></releases></component>\n"),
                  QStringLiteral("--sign"), QStringLiteral("demo@orvexa.test")},
                 &error)) {
             QTextStream(stderr) << error;
@@ -264,6 +307,7 @@ int main(int argc, char *argv[])
         ok = shootFailure(outDir, theme.first, package) && ok;
         MainWindow::setReplaceQuestion(nullptr);
         ok = shootUpdates(outDir, theme.first, box.root()) && ok;
+        ok = shootEdit(outDir, theme.first) && ok;
         delete AppImage::file;
         AppImage::file = nullptr;
         Core::clearTmp(true);
