@@ -1,6 +1,7 @@
 // Updating an installed program through the real command line, against a server on 127.0.0.1 that
 // serves version 2 of a package and its zsync control file: what a good update keeps, and that every
 // kind of failure leaves version 1 installed exactly as it was.
+#include "commandlauncher.h"
 #include "testsupport.h"
 
 #include <QDir>
@@ -219,7 +220,7 @@ void TestUpdate::updateKeepsWhatTheUserMade()
 
     // How the user wants it started.
     OrvexaRun result = runOrvexa({"set", "我的演示", "--args", "--safe-mode", "--env", "DEMO_THEME=dark",
-                                  "--gpu", "on", "--no-sandbox", "on"});
+                                  "--gpu", "on", "--no-sandbox", "on", "--command", "demo"});
     QVERIFY2(result.status == 0, qPrintable(result.err));
 
     result = runOrvexa({"update", "--check", "我的演示"});
@@ -270,6 +271,8 @@ void TestUpdate::updateKeepsWhatTheUserMade()
     QCOMPARE(settings.value("arguments").toVariant().toStringList(), QStringList{"--safe-mode"});
     QCOMPARE(settings.value("environment").toObject().value("DEMO_THEME").toString(), QString("dark"));
     QVERIFY(settings.value("noSandbox").toBool());
+    // Its command on PATH starts the new copy.
+    QCOMPARE(CommandLauncher::packageOf(box.home() + "/.local/bin/demo"), apps + "/Demo-2.AppImage");
 
     result = runOrvexa({"list", "--json"});
     const QJsonObject listed = QJsonDocument::fromJson(result.out.toUtf8()).array().first().toObject();
