@@ -76,197 +76,194 @@ Any command takes --verbose, which shows the log; nothing after -- is an option.
 Categories: Network Chat Audio AudioVideo Graphics Game Office Translation Development System Other</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="103"/>
+        <location filename="../../src/app/commandline.cpp" line="112"/>
         <source>可以在终端中用命令 %1 启动它（%2）。</source>
         <translation>It can be started in a terminal with the command %1 (%2).</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="106"/>
+        <location filename="../../src/app/commandline.cpp" line="116"/>
         <source>%1 不在 PATH 中。重新登录后系统通常会加入它；否则请在 ~/.profile 中把它加入 PATH。</source>
         <translation>%1 is not on PATH. The system usually adds it when you log in again; otherwise add it to PATH in ~/.profile.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="176"/>
+        <location filename="../../src/app/commandline.cpp" line="180"/>
         <source>install 需要一个软件包文件。</source>
         <translation>install needs one package file.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="178"/>
-        <location filename="../../src/app/commandline_settings.cpp" line="116"/>
+        <location filename="../../src/app/commandline.cpp" line="187"/>
+        <location filename="../../src/app/commandline_settings.cpp" line="114"/>
         <source>未知的类别“%1”。</source>
         <translation>Unknown category “%1”.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="181"/>
+        <location filename="../../src/app/commandline.cpp" line="190"/>
         <source>--name 需要一个名称，不能是空白。</source>
         <translation>--name needs a name, not blanks.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="183"/>
+        <location filename="../../src/app/commandline.cpp" line="192"/>
         <source>--icon 需要一个图标文件或图标名，不能是空白。</source>
         <translation>--icon needs an icon file or icon name, not blanks.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="196"/>
+        <location filename="../../src/app/commandline.cpp" line="205"/>
         <source>图标文件 %1 不存在。</source>
         <translation>The icon file %1 does not exist.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="202"/>
+        <location filename="../../src/app/commandline.cpp" line="211"/>
         <source>开发者模式未打开：系统不允许运行未经签名的软件，因此无法安装。请在控制中心-&gt;通用-&gt;开发者模式中打开。</source>
         <translation>Developer mode is off: the system does not run unsigned programs, so nothing can be installed. Turn it on in Control Center -&gt; General -&gt; Developer Mode.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="205"/>
+        <location filename="../../src/app/commandline.cpp" line="214"/>
         <location filename="../../src/app/commandline_updates.cpp" line="133"/>
         <source>无法准备临时工作文件夹。</source>
         <translation>The temporary working folder cannot be prepared.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="257"/>
+        <location filename="../../src/app/commandline.cpp" line="266"/>
         <source>软件包的签名无效（%1）。如果仍要安装，请加上 --accept-invalid-signature。</source>
         <translation>The package&apos;s signature is invalid (%1). To install it all the same, add --accept-invalid-signature.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="262"/>
+        <location filename="../../src/app/commandline.cpp" line="271"/>
         <source>软件包已签名，但无法核对（%1），将按未签名的软件包安装。</source>
         <translation>The package is signed, but the signature cannot be checked (%1); it is installed like an unsigned package.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="282"/>
+        <location filename="../../src/app/commandline.cpp" line="287"/>
         <source>图标文件 %1 不是 PNG 或 SVG 图片。</source>
         <translation>The icon file %1 is no PNG or SVG picture.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="295"/>
+        <location filename="../../src/app/commandline.cpp" line="300"/>
         <source>已经安装了“%1”；要替换它，请加上 --replace。</source>
         <translation>“%1” is installed already; add --replace to replace it.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="310"/>
+        <location filename="../../src/app/commandline.cpp" line="315"/>
         <source>已替换“%1”。</source>
         <translation>Replaced “%1”.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="310"/>
+        <location filename="../../src/app/commandline.cpp" line="315"/>
         <source>已安装“%1”。</source>
         <translation>Installed “%1”.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="320"/>
+        <location filename="../../src/app/commandline.cpp" line="325"/>
         <source>list 不需要其他参数。</source>
         <translation>list takes no further arguments.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="366"/>
+        <location filename="../../src/app/commandline.cpp" line="371"/>
         <source>uninstall 需要一个程序名称。</source>
         <translation>uninstall needs the name of a program.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="372"/>
-        <location filename="../../src/app/commandline_settings.cpp" line="139"/>
-        <location filename="../../src/app/commandline_settings.cpp" line="215"/>
-        <location filename="../../src/app/commandline_updates.cpp" line="249"/>
+        <location filename="../../src/app/commandline.cpp" line="105"/>
         <source>没有找到已安装的程序“%1”。</source>
         <translation>No installed program named “%1”.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="376"/>
+        <location filename="../../src/app/commandline.cpp" line="380"/>
         <source>无法卸载“%1”：%2</source>
         <translation>“%1” could not be uninstalled: %2</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="378"/>
+        <location filename="../../src/app/commandline.cpp" line="382"/>
         <source>“%1”已从启动器中移除，但以下文件无法删除：%2</source>
         <translation>“%1” is gone from the launcher, but these files could not be removed: %2</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="380"/>
+        <location filename="../../src/app/commandline.cpp" line="384"/>
         <source>已卸载“%1”。</source>
         <translation>Uninstalled “%1”.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_settings.cpp" line="68"/>
+        <location filename="../../src/app/commandline_settings.cpp" line="69"/>
         <source>set 需要一个程序名称。</source>
         <translation>set needs one program name.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_settings.cpp" line="76"/>
+        <location filename="../../src/app/commandline_settings.cpp" line="77"/>
         <source>--%1 只能是 on 或 off。</source>
         <translation>--%1 is either on or off.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_settings.cpp" line="85"/>
+        <location filename="../../src/app/commandline_settings.cpp" line="86"/>
         <source>无法读取 --args 的参数（引号没有配对）：%1</source>
         <translation>Cannot read the arguments of --args (a quote is not closed): %1</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_settings.cpp" line="93"/>
+        <location filename="../../src/app/commandline_settings.cpp" line="94"/>
         <source>--env 需要“名称=值”，名称只能由字母、数字和下划线组成：%1</source>
         <translation>--env needs “NAME=VALUE”, a name of letters, digits and underscores only: %1</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_settings.cpp" line="98"/>
+        <location filename="../../src/app/commandline_settings.cpp" line="99"/>
         <source>--unset-env 需要一个环境变量名称：%1</source>
         <translation>--unset-env needs the name of an environment variable: %1</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_settings.cpp" line="132"/>
+        <location filename="../../src/app/commandline_settings.cpp" line="127"/>
         <source>set 需要至少一个要更改的设置。</source>
         <translation>set needs at least one setting to change.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_settings.cpp" line="143"/>
+        <location filename="../../src/app/commandline_settings.cpp" line="137"/>
         <source>无法更改“%1”：%2</source>
         <translation>Cannot change “%1”: %2</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_settings.cpp" line="147"/>
+        <location filename="../../src/app/commandline_settings.cpp" line="141"/>
         <source>已移除命令 %1。</source>
         <translation>Removed the command %1.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_settings.cpp" line="149"/>
+        <location filename="../../src/app/commandline_settings.cpp" line="143"/>
         <source>已保存“%1”的更改。</source>
         <translation>Saved the changes to “%1”.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_settings.cpp" line="195"/>
+        <location filename="../../src/app/commandline_settings.cpp" line="189"/>
         <source>无法更改“%1”的设置：%2</source>
         <translation>Cannot change the settings of “%1”: %2</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_settings.cpp" line="196"/>
+        <location filename="../../src/app/commandline_settings.cpp" line="190"/>
         <source>已更改“%1”的设置，下次启动时生效。</source>
         <translation>The settings of “%1” are changed; they apply from its next start.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_settings.cpp" line="209"/>
+        <location filename="../../src/app/commandline_settings.cpp" line="203"/>
         <source>show 需要一个程序名称。</source>
         <translation>show needs one program name.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="388"/>
+        <location filename="../../src/app/commandline.cpp" line="392"/>
         <source>homes 不需要其他参数。</source>
         <translation>homes takes no further arguments.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="421"/>
+        <location filename="../../src/app/commandline.cpp" line="425"/>
         <source>purge-home 需要一个主目录的名称或文件夹。</source>
         <translation>purge-home needs the name or the folder of one home folder.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="433"/>
+        <location filename="../../src/app/commandline.cpp" line="437"/>
         <source>没有找到主目录“%1”。</source>
         <translation>No home folder named “%1”.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="436"/>
+        <location filename="../../src/app/commandline.cpp" line="440"/>
         <source>无法删除主目录“%1”：%2</source>
         <translation>The home folder “%1” could not be deleted: %2</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="437"/>
+        <location filename="../../src/app/commandline.cpp" line="441"/>
         <source>已删除主目录“%1”。</source>
         <translation>Deleted the home folder “%1”.</translation>
     </message>
@@ -356,7 +353,7 @@ Categories: Network Chat Audio AudioVideo Graphics Game Office Translation Devel
         <translation>update needs the name of a program; only --check works without one.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="502"/>
+        <location filename="../../src/app/commandline.cpp" line="506"/>
         <source>未知的命令或选项“%1”。</source>
         <translation>Unknown command or option “%1”.</translation>
     </message>
@@ -420,127 +417,127 @@ Categories: Network Chat Audio AudioVideo Graphics Game Office Translation Devel
 <context>
     <name>EditProgramDialog</name>
     <message>
-        <location filename="../../src/wizard/editprogramdialog.cpp" line="59"/>
+        <location filename="../../src/wizard/editprogramdialog.cpp" line="41"/>
         <source>编辑“%1”</source>
         <translation>Edit “%1”</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/editprogramdialog.cpp" line="72"/>
+        <location filename="../../src/wizard/editprogramdialog.cpp" line="54"/>
         <source>图标预览</source>
         <translation>Icon preview</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/editprogramdialog.cpp" line="73"/>
+        <location filename="../../src/wizard/editprogramdialog.cpp" line="55"/>
         <source>选择图标文件…</source>
         <translation>Choose an icon file…</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/editprogramdialog.cpp" line="80"/>
+        <location filename="../../src/wizard/editprogramdialog.cpp" line="62"/>
         <source>或输入图标主题中的图标名称</source>
         <translation>or type the name of an icon of the icon theme</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/editprogramdialog.cpp" line="81"/>
+        <location filename="../../src/wizard/editprogramdialog.cpp" line="63"/>
         <source>图标名称：</source>
         <translation>Icon name:</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/editprogramdialog.cpp" line="108"/>
+        <location filename="../../src/wizard/editprogramdialog.cpp" line="87"/>
         <source>例如 --scale 1.5，放在要打开的文件之前</source>
         <translation>e.g. --scale 1.5, given before the files to open</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/editprogramdialog.cpp" line="114"/>
+        <location filename="../../src/wizard/editprogramdialog.cpp" line="93"/>
         <source>例如 QT_SCALE_FACTOR=1.5</source>
         <translation>e.g. QT_SCALE_FACTOR=1.5</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/editprogramdialog.cpp" line="115"/>
+        <location filename="../../src/wizard/editprogramdialog.cpp" line="94"/>
         <source>使用真实的主目录，而不是私有主目录</source>
         <translation>Use the real home folder instead of the private one</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/editprogramdialog.cpp" line="118"/>
+        <location filename="../../src/wizard/editprogramdialog.cpp" line="97"/>
         <source>不使用沙盒启动（Electron 程序）</source>
         <translation>Start without the sandbox (Electron programs)</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/editprogramdialog.cpp" line="121"/>
+        <location filename="../../src/wizard/editprogramdialog.cpp" line="100"/>
         <source>优先使用独立显卡</source>
         <translation>Prefer the discrete graphics card</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/editprogramdialog.cpp" line="126"/>
+        <location filename="../../src/wizard/editprogramdialog.cpp" line="105"/>
         <source>空着则不放进 PATH</source>
         <translation>Leave empty to keep it off PATH</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/editprogramdialog.cpp" line="150"/>
+        <location filename="../../src/wizard/editprogramdialog.cpp" line="129"/>
         <source>名称：</source>
         <translation>Name:</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/editprogramdialog.cpp" line="151"/>
+        <location filename="../../src/wizard/editprogramdialog.cpp" line="130"/>
         <source>图标：</source>
         <translation>Icon:</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/editprogramdialog.cpp" line="152"/>
+        <location filename="../../src/wizard/editprogramdialog.cpp" line="131"/>
         <source>类别：</source>
         <translation>Category:</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/editprogramdialog.cpp" line="153"/>
+        <location filename="../../src/wizard/editprogramdialog.cpp" line="132"/>
         <source>启动参数：</source>
         <translation>Arguments:</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/editprogramdialog.cpp" line="154"/>
+        <location filename="../../src/wizard/editprogramdialog.cpp" line="133"/>
         <source>环境变量：</source>
         <translation>Environment:</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/editprogramdialog.cpp" line="158"/>
+        <location filename="../../src/wizard/editprogramdialog.cpp" line="137"/>
         <source>终端命令：</source>
         <translation>Terminal command:</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/editprogramdialog.cpp" line="163"/>
+        <location filename="../../src/wizard/editprogramdialog.cpp" line="142"/>
         <source>取消</source>
         <translation>Cancel</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/editprogramdialog.cpp" line="164"/>
+        <location filename="../../src/wizard/editprogramdialog.cpp" line="143"/>
         <source>保存</source>
         <translation>Save</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/editprogramdialog.cpp" line="191"/>
+        <location filename="../../src/wizard/editprogramdialog.cpp" line="170"/>
         <source>选择图标文件</source>
         <translation>Choose an icon file</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/editprogramdialog.cpp" line="191"/>
+        <location filename="../../src/wizard/editprogramdialog.cpp" line="170"/>
         <source>图标文件(*.png *.svg)</source>
         <translation>Icon files (*.png *.svg)</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/editprogramdialog.cpp" line="250"/>
+        <location filename="../../src/wizard/editprogramdialog.cpp" line="229"/>
         <source>当前图标主题中没有名为“%1”的图标。</source>
         <translation>The current icon theme has no icon named “%1”.</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/editprogramdialog.cpp" line="290"/>
+        <location filename="../../src/wizard/editprogramdialog.cpp" line="269"/>
         <source>无法读取启动参数：引号没有配对。</source>
         <translation>Cannot read the arguments: a quote is not closed.</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/editprogramdialog.cpp" line="299"/>
+        <location filename="../../src/wizard/editprogramdialog.cpp" line="278"/>
         <source>环境变量要写成“名称=值”，名称只能由字母、数字和下划线组成：%1</source>
         <translation>Environment variables are written as “NAME=value”, with a name of letters, digits and underscores only: %1</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/editprogramdialog.cpp" line="306"/>
+        <location filename="../../src/wizard/editprogramdialog.cpp" line="285"/>
         <source>无法读取环境变量：引号没有配对。</source>
         <translation>Cannot read the environment variables: a quote is not closed.</translation>
     </message>
@@ -1692,119 +1689,107 @@ The package may have been changed after it was signed, and installing it may not
 <context>
     <name>SetBaseInfoPage</name>
     <message>
-        <location filename="../../src/wizard/setbaseinfopage.cpp" line="17"/>
+        <location filename="../../src/wizard/setbaseinfopage.cpp" line="18"/>
         <source>设置基本信息</source>
         <translation>Basic information</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/setbaseinfopage.cpp" line="17"/>
+        <location filename="../../src/wizard/setbaseinfopage.cpp" line="18"/>
         <source>请输入程序的名称并选择其所属类别。</source>
         <translation>Enter the program&apos;s name and choose its category.</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/setbaseinfopage.cpp" line="23"/>
+        <location filename="../../src/wizard/setbaseinfopage.cpp" line="24"/>
         <source>软件名称：</source>
         <translation>Name:</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/setbaseinfopage.cpp" line="24"/>
+        <location filename="../../src/wizard/setbaseinfopage.cpp" line="25"/>
         <source>软件类别：</source>
         <translation>Category:</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/setbaseinfopage.cpp" line="25"/>
+        <location filename="../../src/wizard/setbaseinfopage.cpp" line="26"/>
         <source>下一步</source>
         <translation>Next</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/setbaseinfopage.cpp" line="46"/>
+        <location filename="../../src/wizard/setbaseinfopage.cpp" line="47"/>
         <source>也作为终端命令使用，命令名称：</source>
         <translation>Also use it as a terminal command, named:</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/setbaseinfopage.cpp" line="50"/>
+        <location filename="../../src/wizard/setbaseinfopage.cpp" line="51"/>
         <source>命令名称</source>
         <translation>Command name</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/setbaseinfopage.cpp" line="119"/>
+        <location filename="../../src/wizard/setbaseinfopage.cpp" line="101"/>
         <source>请输入命令名称。</source>
         <translation>Please enter a command name.</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/setbaseinfopage.cpp" line="121"/>
+        <location filename="../../src/wizard/setbaseinfopage.cpp" line="103"/>
         <source>命令将放在 %1，它还不在 PATH 中：重新登录后系统通常会加入它。</source>
         <translation>The command goes into %1, which is not on PATH yet: the system usually adds it when you log in again.</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/setbaseinfopage.cpp" line="123"/>
+        <location filename="../../src/wizard/setbaseinfopage.cpp" line="105"/>
         <source>命令将放在 %1。</source>
         <translation>The command goes to %1.</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/editprogramdialog.cpp" line="35"/>
-        <location filename="../../src/wizard/setbaseinfopage.cpp" line="78"/>
+        <location filename="../../src/wizard/categorybox.cpp" line="16"/>
         <source>网络应用</source>
         <translation>Internet</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/editprogramdialog.cpp" line="36"/>
-        <location filename="../../src/wizard/setbaseinfopage.cpp" line="79"/>
+        <location filename="../../src/wizard/categorybox.cpp" line="17"/>
         <source>社交沟通</source>
         <translation>Chat</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/editprogramdialog.cpp" line="37"/>
-        <location filename="../../src/wizard/setbaseinfopage.cpp" line="80"/>
+        <location filename="../../src/wizard/categorybox.cpp" line="18"/>
         <source>音乐欣赏</source>
         <translation>Music</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/editprogramdialog.cpp" line="38"/>
-        <location filename="../../src/wizard/setbaseinfopage.cpp" line="81"/>
+        <location filename="../../src/wizard/categorybox.cpp" line="19"/>
         <source>视频播放</source>
         <translation>Video</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/editprogramdialog.cpp" line="39"/>
-        <location filename="../../src/wizard/setbaseinfopage.cpp" line="82"/>
+        <location filename="../../src/wizard/categorybox.cpp" line="20"/>
         <source>图形图像</source>
         <translation>Graphics</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/editprogramdialog.cpp" line="40"/>
-        <location filename="../../src/wizard/setbaseinfopage.cpp" line="83"/>
+        <location filename="../../src/wizard/categorybox.cpp" line="21"/>
         <source>游戏娱乐</source>
         <translation>Games</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/editprogramdialog.cpp" line="41"/>
-        <location filename="../../src/wizard/setbaseinfopage.cpp" line="84"/>
+        <location filename="../../src/wizard/categorybox.cpp" line="22"/>
         <source>办公学习</source>
         <translation>Office</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/editprogramdialog.cpp" line="42"/>
-        <location filename="../../src/wizard/setbaseinfopage.cpp" line="85"/>
+        <location filename="../../src/wizard/categorybox.cpp" line="23"/>
         <source>阅读翻译</source>
         <translation>Reading and translation</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/editprogramdialog.cpp" line="43"/>
-        <location filename="../../src/wizard/setbaseinfopage.cpp" line="86"/>
+        <location filename="../../src/wizard/categorybox.cpp" line="24"/>
         <source>编程开发</source>
         <translation>Development</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/editprogramdialog.cpp" line="44"/>
-        <location filename="../../src/wizard/setbaseinfopage.cpp" line="87"/>
+        <location filename="../../src/wizard/categorybox.cpp" line="25"/>
         <source>系统管理</source>
         <translation>System</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/editprogramdialog.cpp" line="45"/>
-        <location filename="../../src/wizard/setbaseinfopage.cpp" line="88"/>
-        <location filename="../../src/wizard/setbaseinfopage.cpp" line="92"/>
+        <location filename="../../src/wizard/categorybox.cpp" line="26"/>
         <source>其他应用</source>
         <translation>Other</translation>
     </message>

@@ -97,14 +97,24 @@ QString sizeText(qint64 bytes)
     return QLocale().formattedDataSize(bytes, 1);
 }
 
+bool findProgram(const DataHome &layout, const QString &name, InstalledProgram *program)
+{
+    bool found = false;
+    *program = InstalledPrograms::find(layout, name, QLocale().name(), &found);
+    if (!found)
+        failure(tr("没有找到已安装的程序“%1”。").arg(name));
+    return found;
+}
+
 void tellAboutCommand(const QString &command)
 {
     const DataHome layout(Core::dataHome().path());
     say(stdout, tr("可以在终端中用命令 %1 启动它（%2）。").arg(command, layout.commandFile(command)));
     if (!CommandLauncher::folderOnPath(layout, qgetenv("PATH")))
-        say(stderr, QStringLiteral("orvexa: ") +
-                        tr("%1 不在 PATH 中。重新登录后系统通常会加入它；否则请在 ~/.profile 中把它加入 PATH。")
-                            .arg(layout.commands()));
+        say(stderr,
+            QStringLiteral("orvexa: ") +
+                tr("%1 不在 PATH 中。重新登录后系统通常会加入它；否则请在 ~/.profile 中把它加入 PATH。")
+                    .arg(layout.commands()));
 }
 
 // The catalogue beside the executable (build tree) or under share/orvexa (installed).
@@ -134,12 +144,6 @@ namespace {
 const QStringList kCommands{QStringLiteral("install"), QStringLiteral("list"),  QStringLiteral("uninstall"),
                             QStringLiteral("update"),  QStringLiteral("homes"), QStringLiteral("purge-home"),
                             QStringLiteral("set"),     QStringLiteral("show")};
-const QStringList kCategoryKeys{
-    QStringLiteral("Network"),    QStringLiteral("Chat"),        QStringLiteral("Audio"),
-    QStringLiteral("AudioVideo"), QStringLiteral("Graphics"),    QStringLiteral("Game"),
-    QStringLiteral("Office"),     QStringLiteral("Translation"), QStringLiteral("Development"),
-    QStringLiteral("System"),     QStringLiteral("Other")};
-
 // A command that takes --json and nothing else: false, with *status the usage error's, otherwise.
 bool readJsonOnly(const QStringList &arguments, const QString &noNames, bool *json, int *status)
 {
@@ -174,7 +178,12 @@ int install(const QStringList &arguments, const QDir &startFolder)
         return usageError(parser.errorText());
     if (parser.positionalArguments().size() != 1)
         return usageError(tr("install 需要一个软件包文件。"));
-    if (parser.isSet(category) && !kCategoryKeys.contains(parser.value(category)))
+    bool knownCategory = true;
+    const QString categoryKey =
+        parser.isSet(category)
+            ? LauncherCategories::keyFromCommandLine(parser.value(category), &knownCategory)
+            : QString();
+    if (!knownCategory)
         return usageError(tr("未知的类别“%1”。").arg(parser.value(category)));
 
     if (parser.isSet(name) && parser.value(name).trimmed().isEmpty())
@@ -268,11 +277,7 @@ int install(const QStringList &arguments, const QDir &startFolder)
     if (programName.isEmpty())
         programName = QFileInfo(file).completeBaseName();
     package.setName(programName);
-    QString key =
-        parser.isSet(category) ? parser.value(category) : LauncherCategories::keyFor(info.categories);
-    if (key == QLatin1String("Other"))
-        key.clear();
-    package.setCategories(key);
+    package.setCategories(parser.isSet(category) ? categoryKey : LauncherCategories::keyFor(info.categories));
     if (parser.isSet(icon)) {
         const QString value = parser.value(icon);
         const Core::FileType kind = iconFile.isEmpty() ? Core::OtherFile : Core::getFileType(iconFile);
@@ -366,10 +371,9 @@ int uninstall(const QStringList &arguments)
         return usageError(tr("uninstall 需要一个程序名称。"));
     const QString name = parser.positionalArguments().first();
     const DataHome layout(Core::dataHome().path());
-    bool found = false;
-    const InstalledProgram program = InstalledPrograms::find(layout, name, QLocale().name(), &found);
-    if (!found)
-        return failure(tr("没有找到已安装的程序“%1”。").arg(name));
+    InstalledProgram program;
+    if (!findProgram(layout, name, &program))
+        return Failure;
     bool removed = false;
     const QStringList failed = Uninstallation(layout, program, parser.isSet(purge)).run(&removed);
     if (!removed)

@@ -7,6 +7,7 @@
 #include "fileops.h"
 #include "installedentry.h"
 #include "installedprograms.h"
+#include "launchercategories.h"
 #include "programedit.h"
 #include "shellwords.h"
 
@@ -107,16 +108,10 @@ int set(const QStringList &arguments)
         look.icon = value.contains(QLatin1Char('/')) ? QFileInfo(value).absoluteFilePath() : value;
     }
     if (parser.isSet(category)) {
-        static const QStringList keys{
-            QStringLiteral("Network"),    QStringLiteral("Chat"),        QStringLiteral("Audio"),
-            QStringLiteral("AudioVideo"), QStringLiteral("Graphics"),    QStringLiteral("Game"),
-            QStringLiteral("Office"),     QStringLiteral("Translation"), QStringLiteral("Development"),
-            QStringLiteral("System"),     QStringLiteral("Other")};
-        if (!keys.contains(parser.value(category)))
+        bool known = false;
+        look.categoryKey = LauncherCategories::keyFromCommandLine(parser.value(category), &known);
+        if (!known)
             return usageError(tr("未知的类别“%1”。").arg(parser.value(category)));
-        // "Other" on the command line is the launcher's 其他应用, the empty key.
-        look.categoryKey =
-            parser.value(category) == QLatin1String("Other") ? QLatin1String("") : parser.value(category);
     }
     if (parser.isSet(command)) {
         // An empty name takes the program off PATH again.
@@ -133,10 +128,9 @@ int set(const QStringList &arguments)
 
     const QString name = parser.positionalArguments().first();
     const DataHome layout(Core::dataHome().path());
-    bool found = false;
-    const InstalledProgram program = InstalledPrograms::find(layout, name, QLocale().name(), &found);
-    if (!found)
-        return failure(tr("没有找到已安装的程序“%1”。").arg(name));
+    InstalledProgram program;
+    if (!findProgram(layout, name, &program))
+        return Failure;
     if (changesLook) {
         QString error;
         if (!ProgramEdit::apply(layout, program, look, &error))
@@ -209,10 +203,9 @@ int show(const QStringList &arguments)
         return usageError(tr("show 需要一个程序名称。"));
     const QString name = parser.positionalArguments().first();
     const DataHome layout(Core::dataHome().path());
-    bool found = false;
-    const InstalledProgram program = InstalledPrograms::find(layout, name, QLocale().name(), &found);
-    if (!found)
-        return failure(tr("没有找到已安装的程序“%1”。").arg(name));
+    InstalledProgram program;
+    if (!findProgram(layout, name, &program))
+        return Failure;
     const InstallRecord &record = program.record;
     const QString log = layout.logFile(QFileInfo(program.package).fileName());
     QTextStream out(stdout);

@@ -243,10 +243,10 @@ int update(const QStringList &arguments)
     if (names.isEmpty()) {
         programs = InstalledPrograms::list(layout, QLocale().name());
     } else {
-        bool found = false;
-        programs << InstalledPrograms::find(layout, names.first(), QLocale().name(), &found);
-        if (!found)
-            return failure(tr("没有找到已安装的程序“%1”。").arg(names.first()));
+        InstalledProgram program;
+        if (!findProgram(layout, names.first(), &program))
+            return Failure;
+        programs << program;
     }
     if (parser.isSet(check))
         return checkUpdates(programs, parser.isSet(json), parser.isSet(allowHttp));

@@ -5,8 +5,10 @@
 
 #include <cstdio>
 
+class DataHome;
 class QCommandLineParser;
 class QCoreApplication;
+struct InstalledProgram;
 
 // What the commands of the command line share: exit statuses, how they speak, and the commands
 // that live in files of their own.
@@ -25,6 +27,8 @@ int usageError(const QString &why);
 // Says why on standard error; returns Failure.
 int failure(const QString &why);
 QString sizeText(qint64 bytes);
+// The installed program called `name`; when there is none, says so and returns false.
+bool findProgram(const DataHome &layout, const QString &name, InstalledProgram *program);
 // Tells where the command `command` was put, and when the user's PATH does not reach it.
 void tellAboutCommand(const QString &command);
 // Every command's parser reads "-word" as the option "word".

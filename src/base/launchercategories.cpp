@@ -9,6 +9,23 @@
 
 namespace LauncherCategories {
 
+QStringList commandLineKeys()
+{
+    return {QStringLiteral("Network"),    QStringLiteral("Chat"),        QStringLiteral("Audio"),
+            QStringLiteral("AudioVideo"), QStringLiteral("Graphics"),    QStringLiteral("Game"),
+            QStringLiteral("Office"),     QStringLiteral("Translation"), QStringLiteral("Development"),
+            QStringLiteral("System"),     QStringLiteral("Other")};
+}
+
+QString keyFromCommandLine(const QString &word, bool *ok)
+{
+    *ok = commandLineKeys().contains(word);
+    if (!*ok)
+        return QString();
+    // Not null: "" is a key, the launcher's 其他应用.
+    return word == QLatin1String("Other") ? QStringLiteral("") : word;
+}
+
 QString keyFor(const QStringList &freedesktop)
 {
     static const QHash<QString, QString> ours = [] {

@@ -7,6 +7,11 @@
 // they meet the freedesktop menu categories.
 namespace LauncherCategories {
 
+// Every key, as the command line spells them: "Other" stands for "" (其他应用).
+QStringList commandLineKeys();
+// The key a command-line word names; *ok is false when it names none.
+QString keyFromCommandLine(const QString &word, bool *ok);
+
 // Our category for a package's own Categories: the first freedesktop category that maps onto one
 // of ours wins; none that maps gives "" (其他应用).
 QString keyFor(const QStringList &freedesktop);

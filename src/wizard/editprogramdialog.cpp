@@ -1,5 +1,6 @@
 #include "editprogramdialog.h"
 
+#include "categorybox.h"
 #include "commandlauncher.h"
 #include "core.h"
 #include "datahome.h"
@@ -25,25 +26,6 @@ DWIDGET_USE_NAMESPACE
 namespace {
 
 const int kPreviewSize = 64;
-
-// The wizard's categories with the wizard's texts, so that both name each alike; "其他应用" has no key.
-const struct
-{
-    const char *text;
-    const char *key;
-} kCategories[] = {
-    {QT_TRANSLATE_NOOP("SetBaseInfoPage", "网络应用"), "Network"},
-    {QT_TRANSLATE_NOOP("SetBaseInfoPage", "社交沟通"), "Chat"},
-    {QT_TRANSLATE_NOOP("SetBaseInfoPage", "音乐欣赏"), "Audio"},
-    {QT_TRANSLATE_NOOP("SetBaseInfoPage", "视频播放"), "AudioVideo"},
-    {QT_TRANSLATE_NOOP("SetBaseInfoPage", "图形图像"), "Graphics"},
-    {QT_TRANSLATE_NOOP("SetBaseInfoPage", "游戏娱乐"), "Game"},
-    {QT_TRANSLATE_NOOP("SetBaseInfoPage", "办公学习"), "Office"},
-    {QT_TRANSLATE_NOOP("SetBaseInfoPage", "阅读翻译"), "Translation"},
-    {QT_TRANSLATE_NOOP("SetBaseInfoPage", "编程开发"), "Development"},
-    {QT_TRANSLATE_NOOP("SetBaseInfoPage", "系统管理"), "System"},
-    {QT_TRANSLATE_NOOP("SetBaseInfoPage", "其他应用"), ""},
-};
 
 QPixmap fallbackIcon()
 {
@@ -92,15 +74,12 @@ EditProgramDialog::EditProgramDialog(const InstalledProgram &program, QWidget *p
 
     m_categoryBox = new QComboBox;
     m_categoryBox->setObjectName(QStringLiteral("categoryBox"));
-    for (const auto &category : kCategories)
-        m_categoryBox->addItem(QCoreApplication::translate("SetBaseInfoPage", category.text),
-                               QString::fromLatin1(category.key));
+    CategoryBox::fill(m_categoryBox);
     // As an update keeps it: the key the entry's categories begin with.
     m_categoryKey =
         LauncherCategories::keyFor(DesktopEntry::File::read(program.entry)
                                        .list(QStringLiteral("Desktop Entry"), QStringLiteral("Categories")));
-    const int current = m_categoryBox->findData(m_categoryKey);
-    m_categoryBox->setCurrentIndex(current >= 0 ? current : m_categoryBox->count() - 1);
+    CategoryBox::select(m_categoryBox, m_categoryKey);
 
     const LaunchSettings &settings = program.record.settings;
     m_argumentsEdit = new QLineEdit(ShellWords::join(settings.arguments));

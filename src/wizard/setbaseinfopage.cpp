@@ -1,5 +1,6 @@
 #include "setbaseinfopage.h"
 
+#include "categorybox.h"
 #include "commandlauncher.h"
 #include "core.h"
 
@@ -69,27 +70,8 @@ SetBaseInfoPage::SetBaseInfoPage(QWidget *parent) : Page(parent)
     layout->addStretch();
     layout->addLayout(buttonRow);
 
-    // Keys are Desktop Entry categories; "其他应用" deliberately has none.
-    const struct
-    {
-        QString text;
-        QString key;
-    } categories[] = {
-        {tr("网络应用"), QStringLiteral("Network")},
-        {tr("社交沟通"), QStringLiteral("Chat")},
-        {tr("音乐欣赏"), QStringLiteral("Audio")},
-        {tr("视频播放"), QStringLiteral("AudioVideo")},
-        {tr("图形图像"), QStringLiteral("Graphics")},
-        {tr("游戏娱乐"), QStringLiteral("Game")},
-        {tr("办公学习"), QStringLiteral("Office")},
-        {tr("阅读翻译"), QStringLiteral("Translation")},
-        {tr("编程开发"), QStringLiteral("Development")},
-        {tr("系统管理"), QStringLiteral("System")},
-        {tr("其他应用"), QString()},
-    };
-    for (const auto &category : categories)
-        m_categoryBox->addItem(category.text, category.key);
-    m_categoryBox->setCurrentText(tr("其他应用"));
+    CategoryBox::fill(m_categoryBox);
+    CategoryBox::select(m_categoryBox, QString());
 
     m_nextButton->setEnabled(false);
     connect(m_nameEdit, &QLineEdit::textChanged, this, &SetBaseInfoPage::updateCommandState);
@@ -129,9 +111,7 @@ void SetBaseInfoPage::setDefaults(const QString &name, const QString &categoryKe
 {
     // Through the field's own signal, so "下一步" follows the same rule as for a typed name.
     m_nameEdit->setText(name);
-    const int index =
-        m_categoryBox->findData(categoryKey.isEmpty() ? QVariant(QString()) : QVariant(categoryKey));
-    m_categoryBox->setCurrentIndex(index >= 0 ? index : m_categoryBox->count() - 1);
+    CategoryBox::select(m_categoryBox, categoryKey);
 }
 
 void SetBaseInfoPage::setCommandDefaults(const QString &command, bool onPath)

@@ -157,8 +157,9 @@ void TestKeyboard::installsWithKeysAlone()
     QCOMPARE(walk.stack->currentWidget(), walk.baseInfo);
     QCOMPARE(nameOf(QApplication::focusWidget()), QStringLiteral("nameEdit"));
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Keys Only"));
-    QCOMPARE(tabStops(walk.baseInfo, {"nameEdit", "categoryBox", "nextButton"}),
-             (QStringList{"nameEdit", "categoryBox", "nextButton"}));
+    // The command's name field is reached once its box is ticked.
+    QCOMPARE(tabStops(walk.baseInfo, {"nameEdit", "categoryBox", "commandBox", "nextButton"}),
+             (QStringList{"nameEdit", "categoryBox", "commandBox", "nextButton"}));
     QVERIFY2(unnamedControls(&window).isEmpty(), qPrintable(unnamedControls(&window).join(QLatin1Char(' '))));
     walk.baseInfo->findChild<QWidget *>(QStringLiteral("categoryBox"))->setFocus();
     press(Qt::Key_Home);
