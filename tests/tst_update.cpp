@@ -35,6 +35,7 @@ private slots:
     void cancelLeavesVersionOne();
     void installFailureLeavesVersionOne();
     void checkTellsEachProgram();
+    void updateAllGoesOnPastAFailure();
 
 private:
     // Installs version 1, carrying `updateInformation`, as "Demo"; the sandbox must be current.
@@ -288,6 +289,66 @@ void TestUpdate::updateKeepsWhatTheUserMade()
     result = runOrvexa({"update", "我的演示"});
     QCOMPARE(result.status, 0);
     QVERIFY(result.out.contains("“我的演示”已是最新版本"));
+}
+
+// Every program in turn, each its own transaction: a download that fails stops none of the others,
+// and the summary says what became of each.
+void TestUpdate::updateAllGoesOnPastAFailure()
+{
+    Sandbox box;
+    const QMap<QString, QString> served{
+        {"Good", "plain/Demo-2.AppImage.zsync"},
+        {"Broken", "ignore-range/corrupt/200000/plain/Demo-2.AppImage.zsync"}};
+    for (auto it = served.cbegin(); it != served.cend(); ++it) {
+        const QString package = box.root() + "/" + it.key() + "-1.AppImage";
+        QVERIFY(
+            makeDemoVersion(package, 1, {"--update-info", "zsync|" + m_server->url(it.value()).toString()}));
+        QCOMPARE(runOrvexa({"install", package, "--name", it.key()}).status, 0);
+    }
+    QCOMPARE(runOrvexa({"install", fixture("basic.AppImage"), "--name", "Plain"}).status, 0);
+
+    OrvexaRun result = runOrvexa({"update", "--all", "--json"});
+    QCOMPARE(result.status, 1);
+    const QList<QJsonObject> said = events(result.out);
+    QStringList started;
+    int finished = 0;
+    for (const QJsonObject &event : said) {
+        if (event.value("event") == "program") {
+            started << event.value("name").toString();
+            QCOMPARE(event.value("index").toInt(), started.size());
+            QCOMPARE(event.value("count").toInt(), 3);
+        }
+        finished += event.value("event") == "finished";
+    }
+    started.sort();
+    QCOMPARE(started, (QStringList{"Broken", "Good", "Plain"}));
+    QCOMPARE(finished, 3);
+    const QJsonObject summary = said.last();
+    QCOMPARE(summary.value("event").toString(), QString("summary"));
+    QCOMPARE(summary.value("updated").toVariant().toStringList(), QStringList{"Good"});
+    QCOMPARE(summary.value("unsupported").toVariant().toStringList(), QStringList{"Plain"});
+    const QJsonArray failed = summary.value("failed").toArray();
+    QCOMPARE(failed.size(), 1);
+    QCOMPARE(failed.at(0).toObject().value("name").toString(), QString("Broken"));
+    QVERIFY(!failed.at(0).toObject().value("why").toString().isEmpty());
+    QVERIFY(!summary.value("cancelled").toBool());
+
+    // The one that failed is as it was; the other is the new version.
+    result = runOrvexa({"list", "--json"});
+    QMap<QString, QString> versions;
+    for (const QJsonValue &program : QJsonDocument::fromJson(result.out.toUtf8()).array())
+        versions.insert(program.toObject().value("name").toString(),
+                        program.toObject().value("version").toString());
+    QCOMPARE(versions.value("Good"), QString("2"));
+    QCOMPARE(versions.value("Broken"), QString("1"));
+    QVERIFY(QFileInfo::exists(box.dataHome() + "/appimages/Broken-1.AppImage"));
+
+    // Said in words, once more: the updated one is up to date now.
+    result = runOrvexa({"update", "--all"});
+    QCOMPARE(result.status, 1);
+    QVERIFY2(result.err.contains("0 个程序已更新，1 个已是最新版本，1 个没有可用的更新信息，1 个无法更新。"),
+             qPrintable(result.err));
+    QVERIFY2(result.err.contains("“Broken”："), qPrintable(result.err));
 }
 
 void TestUpdate::failureLeavesVersionOne_data()

@@ -27,6 +27,98 @@
 <context>
     <name>CommandLine</name>
     <message>
+        <location filename="../../src/app/commandline.cpp" line="113"/>
+        <source>可以在终端中用命令 %1 启动它（%2）。</source>
+        <translation>It can be started in a terminal with the command %1 (%2).</translation>
+    </message>
+    <message>
+        <location filename="../../src/app/commandline.cpp" line="117"/>
+        <source>%1 不在 PATH 中。重新登录后系统通常会加入它；否则请在 ~/.profile 中把它加入 PATH。</source>
+        <translation>%1 is not on PATH. The system usually adds it when you log in again; otherwise add it to PATH in ~/.profile.</translation>
+    </message>
+    <message>
+        <location filename="../../src/app/commandline.cpp" line="181"/>
+        <source>install 需要一个软件包文件。</source>
+        <translation>install needs one package file.</translation>
+    </message>
+    <message>
+        <location filename="../../src/app/commandline.cpp" line="188"/>
+        <location filename="../../src/app/commandline_settings.cpp" line="114"/>
+        <source>未知的类别“%1”。</source>
+        <translation>Unknown category “%1”.</translation>
+    </message>
+    <message>
+        <location filename="../../src/app/commandline.cpp" line="191"/>
+        <source>--name 需要一个名称，不能是空白。</source>
+        <translation>--name needs a name, not blanks.</translation>
+    </message>
+    <message>
+        <location filename="../../src/app/commandline.cpp" line="193"/>
+        <source>--icon 需要一个图标文件或图标名，不能是空白。</source>
+        <translation>--icon needs an icon file or icon name, not blanks.</translation>
+    </message>
+    <message>
+        <location filename="../../src/app/commandline.cpp" line="206"/>
+        <source>图标文件 %1 不存在。</source>
+        <translation>The icon file %1 does not exist.</translation>
+    </message>
+    <message>
+        <location filename="../../src/app/commandline.cpp" line="212"/>
+        <source>开发者模式未打开：系统不允许运行未经签名的软件，因此无法安装。请在控制中心-&gt;通用-&gt;开发者模式中打开。</source>
+        <translation>Developer mode is off: the system does not run unsigned programs, so nothing can be installed. Turn it on in Control Center -&gt; General -&gt; Developer Mode.</translation>
+    </message>
+    <message>
+        <location filename="../../src/app/commandline.cpp" line="215"/>
+        <location filename="../../src/app/commandline_updates.cpp" line="141"/>
+        <source>无法准备临时工作文件夹。</source>
+        <translation>The temporary working folder cannot be prepared.</translation>
+    </message>
+    <message>
+        <location filename="../../src/app/commandline.cpp" line="267"/>
+        <source>软件包的签名无效（%1）。如果仍要安装，请加上 --accept-invalid-signature。</source>
+        <translation>The package&apos;s signature is invalid (%1). To install it all the same, add --accept-invalid-signature.</translation>
+    </message>
+    <message>
+        <location filename="../../src/app/commandline.cpp" line="272"/>
+        <source>软件包已签名，但无法核对（%1），将按未签名的软件包安装。</source>
+        <translation>The package is signed, but the signature cannot be checked (%1); it is installed like an unsigned package.</translation>
+    </message>
+    <message>
+        <location filename="../../src/app/commandline.cpp" line="288"/>
+        <source>图标文件 %1 不是 PNG 或 SVG 图片。</source>
+        <translation>The icon file %1 is no PNG or SVG picture.</translation>
+    </message>
+    <message>
+        <location filename="../../src/app/commandline.cpp" line="301"/>
+        <source>已经安装了“%1”；要替换它，请加上 --replace。</source>
+        <translation>“%1” is installed already; add --replace to replace it.</translation>
+    </message>
+    <message>
+        <location filename="../../src/app/commandline.cpp" line="316"/>
+        <source>已替换“%1”。</source>
+        <translation>Replaced “%1”.</translation>
+    </message>
+    <message>
+        <location filename="../../src/app/commandline.cpp" line="316"/>
+        <source>已安装“%1”。</source>
+        <translation>Installed “%1”.</translation>
+    </message>
+    <message>
+        <location filename="../../src/app/commandline.cpp" line="326"/>
+        <source>list 不需要其他参数。</source>
+        <translation>list takes no further arguments.</translation>
+    </message>
+    <message>
+        <location filename="../../src/app/commandline.cpp" line="372"/>
+        <source>uninstall 需要一个程序名称。</source>
+        <translation>uninstall needs the name of a program.</translation>
+    </message>
+    <message>
+        <location filename="../../src/app/commandline.cpp" line="106"/>
+        <source>没有找到已安装的程序“%1”。</source>
+        <translation>No installed program named “%1”.</translation>
+    </message>
+    <message>
         <location filename="../../src/app/commandline.cpp" line="51"/>
         <source>用法：
   orvexa [文件]                      打开向导，可直接载入软件包
@@ -47,6 +139,7 @@
   orvexa update --check [名称] [--json] [--allow-http]   检查是否有新版本
   orvexa update 名称 [--json] [--allow-downgrade] [--allow-http]
                                           下载并安装新版本；旧版本和不加密的 http 地址须明确允许
+  orvexa update --all [--json] [--allow-http]   逐个更新全部程序，最后给出汇总
   orvexa --help | --version
 每个命令都可以加上 --verbose，显示运行日志；-- 之后的参数都不是选项。
 类别：Network Chat Audio AudioVideo Graphics Game Office Translation Development System Other</source>
@@ -71,114 +164,23 @@
   orvexa update NAME [--json] [--allow-downgrade] [--allow-http]
                                          download and install the newer version; an older version
                                          and plain http addresses must be allowed explicitly
+  orvexa update --all [--json] [--allow-http]   update every program, one after the other, then a summary
   orvexa --help | --version
 Any command takes --verbose, which shows the log; nothing after -- is an option.
 Categories: Network Chat Audio AudioVideo Graphics Game Office Translation Development System Other</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="112"/>
-        <source>可以在终端中用命令 %1 启动它（%2）。</source>
-        <translation>It can be started in a terminal with the command %1 (%2).</translation>
-    </message>
-    <message>
-        <location filename="../../src/app/commandline.cpp" line="116"/>
-        <source>%1 不在 PATH 中。重新登录后系统通常会加入它；否则请在 ~/.profile 中把它加入 PATH。</source>
-        <translation>%1 is not on PATH. The system usually adds it when you log in again; otherwise add it to PATH in ~/.profile.</translation>
-    </message>
-    <message>
-        <location filename="../../src/app/commandline.cpp" line="180"/>
-        <source>install 需要一个软件包文件。</source>
-        <translation>install needs one package file.</translation>
-    </message>
-    <message>
-        <location filename="../../src/app/commandline.cpp" line="187"/>
-        <location filename="../../src/app/commandline_settings.cpp" line="114"/>
-        <source>未知的类别“%1”。</source>
-        <translation>Unknown category “%1”.</translation>
-    </message>
-    <message>
-        <location filename="../../src/app/commandline.cpp" line="190"/>
-        <source>--name 需要一个名称，不能是空白。</source>
-        <translation>--name needs a name, not blanks.</translation>
-    </message>
-    <message>
-        <location filename="../../src/app/commandline.cpp" line="192"/>
-        <source>--icon 需要一个图标文件或图标名，不能是空白。</source>
-        <translation>--icon needs an icon file or icon name, not blanks.</translation>
-    </message>
-    <message>
-        <location filename="../../src/app/commandline.cpp" line="205"/>
-        <source>图标文件 %1 不存在。</source>
-        <translation>The icon file %1 does not exist.</translation>
-    </message>
-    <message>
-        <location filename="../../src/app/commandline.cpp" line="211"/>
-        <source>开发者模式未打开：系统不允许运行未经签名的软件，因此无法安装。请在控制中心-&gt;通用-&gt;开发者模式中打开。</source>
-        <translation>Developer mode is off: the system does not run unsigned programs, so nothing can be installed. Turn it on in Control Center -&gt; General -&gt; Developer Mode.</translation>
-    </message>
-    <message>
-        <location filename="../../src/app/commandline.cpp" line="214"/>
-        <location filename="../../src/app/commandline_updates.cpp" line="133"/>
-        <source>无法准备临时工作文件夹。</source>
-        <translation>The temporary working folder cannot be prepared.</translation>
-    </message>
-    <message>
-        <location filename="../../src/app/commandline.cpp" line="266"/>
-        <source>软件包的签名无效（%1）。如果仍要安装，请加上 --accept-invalid-signature。</source>
-        <translation>The package&apos;s signature is invalid (%1). To install it all the same, add --accept-invalid-signature.</translation>
-    </message>
-    <message>
-        <location filename="../../src/app/commandline.cpp" line="271"/>
-        <source>软件包已签名，但无法核对（%1），将按未签名的软件包安装。</source>
-        <translation>The package is signed, but the signature cannot be checked (%1); it is installed like an unsigned package.</translation>
-    </message>
-    <message>
-        <location filename="../../src/app/commandline.cpp" line="287"/>
-        <source>图标文件 %1 不是 PNG 或 SVG 图片。</source>
-        <translation>The icon file %1 is no PNG or SVG picture.</translation>
-    </message>
-    <message>
-        <location filename="../../src/app/commandline.cpp" line="300"/>
-        <source>已经安装了“%1”；要替换它，请加上 --replace。</source>
-        <translation>“%1” is installed already; add --replace to replace it.</translation>
-    </message>
-    <message>
-        <location filename="../../src/app/commandline.cpp" line="315"/>
-        <source>已替换“%1”。</source>
-        <translation>Replaced “%1”.</translation>
-    </message>
-    <message>
-        <location filename="../../src/app/commandline.cpp" line="315"/>
-        <source>已安装“%1”。</source>
-        <translation>Installed “%1”.</translation>
-    </message>
-    <message>
-        <location filename="../../src/app/commandline.cpp" line="325"/>
-        <source>list 不需要其他参数。</source>
-        <translation>list takes no further arguments.</translation>
-    </message>
-    <message>
-        <location filename="../../src/app/commandline.cpp" line="371"/>
-        <source>uninstall 需要一个程序名称。</source>
-        <translation>uninstall needs the name of a program.</translation>
-    </message>
-    <message>
-        <location filename="../../src/app/commandline.cpp" line="105"/>
-        <source>没有找到已安装的程序“%1”。</source>
-        <translation>No installed program named “%1”.</translation>
-    </message>
-    <message>
-        <location filename="../../src/app/commandline.cpp" line="380"/>
+        <location filename="../../src/app/commandline.cpp" line="381"/>
         <source>无法卸载“%1”：%2</source>
         <translation>“%1” could not be uninstalled: %2</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="382"/>
+        <location filename="../../src/app/commandline.cpp" line="383"/>
         <source>“%1”已从启动器中移除，但以下文件无法删除：%2</source>
         <translation>“%1” is gone from the launcher, but these files could not be removed: %2</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="384"/>
+        <location filename="../../src/app/commandline.cpp" line="385"/>
         <source>已卸载“%1”。</source>
         <translation>Uninstalled “%1”.</translation>
     </message>
@@ -243,27 +245,27 @@ Categories: Network Chat Audio AudioVideo Graphics Game Office Translation Devel
         <translation>show needs one program name.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="392"/>
+        <location filename="../../src/app/commandline.cpp" line="393"/>
         <source>homes 不需要其他参数。</source>
         <translation>homes takes no further arguments.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="425"/>
+        <location filename="../../src/app/commandline.cpp" line="426"/>
         <source>purge-home 需要一个主目录的名称或文件夹。</source>
         <translation>purge-home needs the name or the folder of one home folder.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="437"/>
+        <location filename="../../src/app/commandline.cpp" line="438"/>
         <source>没有找到主目录“%1”。</source>
         <translation>No home folder named “%1”.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="440"/>
+        <location filename="../../src/app/commandline.cpp" line="441"/>
         <source>无法删除主目录“%1”：%2</source>
         <translation>The home folder “%1” could not be deleted: %2</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="441"/>
+        <location filename="../../src/app/commandline.cpp" line="442"/>
         <source>已删除主目录“%1”。</source>
         <translation>Deleted the home folder “%1”.</translation>
     </message>
@@ -293,67 +295,92 @@ Categories: Network Chat Audio AudioVideo Graphics Game Office Translation Devel
         <translation>%1	check failed	%2</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_updates.cpp" line="152"/>
+        <location filename="../../src/app/commandline_updates.cpp" line="160"/>
         <source>已下载 %1 / %2（%3%）</source>
         <translation>Downloaded %1 of %2 (%3%)</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_updates.cpp" line="162"/>
+        <location filename="../../src/app/commandline_updates.cpp" line="170"/>
         <source>正在安装新版本……</source>
         <translation>Installing the new version…</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_updates.cpp" line="180"/>
+        <location filename="../../src/app/commandline_updates.cpp" line="188"/>
         <source>已更新“%1”。</source>
         <translation>Updated “%1”.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_updates.cpp" line="181"/>
+        <location filename="../../src/app/commandline_updates.cpp" line="189"/>
         <source>已将“%1”更新到 %2。</source>
         <translation>Updated “%1” to %2.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_updates.cpp" line="182"/>
+        <location filename="../../src/app/commandline_updates.cpp" line="190"/>
         <source>下载了 %1，新版本共 %2。</source>
         <translation>Downloaded %1 of the new version&apos;s %2.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_updates.cpp" line="186"/>
+        <location filename="../../src/app/commandline_updates.cpp" line="194"/>
         <source>“%1”已是最新版本。</source>
         <translation>“%1” is up to date.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_updates.cpp" line="189"/>
+        <location filename="../../src/app/commandline_updates.cpp" line="197"/>
         <source>“%1”没有更新信息，无法更新。</source>
         <translation>“%1” carries no update information and cannot be updated.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_updates.cpp" line="190"/>
+        <location filename="../../src/app/commandline_updates.cpp" line="198"/>
         <source>“%1”的更新信息不受支持：%2</source>
         <translation>The update information of “%1” is not supported: %2</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_updates.cpp" line="193"/>
+        <location filename="../../src/app/commandline_updates.cpp" line="201"/>
         <source>已取消更新，“%1”保持原样。</source>
         <translation>Update cancelled; “%1” stays as it was.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_updates.cpp" line="196"/>
+        <location filename="../../src/app/commandline_updates.cpp" line="204"/>
         <source>无法更新“%1”，已安装的版本保持原样。%2</source>
         <translation>“%1” could not be updated; the installed version stays as it was. %2</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_updates.cpp" line="199"/>
+        <location filename="../../src/app/commandline_updates.cpp" line="207"/>
         <source>没有更新“%1”，已安装的版本保持原样。%2要装回旧版本，请加 --allow-downgrade。</source>
         <translation>“%1” was not updated; the installed version stays as it was. %2 To install the older version, add --allow-downgrade.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_updates.cpp" line="239"/>
+        <location filename="../../src/app/commandline_updates.cpp" line="254"/>
+        <source>（%1/%2）%3</source>
+        <translation>(%1/%2) %3</translation>
+    </message>
+    <message>
+        <location filename="../../src/app/commandline_updates.cpp" line="274"/>
+        <source>“%1”：%2</source>
+        <translation>“%1”: %2</translation>
+    </message>
+    <message>
+        <location filename="../../src/app/commandline_updates.cpp" line="279"/>
+        <source>%1 个程序已更新，%2 个已是最新版本，%3 个没有可用的更新信息，%4 个无法更新。</source>
+        <translation>%1 updated, %2 up to date, %3 without update information, %4 could not be updated.</translation>
+    </message>
+    <message>
+        <location filename="../../src/app/commandline_updates.cpp" line="285"/>
+        <source>已取消，其余的程序没有更新。</source>
+        <translation>Cancelled; the other programs were not updated.</translation>
+    </message>
+    <message>
+        <location filename="../../src/app/commandline_updates.cpp" line="320"/>
+        <source>--all 更新每个程序：不能再写程序名称、--check 或 --allow-downgrade。</source>
+        <translation>--all updates every program: it takes no program name, --check or --allow-downgrade.</translation>
+    </message>
+    <message>
+        <location filename="../../src/app/commandline_updates.cpp" line="322"/>
         <source>update 需要一个程序名称；只检查时可以不写名称。</source>
         <translation>update needs the name of a program; only --check works without one.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="506"/>
+        <location filename="../../src/app/commandline.cpp" line="507"/>
         <source>未知的命令或选项“%1”。</source>
         <translation>Unknown command or option “%1”.</translation>
     </message>
@@ -763,14 +790,14 @@ Categories: Network Chat Audio AudioVideo Graphics Game Office Translation Devel
         <translation>Also delete its private home folder</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="521"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="533"/>
         <location filename="../../src/wizard/programquestions.cpp" line="22"/>
         <location filename="../../src/wizard/programquestions.cpp" line="36"/>
         <source>取消</source>
         <translation>Cancel</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="303"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="311"/>
         <location filename="../../src/wizard/programquestions.cpp" line="23"/>
         <source>卸载</source>
         <translation>Uninstall</translation>
@@ -786,7 +813,7 @@ Categories: Network Chat Audio AudioVideo Graphics Game Office Translation Devel
         <translation>The %1 of data in it (settings, caches, downloaded files) will be deleted for good.</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="381"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="389"/>
         <location filename="../../src/wizard/programquestions.cpp" line="37"/>
         <source>删除</source>
         <translation>Delete</translation>
@@ -812,161 +839,167 @@ Categories: Network Chat Audio AudioVideo Graphics Game Office Translation Devel
         <translation>Install the older version</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="100"/>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="103"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="101"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="104"/>
         <source>已安装的程序</source>
         <translation>Installed programs</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="290"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="298"/>
         <source>更新</source>
         <translation>Update</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="120"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="121"/>
         <source>检查更新</source>
         <translation>Check for updates</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="127"/>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="129"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="134"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="136"/>
         <source>已卸载程序留下的主目录</source>
         <translation>Home folders left by uninstalled programs</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="132"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="139"/>
         <source>卸载程序时保留的私有主目录会列在这里。现在没有这样的主目录。</source>
         <translation>Home folders kept when programs are uninstalled are listed here. There are none now.</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="303"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="311"/>
         <source>卸载%1</source>
         <translation>Uninstall %1</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="300"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="308"/>
         <source>打开主目录</source>
         <translation>Open home folder</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="300"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="308"/>
         <source>打开%1的主目录</source>
         <translation>Open the home folder of %1</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="290"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="298"/>
         <source>更新%1</source>
         <translation>Update %1</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="381"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="389"/>
         <source>删除主目录%1</source>
         <translation>Delete the home folder %1</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="398"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="406"/>
         <source>已删除主目录“%1”。</source>
         <translation>Deleted the home folder “%1”.</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="399"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="407"/>
         <source>无法删除主目录“%1”：%2</source>
         <translation>The home folder “%1” could not be deleted: %2</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="418"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="426"/>
         <source>无法卸载“%1”：%2</source>
         <translation>“%1” could not be uninstalled: %2</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="421"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="429"/>
         <source>“%1”已卸载，但以下文件无法删除：%2</source>
         <translation>“%1” is uninstalled, but these files could not be removed: %2</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="423"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="431"/>
         <source>已卸载“%1”。</source>
         <translation>Uninstalled “%1”.</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="253"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="261"/>
         <source>有更新</source>
         <translation>Update available</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="106"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="107"/>
         <source>用 Orvexa 安装的程序会列在这里，在这里可以更新、卸载它们，或打开它们的私有主目录。
 要安装程序，请在 Orvexa 的主窗口中打开它的 AppImage 软件包，或在文件管理器中用 Orvexa 打开它。</source>
         <translation>Programs installed with Orvexa are listed here, to update, to uninstall, or to open their private home folders.
 To install a program, open its AppImage package in Orvexa&apos;s main window, or open it with Orvexa in the file manager.</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="198"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="125"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="531"/>
+        <source>全部更新</source>
+        <translation>Update all</translation>
+    </message>
+    <message>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="205"/>
         <source>%1 · 软件包 %2 · 主目录 %3</source>
         <translation>%1 · package %2 · home %3</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="258"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="266"/>
         <source>已是最新</source>
         <translation>Up to date</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="261"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="269"/>
         <source>没有更新信息</source>
         <translation>No update information</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="261"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="269"/>
         <source>不支持</source>
         <translation>Unsupported</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="262"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="270"/>
         <source>不支持的更新信息：%1</source>
         <translation>Unsupported update information: %1</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="265"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="273"/>
         <source>检查失败</source>
         <translation>Check failed</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="276"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="284"/>
         <source>%1：%2</source>
         <translation>%1: %2</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="297"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="305"/>
         <source>编辑</source>
         <translation>Edit</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="297"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="305"/>
         <source>编辑%1</source>
         <translation>Edit %1</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="372"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="380"/>
         <source>%1 · 最后使用于 %2</source>
         <translation>%1 · last used %2</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="446"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="454"/>
         <source>已保存“%1”的更改。</source>
         <translation>Saved the changes to “%1”.</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="471"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="479"/>
         <source>正在检查更新……</source>
         <translation>Checking for updates…</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="497"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="505"/>
         <source>所有程序都已是最新版本，或无法更新。</source>
         <translation>Every program is up to date or cannot be updated.</translation>
     </message>
     <message numerus="yes">
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="498"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="506"/>
         <source>%n 个程序有更新。</source>
         <translation>
             <numerusform>%n program has an update.</numerusform>
@@ -974,49 +1007,65 @@ To install a program, open its AppImage package in Orvexa&apos;s main window, or
         </translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="519"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="531"/>
         <source>更新“%1”</source>
         <translation>Updating “%1”</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="520"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="532"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="568"/>
         <source>正在检查新版本……</source>
         <translation>Looking for the new version…</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="530"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="542"/>
         <source>正在取消……</source>
         <translation>Cancelling…</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="551"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="563"/>
+        <source>（%1/%2）%3：</source>
+        <translation>(%1/%2) %3: </translation>
+    </message>
+    <message>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="573"/>
+        <source>“%1”：%2</source>
+        <translation>“%1”: %2</translation>
+    </message>
+    <message>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="580"/>
         <source>已下载 %1 / %2</source>
         <translation>Downloaded %1 of %2</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="557"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="586"/>
         <source>正在下载新版本……</source>
         <translation>Downloading the new version…</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="559"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="588"/>
         <source>正在安装新版本……</source>
         <translation>Installing the new version…</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="577"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="609"/>
         <source>新版本的变化：%1</source>
         <translation>What is new: %1</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="581"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="613"/>
         <source>没有更新“%1”，已安装的版本保持原样。%2</source>
         <translation>“%1” was not updated; the installed version stays as it was. %2</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="584"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="617"/>
         <source>无法更新“%1”。%2</source>
         <translation>“%1” could not be updated. %2</translation>
+    </message>
+    <message>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="617"/>
+        <source>无法更新全部程序。%1</source>
+        <translation>Could not update all programs. %1</translation>
     </message>
 </context>
 <context>

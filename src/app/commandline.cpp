@@ -68,6 +68,7 @@ QString usage()
         "  orvexa update --check [名称] [--json] [--allow-http]   检查是否有新版本\n"
         "  orvexa update 名称 [--json] [--allow-downgrade] [--allow-http]\n"
         "                                          下载并安装新版本；旧版本和不加密的 http 地址须明确允许\n"
+        "  orvexa update --all [--json] [--allow-http]   逐个更新全部程序，最后给出汇总\n"
         "  orvexa --help | --version\n"
         "每个命令都可以加上 --verbose，显示运行日志；-- 之后的参数都不是选项。\n"
         "类别：Network Chat Audio AudioVideo Graphics Game Office Translation Development System Other");

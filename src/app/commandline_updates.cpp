@@ -126,7 +126,15 @@ struct UpdateChoices
     bool allowLessSafe = false;
 };
 
-int updateProgram(const DataHome &layout, const InstalledProgram &program, const UpdateChoices &choices)
+// How one program's update ended, for the summary of an update of all of them.
+struct UpdateOutcome
+{
+    ProgramUpdate::Result result = ProgramUpdate::Result::Failed;
+    QString why;
+};
+
+int updateProgram(const DataHome &layout, const InstalledProgram &program, const UpdateChoices &choices,
+                  UpdateOutcome *outcome = nullptr)
 {
     const bool json = choices.json;
     if (!Core::init())
@@ -201,6 +209,8 @@ int updateProgram(const DataHome &layout, const InstalledProgram &program, const
         break;
     }
     const bool ok = result == ProgramUpdate::Result::Updated || result == ProgramUpdate::Result::UpToDate;
+    if (outcome)
+        *outcome = {result, message.isEmpty() ? text : message};
     if (json) {
         sayJson({{QStringLiteral("event"), QStringLiteral("finished")},
                  {QStringLiteral("result"), resultKey(result)},
@@ -221,6 +231,76 @@ int updateProgram(const DataHome &layout, const InstalledProgram &program, const
     return ok ? Success : Failure;
 }
 
+// Every installed program, one after the other, each update a transaction of its own: one that
+// fails stops none of the others; a stop signal ends the one under way and starts no other.
+int updateAll(const DataHome &layout, const UpdateChoices &choices)
+{
+    const QList<InstalledProgram> programs = InstalledPrograms::list(layout, QLocale().name());
+    QStringList updated;
+    QStringList upToDate;
+    QStringList unsupported;
+    QJsonArray failed;
+    QStringList failedLines;
+    bool cancelled = false;
+    for (int i = 0; i < programs.size() && !cancelled; ++i) {
+        const InstalledProgram &program = programs.at(i);
+        if (choices.json)
+            sayJson({{QStringLiteral("event"), QStringLiteral("program")},
+                     {QStringLiteral("name"), program.name},
+                     {QStringLiteral("entry"), program.entry},
+                     {QStringLiteral("index"), i + 1},
+                     {QStringLiteral("count"), programs.size()}});
+        else
+            say(stderr, tr("（%1/%2）%3").arg(i + 1).arg(programs.size()).arg(program.name));
+        UpdateOutcome outcome;
+        updateProgram(layout, program, choices, &outcome);
+        switch (outcome.result) {
+        case ProgramUpdate::Result::Updated:
+            updated << program.name;
+            break;
+        case ProgramUpdate::Result::UpToDate:
+            upToDate << program.name;
+            break;
+        case ProgramUpdate::Result::Unsupported:
+            unsupported << program.name;
+            break;
+        case ProgramUpdate::Result::Cancelled:
+            cancelled = true;
+            break;
+        case ProgramUpdate::Result::Failed:
+        case ProgramUpdate::Result::Downgrade:
+            failed.append(
+                QJsonObject{{QStringLiteral("name"), program.name}, {QStringLiteral("why"), outcome.why}});
+            failedLines << tr("“%1”：%2").arg(program.name, outcome.why);
+            break;
+        }
+        cancelled = cancelled || StopSignals::received() != 0;
+    }
+    QString text = tr("%1 个程序已更新，%2 个已是最新版本，%3 个没有可用的更新信息，%4 个无法更新。")
+                       .arg(updated.size())
+                       .arg(upToDate.size())
+                       .arg(unsupported.size())
+                       .arg(failed.size());
+    if (cancelled)
+        text = tr("已取消，其余的程序没有更新。") + QLatin1Char(' ') + text;
+    if (choices.json) {
+        sayJson({{QStringLiteral("event"), QStringLiteral("summary")},
+                 {QStringLiteral("message"), text},
+                 {QStringLiteral("updated"), QJsonArray::fromStringList(updated)},
+                 {QStringLiteral("upToDate"), QJsonArray::fromStringList(upToDate)},
+                 {QStringLiteral("unsupported"), QJsonArray::fromStringList(unsupported)},
+                 {QStringLiteral("failed"), failed},
+                 {QStringLiteral("cancelled"), cancelled}});
+    } else {
+        say(failed.isEmpty() ? stdout : stderr, text);
+        for (const QString &line : qAsConst(failedLines))
+            say(stderr, line);
+    }
+    if (cancelled && StopSignals::received() != 0)
+        return StopSignals::exitStatus(StopSignals::received());
+    return failed.isEmpty() && !cancelled ? Success : Failure;
+}
+
 } // namespace
 
 int update(const QStringList &arguments)
@@ -231,14 +311,19 @@ int update(const QStringList &arguments)
     const QCommandLineOption json(QStringLiteral("json"));
     const QCommandLineOption allowDowngrade(QStringLiteral("allow-downgrade"));
     const QCommandLineOption allowHttp(QStringLiteral("allow-http"));
-    parser.addOptions({check, json, allowDowngrade, allowHttp});
+    const QCommandLineOption all(QStringLiteral("all"));
+    parser.addOptions({check, json, allowDowngrade, allowHttp, all});
     if (!parser.parse(arguments))
         return usageError(parser.errorText());
     const QStringList names = parser.positionalArguments();
-    if (names.size() > 1 || (names.isEmpty() && !parser.isSet(check)))
+    if (parser.isSet(all) && (!names.isEmpty() || parser.isSet(check) || parser.isSet(allowDowngrade)))
+        return usageError(tr("--all 更新每个程序：不能再写程序名称、--check 或 --allow-downgrade。"));
+    if (!parser.isSet(all) && (names.size() > 1 || (names.isEmpty() && !parser.isSet(check))))
         return usageError(tr("update 需要一个程序名称；只检查时可以不写名称。"));
 
     const DataHome layout(Core::dataHome().path());
+    if (parser.isSet(all))
+        return updateAll(layout, {parser.isSet(json), false, parser.isSet(allowHttp)});
     QList<InstalledProgram> programs;
     if (names.isEmpty()) {
         programs = InstalledPrograms::list(layout, QLocale().name());

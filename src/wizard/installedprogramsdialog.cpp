@@ -14,6 +14,7 @@
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QItemSelectionModel>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QKeyEvent>
@@ -120,9 +121,15 @@ InstalledProgramsDialog::InstalledProgramsDialog(QWidget *parent) : QDialog(pare
     m_checkButton = new QPushButton(tr("检查更新"));
     m_checkButton->setObjectName(QStringLiteral("checkUpdatesButton"));
     connect(m_checkButton, &QPushButton::clicked, this, &InstalledProgramsDialog::checkForUpdates);
+    // Every program in turn, as `orvexa update --all` does it.
+    m_updateAllButton = new QPushButton(tr("全部更新"));
+    m_updateAllButton->setObjectName(QStringLiteral("updateAllButton"));
+    connect(m_updateAllButton, &QPushButton::clicked, this,
+            [this] { update(QString(), QString(), QString(), false); });
     auto *bottom = new QHBoxLayout;
     bottom->addWidget(m_message, 1);
     bottom->addWidget(m_checkButton, 0, Qt::AlignTop);
+    bottom->addWidget(m_updateAllButton, 0, Qt::AlignTop);
 
     m_homesTitle = new QLabel(tr("已卸载程序留下的主目录"));
     m_homes = new QStandardItemModel(this);
@@ -206,6 +213,7 @@ void InstalledProgramsDialog::refresh()
     m_list->setVisible(!programs.isEmpty());
     m_empty->setVisible(programs.isEmpty());
     m_checkButton->setEnabled(!programs.isEmpty() && m_checking == 0);
+    m_updateAllButton->setEnabled(!programs.isEmpty() && !m_update);
     // The keyboard starts at the first row; nothing is shown selected before the user chooses.
     if (!programs.isEmpty() && !m_list->currentIndex().isValid())
         m_list->selectionModel()->setCurrentIndex(m_programs->index(0, 0), QItemSelectionModel::NoUpdate);
@@ -505,9 +513,13 @@ void InstalledProgramsDialog::update(const QString &entry, const QString &entryN
         return;
     const QString program =
         updateProgram().isEmpty() ? QCoreApplication::applicationFilePath() : updateProgram();
+    // Without a name: every program, one after the other.
+    const bool all = entryName.isEmpty();
     m_update = new QProcess(this);
     m_update->setProgram(program);
-    QStringList arguments{QStringLiteral("update"), entryName, QStringLiteral("--json")};
+    QStringList arguments =
+        all ? QStringList{QStringLiteral("update"), QStringLiteral("--all"), QStringLiteral("--json")}
+            : QStringList{QStringLiteral("update"), entryName, QStringLiteral("--json")};
     if (allowDowngrade)
         arguments << QStringLiteral("--allow-downgrade");
     m_update->setArguments(arguments);
@@ -516,7 +528,7 @@ void InstalledProgramsDialog::update(const QString &entry, const QString &entryN
 
     auto *progress = new QProgressDialog(this);
     progress->setObjectName(QStringLiteral("updateProgress"));
-    progress->setWindowTitle(tr("更新“%1”").arg(name));
+    progress->setWindowTitle(all ? tr("全部更新") : tr("更新“%1”").arg(name));
     progress->setLabelText(tr("正在检查新版本……"));
     progress->setCancelButtonText(tr("取消"));
     progress->setRange(0, 100);
@@ -534,40 +546,60 @@ void InstalledProgramsDialog::update(const QString &entry, const QString &entryN
     auto finalMessage = std::make_shared<QString>();
     auto downgrade = std::make_shared<QString>(); // why, when the update brought an older version
     auto buffer = std::make_shared<QByteArray>();
-    auto notes = std::make_shared<QString>(); // what is new, as the new version tells it
-    connect(m_update, &QProcess::readyReadStandardOutput, this,
-            [this, progress, finalMessage, downgrade, buffer, notes] {
-                *buffer += m_update->readAllStandardOutput();
-                int end;
-                while ((end = buffer->indexOf('\n')) >= 0) {
-                    const QJsonObject event = QJsonDocument::fromJson(buffer->left(end)).object();
-                    buffer->remove(0, end + 1);
-                    const QString kind = event.value(QStringLiteral("event")).toString();
-                    if (kind == QLatin1String("progress")) {
-                        const qint64 done =
-                            event.value(QStringLiteral("downloaded")).toVariant().toLongLong();
-                        const qint64 total = event.value(QStringLiteral("total")).toVariant().toLongLong();
-                        progress->setValue(event.value(QStringLiteral("percent")).toInt());
-                        progress->setLabelText(tr("已下载 %1 / %2")
-                                                   .arg(QLocale().formattedDataSize(done, 1),
-                                                        QLocale().formattedDataSize(total, 1)));
-                    } else if (kind == QLatin1String("stage")) {
-                        const QString stage = event.value(QStringLiteral("stage")).toString();
-                        if (stage == QLatin1String("downloading"))
-                            progress->setLabelText(tr("正在下载新版本……"));
-                        else if (stage == QLatin1String("installing"))
-                            progress->setLabelText(tr("正在安装新版本……"));
-                    } else if (kind == QLatin1String("finished")) {
-                        *finalMessage = event.value(QStringLiteral("message")).toString();
-                        const QString result = event.value(QStringLiteral("result")).toString();
-                        if (result == QLatin1String("downgrade"))
-                            *downgrade = event.value(QStringLiteral("why")).toString();
-                        else if (result == QLatin1String("updated"))
-                            *notes = event.value(QStringLiteral("releaseNotes")).toString().trimmed();
-                    }
-                }
-            });
-    const auto ended = [this, progress, finalMessage, downgrade, notes, entry, entryName, name](bool ok) {
+    auto notes = std::make_shared<QString>();   // what is new, as the new version tells it
+    auto current = std::make_shared<QString>(); // which program of all, before each line
+    // A modal progress dialog handles events while it shows a value: the end of the process may be
+    // handled before all it said was read, so the end reads the rest itself.
+    const auto consume = [this, progress, finalMessage, downgrade, buffer, notes, current, all] {
+        if (!m_update)
+            return;
+        *buffer += m_update->readAllStandardOutput();
+        int end;
+        while ((end = buffer->indexOf('\n')) >= 0) {
+            const QJsonObject event = QJsonDocument::fromJson(buffer->left(end)).object();
+            buffer->remove(0, end + 1);
+            const QString kind = event.value(QStringLiteral("event")).toString();
+            if (kind == QLatin1String("program")) {
+                *current = tr("（%1/%2）%3：")
+                               .arg(event.value(QStringLiteral("index")).toInt())
+                               .arg(event.value(QStringLiteral("count")).toInt())
+                               .arg(event.value(QStringLiteral("name")).toString());
+                progress->setValue(0);
+                progress->setLabelText(*current + tr("正在检查新版本……"));
+            } else if (kind == QLatin1String("summary")) {
+                *finalMessage = event.value(QStringLiteral("message")).toString();
+                for (const QJsonValue &failed : event.value(QStringLiteral("failed")).toArray())
+                    *finalMessage += QLatin1Char('\n') +
+                                     tr("“%1”：%2")
+                                         .arg(failed.toObject().value(QStringLiteral("name")).toString(),
+                                              failed.toObject().value(QStringLiteral("why")).toString());
+            } else if (kind == QLatin1String("progress")) {
+                const qint64 done = event.value(QStringLiteral("downloaded")).toVariant().toLongLong();
+                const qint64 total = event.value(QStringLiteral("total")).toVariant().toLongLong();
+                progress->setValue(event.value(QStringLiteral("percent")).toInt());
+                progress->setLabelText(*current + tr("已下载 %1 / %2")
+                                                      .arg(QLocale().formattedDataSize(done, 1),
+                                                           QLocale().formattedDataSize(total, 1)));
+            } else if (kind == QLatin1String("stage")) {
+                const QString stage = event.value(QStringLiteral("stage")).toString();
+                if (stage == QLatin1String("downloading"))
+                    progress->setLabelText(*current + tr("正在下载新版本……"));
+                else if (stage == QLatin1String("installing"))
+                    progress->setLabelText(*current + tr("正在安装新版本……"));
+            } else if (kind == QLatin1String("finished") && !all) {
+                *finalMessage = event.value(QStringLiteral("message")).toString();
+                const QString result = event.value(QStringLiteral("result")).toString();
+                if (result == QLatin1String("downgrade"))
+                    *downgrade = event.value(QStringLiteral("why")).toString();
+                else if (result == QLatin1String("updated"))
+                    *notes = event.value(QStringLiteral("releaseNotes")).toString().trimmed();
+            }
+        }
+    };
+    connect(m_update, &QProcess::readyReadStandardOutput, this, consume);
+    const auto ended = [this, progress, finalMessage, downgrade, notes, entry, entryName, name, all,
+                        consume](bool ok) {
+        consume();
         QString message = *finalMessage;
         // A few lines of what is new; the rest would push the list away.
         constexpr int kNotesShown = 600;
@@ -581,13 +613,16 @@ void InstalledProgramsDialog::update(const QString &entry, const QString &entryN
             message = tr("没有更新“%1”，已安装的版本保持原样。%2").arg(name, *downgrade);
         if (message.isEmpty()) {
             const QString why = QString::fromLocal8Bit(m_update->readAllStandardError()).trimmed();
-            message = tr("无法更新“%1”。%2").arg(name, why.isEmpty() ? m_update->errorString() : why);
+            const QString detail = why.isEmpty() ? m_update->errorString() : why;
+            message = all ? tr("无法更新全部程序。%1").arg(detail) : tr("无法更新“%1”。%2").arg(name, detail);
         }
         m_message->setText(message);
         progress->deleteLater();
         m_update->deleteLater();
         m_update = nullptr;
-        if (ok)
+        if (ok && all)
+            m_checks.clear();
+        else if (ok)
             m_checks.remove(entry);
         refresh();
         if (!downgrade->isEmpty() && downgradeConfirmation()(name, *downgrade))
@@ -602,6 +637,7 @@ void InstalledProgramsDialog::update(const QString &entry, const QString &entryN
                 ended(status == QProcess::NormalExit && code == 0);
             });
     m_update->start();
+    m_updateAllButton->setEnabled(false);
     progress->show();
     for (int row = 0; row < m_programs->rowCount(); ++row)
         showActions(row);

@@ -83,7 +83,8 @@ private:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void purgeHome(const QString &path, const QString &name, qint64 size);
     void checked(const QString &entry, UpdateChecker::State state, const QString &text);
-    // `entryName` finds the program for the command line; `name` is what the user reads.
+    // `entryName` finds the program for the command line, empty for all of them in turn; `name` is
+    // what the user reads.
     void update(const QString &entry, const QString &entryName, const QString &name,
                 bool allowDowngrade = false);
     int rowOf(const QString &entry) const;
@@ -97,6 +98,7 @@ private:
     QLabel *m_homesNone;
     QLabel *m_message;
     QPushButton *m_checkButton;
+    QPushButton *m_updateAllButton;
     QMap<QString, Check> m_checks; // by entry
     int m_checking = 0;
     QProcess *m_update = nullptr;

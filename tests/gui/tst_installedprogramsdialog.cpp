@@ -49,6 +49,7 @@ private slots:
     void leftHomes();
     void updatesFromTheList_data();
     void updatesFromTheList();
+    void updatesAll();
 
 private:
     Sandbox *m_box = nullptr;
@@ -681,6 +682,43 @@ void TestInstalledProgramsDialog::updatesFromTheList()
     QCOMPARE(QDir(m_box->dataHome() + QStringLiteral("/appimages"))
                  .entryList({QStringLiteral(".orvexa-update-*")}, QDir::AllEntries | QDir::Hidden),
              QStringList());
+}
+
+// "全部更新" runs every program's update in turn and ends with what became of each.
+void TestInstalledProgramsDialog::updatesAll()
+{
+    const QString folder = m_box->root() + QStringLiteral("/served-all");
+    QVERIFY(makeDemoVersion(folder + QStringLiteral("/Demo-2.AppImage"), 2, {}));
+    QVERIFY(makeControlFile(folder + QStringLiteral("/Demo-2.AppImage"), QStringLiteral("Demo-2.AppImage"),
+                            folder + QStringLiteral("/Demo-2.AppImage.zsync")));
+    UpdateServer server(folder);
+    QVERIFY(server.isRunning());
+    const QString source = m_box->root() + QStringLiteral("/downloads/Demo-1.AppImage");
+    QVERIFY(makeDemoVersion(
+        source, 1,
+        {QStringLiteral("--update-info"),
+         QStringLiteral("zsync|") + server.url(QStringLiteral("Demo-2.AppImage.zsync")).toString()}));
+    AppImage package;
+    QVERIFY(loadAndWait(package, source, LoadExpect::Readable));
+    package.setName(QStringLiteral("Demo"));
+    QVERIFY(package.install());
+    Core::clearTmp(true);
+
+    InstalledProgramsDialog::setUpdateProgram(QStringLiteral(ORVEXA_RUNTIME_DIR "/orvexa"));
+    InstalledProgramsDialog dialog;
+    auto *button = dialog.findChild<QPushButton *>(QStringLiteral("updateAllButton"));
+    QVERIFY(button && button->isEnabled());
+    button->click();
+    QVERIFY(!button->isEnabled());
+    auto *progress = dialog.findChild<QProgressDialog *>(QStringLiteral("updateProgress"));
+    QVERIFY(progress);
+    auto *label = dialog.findChild<QLabel *>(QStringLiteral("messageLabel"));
+    QTRY_VERIFY2_WITH_TIMEOUT(label->text().contains(QStringLiteral("个无法更新")),
+                              qPrintable(label->text()), 60000);
+    QVERIFY2(label->text().startsWith(QStringLiteral("1 个程序已更新")), qPrintable(label->text()));
+    QCOMPARE(data(dialog.list(), 1, Qt::DisplayRole).toString(), QStringLiteral("Demo"));
+    QCOMPARE(data(dialog.list(), 1, InstalledProgramsDialog::VersionRole).toString(), QStringLiteral("2"));
+    QTRY_VERIFY(button->isEnabled());
 }
 
 QTEST_MAIN(TestInstalledProgramsDialog)
