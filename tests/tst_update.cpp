@@ -36,6 +36,7 @@ private slots:
     void installFailureLeavesVersionOne();
     void checkTellsEachProgram();
     void updateAllGoesOnPastAFailure();
+    void releaseListingsWithTokenAndETag();
 
 private:
     // Installs version 1, carrying `updateInformation`, as "Demo"; the sandbox must be current.
@@ -349,6 +350,61 @@ void TestUpdate::updateAllGoesOnPastAFailure()
     QVERIFY2(result.err.contains("0 个程序已更新，1 个已是最新版本，1 个没有可用的更新信息，1 个无法更新。"),
              qPrintable(result.err));
     QVERIFY2(result.err.contains("“Broken”："), qPrintable(result.err));
+}
+
+// A token reaches the release service and nothing else shows it; an unchanged listing is asked for
+// with its ETag and costs nothing; a spent allowance says when it comes back.
+void TestUpdate::releaseListingsWithTokenAndETag()
+{
+    Sandbox box;
+    const QString token = "s3cret-token-0451";
+    const QString release = m_served + "/releases/orvexa/private/latest";
+    QVERIFY(QDir().mkpath(release));
+    QVERIFY(QFile::copy(m_served + "/plain/Demo-2.AppImage", release + "/Demo-2.AppImage"));
+    QVERIFY(QFile::copy(m_served + "/plain/Demo-2.AppImage.zsync", release + "/Demo-2.AppImage.zsync"));
+    QVERIFY(writeFile(release + "/TOKEN", token.toUtf8()));
+    QVERIFY(installVersionOne(box, "gh-releases-zsync|orvexa|private|latest|Demo-*.AppImage.zsync", {}));
+    const QString log = m_dir.filePath("server.log");
+    const auto listings = [&log] {
+        QStringList asked;
+        for (const QByteArray &line : readFile(log).split('\n')) {
+            if (line.startsWith("/repos/orvexa/private/"))
+                asked << QString::fromUtf8(line.split('\t').value(1));
+        }
+        return asked;
+    };
+
+    // Without the token the service refuses.
+    OrvexaRun result = runOrvexa({"update", "--check"});
+    QCOMPARE(result.status, 1);
+    QVERIFY2(result.out.contains("检查失败"), qPrintable(result.out));
+
+    writeSettings(box, {"updates/githubToken=" + token});
+    result = runOrvexa({"update", "--check", "--verbose"});
+    QCOMPARE(result.status, 0);
+    QVERIFY2(result.out.contains("有更新"), qPrintable(result.out + result.err));
+    QVERIFY(!result.out.contains(token) && !result.err.contains(token));
+    // Asked again: with the ETag, answered from what was kept.
+    result = runOrvexa({"update", "--check"});
+    QVERIFY2(result.out.contains("有更新"), qPrintable(result.out + result.err));
+    QCOMPARE(listings(), (QStringList{"-", "-", "etag"}));
+
+    // The allowance spent: when it comes back, in the user's time.
+    const QDateTime reset = QDateTime::currentDateTime().addSecs(1800);
+    QVERIFY(writeFile(release + "/RATE_LIMITED", QByteArray::number(reset.toSecsSinceEpoch())));
+    result = runOrvexa({"update", "--check"});
+    QVERIFY(QFile::remove(release + "/RATE_LIMITED"));
+    QCOMPARE(result.status, 1);
+    QVERIFY2(
+        result.out.contains("请求次数已用完（每小时 60 次），将在 " + reset.toString("yyyy-MM-dd HH:mm")),
+        qPrintable(result.out));
+    QVERIFY(result.out.contains("updates/githubToken"));
+    QVERIFY(!result.out.contains(token) && !result.err.contains(token));
+
+    // The update itself goes through the same listing.
+    result = runOrvexa({"update", "我的演示"});
+    QVERIFY2(result.status == 0, qPrintable(result.err));
+    QVERIFY(QFileInfo::exists(box.dataHome() + "/appimages/Demo-2.AppImage"));
 }
 
 void TestUpdate::failureLeavesVersionOne_data()

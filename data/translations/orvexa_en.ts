@@ -1954,7 +1954,17 @@ The package may have been changed after it was signed, and installing it may not
 <context>
     <name>UpdateChecker</name>
     <message>
-        <location filename="../../src/update/updatechecker.cpp" line="153"/>
+        <location filename="../../src/update/updatechecker.cpp" line="213"/>
+        <source>稍后</source>
+        <translation>later</translation>
+    </message>
+    <message>
+        <location filename="../../src/update/updatechecker.cpp" line="216"/>
+        <source>发布服务的请求次数已用完（每小时 %1 次），将在 %2 恢复。在设置 %3 中填入 GitHub 令牌可以提高限额。</source>
+        <translation>The release service allows no more requests now (%1 an hour); it does again at %2. A GitHub token in the setting %3 raises the limit.</translation>
+    </message>
+    <message>
+        <location filename="../../src/update/updatechecker.cpp" line="239"/>
         <source>发布列表经 https 取得，却要从不加密的 http 下载控制文件（%1）。</source>
         <translation>The release list came over https but sends the control file over unencrypted http (%1).</translation>
     </message>

@@ -4,14 +4,19 @@
 #include "zsynccontrol.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QtConcurrent>
 
@@ -24,6 +29,40 @@ QByteArray sha1Of(const QString &path)
         return QByteArray();
     QCryptographicHash hash(QCryptographicHash::Sha1);
     return hash.addData(&file) ? hash.result() : QByteArray();
+}
+
+// The last listing read from `url`, with its ETag, kept in the user's cache.
+QString listingCacheFile(const QUrl &url)
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
+           QStringLiteral("/orvexa/releases/") +
+           QString::fromLatin1(QCryptographicHash::hash(url.toEncoded(), QCryptographicHash::Sha1).toHex()) +
+           QStringLiteral(".json");
+}
+
+constexpr qint64 kCachedListingLimit = 4 << 20;
+
+bool readCachedListing(const QString &file, QByteArray *etag, QByteArray *body)
+{
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly) || in.size() > kCachedListingLimit)
+        return false;
+    const QJsonObject object = QJsonDocument::fromJson(in.readAll()).object();
+    *etag = object.value(QStringLiteral("etag")).toString().toUtf8();
+    *body = QByteArray::fromBase64(object.value(QStringLiteral("body")).toString().toLatin1());
+    return !etag->isEmpty() && !body->isEmpty();
+}
+
+void writeCachedListing(const QString &file, const QByteArray &etag, const QByteArray &body)
+{
+    if (etag.isEmpty() || body.size() > kCachedListingLimit / 2 || !QDir().mkpath(QFileInfo(file).path()))
+        return;
+    QSaveFile out(file);
+    if (out.open(QIODevice::WriteOnly))
+        out.write(QJsonDocument(QJsonObject{{QStringLiteral("etag"), QString::fromUtf8(etag)},
+                                            {QStringLiteral("body"), QString::fromLatin1(body.toBase64())}})
+                      .toJson(QJsonDocument::Compact));
+    out.commit();
 }
 
 } // namespace
@@ -120,7 +159,7 @@ void UpdateChecker::check(const UpdateInfo &info, const QString &packagePath)
                         QStringLiteral("/repos/%1/%2/releases/%3").arg(info.owner, info.repository, release),
                     QUrl::StrictMode);
         m_listingUrl = url;
-        return fetch(url, &UpdateChecker::releaseArrived);
+        return fetchListing(url);
     }
     }
 }
@@ -138,6 +177,53 @@ void UpdateChecker::fetch(const QUrl &url, void (UpdateChecker::*arrived)(const 
         if (!error.isEmpty())
             return finish(State::Failed, error);
         (this->*arrived)(reply->readAll());
+    });
+}
+
+void UpdateChecker::fetchListing(const QUrl &url)
+{
+    QNetworkRequest request = UpdateNetwork::request(url);
+    const QString token = QSettings().value(QLatin1String(kTokenSettingsKey)).toString().trimmed();
+    if (!token.isEmpty()) {
+        request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
+        // The token is the service's alone: a redirect elsewhere must not carry it along.
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                             QNetworkRequest::SameOriginRedirectPolicy);
+    }
+    const QString cache = listingCacheFile(url);
+    QByteArray cachedEtag;
+    QByteArray cachedBody;
+    if (readCachedListing(cache, &cachedEtag, &cachedBody))
+        request.setRawHeader("If-None-Match", cachedEtag);
+    m_reply = m_network->get(request);
+    UpdateNetwork::limitSize(m_reply);
+    UpdateNetwork::watchSpeed(m_reply);
+    connect(m_reply, &QNetworkReply::finished, this, [this, cache, cachedBody] {
+        QNetworkReply *reply = m_reply;
+        m_reply = nullptr;
+        reply->deleteLater();
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (status == 304 && !cachedBody.isEmpty())
+            return releaseArrived(cachedBody);
+        if ((status == 403 || status == 429) && reply->rawHeader("X-RateLimit-Remaining") == "0") {
+            bool known = false;
+            const qint64 reset = reply->rawHeader("X-RateLimit-Reset").toLongLong(&known);
+            const QString when = known ? QDateTime::fromSecsSinceEpoch(reset).toLocalTime().toString(
+                                             QStringLiteral("yyyy-MM-dd HH:mm"))
+                                       : tr("稍后");
+            return finish(
+                State::Failed,
+                tr("发布服务的请求次数已用完（每小时 %1 次），将在 %2 恢复。在设置 %3 中填入 GitHub "
+                   "令牌可以提高限额。")
+                    .arg(QString::fromLatin1(reply->rawHeader("X-RateLimit-Limit")), when,
+                         QLatin1String(kTokenSettingsKey)));
+        }
+        const QString error = UpdateNetwork::failure(reply);
+        if (!error.isEmpty())
+            return finish(State::Failed, error);
+        const QByteArray body = reply->readAll();
+        writeCachedListing(cache, reply->rawHeader("ETag"), body);
+        releaseArrived(body);
     });
 }
 

@@ -34,6 +34,9 @@ public:
     // QSettings key of the releases service; the environment variable kApiVariable wins over it.
     static constexpr const char *kApiSettingsKey = "updates/releasesApi";
     static constexpr const char *kApiVariable = "ORVEXA_RELEASES_API";
+    // QSettings key of a GitHub token, sent to the releases service alone (and never shown): with
+    // it the service allows thousands of listings an hour instead of 60.
+    static constexpr const char *kTokenSettingsKey = "updates/githubToken";
 
     explicit UpdateChecker(QObject *parent = nullptr);
     ~UpdateChecker() override; // waits for the pool's part
@@ -64,6 +67,9 @@ private:
     void fetch(const QUrl &url, void (UpdateChecker::*arrived)(const QByteArray &body));
     void fetchControl(const QUrl &url);
     void releaseArrived(const QByteArray &body);
+    // The release listing, asked for with the ETag of the one read before: an unchanged listing
+    // costs the service's hourly allowance nothing.
+    void fetchListing(const QUrl &url);
     void controlArrived(const QByteArray &body);
     void hashed();
     void decide();
