@@ -32,6 +32,7 @@ private slots:
     void failureLeavesVersionOne_data();
     void failureLeavesVersionOne();
     void updateAsksLittle();
+    void cancelLeavesVersionOne_data();
     void cancelLeavesVersionOne();
     void installFailureLeavesVersionOne();
     void checkTellsEachProgram();
@@ -555,8 +556,16 @@ void TestUpdate::updateAsksLittle()
     QCOMPARE(connections.size(), 1);
 }
 
+void TestUpdate::cancelLeavesVersionOne_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("one program") << QStringList{"update", "我的演示", "--json"};
+    QTest::newRow("all of them") << QStringList{"update", "--all", "--json"};
+}
+
 void TestUpdate::cancelLeavesVersionOne()
 {
+    QFETCH(QStringList, arguments);
     Sandbox box;
     QVERIFY(installVersionOne(
         box, "zsync|" + m_server->url("ignore-range/slow/20/plain/Demo-2.AppImage.zsync").toString(), {}));
@@ -564,7 +573,7 @@ void TestUpdate::cancelLeavesVersionOne()
 
     QProcess update;
     update.setProcessEnvironment(orvexaEnvironment());
-    update.start(QStringLiteral(ORVEXA_RUNTIME_DIR "/orvexa"), {"update", "我的演示", "--json"});
+    update.start(QStringLiteral(ORVEXA_RUNTIME_DIR "/orvexa"), arguments);
     QVERIFY(update.waitForStarted());
     // Cancelled as the list's cancel button does it, once bytes are arriving.
     QByteArray said;
@@ -576,8 +585,15 @@ void TestUpdate::cancelLeavesVersionOne()
     QCOMPARE(update.exitStatus(), QProcess::NormalExit);
     QCOMPARE(update.exitCode(), 128 + SIGTERM);
     said += update.readAllStandardOutput();
-    const QJsonObject last = events(QString::fromUtf8(said)).last();
-    QCOMPARE(last.value("result").toString(), QString("cancelled"));
+    const QList<QJsonObject> told = events(QString::fromUtf8(said));
+    const QJsonObject last = told.last();
+    if (arguments.contains("--all")) {
+        QCOMPARE(last.value("event").toString(), QString("summary"));
+        QVERIFY(last.value("cancelled").toBool());
+        QCOMPARE(told.at(told.size() - 2).value("result").toString(), QString("cancelled"));
+    } else {
+        QCOMPARE(last.value("result").toString(), QString("cancelled"));
+    }
     QCOMPARE(treeSnapshot(box.dataHome(), {box.dataHome() + "/appimages/runapp.py"}), before);
 }
 
