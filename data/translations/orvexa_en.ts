@@ -790,14 +790,13 @@ Categories: Network Chat Audio AudioVideo Graphics Game Office Translation Devel
         <translation>Also delete its private home folder</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="533"/>
         <location filename="../../src/wizard/programquestions.cpp" line="22"/>
         <location filename="../../src/wizard/programquestions.cpp" line="36"/>
         <source>取消</source>
         <translation>Cancel</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="311"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="305"/>
         <location filename="../../src/wizard/programquestions.cpp" line="23"/>
         <source>卸载</source>
         <translation>Uninstall</translation>
@@ -813,7 +812,7 @@ Categories: Network Chat Audio AudioVideo Graphics Game Office Translation Devel
         <translation>The %1 of data in it (settings, caches, downloaded files) will be deleted for good.</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="389"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="383"/>
         <location filename="../../src/wizard/programquestions.cpp" line="37"/>
         <source>删除</source>
         <translation>Delete</translation>
@@ -839,233 +838,171 @@ Categories: Network Chat Audio AudioVideo Graphics Game Office Translation Devel
         <translation>Install the older version</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="101"/>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="104"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="97"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="100"/>
         <source>已安装的程序</source>
         <translation>Installed programs</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="298"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="292"/>
         <source>更新</source>
         <translation>Update</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="121"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="117"/>
         <source>检查更新</source>
         <translation>Check for updates</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="134"/>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="136"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="130"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="132"/>
         <source>已卸载程序留下的主目录</source>
         <translation>Home folders left by uninstalled programs</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="139"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="135"/>
         <source>卸载程序时保留的私有主目录会列在这里。现在没有这样的主目录。</source>
         <translation>Home folders kept when programs are uninstalled are listed here. There are none now.</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="311"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="305"/>
         <source>卸载%1</source>
         <translation>Uninstall %1</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="308"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="302"/>
         <source>打开主目录</source>
         <translation>Open home folder</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="308"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="302"/>
         <source>打开%1的主目录</source>
         <translation>Open the home folder of %1</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="298"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="292"/>
         <source>更新%1</source>
         <translation>Update %1</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="389"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="383"/>
         <source>删除主目录%1</source>
         <translation>Delete the home folder %1</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="406"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="400"/>
         <source>已删除主目录“%1”。</source>
         <translation>Deleted the home folder “%1”.</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="407"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="401"/>
         <source>无法删除主目录“%1”：%2</source>
         <translation>The home folder “%1” could not be deleted: %2</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="426"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="420"/>
         <source>无法卸载“%1”：%2</source>
         <translation>“%1” could not be uninstalled: %2</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="429"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="423"/>
         <source>“%1”已卸载，但以下文件无法删除：%2</source>
         <translation>“%1” is uninstalled, but these files could not be removed: %2</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="431"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="425"/>
         <source>已卸载“%1”。</source>
         <translation>Uninstalled “%1”.</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="261"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="255"/>
         <source>有更新</source>
         <translation>Update available</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="107"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="103"/>
         <source>用 Orvexa 安装的程序会列在这里，在这里可以更新、卸载它们，或打开它们的私有主目录。
 要安装程序，请在 Orvexa 的主窗口中打开它的 AppImage 软件包，或在文件管理器中用 Orvexa 打开它。</source>
         <translation>Programs installed with Orvexa are listed here, to update, to uninstall, or to open their private home folders.
 To install a program, open its AppImage package in Orvexa&apos;s main window, or open it with Orvexa in the file manager.</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="125"/>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="531"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="121"/>
         <source>全部更新</source>
         <translation>Update all</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="205"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="199"/>
         <source>%1 · 软件包 %2 · 主目录 %3</source>
         <translation>%1 · package %2 · home %3</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="266"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="260"/>
         <source>已是最新</source>
         <translation>Up to date</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="269"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="263"/>
         <source>没有更新信息</source>
         <translation>No update information</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="269"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="263"/>
         <source>不支持</source>
         <translation>Unsupported</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="270"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="264"/>
         <source>不支持的更新信息：%1</source>
         <translation>Unsupported update information: %1</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="273"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="267"/>
         <source>检查失败</source>
         <translation>Check failed</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="284"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="278"/>
         <source>%1：%2</source>
         <translation>%1: %2</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="305"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="299"/>
         <source>编辑</source>
         <translation>Edit</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="305"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="299"/>
         <source>编辑%1</source>
         <translation>Edit %1</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="380"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="374"/>
         <source>%1 · 最后使用于 %2</source>
         <translation>%1 · last used %2</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="454"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="448"/>
         <source>已保存“%1”的更改。</source>
         <translation>Saved the changes to “%1”.</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="479"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="473"/>
         <source>正在检查更新……</source>
         <translation>Checking for updates…</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="505"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="499"/>
         <source>所有程序都已是最新版本，或无法更新。</source>
         <translation>Every program is up to date or cannot be updated.</translation>
     </message>
     <message numerus="yes">
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="506"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="500"/>
         <source>%n 个程序有更新。</source>
         <translation>
             <numerusform>%n program has an update.</numerusform>
             <numerusform>%n programs have an update.</numerusform>
         </translation>
-    </message>
-    <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="531"/>
-        <source>更新“%1”</source>
-        <translation>Updating “%1”</translation>
-    </message>
-    <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="532"/>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="568"/>
-        <source>正在检查新版本……</source>
-        <translation>Looking for the new version…</translation>
-    </message>
-    <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="542"/>
-        <source>正在取消……</source>
-        <translation>Cancelling…</translation>
-    </message>
-    <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="563"/>
-        <source>（%1/%2）%3：</source>
-        <translation>(%1/%2) %3: </translation>
-    </message>
-    <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="573"/>
-        <source>“%1”：%2</source>
-        <translation>“%1”: %2</translation>
-    </message>
-    <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="580"/>
-        <source>已下载 %1 / %2</source>
-        <translation>Downloaded %1 of %2</translation>
-    </message>
-    <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="586"/>
-        <source>正在下载新版本……</source>
-        <translation>Downloading the new version…</translation>
-    </message>
-    <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="588"/>
-        <source>正在安装新版本……</source>
-        <translation>Installing the new version…</translation>
-    </message>
-    <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="609"/>
-        <source>新版本的变化：%1</source>
-        <translation>What is new: %1</translation>
-    </message>
-    <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="613"/>
-        <source>没有更新“%1”，已安装的版本保持原样。%2</source>
-        <translation>“%1” was not updated; the installed version stays as it was. %2</translation>
-    </message>
-    <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="617"/>
-        <source>无法更新“%1”。%2</source>
-        <translation>“%1” could not be updated. %2</translation>
-    </message>
-    <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="617"/>
-        <source>无法更新全部程序。%1</source>
-        <translation>Could not update all programs. %1</translation>
     </message>
 </context>
 <context>
@@ -1980,6 +1917,80 @@ The package may have been changed after it was signed, and installing it may not
         <location filename="../../src/update/updatenetwork.cpp" line="99"/>
         <source>服务器响应太慢：%1 秒内收到的数据不足 %2 字节。</source>
         <translation>The server is too slow: fewer than %2 bytes arrived in %1 seconds.</translation>
+    </message>
+</context>
+<context>
+    <name>UpdateRun</name>
+    <message>
+        <location filename="../../src/wizard/updaterun.cpp" line="26"/>
+        <source>全部更新</source>
+        <translation>Update all</translation>
+    </message>
+    <message>
+        <location filename="../../src/wizard/updaterun.cpp" line="26"/>
+        <source>更新“%1”</source>
+        <translation>Updating “%1”</translation>
+    </message>
+    <message>
+        <location filename="../../src/wizard/updaterun.cpp" line="27"/>
+        <location filename="../../src/wizard/updaterun.cpp" line="83"/>
+        <source>正在检查新版本……</source>
+        <translation>Looking for the new version…</translation>
+    </message>
+    <message>
+        <location filename="../../src/wizard/updaterun.cpp" line="28"/>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <location filename="../../src/wizard/updaterun.cpp" line="37"/>
+        <source>正在取消……</source>
+        <translation>Cancelling…</translation>
+    </message>
+    <message>
+        <location filename="../../src/wizard/updaterun.cpp" line="78"/>
+        <source>（%1/%2）%3：</source>
+        <translation>(%1/%2) %3: </translation>
+    </message>
+    <message>
+        <location filename="../../src/wizard/updaterun.cpp" line="88"/>
+        <source>“%1”：%2</source>
+        <translation>“%1”: %2</translation>
+    </message>
+    <message>
+        <location filename="../../src/wizard/updaterun.cpp" line="95"/>
+        <source>已下载 %1 / %2</source>
+        <translation>Downloaded %1 of %2</translation>
+    </message>
+    <message>
+        <location filename="../../src/wizard/updaterun.cpp" line="101"/>
+        <source>正在下载新版本……</source>
+        <translation>Downloading the new version…</translation>
+    </message>
+    <message>
+        <location filename="../../src/wizard/updaterun.cpp" line="103"/>
+        <source>正在安装新版本……</source>
+        <translation>Installing the new version…</translation>
+    </message>
+    <message>
+        <location filename="../../src/wizard/updaterun.cpp" line="128"/>
+        <source>新版本的变化：%1</source>
+        <translation>What is new: %1</translation>
+    </message>
+    <message>
+        <location filename="../../src/wizard/updaterun.cpp" line="132"/>
+        <source>没有更新“%1”，已安装的版本保持原样。%2</source>
+        <translation>“%1” was not updated; the installed version stays as it was. %2</translation>
+    </message>
+    <message>
+        <location filename="../../src/wizard/updaterun.cpp" line="136"/>
+        <source>无法更新全部程序。%1</source>
+        <translation>Could not update all programs. %1</translation>
+    </message>
+    <message>
+        <location filename="../../src/wizard/updaterun.cpp" line="136"/>
+        <source>无法更新“%1”。%2</source>
+        <translation>“%1” could not be updated. %2</translation>
     </message>
 </context>
 <context>

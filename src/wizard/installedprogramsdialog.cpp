@@ -7,6 +7,7 @@
 #include "programquestions.h"
 #include "programupdate.h"
 #include "uninstallation.h"
+#include "updaterun.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -14,15 +15,10 @@
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QItemSelectionModel>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
 #include <QMenu>
-#include <QProcess>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QUrl>
@@ -152,12 +148,10 @@ InstalledProgramsDialog::InstalledProgramsDialog(QWidget *parent) : QDialog(pare
 
 InstalledProgramsDialog::~InstalledProgramsDialog()
 {
-    // Killed, an update would leave its download behind: it is asked to stop and given time to.
+    // Killed, an update would leave its download behind: the run asks it to stop and waits.
     if (m_update) {
         m_update->disconnect(this);
-        m_update->terminate();
-        if (!m_update->waitForFinished(30000))
-            m_update->kill();
+        delete m_update;
     }
 }
 
@@ -513,132 +507,23 @@ void InstalledProgramsDialog::update(const QString &entry, const QString &entryN
         return;
     const QString program =
         updateProgram().isEmpty() ? QCoreApplication::applicationFilePath() : updateProgram();
-    // Without a name: every program, one after the other.
-    const bool all = entryName.isEmpty();
-    m_update = new QProcess(this);
-    m_update->setProgram(program);
-    QStringList arguments =
-        all ? QStringList{QStringLiteral("update"), QStringLiteral("--all"), QStringLiteral("--json")}
-            : QStringList{QStringLiteral("update"), entryName, QStringLiteral("--json")};
-    if (allowDowngrade)
-        arguments << QStringLiteral("--allow-downgrade");
-    m_update->setArguments(arguments);
-    // Its messages are for this list; a line it cannot write would only be lost.
-    m_update->setProcessChannelMode(QProcess::SeparateChannels);
-
-    auto *progress = new QProgressDialog(this);
-    progress->setObjectName(QStringLiteral("updateProgress"));
-    progress->setWindowTitle(all ? tr("全部更新") : tr("更新“%1”").arg(name));
-    progress->setLabelText(tr("正在检查新版本……"));
-    progress->setCancelButtonText(tr("取消"));
-    progress->setRange(0, 100);
-    progress->setValue(0);
-    progress->setAutoClose(false);
-    progress->setAutoReset(false);
-    progress->setMinimumDuration(0);
-    progress->setWindowModality(Qt::WindowModal);
-    // Cancelling asks the update to stop; it takes its download away and says so when it ends.
-    connect(progress, &QProgressDialog::canceled, m_update, [this, progress] {
-        progress->setLabelText(tr("正在取消……"));
-        m_update->terminate();
-    });
-
-    auto finalMessage = std::make_shared<QString>();
-    auto downgrade = std::make_shared<QString>(); // why, when the update brought an older version
-    auto buffer = std::make_shared<QByteArray>();
-    auto notes = std::make_shared<QString>();   // what is new, as the new version tells it
-    auto current = std::make_shared<QString>(); // which program of all, before each line
-    // A modal progress dialog handles events while it shows a value: the end of the process may be
-    // handled before all it said was read, so the end reads the rest itself.
-    const auto consume = [this, progress, finalMessage, downgrade, buffer, notes, current, all] {
-        if (!m_update)
-            return;
-        *buffer += m_update->readAllStandardOutput();
-        int end;
-        while ((end = buffer->indexOf('\n')) >= 0) {
-            const QJsonObject event = QJsonDocument::fromJson(buffer->left(end)).object();
-            buffer->remove(0, end + 1);
-            const QString kind = event.value(QStringLiteral("event")).toString();
-            if (kind == QLatin1String("program")) {
-                *current = tr("（%1/%2）%3：")
-                               .arg(event.value(QStringLiteral("index")).toInt())
-                               .arg(event.value(QStringLiteral("count")).toInt())
-                               .arg(event.value(QStringLiteral("name")).toString());
-                progress->setValue(0);
-                progress->setLabelText(*current + tr("正在检查新版本……"));
-            } else if (kind == QLatin1String("summary")) {
-                *finalMessage = event.value(QStringLiteral("message")).toString();
-                for (const QJsonValue &failed : event.value(QStringLiteral("failed")).toArray())
-                    *finalMessage += QLatin1Char('\n') +
-                                     tr("“%1”：%2")
-                                         .arg(failed.toObject().value(QStringLiteral("name")).toString(),
-                                              failed.toObject().value(QStringLiteral("why")).toString());
-            } else if (kind == QLatin1String("progress")) {
-                const qint64 done = event.value(QStringLiteral("downloaded")).toVariant().toLongLong();
-                const qint64 total = event.value(QStringLiteral("total")).toVariant().toLongLong();
-                progress->setValue(event.value(QStringLiteral("percent")).toInt());
-                progress->setLabelText(*current + tr("已下载 %1 / %2")
-                                                      .arg(QLocale().formattedDataSize(done, 1),
-                                                           QLocale().formattedDataSize(total, 1)));
-            } else if (kind == QLatin1String("stage")) {
-                const QString stage = event.value(QStringLiteral("stage")).toString();
-                if (stage == QLatin1String("downloading"))
-                    progress->setLabelText(*current + tr("正在下载新版本……"));
-                else if (stage == QLatin1String("installing"))
-                    progress->setLabelText(*current + tr("正在安装新版本……"));
-            } else if (kind == QLatin1String("finished") && !all) {
-                *finalMessage = event.value(QStringLiteral("message")).toString();
-                const QString result = event.value(QStringLiteral("result")).toString();
-                if (result == QLatin1String("downgrade"))
-                    *downgrade = event.value(QStringLiteral("why")).toString();
-                else if (result == QLatin1String("updated"))
-                    *notes = event.value(QStringLiteral("releaseNotes")).toString().trimmed();
-            }
-        }
-    };
-    connect(m_update, &QProcess::readyReadStandardOutput, this, consume);
-    const auto ended = [this, progress, finalMessage, downgrade, notes, entry, entryName, name, all,
-                        consume](bool ok) {
-        consume();
-        QString message = *finalMessage;
-        // A few lines of what is new; the rest would push the list away.
-        constexpr int kNotesShown = 600;
-        if (ok && !notes->isEmpty())
-            message +=
-                QLatin1Char('\n') +
-                tr("新版本的变化：%1")
-                    .arg(notes->size() > kNotesShown ? notes->left(kNotesShown) + QChar(0x2026) : *notes);
-        // The command line's own advice (an option to add) is no use here: the question follows.
-        if (!downgrade->isEmpty())
-            message = tr("没有更新“%1”，已安装的版本保持原样。%2").arg(name, *downgrade);
-        if (message.isEmpty()) {
-            const QString why = QString::fromLocal8Bit(m_update->readAllStandardError()).trimmed();
-            const QString detail = why.isEmpty() ? m_update->errorString() : why;
-            message = all ? tr("无法更新全部程序。%1").arg(detail) : tr("无法更新“%1”。%2").arg(name, detail);
-        }
-        m_message->setText(message);
-        progress->deleteLater();
-        m_update->deleteLater();
-        m_update = nullptr;
-        if (ok && all)
-            m_checks.clear();
-        else if (ok)
-            m_checks.remove(entry);
-        refresh();
-        if (!downgrade->isEmpty() && downgradeConfirmation()(name, *downgrade))
-            update(entry, entryName, name, true);
-    };
-    connect(m_update, &QProcess::errorOccurred, this, [ended](QProcess::ProcessError error) {
-        if (error == QProcess::FailedToStart)
-            ended(false);
-    });
-    connect(m_update, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), this,
-            [ended](int code, QProcess::ExitStatus status) {
-                ended(status == QProcess::NormalExit && code == 0);
+    m_update = new UpdateRun(program, entryName, name, allowDowngrade, this);
+    connect(m_update, &UpdateRun::finished, this,
+            [this, entry, entryName, name](bool ok, const QString &message, const QString &downgrade) {
+                const bool all = m_update->isAll();
+                m_update->deleteLater();
+                m_update = nullptr;
+                m_message->setText(message);
+                if (ok && all)
+                    m_checks.clear();
+                else if (ok)
+                    m_checks.remove(entry);
+                refresh();
+                if (!downgrade.isEmpty() && downgradeConfirmation()(name, downgrade))
+                    update(entry, entryName, name, true);
             });
     m_update->start();
     m_updateAllButton->setEnabled(false);
-    progress->show();
     for (int row = 0; row < m_programs->rowCount(); ++row)
         showActions(row);
 }

@@ -10,9 +10,9 @@
 class QAction;
 class QLabel;
 class QListView;
-class QProcess;
 class QPushButton;
 class QStandardItemModel;
+class UpdateRun;
 
 // The programs Orvexa installed, each with its icon, name, version and sizes, to uninstall, to give
 // another name, icon or category, to look into its private home folder, or to check for and
@@ -101,5 +101,5 @@ private:
     QPushButton *m_updateAllButton;
     QMap<QString, Check> m_checks; // by entry
     int m_checking = 0;
-    QProcess *m_update = nullptr;
+    UpdateRun *m_update = nullptr;
 };
