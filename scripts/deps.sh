@@ -26,6 +26,8 @@ packages=(
     at-spi2-core python3-pyatspi dbus-daemon dbus-bin
     # A package on a slow disk, for the test of a window that must not freeze while installing.
     python3-fusepy
+    # systemd-analyze, which checks the background check's timer and service units.
+    systemd
 )
 
 # The benchmark compares loading with libappimage registering the same package.

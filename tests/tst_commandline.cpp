@@ -245,9 +245,10 @@ void TestCommandLine::commandOnPath()
 {
     Sandbox box;
     const QString bin = box.home() + QStringLiteral("/.local/bin");
-    OrvexaRun result = runOrvexa({QStringLiteral("install"), fixture(QStringLiteral("launch-command.AppImage")),
-                                  QStringLiteral("--command"), QStringLiteral("tally")},
-                                 QStringLiteral("zh_CN.UTF-8"), {QStringLiteral("PATH=/usr/bin:/bin")});
+    OrvexaRun result =
+        runOrvexa({QStringLiteral("install"), fixture(QStringLiteral("launch-command.AppImage")),
+                   QStringLiteral("--command"), QStringLiteral("tally")},
+                  QStringLiteral("zh_CN.UTF-8"), {QStringLiteral("PATH=/usr/bin:/bin")});
     QVERIFY2(result.status == 0, qPrintable(result.err));
     QVERIFY2(result.out.contains(bin + QStringLiteral("/tally")), qPrintable(result.out));
     // ~/.local/bin was not there before, and so is not on this PATH yet: the user hears of it.
@@ -265,7 +266,8 @@ void TestCommandLine::commandOnPath()
         process.setWorkingDirectory(work);
         // As from a shell: found on PATH, not named by its path.
         process.start(QStringLiteral("/bin/sh"),
-                      QStringList{QStringLiteral("-c"), QStringLiteral("exec \"$0\" \"$@\""), command} + arguments);
+                      QStringList{QStringLiteral("-c"), QStringLiteral("exec \"$0\" \"$@\""), command} +
+                          arguments);
         if (!process.waitForFinished(60000))
             return -1;
         *output = process.readAllStandardOutput() + process.readAllStandardError();
@@ -277,7 +279,8 @@ void TestCommandLine::commandOnPath()
     QCOMPARE(runCommand(QStringLiteral("tally"), {QStringLiteral("my notes.txt")}, &output), 0);
     QCOMPARE(output, QByteArray("my notes.txt: first line\nhome=") + home.toUtf8() + '\n');
     // Its exit status is the caller's too, and is no failure to tell about.
-    QCOMPARE(runCommand(QStringLiteral("tally"), {QStringLiteral("--exit"), QStringLiteral("7")}, &output), 7);
+    QCOMPARE(runCommand(QStringLiteral("tally"), {QStringLiteral("--exit"), QStringLiteral("7")}, &output),
+             7);
 
     // Settings reach it as they reach the entry's start.
     result = runOrvexa({QStringLiteral("set"), QStringLiteral("Tally"), QStringLiteral("--real-home"),
@@ -293,11 +296,13 @@ void TestCommandLine::commandOnPath()
     QVERIFY2(result.status == 0, qPrintable(result.err));
     QCOMPARE(runCommand(QStringLiteral("tl"), {QStringLiteral("my notes.txt")}, &output), 0);
     result = runOrvexa({QStringLiteral("show"), QStringLiteral("Tally"), QStringLiteral("--json")});
-    QCOMPARE(QJsonDocument::fromJson(result.out.toUtf8()).object().value(QStringLiteral("command")).toString(),
-             bin + QStringLiteral("/tl"));
+    QCOMPARE(
+        QJsonDocument::fromJson(result.out.toUtf8()).object().value(QStringLiteral("command")).toString(),
+        bin + QStringLiteral("/tl"));
 
     // Off PATH and back; then it goes with the program, and the user's own programs stay.
-    result = runOrvexa({QStringLiteral("set"), QStringLiteral("Tally"), QStringLiteral("--command"), QString()});
+    result =
+        runOrvexa({QStringLiteral("set"), QStringLiteral("Tally"), QStringLiteral("--command"), QString()});
     QVERIFY2(result.status == 0, qPrintable(result.err));
     QVERIFY(!QFileInfo::exists(bin + QStringLiteral("/tl")));
     QVERIFY(writeFile(bin + QStringLiteral("/mine"), "#!/bin/sh\necho mine\n"));
@@ -328,7 +333,8 @@ void TestCommandLine::commandNameTaken_data()
     QTest::addColumn<QByteArray>("there"); // what ~/.local/bin/tally holds before the install
     QTest::addColumn<QString>("message");
 
-    QTest::newRow("the user's own program") << QByteArray("#!/bin/sh\necho mine\n") << "不是 Orvexa 放置的命令";
+    QTest::newRow("the user's own program")
+        << QByteArray("#!/bin/sh\necho mine\n") << "不是 Orvexa 放置的命令";
     QTest::newRow("ours, but the marker line only")
         << QByteArray("#!/bin/sh\n# orvexa-command: x\nrm -rf \"$HOME\"\n") << "不是 Orvexa 放置的命令";
     QTest::newRow("another program's launcher")
@@ -347,9 +353,9 @@ void TestCommandLine::commandNameTaken()
     const QString taken = box.home() + QStringLiteral("/.local/bin/tally");
     if (!there.isEmpty())
         QVERIFY(writeFile(taken, there));
-    const OrvexaRun result =
-        runOrvexa({QStringLiteral("install"), fixture(QStringLiteral("launch-command.AppImage")),
-                   QStringLiteral("--command"), there.isEmpty() ? QStringLiteral("-rf") : QStringLiteral("tally")});
+    const OrvexaRun result = runOrvexa(
+        {QStringLiteral("install"), fixture(QStringLiteral("launch-command.AppImage")),
+         QStringLiteral("--command"), there.isEmpty() ? QStringLiteral("-rf") : QStringLiteral("tally")});
     QVERIFY(result.status != 0);
     QVERIFY2(result.err.contains(message), qPrintable(result.err));
     QCOMPARE(readFile(taken), there);
@@ -709,16 +715,23 @@ void TestCommandLine::commandsLoadNoWidgetStack()
 void TestCommandLine::fileOpensTheWindowProgram_data()
 {
     QTest::addColumn<bool>("wizardBeside");
+    QTest::addColumn<QString>("argument"); // "@" for a package file
     QTest::addColumn<QString>("message");
 
     // The window program starts, and finds no display to open.
-    QTest::newRow("window program beside") << true << "cannot open display :97";
-    QTest::newRow("window program missing") << false << "orvexa-wizard: No such file or directory";
+    QTest::newRow("window program beside") << true << "@"
+                                           << "cannot open display :97";
+    QTest::newRow("window program missing") << false << "@"
+                                            << "orvexa-wizard: No such file or directory";
+    // The list of installed programs, as an update notification opens it: the window, no command.
+    QTest::newRow("the list of installed programs") << true << "--installed-programs"
+                                                    << "cannot open display :97";
 }
 
 void TestCommandLine::fileOpensTheWindowProgram()
 {
     QFETCH(bool, wizardBeside);
+    QFETCH(QString, argument);
     QFETCH(QString, message);
 
     // The command line looks for the window beside itself, wherever it was started from.
@@ -734,7 +747,8 @@ void TestCommandLine::fileOpensTheWindowProgram()
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     environment.insert(QStringLiteral("DISPLAY"), QStringLiteral(":97"));
     program.setProcessEnvironment(environment);
-    program.start(folder.filePath(QStringLiteral("orvexa")), {fixture(QStringLiteral("basic.AppImage"))});
+    program.start(folder.filePath(QStringLiteral("orvexa")),
+                  {argument == QLatin1String("@") ? fixture(QStringLiteral("basic.AppImage")) : argument});
     QVERIFY(program.waitForFinished(60000));
     const QString err = QString::fromLocal8Bit(program.readAllStandardError());
     QCOMPARE(program.exitCode(), 1);

@@ -59,6 +59,8 @@ private slots:
 
     void craftedPathsDeleteNothingOutside_data();
     void craftedPathsDeleteNothingOutside();
+    void launcherQuotesWhatItNames_data();
+    void launcherQuotesWhatItNames();
     void craftedCommandDeletesNothingElse_data();
     void craftedCommandDeletesNothingElse();
 };
@@ -902,6 +904,41 @@ void TestHostile::namesAndActionsGiveValidEntries()
         QVERIFY2(c == '\n' || uchar(c) >= 0x20, text.constData());
     QVERIFY2(text.contains(" --open %u\n"), text.constData());
     Core::clearTmp(true);
+}
+
+void TestHostile::launcherQuotesWhatItNames_data()
+{
+    QTest::addColumn<QString>("name"); // of the package copy
+    QTest::newRow("plain") << "Tool.AppImage";
+    QTest::newRow("a space") << "My Tool.AppImage";
+    QTest::newRow("a quote") << "it's.AppImage";
+    QTest::newRow("a command substitution") << "$(touch pwned)`touch pwned2`.AppImage";
+    QTest::newRow("a line break") << "two\nlines.AppImage";
+    QTest::newRow("backslashes and double quotes") << "a\\\\b\\\"c\".AppImage";
+}
+
+// The command launcher hands the shell exactly the paths it names, whatever a package file is
+// called, and reads them back as written.
+void TestHostile::launcherQuotesWhatItNames()
+{
+    QFETCH(QString, name);
+    Sandbox box;
+    const DataHome layout(box.dataHome());
+    // In the launcher script's place, a script that says what it was given.
+    QVERIFY(writeFile(layout.launcherScript(),
+                      "import sys\nsys.stdout.buffer.write(b'\\0'.join(a.encode('utf-8', 'surrogateescape') "
+                      "for a in sys.argv[1:]))\n"));
+    const QString package = layout.packageCopy(name);
+    const QString home = layout.homeFolder(name);
+    const QByteArray text = CommandLauncher::text(layout, package, home);
+    QCOMPARE(CommandLauncher::packageIn(text), package);
+    const QString launcher = box.root() + QStringLiteral("/tool");
+    QVERIFY(writeFile(launcher, text));
+    QByteArray output;
+    QCOMPARE(run(QStringLiteral("/bin/sh"), {launcher, QStringLiteral("a file.txt")}, &output), 0);
+    QCOMPARE(output.split('\0'),
+             (QList<QByteArray>{"--command", package.toUtf8(), home.toUtf8(), "a file.txt"}));
+    QVERIFY(!QFileInfo::exists(QStringLiteral("pwned")) && !QFileInfo::exists(box.root() + QStringLiteral("/pwned")));
 }
 
 void TestHostile::craftedCommandDeletesNothingElse_data()

@@ -55,6 +55,8 @@ public:
         emit ActionInvoked(id, key);
         emit NotificationClosed(id, 2);
     }
+    // Dismissed by the user.
+    void dismiss(uint id) { emit NotificationClosed(id, 2); }
 
 public slots:
     uint Notify(const QString &, uint, const QString &icon, const QString &summary, const QString &body,
@@ -172,6 +174,8 @@ private slots:
     void windowClassIsLearnedOnce_data();
     void windowClassIsLearnedOnce();
     void privateHomeNamesTheUsersFolders();
+    void updatesFoundInTheBackgroundAreTold_data();
+    void updatesFoundInTheBackgroundAreTold();
 
 private:
     NotificationServer m_server;
@@ -492,6 +496,64 @@ void TestLaunch::privateHomeNamesTheUsersFolders()
              box.home() + QStringLiteral("/.local/share/fonts"));
     // Its settings stay its own.
     QVERIFY(!QFileInfo::exists(box.home() + QStringLiteral("/.config/gtk-3.0")));
+}
+
+void TestLaunch::updatesFoundInTheBackgroundAreTold_data()
+{
+    QTest::addColumn<bool>("newer"); // whether the served version is newer than the installed one
+    QTest::newRow("one program with an update") << true;
+    QTest::newRow("nothing new") << false;
+}
+
+// What the daily check runs: one notification for what it found, none for nothing, and the check
+// ends once the user has seen it.
+void TestLaunch::updatesFoundInTheBackgroundAreTold()
+{
+    QFETCH(bool, newer);
+    Sandbox box;
+    const QString served = box.root() + QStringLiteral("/served");
+    const QString older = box.root() + QStringLiteral("/Demo-1.AppImage");
+    QVERIFY(makeDemoVersion(served + QStringLiteral("/Demo-2.AppImage"), 2, {}));
+    UpdateServer server(served);
+    QVERIFY(server.isRunning());
+    const QString information =
+        QStringLiteral("zsync|") + server.url(QStringLiteral("Demo-2.AppImage.zsync")).toString();
+    QVERIFY(makeDemoVersion(older, 1, {QStringLiteral("--update-info"), information}));
+    // The control file describes the installed version itself when nothing is new.
+    QVERIFY(makeControlFile(newer ? served + QStringLiteral("/Demo-2.AppImage") : older,
+                            QStringLiteral("Demo-2.AppImage"),
+                            served + QStringLiteral("/Demo-2.AppImage.zsync")));
+    QCOMPARE(runOrvexa({QStringLiteral("install"), older, QStringLiteral("--name"), QStringLiteral("Demo")})
+                 .status,
+             0);
+    QCOMPARE(runOrvexa({QStringLiteral("install"), kFixtures + QStringLiteral("/basic.AppImage")}).status, 0);
+    m_server.shown.clear();
+
+    QProcess check;
+    check.setProcessEnvironment(orvexaEnvironment());
+    check.start(QStringLiteral(ORVEXA_RUNTIME_DIR "/orvexa"),
+                {QStringLiteral("update"), QStringLiteral("--check"), QStringLiteral("--notify")});
+    QVERIFY(check.waitForStarted());
+    if (!newer) {
+        QVERIFY(check.waitForFinished(60000));
+        QCOMPARE(check.exitCode(), 0);
+        QTest::qWait(500);
+        QVERIFY(m_server.shown.isEmpty());
+        return;
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(m_server.shown.size(), 1, 60000);
+    const NotificationServer::Shown shown = m_server.shown.first();
+    QCOMPARE(shown.summary, QStringLiteral("1 个程序有可用更新"));
+    QCOMPARE(shown.body, QStringLiteral("Demo"));
+    QVERIFY(shown.actions.contains(QStringLiteral("open")));
+    QCOMPARE(shown.hints.value(QStringLiteral("x-orvexa-reason")).toString(), QStringLiteral("updates"));
+    // The check waits for the user, as a timer's service must, and no longer.
+    QVERIFY(!check.waitForFinished(500));
+    m_server.dismiss(shown.id);
+    QVERIFY(check.waitForFinished(15000));
+    QCOMPARE(check.exitCode(), 0);
+    QVERIFY2(check.readAllStandardOutput().contains("Demo\t有更新"), "the check's own lines");
+    QCOMPARE(m_server.shown.size(), 1);
 }
 
 QTEST_MAIN(TestLaunch)

@@ -3,6 +3,7 @@
 // kind of failure leaves version 1 installed exactly as it was.
 #include "commandlauncher.h"
 #include "testsupport.h"
+#include "updateschedule.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -38,6 +39,7 @@ private slots:
     void checkTellsEachProgram();
     void updateAllGoesOnPastAFailure();
     void releaseListingsWithTokenAndETag();
+    void backgroundCheckIsTheUsersChoice();
 
 private:
     // Installs version 1, carrying `updateInformation`, as "Demo"; the sandbox must be current.
@@ -406,6 +408,58 @@ void TestUpdate::releaseListingsWithTokenAndETag()
     result = runOrvexa({"update", "我的演示"});
     QVERIFY2(result.status == 0, qPrintable(result.err));
     QVERIFY(QFileInfo::exists(box.dataHome() + "/appimages/Demo-2.AppImage"));
+}
+
+// Turned on and off by the user alone; the units it writes are ones systemd accepts, and without a
+// systemd manager for the user an autostart entry does the check after login.
+void TestUpdate::backgroundCheckIsTheUsersChoice()
+{
+    Sandbox box;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(box.home() + "/.config"));
+    const QString orvexa = QStringLiteral(ORVEXA_RUNTIME_DIR "/orvexa");
+
+    // What a timer would run, as systemd reads it; a path with a space and a % stays one word.
+    QTemporaryDir units;
+    const QString odd = units.filePath("my tools/100% orvexa");
+    QVERIFY(QDir().mkpath(QFileInfo(odd).path()));
+    QVERIFY(QFile::link(orvexa, odd));
+    for (const QString &program : {orvexa, odd}) {
+        QVERIFY(writeFile(units.filePath("orvexa-update-check.service"),
+                          UpdateSchedule::serviceText(program).toUtf8()));
+        QVERIFY(writeFile(units.filePath("orvexa-update-check.timer"), UpdateSchedule::timerText().toUtf8()));
+        QByteArray output;
+        QCOMPARE(run("systemd-analyze",
+                     {"verify", units.filePath("orvexa-update-check.timer"),
+                      units.filePath("orvexa-update-check.service")},
+                     &output),
+                 0);
+        QVERIFY2(output.isEmpty(), output.constData());
+    }
+
+    QVERIFY(!UpdateSchedule::isEnabled());
+    OrvexaRun result = runOrvexa({"update", "--auto", "on"});
+    QVERIFY2(result.status == 0, qPrintable(result.err));
+    QVERIFY(UpdateSchedule::isEnabled());
+    // Either way it runs the check that notifies.
+    const QString written = QFileInfo::exists(UpdateSchedule::timerFile()) ? UpdateSchedule::serviceFile()
+                                                                           : UpdateSchedule::autostartFile();
+    QVERIFY2(readFile(written).contains(orvexa.toUtf8()) &&
+                 readFile(written).contains(" update --check --notify\n"),
+             readFile(written).constData());
+    if (written == UpdateSchedule::autostartFile()) {
+        QByteArray output;
+        QCOMPARE(run("desktop-file-validate", {written}, &output), 0);
+        QVERIFY2(output.isEmpty(), output.constData());
+        QVERIFY(result.out.contains("自动启动项"));
+    }
+    result = runOrvexa({"update", "--auto", "off"});
+    QVERIFY2(result.status == 0, qPrintable(result.err));
+    QVERIFY(!UpdateSchedule::isEnabled());
+    QVERIFY(!QFileInfo::exists(UpdateSchedule::serviceFile()) &&
+            !QFileInfo::exists(UpdateSchedule::autostartFile()));
+    QCOMPARE(runOrvexa({"update", "--auto", "maybe"}).status, 2);
+    QCOMPARE(runOrvexa({"update", "--notify", "我的演示"}).status, 2);
+    qunsetenv("XDG_CONFIG_HOME");
 }
 
 void TestUpdate::failureLeavesVersionOne_data()

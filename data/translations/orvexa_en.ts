@@ -9,115 +9,23 @@
         <translation>“%1” cannot be a command name: a command name has only letters, digits and . _ + -, does not begin with . or -, and has at most 64 characters.</translation>
     </message>
     <message>
-        <location filename="../../src/base/commandlauncher.cpp" line="202"/>
+        <location filename="../../src/base/commandlauncher.cpp" line="205"/>
         <source>%1 已存在，它不是 Orvexa 放置的命令。请换一个命令名称。</source>
         <translation>%1 already exists, and is not a command Orvexa put there. Please choose another command name.</translation>
     </message>
     <message>
-        <location filename="../../src/base/commandlauncher.cpp" line="203"/>
+        <location filename="../../src/base/commandlauncher.cpp" line="206"/>
         <source>命令“%1”已属于另一个已安装的程序。请换一个命令名称。</source>
         <translation>The command “%1” already belongs to another installed program. Please choose another command name.</translation>
     </message>
     <message>
-        <location filename="../../src/base/commandlauncher.cpp" line="223"/>
+        <location filename="../../src/base/commandlauncher.cpp" line="226"/>
         <source>无法写入命令 %1：%2</source>
         <translation>Cannot write the command %1: %2</translation>
     </message>
 </context>
 <context>
     <name>CommandLine</name>
-    <message>
-        <location filename="../../src/app/commandline.cpp" line="113"/>
-        <source>可以在终端中用命令 %1 启动它（%2）。</source>
-        <translation>It can be started in a terminal with the command %1 (%2).</translation>
-    </message>
-    <message>
-        <location filename="../../src/app/commandline.cpp" line="117"/>
-        <source>%1 不在 PATH 中。重新登录后系统通常会加入它；否则请在 ~/.profile 中把它加入 PATH。</source>
-        <translation>%1 is not on PATH. The system usually adds it when you log in again; otherwise add it to PATH in ~/.profile.</translation>
-    </message>
-    <message>
-        <location filename="../../src/app/commandline.cpp" line="181"/>
-        <source>install 需要一个软件包文件。</source>
-        <translation>install needs one package file.</translation>
-    </message>
-    <message>
-        <location filename="../../src/app/commandline.cpp" line="188"/>
-        <location filename="../../src/app/commandline_settings.cpp" line="114"/>
-        <source>未知的类别“%1”。</source>
-        <translation>Unknown category “%1”.</translation>
-    </message>
-    <message>
-        <location filename="../../src/app/commandline.cpp" line="191"/>
-        <source>--name 需要一个名称，不能是空白。</source>
-        <translation>--name needs a name, not blanks.</translation>
-    </message>
-    <message>
-        <location filename="../../src/app/commandline.cpp" line="193"/>
-        <source>--icon 需要一个图标文件或图标名，不能是空白。</source>
-        <translation>--icon needs an icon file or icon name, not blanks.</translation>
-    </message>
-    <message>
-        <location filename="../../src/app/commandline.cpp" line="206"/>
-        <source>图标文件 %1 不存在。</source>
-        <translation>The icon file %1 does not exist.</translation>
-    </message>
-    <message>
-        <location filename="../../src/app/commandline.cpp" line="212"/>
-        <source>开发者模式未打开：系统不允许运行未经签名的软件，因此无法安装。请在控制中心-&gt;通用-&gt;开发者模式中打开。</source>
-        <translation>Developer mode is off: the system does not run unsigned programs, so nothing can be installed. Turn it on in Control Center -&gt; General -&gt; Developer Mode.</translation>
-    </message>
-    <message>
-        <location filename="../../src/app/commandline.cpp" line="215"/>
-        <location filename="../../src/app/commandline_updates.cpp" line="141"/>
-        <source>无法准备临时工作文件夹。</source>
-        <translation>The temporary working folder cannot be prepared.</translation>
-    </message>
-    <message>
-        <location filename="../../src/app/commandline.cpp" line="267"/>
-        <source>软件包的签名无效（%1）。如果仍要安装，请加上 --accept-invalid-signature。</source>
-        <translation>The package&apos;s signature is invalid (%1). To install it all the same, add --accept-invalid-signature.</translation>
-    </message>
-    <message>
-        <location filename="../../src/app/commandline.cpp" line="272"/>
-        <source>软件包已签名，但无法核对（%1），将按未签名的软件包安装。</source>
-        <translation>The package is signed, but the signature cannot be checked (%1); it is installed like an unsigned package.</translation>
-    </message>
-    <message>
-        <location filename="../../src/app/commandline.cpp" line="288"/>
-        <source>图标文件 %1 不是 PNG 或 SVG 图片。</source>
-        <translation>The icon file %1 is no PNG or SVG picture.</translation>
-    </message>
-    <message>
-        <location filename="../../src/app/commandline.cpp" line="301"/>
-        <source>已经安装了“%1”；要替换它，请加上 --replace。</source>
-        <translation>“%1” is installed already; add --replace to replace it.</translation>
-    </message>
-    <message>
-        <location filename="../../src/app/commandline.cpp" line="316"/>
-        <source>已替换“%1”。</source>
-        <translation>Replaced “%1”.</translation>
-    </message>
-    <message>
-        <location filename="../../src/app/commandline.cpp" line="316"/>
-        <source>已安装“%1”。</source>
-        <translation>Installed “%1”.</translation>
-    </message>
-    <message>
-        <location filename="../../src/app/commandline.cpp" line="326"/>
-        <source>list 不需要其他参数。</source>
-        <translation>list takes no further arguments.</translation>
-    </message>
-    <message>
-        <location filename="../../src/app/commandline.cpp" line="372"/>
-        <source>uninstall 需要一个程序名称。</source>
-        <translation>uninstall needs the name of a program.</translation>
-    </message>
-    <message>
-        <location filename="../../src/app/commandline.cpp" line="106"/>
-        <source>没有找到已安装的程序“%1”。</source>
-        <translation>No installed program named “%1”.</translation>
-    </message>
     <message>
         <location filename="../../src/app/commandline.cpp" line="51"/>
         <source>用法：
@@ -136,10 +44,11 @@
                                           更改名称、图标、类别，以及程序启动时的参数、
                                           环境变量、真实主目录、不用沙盒、独立显卡、记下窗口类名；
                                           --command 把程序放进 ~/.local/bin，空名称则移除
-  orvexa update --check [名称] [--json] [--allow-http]   检查是否有新版本
+  orvexa update --check [名称] [--json] [--allow-http] [--notify]   检查是否有新版本
   orvexa update 名称 [--json] [--allow-downgrade] [--allow-http]
                                           下载并安装新版本；旧版本和不加密的 http 地址须明确允许
   orvexa update --all [--json] [--allow-http]   逐个更新全部程序，最后给出汇总
+  orvexa update --auto on|off              每天及登录后在后台检查更新，有更新时发出通知
   orvexa --help | --version
 每个命令都可以加上 --verbose，显示运行日志；-- 之后的参数都不是选项。
 类别：Network Chat Audio AudioVideo Graphics Game Office Translation Development System Other</source>
@@ -160,27 +69,121 @@
                                          arguments, environment, the real home, no sandbox, the
                                          discrete GPU, noting its window class; --command puts the
                                          program in ~/.local/bin, an empty name takes it out
-  orvexa update --check [NAME] [--json] [--allow-http]   check for newer versions
+  orvexa update --check [NAME] [--json] [--allow-http] [--notify]   check for newer versions
   orvexa update NAME [--json] [--allow-downgrade] [--allow-http]
                                          download and install the newer version; an older version
                                          and plain http addresses must be allowed explicitly
   orvexa update --all [--json] [--allow-http]   update every program, one after the other, then a summary
+  orvexa update --auto on|off              check in the background each day and after login, with a
+                                         notification when there are updates
   orvexa --help | --version
 Any command takes --verbose, which shows the log; nothing after -- is an option.
 Categories: Network Chat Audio AudioVideo Graphics Game Office Translation Development System Other</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="381"/>
+        <location filename="../../src/app/commandline.cpp" line="114"/>
+        <source>可以在终端中用命令 %1 启动它（%2）。</source>
+        <translation>It can be started in a terminal with the command %1 (%2).</translation>
+    </message>
+    <message>
+        <location filename="../../src/app/commandline.cpp" line="118"/>
+        <source>%1 不在 PATH 中。重新登录后系统通常会加入它；否则请在 ~/.profile 中把它加入 PATH。</source>
+        <translation>%1 is not on PATH. The system usually adds it when you log in again; otherwise add it to PATH in ~/.profile.</translation>
+    </message>
+    <message>
+        <location filename="../../src/app/commandline.cpp" line="182"/>
+        <source>install 需要一个软件包文件。</source>
+        <translation>install needs one package file.</translation>
+    </message>
+    <message>
+        <location filename="../../src/app/commandline.cpp" line="189"/>
+        <location filename="../../src/app/commandline_settings.cpp" line="114"/>
+        <source>未知的类别“%1”。</source>
+        <translation>Unknown category “%1”.</translation>
+    </message>
+    <message>
+        <location filename="../../src/app/commandline.cpp" line="192"/>
+        <source>--name 需要一个名称，不能是空白。</source>
+        <translation>--name needs a name, not blanks.</translation>
+    </message>
+    <message>
+        <location filename="../../src/app/commandline.cpp" line="194"/>
+        <source>--icon 需要一个图标文件或图标名，不能是空白。</source>
+        <translation>--icon needs an icon file or icon name, not blanks.</translation>
+    </message>
+    <message>
+        <location filename="../../src/app/commandline.cpp" line="207"/>
+        <source>图标文件 %1 不存在。</source>
+        <translation>The icon file %1 does not exist.</translation>
+    </message>
+    <message>
+        <location filename="../../src/app/commandline.cpp" line="213"/>
+        <source>开发者模式未打开：系统不允许运行未经签名的软件，因此无法安装。请在控制中心-&gt;通用-&gt;开发者模式中打开。</source>
+        <translation>Developer mode is off: the system does not run unsigned programs, so nothing can be installed. Turn it on in Control Center -&gt; General -&gt; Developer Mode.</translation>
+    </message>
+    <message>
+        <location filename="../../src/app/commandline.cpp" line="216"/>
+        <location filename="../../src/app/commandline_updates.cpp" line="155"/>
+        <source>无法准备临时工作文件夹。</source>
+        <translation>The temporary working folder cannot be prepared.</translation>
+    </message>
+    <message>
+        <location filename="../../src/app/commandline.cpp" line="268"/>
+        <source>软件包的签名无效（%1）。如果仍要安装，请加上 --accept-invalid-signature。</source>
+        <translation>The package&apos;s signature is invalid (%1). To install it all the same, add --accept-invalid-signature.</translation>
+    </message>
+    <message>
+        <location filename="../../src/app/commandline.cpp" line="273"/>
+        <source>软件包已签名，但无法核对（%1），将按未签名的软件包安装。</source>
+        <translation>The package is signed, but the signature cannot be checked (%1); it is installed like an unsigned package.</translation>
+    </message>
+    <message>
+        <location filename="../../src/app/commandline.cpp" line="289"/>
+        <source>图标文件 %1 不是 PNG 或 SVG 图片。</source>
+        <translation>The icon file %1 is no PNG or SVG picture.</translation>
+    </message>
+    <message>
+        <location filename="../../src/app/commandline.cpp" line="302"/>
+        <source>已经安装了“%1”；要替换它，请加上 --replace。</source>
+        <translation>“%1” is installed already; add --replace to replace it.</translation>
+    </message>
+    <message>
+        <location filename="../../src/app/commandline.cpp" line="317"/>
+        <source>已替换“%1”。</source>
+        <translation>Replaced “%1”.</translation>
+    </message>
+    <message>
+        <location filename="../../src/app/commandline.cpp" line="317"/>
+        <source>已安装“%1”。</source>
+        <translation>Installed “%1”.</translation>
+    </message>
+    <message>
+        <location filename="../../src/app/commandline.cpp" line="327"/>
+        <source>list 不需要其他参数。</source>
+        <translation>list takes no further arguments.</translation>
+    </message>
+    <message>
+        <location filename="../../src/app/commandline.cpp" line="373"/>
+        <source>uninstall 需要一个程序名称。</source>
+        <translation>uninstall needs the name of a program.</translation>
+    </message>
+    <message>
+        <location filename="../../src/app/commandline.cpp" line="107"/>
+        <source>没有找到已安装的程序“%1”。</source>
+        <translation>No installed program named “%1”.</translation>
+    </message>
+    <message>
+        <location filename="../../src/app/commandline.cpp" line="382"/>
         <source>无法卸载“%1”：%2</source>
         <translation>“%1” could not be uninstalled: %2</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="383"/>
+        <location filename="../../src/app/commandline.cpp" line="384"/>
         <source>“%1”已从启动器中移除，但以下文件无法删除：%2</source>
         <translation>“%1” is gone from the launcher, but these files could not be removed: %2</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="385"/>
+        <location filename="../../src/app/commandline.cpp" line="386"/>
         <source>已卸载“%1”。</source>
         <translation>Uninstalled “%1”.</translation>
     </message>
@@ -245,142 +248,172 @@ Categories: Network Chat Audio AudioVideo Graphics Game Office Translation Devel
         <translation>show needs one program name.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="393"/>
+        <location filename="../../src/app/commandline.cpp" line="394"/>
         <source>homes 不需要其他参数。</source>
         <translation>homes takes no further arguments.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="426"/>
+        <location filename="../../src/app/commandline.cpp" line="427"/>
         <source>purge-home 需要一个主目录的名称或文件夹。</source>
         <translation>purge-home needs the name or the folder of one home folder.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="438"/>
+        <location filename="../../src/app/commandline.cpp" line="439"/>
         <source>没有找到主目录“%1”。</source>
         <translation>No home folder named “%1”.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="441"/>
+        <location filename="../../src/app/commandline.cpp" line="442"/>
         <source>无法删除主目录“%1”：%2</source>
         <translation>The home folder “%1” could not be deleted: %2</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="442"/>
+        <location filename="../../src/app/commandline.cpp" line="443"/>
         <source>已删除主目录“%1”。</source>
         <translation>Deleted the home folder “%1”.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_updates.cpp" line="53"/>
+        <location filename="../../src/app/commandline_updates.cpp" line="56"/>
         <source>%1	已是最新版本</source>
         <translation>%1	up to date</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_updates.cpp" line="55"/>
+        <location filename="../../src/app/commandline_updates.cpp" line="58"/>
         <source>%1	有更新	%2</source>
         <translation>%1	update available	%2</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_updates.cpp" line="57"/>
+        <location filename="../../src/app/commandline_updates.cpp" line="60"/>
         <source>%1	没有更新信息</source>
         <translation>%1	no update information</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_updates.cpp" line="58"/>
+        <location filename="../../src/app/commandline_updates.cpp" line="61"/>
         <source>%1	不支持的更新信息	%2</source>
         <translation>%1	unsupported update information	%2</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_updates.cpp" line="62"/>
+        <location filename="../../src/app/commandline_updates.cpp" line="65"/>
         <source>%1	检查失败	%2</source>
         <translation>%1	check failed	%2</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_updates.cpp" line="160"/>
+        <location filename="../../src/app/commandline_updates.cpp" line="174"/>
         <source>已下载 %1 / %2（%3%）</source>
         <translation>Downloaded %1 of %2 (%3%)</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_updates.cpp" line="170"/>
+        <location filename="../../src/app/commandline_updates.cpp" line="184"/>
         <source>正在安装新版本……</source>
         <translation>Installing the new version…</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_updates.cpp" line="188"/>
+        <location filename="../../src/app/commandline_updates.cpp" line="202"/>
         <source>已更新“%1”。</source>
         <translation>Updated “%1”.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_updates.cpp" line="189"/>
+        <location filename="../../src/app/commandline_updates.cpp" line="203"/>
         <source>已将“%1”更新到 %2。</source>
         <translation>Updated “%1” to %2.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_updates.cpp" line="190"/>
+        <location filename="../../src/app/commandline_updates.cpp" line="204"/>
         <source>下载了 %1，新版本共 %2。</source>
         <translation>Downloaded %1 of the new version&apos;s %2.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_updates.cpp" line="194"/>
+        <location filename="../../src/app/commandline_updates.cpp" line="208"/>
         <source>“%1”已是最新版本。</source>
         <translation>“%1” is up to date.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_updates.cpp" line="197"/>
+        <location filename="../../src/app/commandline_updates.cpp" line="211"/>
         <source>“%1”没有更新信息，无法更新。</source>
         <translation>“%1” carries no update information and cannot be updated.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_updates.cpp" line="198"/>
+        <location filename="../../src/app/commandline_updates.cpp" line="212"/>
         <source>“%1”的更新信息不受支持：%2</source>
         <translation>The update information of “%1” is not supported: %2</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_updates.cpp" line="201"/>
+        <location filename="../../src/app/commandline_updates.cpp" line="215"/>
         <source>已取消更新，“%1”保持原样。</source>
         <translation>Update cancelled; “%1” stays as it was.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_updates.cpp" line="204"/>
+        <location filename="../../src/app/commandline_updates.cpp" line="218"/>
         <source>无法更新“%1”，已安装的版本保持原样。%2</source>
         <translation>“%1” could not be updated; the installed version stays as it was. %2</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_updates.cpp" line="207"/>
+        <location filename="../../src/app/commandline_updates.cpp" line="221"/>
         <source>没有更新“%1”，已安装的版本保持原样。%2要装回旧版本，请加 --allow-downgrade。</source>
         <translation>“%1” was not updated; the installed version stays as it was. %2 To install the older version, add --allow-downgrade.</translation>
     </message>
     <message>
         <location filename="../../src/app/commandline_updates.cpp" line="254"/>
+        <source>无法更改自动检查更新：%1</source>
+        <translation>Cannot change the automatic check for updates: %1</translation>
+    </message>
+    <message>
+        <location filename="../../src/app/commandline_updates.cpp" line="256"/>
+        <source>已关闭自动检查更新。</source>
+        <translation>The automatic check for updates is off.</translation>
+    </message>
+    <message>
+        <location filename="../../src/app/commandline_updates.cpp" line="258"/>
+        <source>已打开自动检查更新：每天一次，以及登录后（systemd 用户定时器 %1）。</source>
+        <translation>The automatic check for updates is on: once a day and after login (systemd user timer %1).</translation>
+    </message>
+    <message>
+        <location filename="../../src/app/commandline_updates.cpp" line="262"/>
+        <source>已打开自动检查更新：每次登录后检查一次（没有 systemd 用户管理器，改用自动启动项 %1）。</source>
+        <translation>The automatic check for updates is on: once after each login (there is no systemd user manager, so the autostart entry %1 does it).</translation>
+    </message>
+    <message>
+        <location filename="../../src/app/commandline_updates.cpp" line="287"/>
         <source>（%1/%2）%3</source>
         <translation>(%1/%2) %3</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_updates.cpp" line="274"/>
+        <location filename="../../src/app/commandline_updates.cpp" line="307"/>
         <source>“%1”：%2</source>
         <translation>“%1”: %2</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_updates.cpp" line="279"/>
+        <location filename="../../src/app/commandline_updates.cpp" line="312"/>
         <source>%1 个程序已更新，%2 个已是最新版本，%3 个没有可用的更新信息，%4 个无法更新。</source>
         <translation>%1 updated, %2 up to date, %3 without update information, %4 could not be updated.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_updates.cpp" line="285"/>
+        <location filename="../../src/app/commandline_updates.cpp" line="318"/>
         <source>已取消，其余的程序没有更新。</source>
         <translation>Cancelled; the other programs were not updated.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_updates.cpp" line="320"/>
+        <location filename="../../src/app/commandline_updates.cpp" line="357"/>
+        <source>--auto 只能是 on 或 off，且不能与其他选项一起使用。</source>
+        <translation>--auto takes on or off, and no other option with it.</translation>
+    </message>
+    <message>
+        <location filename="../../src/app/commandline_updates.cpp" line="361"/>
+        <source>--notify 只能与 --check 一起使用。</source>
+        <translation>--notify goes with --check only.</translation>
+    </message>
+    <message>
+        <location filename="../../src/app/commandline_updates.cpp" line="363"/>
         <source>--all 更新每个程序：不能再写程序名称、--check 或 --allow-downgrade。</source>
         <translation>--all updates every program: it takes no program name, --check or --allow-downgrade.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_updates.cpp" line="322"/>
+        <location filename="../../src/app/commandline_updates.cpp" line="365"/>
         <source>update 需要一个程序名称；只检查时可以不写名称。</source>
         <translation>update needs the name of a program; only --check works without one.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="507"/>
+        <location filename="../../src/app/commandline.cpp" line="511"/>
         <source>未知的命令或选项“%1”。</source>
         <translation>Unknown command or option “%1”.</translation>
     </message>
@@ -796,7 +829,7 @@ Categories: Network Chat Audio AudioVideo Graphics Game Office Translation Devel
         <translation>Cancel</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="305"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="327"/>
         <location filename="../../src/wizard/programquestions.cpp" line="23"/>
         <source>卸载</source>
         <translation>Uninstall</translation>
@@ -812,7 +845,7 @@ Categories: Network Chat Audio AudioVideo Graphics Game Office Translation Devel
         <translation>The %1 of data in it (settings, caches, downloaded files) will be deleted for good.</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="383"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="405"/>
         <location filename="../../src/wizard/programquestions.cpp" line="37"/>
         <source>删除</source>
         <translation>Delete</translation>
@@ -838,166 +871,186 @@ Categories: Network Chat Audio AudioVideo Graphics Game Office Translation Devel
         <translation>Install the older version</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="97"/>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="100"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="99"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="102"/>
         <source>已安装的程序</source>
         <translation>Installed programs</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="292"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="314"/>
         <source>更新</source>
         <translation>Update</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="117"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="119"/>
         <source>检查更新</source>
         <translation>Check for updates</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="130"/>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="132"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="152"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="154"/>
         <source>已卸载程序留下的主目录</source>
         <translation>Home folders left by uninstalled programs</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="135"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="157"/>
         <source>卸载程序时保留的私有主目录会列在这里。现在没有这样的主目录。</source>
         <translation>Home folders kept when programs are uninstalled are listed here. There are none now.</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="305"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="327"/>
         <source>卸载%1</source>
         <translation>Uninstall %1</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="302"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="324"/>
         <source>打开主目录</source>
         <translation>Open home folder</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="302"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="324"/>
         <source>打开%1的主目录</source>
         <translation>Open the home folder of %1</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="292"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="314"/>
         <source>更新%1</source>
         <translation>Update %1</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="383"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="405"/>
         <source>删除主目录%1</source>
         <translation>Delete the home folder %1</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="400"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="422"/>
         <source>已删除主目录“%1”。</source>
         <translation>Deleted the home folder “%1”.</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="401"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="423"/>
         <source>无法删除主目录“%1”：%2</source>
         <translation>The home folder “%1” could not be deleted: %2</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="420"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="442"/>
         <source>无法卸载“%1”：%2</source>
         <translation>“%1” could not be uninstalled: %2</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="423"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="445"/>
         <source>“%1”已卸载，但以下文件无法删除：%2</source>
         <translation>“%1” is uninstalled, but these files could not be removed: %2</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="425"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="447"/>
         <source>已卸载“%1”。</source>
         <translation>Uninstalled “%1”.</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="255"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="277"/>
         <source>有更新</source>
         <translation>Update available</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="103"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="105"/>
         <source>用 Orvexa 安装的程序会列在这里，在这里可以更新、卸载它们，或打开它们的私有主目录。
 要安装程序，请在 Orvexa 的主窗口中打开它的 AppImage 软件包，或在文件管理器中用 Orvexa 打开它。</source>
         <translation>Programs installed with Orvexa are listed here, to update, to uninstall, or to open their private home folders.
 To install a program, open its AppImage package in Orvexa&apos;s main window, or open it with Orvexa in the file manager.</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="121"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="123"/>
         <source>全部更新</source>
         <translation>Update all</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="199"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="128"/>
+        <source>自动检查更新</source>
+        <translation>Check for updates automatically</translation>
+    </message>
+    <message>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="140"/>
+        <source>无法更改自动检查更新：%1</source>
+        <translation>Cannot change the automatic check for updates: %1</translation>
+    </message>
+    <message>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="143"/>
+        <source>已关闭自动检查更新。</source>
+        <translation>The automatic check for updates is off.</translation>
+    </message>
+    <message>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="144"/>
+        <source>已打开自动检查更新：有可用的更新时会发出通知。</source>
+        <translation>The automatic check for updates is on: a notification tells when updates are available.</translation>
+    </message>
+    <message>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="221"/>
         <source>%1 · 软件包 %2 · 主目录 %3</source>
         <translation>%1 · package %2 · home %3</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="260"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="282"/>
         <source>已是最新</source>
         <translation>Up to date</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="263"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="285"/>
         <source>没有更新信息</source>
         <translation>No update information</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="263"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="285"/>
         <source>不支持</source>
         <translation>Unsupported</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="264"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="286"/>
         <source>不支持的更新信息：%1</source>
         <translation>Unsupported update information: %1</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="267"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="289"/>
         <source>检查失败</source>
         <translation>Check failed</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="278"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="300"/>
         <source>%1：%2</source>
         <translation>%1: %2</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="299"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="321"/>
         <source>编辑</source>
         <translation>Edit</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="299"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="321"/>
         <source>编辑%1</source>
         <translation>Edit %1</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="374"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="396"/>
         <source>%1 · 最后使用于 %2</source>
         <translation>%1 · last used %2</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="448"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="470"/>
         <source>已保存“%1”的更改。</source>
         <translation>Saved the changes to “%1”.</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="473"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="495"/>
         <source>正在检查更新……</source>
         <translation>Checking for updates…</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="499"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="521"/>
         <source>所有程序都已是最新版本，或无法更新。</source>
         <translation>Every program is up to date or cannot be updated.</translation>
     </message>
     <message numerus="yes">
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="500"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="522"/>
         <source>%n 个程序有更新。</source>
         <translation>
             <numerusform>%n program has an update.</numerusform>
@@ -1021,6 +1074,20 @@ To install a program, open its AppImage package in Orvexa&apos;s main window, or
         <location filename="../../src/launch/launchdoctor.cpp" line="107"/>
         <source>查看日志</source>
         <translation>Show the log</translation>
+    </message>
+    <message numerus="yes">
+        <location filename="../../src/launch/launchdoctor.cpp" line="232"/>
+        <source>%n 个程序有可用更新</source>
+        <translation>
+            <numerusform>An update is available for %n program</numerusform>
+            <numerusform>Updates are available for %n programs</numerusform>
+        </translation>
+    </message>
+    <message>
+        <location filename="../../src/launch/launchdoctor.cpp" line="234"/>
+        <location filename="../../src/launch/launchdoctor.cpp" line="235"/>
+        <source>查看更新</source>
+        <translation>Show the updates</translation>
     </message>
 </context>
 <context>
@@ -1149,17 +1216,17 @@ To install a program, open its AppImage package in Orvexa&apos;s main window, or
         <translation>Installed programs</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/mainwindow.cpp" line="269"/>
+        <location filename="../../src/wizard/mainwindow.cpp" line="262"/>
         <source>程序文件夹</source>
         <translation>Programs folder</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/mainwindow.cpp" line="270"/>
+        <location filename="../../src/wizard/mainwindow.cpp" line="263"/>
         <source>主目录文件夹</source>
         <translation>Home folders</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/mainwindow.cpp" line="271"/>
+        <location filename="../../src/wizard/mainwindow.cpp" line="264"/>
         <source>快捷方式文件夹</source>
         <translation>Launcher entries folder</translation>
     </message>
@@ -1991,6 +2058,14 @@ The package may have been changed after it was signed, and installing it may not
         <location filename="../../src/wizard/updaterun.cpp" line="136"/>
         <source>无法更新“%1”。%2</source>
         <translation>“%1” could not be updated. %2</translation>
+    </message>
+</context>
+<context>
+    <name>UpdateSchedule</name>
+    <message>
+        <location filename="../../src/update/updateschedule.cpp" line="140"/>
+        <source>无法删除</source>
+        <translation>cannot be removed</translation>
     </message>
 </context>
 <context>

@@ -65,10 +65,11 @@ QString usage()
         "                                          更改名称、图标、类别，以及程序启动时的参数、\n"
         "                                          环境变量、真实主目录、不用沙盒、独立显卡、记下窗口类名；\n"
         "                                          --command 把程序放进 ~/.local/bin，空名称则移除\n"
-        "  orvexa update --check [名称] [--json] [--allow-http]   检查是否有新版本\n"
+        "  orvexa update --check [名称] [--json] [--allow-http] [--notify]   检查是否有新版本\n"
         "  orvexa update 名称 [--json] [--allow-downgrade] [--allow-http]\n"
         "                                          下载并安装新版本；旧版本和不加密的 http 地址须明确允许\n"
         "  orvexa update --all [--json] [--allow-http]   逐个更新全部程序，最后给出汇总\n"
+        "  orvexa update --auto on|off              每天及登录后在后台检查更新，有更新时发出通知\n"
         "  orvexa --help | --version\n"
         "每个命令都可以加上 --verbose，显示运行日志；-- 之后的参数都不是选项。\n"
         "类别：Network Chat Audio AudioVideo Graphics Game Office Translation Development System Other");
@@ -450,6 +451,9 @@ bool wanted(const QStringList &arguments)
     if (arguments.isEmpty())
         return false;
     const QString first = arguments.first();
+    // The window, opened on its list of installed programs (a notification's action).
+    if (arguments == QStringList{QStringLiteral("--installed-programs")})
+        return false;
     // A bare word that names no file is a mistyped command, not a package to open in the window.
     const bool word =
         !first.contains(QLatin1Char('/')) && !first.contains(QLatin1Char('.')) && !QFileInfo::exists(first);

@@ -7,14 +7,17 @@
 #include "programupdate.h"
 #include "stopsignals.h"
 #include "updatechecker.h"
+#include "updateschedule.h"
 
 #include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocale>
 #include <QMetaEnum>
+#include <QProcess>
 #include <QTextStream>
 
 #include <functional>
@@ -62,9 +65,10 @@ QString checkLine(const QString &name, UpdateChecker::State state, const QString
     return tr("%1\t检查失败\t%2").arg(name, text);
 }
 
-int checkUpdates(const QList<InstalledProgram> &programs, bool json, bool allowLessSafe)
+int checkUpdates(const QList<InstalledProgram> &programs, bool json, bool allowLessSafe, bool notify)
 {
     bool allChecked = true;
+    QStringList available;
     QJsonArray array;
     for (const InstalledProgram &program : programs) {
         UpdateChecker checker;
@@ -84,6 +88,8 @@ int checkUpdates(const QList<InstalledProgram> &programs, bool json, bool allowL
             Qt::QueuedConnection);
         loop.exec();
         allChecked = allChecked && state != UpdateChecker::State::Failed;
+        if (state == UpdateChecker::State::UpdateAvailable)
+            available << program.name;
         if (json) {
             QJsonObject object;
             object.insert(QStringLiteral("name"), program.name);
@@ -97,6 +103,14 @@ int checkUpdates(const QList<InstalledProgram> &programs, bool json, bool allowL
     }
     if (json)
         QTextStream(stdout) << QJsonDocument(array).toJson(QJsonDocument::Indented);
+    // Told on the desktop, and waited for: a timer's service ends with this process.
+    if (notify && !available.isEmpty()) {
+        QStringList arguments{QStringLiteral("notify-updates")};
+        for (const QString &name : qAsConst(available))
+            arguments << QStringLiteral("--name") << name;
+        QProcess::execute(QCoreApplication::applicationDirPath() + QStringLiteral("/orvexa-launch-doctor"),
+                          arguments);
+    }
     return allChecked ? Success : Failure;
 }
 
@@ -231,6 +245,25 @@ int updateProgram(const DataHome &layout, const InstalledProgram &program, const
     return ok ? Success : Failure;
 }
 
+// The check in the background, turned on or off for this user.
+int scheduleChecks(bool on)
+{
+    const UpdateSchedule::Outcome outcome =
+        on ? UpdateSchedule::enable(QCoreApplication::applicationFilePath()) : UpdateSchedule::disable();
+    if (!outcome.ok)
+        return failure(tr("无法更改自动检查更新：%1").arg(outcome.error));
+    if (!on)
+        say(stdout, tr("已关闭自动检查更新。"));
+    else if (outcome.timer)
+        say(stdout, tr("已打开自动检查更新：每天一次，以及登录后（systemd 用户定时器 %1）。")
+                        .arg(UpdateSchedule::timerFile()));
+    else
+        say(stdout,
+            tr("已打开自动检查更新：每次登录后检查一次（没有 systemd 用户管理器，改用自动启动项 %1）。")
+                .arg(UpdateSchedule::autostartFile()));
+    return Success;
+}
+
 // Every installed program, one after the other, each update a transaction of its own: one that
 // fails stops none of the others; a stop signal ends the one under way and starts no other.
 int updateAll(const DataHome &layout, const UpdateChoices &choices)
@@ -312,10 +345,20 @@ int update(const QStringList &arguments)
     const QCommandLineOption allowDowngrade(QStringLiteral("allow-downgrade"));
     const QCommandLineOption allowHttp(QStringLiteral("allow-http"));
     const QCommandLineOption all(QStringLiteral("all"));
-    parser.addOptions({check, json, allowDowngrade, allowHttp, all});
+    const QCommandLineOption notify(QStringLiteral("notify"));
+    const QCommandLineOption automatic(QStringLiteral("auto"), QString(), QStringLiteral("on|off"));
+    parser.addOptions({check, json, allowDowngrade, allowHttp, all, notify, automatic});
     if (!parser.parse(arguments))
         return usageError(parser.errorText());
     const QStringList names = parser.positionalArguments();
+    if (parser.isSet(automatic)) {
+        const QString value = parser.value(automatic);
+        if ((value != QLatin1String("on") && value != QLatin1String("off")) || arguments.size() != 3)
+            return usageError(tr("--auto 只能是 on 或 off，且不能与其他选项一起使用。"));
+        return scheduleChecks(value == QLatin1String("on"));
+    }
+    if (parser.isSet(notify) && !parser.isSet(check))
+        return usageError(tr("--notify 只能与 --check 一起使用。"));
     if (parser.isSet(all) && (!names.isEmpty() || parser.isSet(check) || parser.isSet(allowDowngrade)))
         return usageError(tr("--all 更新每个程序：不能再写程序名称、--check 或 --allow-downgrade。"));
     if (!parser.isSet(all) && (names.size() > 1 || (names.isEmpty() && !parser.isSet(check))))
@@ -334,7 +377,7 @@ int update(const QStringList &arguments)
         programs << program;
     }
     if (parser.isSet(check))
-        return checkUpdates(programs, parser.isSet(json), parser.isSet(allowHttp));
+        return checkUpdates(programs, parser.isSet(json), parser.isSet(allowHttp), parser.isSet(notify));
     return updateProgram(layout, programs.first(),
                          {parser.isSet(json), parser.isSet(allowDowngrade), parser.isSet(allowHttp)});
 }

@@ -46,8 +46,10 @@ int main(int argc, char *argv[])
     app.setProductIcon(QIcon(QStringLiteral(":/orvexa/orvexa.svg")));
     app.setAboutDialog(Startup::aboutDialog());
 
-    const QString opened =
-        app.arguments().size() > 1 ? QDir(startFolder).absoluteFilePath(app.arguments().at(1)) : QString();
+    const bool listWanted = app.arguments().value(1) == QLatin1String("--installed-programs");
+    const QString opened = app.arguments().size() > 1 && !listWanted
+                               ? QDir(startFolder).absoluteFilePath(app.arguments().at(1))
+                               : QString();
     // From here on the working folder exists: a stop signal must not leave it behind.
     StopSignals::install();
     int status = 0;
@@ -64,6 +66,8 @@ int main(int argc, char *argv[])
         // Opened from the file manager ("orvexa FILE"): as if the file had been dropped.
         if (!opened.isEmpty())
             window.openPackage(opened);
+        if (listWanted)
+            window.showInstalledPrograms();
         result = app.exec();
     }
     // Closed while installing: the install is stopped and takes back what it made; a load ends.

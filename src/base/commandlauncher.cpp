@@ -152,10 +152,13 @@ QByteArray text(const DataHome &layout, const QString &package, const QString &h
 
 QString packageIn(const QByteArray &text)
 {
-    const QList<QByteArray> lines = text.split('\n');
-    if (lines.size() < 3 || lines.at(0) != kFirstLine || !lines.at(1).startsWith(kMarker))
+    const int first = text.indexOf('\n');
+    const int second = first < 0 ? -1 : text.indexOf('\n', first + 1);
+    if (second < 0 || text.left(first) != kFirstLine || !text.mid(first + 1).startsWith(kMarker) ||
+        !text.endsWith('\n'))
         return QString();
-    const QList<QByteArray> words = shellWords(lines.at(2));
+    // The command line, read whole: a quoted path may hold a line break of its own.
+    const QList<QByteArray> words = shellWords(text.mid(second + 1).chopped(1));
     if (words.size() != 7 || words.at(0) != "exec" || words.at(3) != "--command" || words.at(6) != "\"$@\"")
         return QString();
     return QString::fromUtf8(words.at(4));

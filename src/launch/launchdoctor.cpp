@@ -216,6 +216,35 @@ QByteArray withWindowClass(const QByteArray &entry, const QString &windowClass)
     return InstalledEntry::withMainKey(entry, QStringLiteral("StartupWMClass"), windowClass);
 }
 
+// What a check in the background found: one notification, whose action opens the list of
+// installed programs in the window.
+int notifyUpdates(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    const QCommandLineOption names(QStringLiteral("name"), QString(), QStringLiteral("name"));
+    parser.addOption(names);
+    if (!parser.parse(arguments) || parser.values(names).isEmpty()) {
+        std::fprintf(stderr, "orvexa-launch-doctor notify-updates --name NAME...\n");
+        return 2;
+    }
+    const QStringList programs = parser.values(names);
+    const QString summary =
+        QCoreApplication::translate("LaunchDoctor", "%n 个程序有可用更新", nullptr, programs.size());
+    LaunchNotification notification;
+    const QList<LaunchNotification::Action> actions{{QStringLiteral("default"), tr("查看更新")},
+                                                    {QStringLiteral("open"), tr("查看更新")}};
+    if (!notification.show(QStringLiteral("orvexa"), summary, programs.join(QStringLiteral("、")), actions,
+                           {{QStringLiteral("x-orvexa-reason"), QStringLiteral("updates")}})) {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(summary),
+                     qPrintable(programs.join(QStringLiteral(", "))));
+        return 1;
+    }
+    if (notification.waitForAction(kActionWaitMs).isEmpty())
+        return 0;
+    const QString wizard = QCoreApplication::applicationDirPath() + QStringLiteral("/orvexa-wizard");
+    return QProcess::startDetached(wizard, {QStringLiteral("--installed-programs")}) ? 0 : 1;
+}
+
 int run(const QStringList &arguments)
 {
     const QString command = arguments.value(1);
@@ -225,7 +254,9 @@ int run(const QStringList &arguments)
         return report(rest);
     if (command == QLatin1String("learn-class"))
         return learnClass(rest);
-    std::fprintf(stderr, "orvexa-launch-doctor: report | learn-class\n");
+    if (command == QLatin1String("notify-updates"))
+        return notifyUpdates(rest);
+    std::fprintf(stderr, "orvexa-launch-doctor: report | learn-class | notify-updates\n");
     return 2;
 }
 

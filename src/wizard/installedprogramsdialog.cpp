@@ -8,7 +8,9 @@
 #include "programupdate.h"
 #include "uninstallation.h"
 #include "updaterun.h"
+#include "updateschedule.h"
 
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFileInfo>
@@ -122,7 +124,27 @@ InstalledProgramsDialog::InstalledProgramsDialog(QWidget *parent) : QDialog(pare
     m_updateAllButton->setObjectName(QStringLiteral("updateAllButton"));
     connect(m_updateAllButton, &QPushButton::clicked, this,
             [this] { update(QString(), QString(), QString(), false); });
+    // The daily check in the background, as `orvexa update --auto` turns it on and off.
+    m_autoCheckBox = new QCheckBox(tr("自动检查更新"));
+    m_autoCheckBox->setObjectName(QStringLiteral("autoCheckBox"));
+    m_autoCheckBox->setChecked(UpdateSchedule::isEnabled());
+    connect(m_autoCheckBox, &QCheckBox::toggled, this, [this](bool on) {
+        const QString orvexa = updateProgram().isEmpty()
+                                   ? QCoreApplication::applicationDirPath() + QStringLiteral("/orvexa")
+                                   : updateProgram();
+        const UpdateSchedule::Outcome outcome =
+            on ? UpdateSchedule::enable(orvexa) : UpdateSchedule::disable();
+        if (!outcome.ok) {
+            const QSignalBlocker blocker(m_autoCheckBox);
+            m_autoCheckBox->setChecked(!on);
+            m_message->setText(tr("无法更改自动检查更新：%1").arg(outcome.error));
+            return;
+        }
+        m_message->setText(!on ? tr("已关闭自动检查更新。")
+                               : tr("已打开自动检查更新：有可用的更新时会发出通知。"));
+    });
     auto *bottom = new QHBoxLayout;
+    bottom->addWidget(m_autoCheckBox, 0, Qt::AlignTop);
     bottom->addWidget(m_message, 1);
     bottom->addWidget(m_checkButton, 0, Qt::AlignTop);
     bottom->addWidget(m_updateAllButton, 0, Qt::AlignTop);

@@ -8,6 +8,7 @@
 #include <functional>
 
 class QAction;
+class QCheckBox;
 class QLabel;
 class QListView;
 class QPushButton;
@@ -99,6 +100,7 @@ private:
     QLabel *m_message;
     QPushButton *m_checkButton;
     QPushButton *m_updateAllButton;
+    QCheckBox *m_autoCheckBox;
     QMap<QString, Check> m_checks; // by entry
     int m_checking = 0;
     UpdateRun *m_update = nullptr;

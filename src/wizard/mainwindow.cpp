@@ -258,14 +258,7 @@ MainWindow::MainWindow(QWidget *parent) : DBlurEffectWidget(parent)
     QMenu *folderMenu = menu->addMenu(tr("打开文件夹"));
     QAction *programsAction = menu->addAction(tr("已安装的程序"));
     programsAction->setObjectName(QStringLiteral("installedProgramsAction"));
-    connect(programsAction, &QAction::triggered, this, [this] {
-        auto *dialog = findChild<InstalledProgramsDialog *>();
-        if (!dialog)
-            dialog = new InstalledProgramsDialog(this);
-        dialog->refresh();
-        dialog->show();
-        dialog->raise();
-    });
+    connect(programsAction, &QAction::triggered, this, &MainWindow::showInstalledPrograms);
     QAction *programAction = folderMenu->addAction(tr("程序文件夹"));
     QAction *homeAction = folderMenu->addAction(tr("主目录文件夹"));
     QAction *shortcutAction = folderMenu->addAction(tr("快捷方式文件夹"));
@@ -308,4 +301,14 @@ void MainWindow::setReplaceQuestion(std::function<bool(const QString &)> questio
 void MainWindow::setUrlOpener(std::function<void(const QUrl &)> opener)
 {
     urlOpener() = opener ? std::move(opener) : openWithDesktop;
+}
+
+void MainWindow::showInstalledPrograms()
+{
+    auto *dialog = findChild<InstalledProgramsDialog *>();
+    if (!dialog)
+        dialog = new InstalledProgramsDialog(this);
+    dialog->refresh();
+    dialog->show();
+    dialog->raise();
 }

@@ -27,6 +27,8 @@ public:
 
     // Opens a package as if it had been dropped on the first page.
     void openPackage(const QString &path);
+    // The list of installed programs, over the window (its menu's "已安装的程序").
+    void showInstalledPrograms();
 
     // Replaces the question whether to replace an installed program of the same name, for tests.
     static void setReplaceQuestion(std::function<bool(const QString &name)> question);

@@ -12,6 +12,7 @@
 #include "launchercategories.h"
 #include "setbaseinfopage.h"
 #include "testsupport.h"
+#include "updateschedule.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -50,6 +51,7 @@ private slots:
     void updatesFromTheList_data();
     void updatesFromTheList();
     void updatesAll();
+    void autoCheckFollowsTheBox();
 
 private:
     Sandbox *m_box = nullptr;
@@ -713,12 +715,44 @@ void TestInstalledProgramsDialog::updatesAll()
     auto *progress = dialog.findChild<QProgressDialog *>(QStringLiteral("updateProgress"));
     QVERIFY(progress);
     auto *label = dialog.findChild<QLabel *>(QStringLiteral("messageLabel"));
-    QTRY_VERIFY2_WITH_TIMEOUT(label->text().contains(QStringLiteral("个无法更新")),
-                              qPrintable(label->text()), 60000);
+    QTRY_VERIFY2_WITH_TIMEOUT(label->text().contains(QStringLiteral("个无法更新")), qPrintable(label->text()),
+                              60000);
     QVERIFY2(label->text().startsWith(QStringLiteral("1 个程序已更新")), qPrintable(label->text()));
     QCOMPARE(data(dialog.list(), 1, Qt::DisplayRole).toString(), QStringLiteral("Demo"));
     QCOMPARE(data(dialog.list(), 1, InstalledProgramsDialog::VersionRole).toString(), QStringLiteral("2"));
     QTRY_VERIFY(button->isEnabled());
+}
+
+// "自动检查更新" is what `orvexa update --auto` sets, read back when the list opens again.
+void TestInstalledProgramsDialog::autoCheckFollowsTheBox()
+{
+    const QByteArray configHome = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_box->home() + QStringLiteral("/.config")));
+    const auto restore = qScopeGuard([configHome] {
+        if (configHome.isNull())
+            qunsetenv("XDG_CONFIG_HOME");
+        else
+            qputenv("XDG_CONFIG_HOME", configHome);
+    });
+    InstalledProgramsDialog::setUpdateProgram(QStringLiteral(ORVEXA_RUNTIME_DIR "/orvexa"));
+    {
+        InstalledProgramsDialog dialog;
+        auto *box = dialog.findChild<QCheckBox *>(QStringLiteral("autoCheckBox"));
+        QVERIFY(box && !box->isChecked());
+        box->click();
+        QVERIFY(box->isChecked());
+        QVERIFY(UpdateSchedule::isEnabled());
+        QVERIFY(dialog.findChild<QLabel *>(QStringLiteral("messageLabel"))
+                    ->text()
+                    .startsWith(QStringLiteral("已打开")));
+    }
+    InstalledProgramsDialog dialog;
+    auto *box = dialog.findChild<QCheckBox *>(QStringLiteral("autoCheckBox"));
+    QVERIFY(box->isChecked());
+    box->click();
+    QVERIFY(!UpdateSchedule::isEnabled());
+    QVERIFY(!QFileInfo::exists(UpdateSchedule::autostartFile()) &&
+            !QFileInfo::exists(UpdateSchedule::timerFile()));
 }
 
 QTEST_MAIN(TestInstalledProgramsDialog)
