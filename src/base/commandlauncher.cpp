@@ -2,6 +2,7 @@
 
 #include "fileops.h"
 #include "packageinfo.h"
+#include "shellwords.h"
 #include "transaction.h"
 
 #include <QCoreApplication>
@@ -9,7 +10,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QList>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -33,39 +33,6 @@ QString tr(const char *text)
 QByteArray shellQuoted(const QString &word)
 {
     return '\'' + word.toUtf8().replace('\'', "'\\''") + '\'';
-}
-
-// The words of a line as sh reads them, for the quoting this file writes: '…', \x and plain text.
-QList<QByteArray> shellWords(const QByteArray &line)
-{
-    QList<QByteArray> words;
-    QByteArray word;
-    bool inWord = false;
-    for (int i = 0; i < line.size(); ++i) {
-        const char c = line.at(i);
-        if (c == '\'') {
-            const int end = line.indexOf('\'', i + 1);
-            if (end < 0)
-                return {};
-            word += line.mid(i + 1, end - i - 1);
-            i = end;
-            inWord = true;
-        } else if (c == '\\' && i + 1 < line.size()) {
-            word += line.at(++i);
-            inWord = true;
-        } else if (c == ' ') {
-            if (inWord)
-                words << word;
-            word.clear();
-            inWord = false;
-        } else {
-            word += c;
-            inWord = true;
-        }
-    }
-    if (inWord)
-        words << word;
-    return words;
 }
 
 bool lexists(const QString &path)
@@ -127,7 +94,8 @@ bool isValidName(const QString &name)
 
 QString nameRule(const QString &name)
 {
-    return tr("“%1”不能用作命令名称：命令名称只能由字母、数字和 . _ + - 组成，不能以 . 或 - 开头，最长 64 个字符。")
+    return tr("“%1”不能用作命令名称：命令名称只能由字母、数字和 . _ + - 组成，不能以 . 或 - 开头，最长 64 "
+              "个字符。")
         .arg(name);
 }
 
@@ -158,15 +126,18 @@ QString packageIn(const QByteArray &text)
         !text.endsWith('\n'))
         return QString();
     // The command line, read whole: a quoted path may hold a line break of its own.
-    const QList<QByteArray> words = shellWords(text.mid(second + 1).chopped(1));
-    if (words.size() != 7 || words.at(0) != "exec" || words.at(3) != "--command" || words.at(6) != "\"$@\"")
+    bool split = false;
+    const QStringList words = ShellWords::split(QString::fromUtf8(text.mid(second + 1).chopped(1)), &split);
+    if (!split || words.size() != 7 || words.at(0) != QLatin1String("exec") ||
+        words.at(3) != QLatin1String("--command") || words.at(6) != QLatin1String("$@"))
         return QString();
-    return QString::fromUtf8(words.at(4));
+    return words.at(4);
 }
 
 QString packageOf(const QString &path)
 {
-    const int in = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int in =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (in < 0)
         return QString();
     QByteArray content;
@@ -202,9 +173,9 @@ bool mayPlace(const QString &path, const QString &replaceable, QString *error)
     if (!owner.isEmpty() && !replaceable.isEmpty() && owner == replaceable)
         return true;
     qDebug() << "COMMAND-ERROR:命令已存在" << path << owner;
-    *error = owner.isEmpty() ? tr("%1 已存在，它不是 Orvexa 放置的命令。请换一个命令名称。").arg(path)
-                             : tr("命令“%1”已属于另一个已安装的程序。请换一个命令名称。")
-                                   .arg(QFileInfo(path).fileName());
+    *error = owner.isEmpty()
+                 ? tr("%1 已存在，它不是 Orvexa 放置的命令。请换一个命令名称。").arg(path)
+                 : tr("命令“%1”已属于另一个已安装的程序。请换一个命令名称。").arg(QFileInfo(path).fileName());
     return false;
 }
 
@@ -243,7 +214,8 @@ bool place(const DataHome &layout, Transaction &transaction, const QString &path
     // The folders made for it are taken back with it while they stay empty.
     QStringList missing;
     for (QString folder = QDir::cleanPath(layout.commands());
-         folder.size() > 1 && folder != QDir::homePath() && !lexists(folder); folder = QFileInfo(folder).path())
+         folder.size() > 1 && folder != QDir::homePath() && !lexists(folder);
+         folder = QFileInfo(folder).path())
         missing.prepend(folder);
     if (!transaction.willCreate(missing + QStringList{path})) {
         *error = transaction.error();

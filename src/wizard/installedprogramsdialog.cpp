@@ -424,19 +424,25 @@ void InstalledProgramsDialog::purgeHome(const QString &path, const QString &name
     refreshHomes();
 }
 
+bool InstalledProgramsDialog::current(const QString &entry, InstalledProgram *program)
+{
+    bool ours = false;
+    *program = InstalledPrograms::read(DataHome(Core::dataHome().path()), entry, QLocale().name(), &ours);
+    if (!ours)
+        refresh();
+    return ours;
+}
+
 void InstalledProgramsDialog::uninstall(const QString &entry)
 {
-    const DataHome layout(Core::dataHome().path());
-    bool ours = false;
-    const InstalledProgram program = InstalledPrograms::read(layout, entry, QLocale().name(), &ours);
-    if (!ours) {
-        refresh();
+    InstalledProgram program;
+    if (!current(entry, &program))
         return;
-    }
     bool purgeHome = false;
     if (!confirmation()(program.name, &purgeHome))
         return;
     bool removed = false;
+    const DataHome layout(Core::dataHome().path());
     const QStringList failed = Uninstallation(layout, program, purgeHome).run(&removed);
     if (!removed)
         m_message->setText(tr("无法卸载“%1”：%2").arg(program.name, failed.join(QLatin1Char('\n'))));
@@ -452,13 +458,9 @@ void InstalledProgramsDialog::uninstall(const QString &entry)
 
 void InstalledProgramsDialog::edit(const QString &entry)
 {
-    const DataHome layout(Core::dataHome().path());
-    bool ours = false;
-    const InstalledProgram program = InstalledPrograms::read(layout, entry, QLocale().name(), &ours);
-    if (!ours) {
-        refresh();
+    InstalledProgram program;
+    if (!current(entry, &program))
         return;
-    }
     // Not waited for: the list stays as it is behind the dialog until a save changes it.
     auto *dialog = new EditProgramDialog(program, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);

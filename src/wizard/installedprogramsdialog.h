@@ -14,6 +14,7 @@ class QListView;
 class QPushButton;
 class QStandardItemModel;
 class UpdateRun;
+struct InstalledProgram;
 
 // The programs Orvexa installed, each with its icon, name, version and sizes, to uninstall, to give
 // another name, icon or category, to look into its private home folder, or to check for and
@@ -89,6 +90,8 @@ private:
     void update(const QString &entry, const QString &entryName, const QString &name,
                 bool allowDowngrade = false);
     int rowOf(const QString &entry) const;
+    // The program of a row as its entry says now; false, with the list refreshed, once it is gone.
+    bool current(const QString &entry, InstalledProgram *program);
 
     QListView *m_list;
     QStandardItemModel *m_programs;
