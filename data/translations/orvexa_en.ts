@@ -4,22 +4,22 @@
 <context>
     <name>CommandLauncher</name>
     <message>
-        <location filename="../../src/base/commandlauncher.cpp" line="130"/>
+        <location filename="../../src/base/commandlauncher.cpp" line="97"/>
         <source>“%1”不能用作命令名称：命令名称只能由字母、数字和 . _ + - 组成，不能以 . 或 - 开头，最长 64 个字符。</source>
         <translation>“%1” cannot be a command name: a command name has only letters, digits and . _ + -, does not begin with . or -, and has at most 64 characters.</translation>
     </message>
     <message>
-        <location filename="../../src/base/commandlauncher.cpp" line="205"/>
+        <location filename="../../src/base/commandlauncher.cpp" line="177"/>
         <source>%1 已存在，它不是 Orvexa 放置的命令。请换一个命令名称。</source>
         <translation>%1 already exists, and is not a command Orvexa put there. Please choose another command name.</translation>
     </message>
     <message>
-        <location filename="../../src/base/commandlauncher.cpp" line="206"/>
+        <location filename="../../src/base/commandlauncher.cpp" line="178"/>
         <source>命令“%1”已属于另一个已安装的程序。请换一个命令名称。</source>
         <translation>The command “%1” already belongs to another installed program. Please choose another command name.</translation>
     </message>
     <message>
-        <location filename="../../src/base/commandlauncher.cpp" line="226"/>
+        <location filename="../../src/base/commandlauncher.cpp" line="197"/>
         <source>无法写入命令 %1：%2</source>
         <translation>Cannot write the command %1: %2</translation>
     </message>
@@ -27,7 +27,7 @@
 <context>
     <name>CommandLine</name>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="51"/>
+        <location filename="../../src/app/commandline.cpp" line="43"/>
         <source>用法：
   orvexa [文件]                      打开向导，可直接载入软件包
   orvexa install 文件 [--name 名称] [--category 类别] [--icon 图标文件或图标名] [--replace]
@@ -81,109 +81,109 @@ Any command takes --verbose, which shows the log; nothing after -- is an option.
 Categories: Network Chat Audio AudioVideo Graphics Game Office Translation Development System Other</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="114"/>
+        <location filename="../../src/app/commandline.cpp" line="106"/>
         <source>可以在终端中用命令 %1 启动它（%2）。</source>
         <translation>It can be started in a terminal with the command %1 (%2).</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="118"/>
+        <location filename="../../src/app/commandline.cpp" line="110"/>
         <source>%1 不在 PATH 中。重新登录后系统通常会加入它；否则请在 ~/.profile 中把它加入 PATH。</source>
         <translation>%1 is not on PATH. The system usually adds it when you log in again; otherwise add it to PATH in ~/.profile.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="182"/>
+        <location filename="../../src/app/commandline_install.cpp" line="41"/>
         <source>install 需要一个软件包文件。</source>
         <translation>install needs one package file.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="189"/>
+        <location filename="../../src/app/commandline_install.cpp" line="48"/>
         <location filename="../../src/app/commandline_settings.cpp" line="114"/>
         <source>未知的类别“%1”。</source>
         <translation>Unknown category “%1”.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="192"/>
+        <location filename="../../src/app/commandline_install.cpp" line="51"/>
         <source>--name 需要一个名称，不能是空白。</source>
         <translation>--name needs a name, not blanks.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="194"/>
+        <location filename="../../src/app/commandline_install.cpp" line="53"/>
         <source>--icon 需要一个图标文件或图标名，不能是空白。</source>
         <translation>--icon needs an icon file or icon name, not blanks.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="207"/>
+        <location filename="../../src/app/commandline_install.cpp" line="66"/>
         <source>图标文件 %1 不存在。</source>
         <translation>The icon file %1 does not exist.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="213"/>
+        <location filename="../../src/app/commandline_install.cpp" line="72"/>
         <source>开发者模式未打开：系统不允许运行未经签名的软件，因此无法安装。请在控制中心-&gt;通用-&gt;开发者模式中打开。</source>
         <translation>Developer mode is off: the system does not run unsigned programs, so nothing can be installed. Turn it on in Control Center -&gt; General -&gt; Developer Mode.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="216"/>
+        <location filename="../../src/app/commandline_install.cpp" line="75"/>
         <location filename="../../src/app/commandline_updates.cpp" line="155"/>
         <source>无法准备临时工作文件夹。</source>
         <translation>The temporary working folder cannot be prepared.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="268"/>
+        <location filename="../../src/app/commandline_install.cpp" line="127"/>
         <source>软件包的签名无效（%1）。如果仍要安装，请加上 --accept-invalid-signature。</source>
         <translation>The package&apos;s signature is invalid (%1). To install it all the same, add --accept-invalid-signature.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="273"/>
+        <location filename="../../src/app/commandline_install.cpp" line="132"/>
         <source>软件包已签名，但无法核对（%1），将按未签名的软件包安装。</source>
         <translation>The package is signed, but the signature cannot be checked (%1); it is installed like an unsigned package.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="289"/>
+        <location filename="../../src/app/commandline_install.cpp" line="148"/>
         <source>图标文件 %1 不是 PNG 或 SVG 图片。</source>
         <translation>The icon file %1 is no PNG or SVG picture.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="302"/>
+        <location filename="../../src/app/commandline_install.cpp" line="161"/>
         <source>已经安装了“%1”；要替换它，请加上 --replace。</source>
         <translation>“%1” is installed already; add --replace to replace it.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="317"/>
+        <location filename="../../src/app/commandline_install.cpp" line="176"/>
         <source>已替换“%1”。</source>
         <translation>Replaced “%1”.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="317"/>
+        <location filename="../../src/app/commandline_install.cpp" line="176"/>
         <source>已安装“%1”。</source>
         <translation>Installed “%1”.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="327"/>
+        <location filename="../../src/app/commandline.cpp" line="164"/>
         <source>list 不需要其他参数。</source>
         <translation>list takes no further arguments.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="373"/>
+        <location filename="../../src/app/commandline.cpp" line="210"/>
         <source>uninstall 需要一个程序名称。</source>
         <translation>uninstall needs the name of a program.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="107"/>
+        <location filename="../../src/app/commandline.cpp" line="99"/>
         <source>没有找到已安装的程序“%1”。</source>
         <translation>No installed program named “%1”.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="382"/>
+        <location filename="../../src/app/commandline.cpp" line="219"/>
         <source>无法卸载“%1”：%2</source>
         <translation>“%1” could not be uninstalled: %2</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="384"/>
+        <location filename="../../src/app/commandline.cpp" line="221"/>
         <source>“%1”已从启动器中移除，但以下文件无法删除：%2</source>
         <translation>“%1” is gone from the launcher, but these files could not be removed: %2</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="386"/>
+        <location filename="../../src/app/commandline.cpp" line="223"/>
         <source>已卸载“%1”。</source>
         <translation>Uninstalled “%1”.</translation>
     </message>
@@ -248,27 +248,27 @@ Categories: Network Chat Audio AudioVideo Graphics Game Office Translation Devel
         <translation>show needs one program name.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="394"/>
+        <location filename="../../src/app/commandline.cpp" line="231"/>
         <source>homes 不需要其他参数。</source>
         <translation>homes takes no further arguments.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="427"/>
+        <location filename="../../src/app/commandline.cpp" line="264"/>
         <source>purge-home 需要一个主目录的名称或文件夹。</source>
         <translation>purge-home needs the name or the folder of one home folder.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="439"/>
+        <location filename="../../src/app/commandline.cpp" line="276"/>
         <source>没有找到主目录“%1”。</source>
         <translation>No home folder named “%1”.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="442"/>
+        <location filename="../../src/app/commandline.cpp" line="279"/>
         <source>无法删除主目录“%1”：%2</source>
         <translation>The home folder “%1” could not be deleted: %2</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="443"/>
+        <location filename="../../src/app/commandline.cpp" line="280"/>
         <source>已删除主目录“%1”。</source>
         <translation>Deleted the home folder “%1”.</translation>
     </message>
@@ -413,7 +413,7 @@ Categories: Network Chat Audio AudioVideo Graphics Game Office Translation Devel
         <translation>update needs the name of a program; only --check works without one.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="511"/>
+        <location filename="../../src/app/commandline.cpp" line="348"/>
         <source>未知的命令或选项“%1”。</source>
         <translation>Unknown command or option “%1”.</translation>
     </message>
@@ -933,17 +933,17 @@ Categories: Network Chat Audio AudioVideo Graphics Game Office Translation Devel
         <translation>The home folder “%1” could not be deleted: %2</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="442"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="448"/>
         <source>无法卸载“%1”：%2</source>
         <translation>“%1” could not be uninstalled: %2</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="445"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="451"/>
         <source>“%1”已卸载，但以下文件无法删除：%2</source>
         <translation>“%1” is uninstalled, but these files could not be removed: %2</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="447"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="453"/>
         <source>已卸载“%1”。</source>
         <translation>Uninstalled “%1”.</translation>
     </message>
@@ -1035,22 +1035,22 @@ To install a program, open its AppImage package in Orvexa&apos;s main window, or
         <translation>%1 · last used %2</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="470"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="472"/>
         <source>已保存“%1”的更改。</source>
         <translation>Saved the changes to “%1”.</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="495"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="497"/>
         <source>正在检查更新……</source>
         <translation>Checking for updates…</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="521"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="523"/>
         <source>所有程序都已是最新版本，或无法更新。</source>
         <translation>Every program is up to date or cannot be updated.</translation>
     </message>
     <message numerus="yes">
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="522"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="524"/>
         <source>%n 个程序有更新。</source>
         <translation>
             <numerusform>%n program has an update.</numerusform>

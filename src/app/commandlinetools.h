@@ -6,6 +6,7 @@
 #include <cstdio>
 
 class DataHome;
+class QDir;
 class QCommandLineParser;
 class QCoreApplication;
 struct InstalledProgram;
@@ -34,6 +35,9 @@ void tellAboutCommand(const QString &command);
 // Every command's parser reads "-word" as the option "word".
 void readSingleDashWordsWhole(QCommandLineParser &parser);
 
+// orvexa install FILE [options...], in commandline_install.cpp; relative paths are read against
+// `startFolder`.
+int install(const QStringList &arguments, const QDir &startFolder);
 // orvexa update [--check] [NAME] [--json], in commandline_updates.cpp.
 int update(const QStringList &arguments);
 // orvexa set NAME [settings...] and orvexa show NAME [--json], in commandline_settings.cpp.
