@@ -502,7 +502,7 @@ def main(argv):
             and record.get("windowClassLearnedFor") != record.get("installedAt")):
         call_doctor(["learn-class", "--package", package, "--pid", str(pid)])
 
-    status = wait_passing_on(pid, source, log, started, package, log_path)
+    status = wait_passing_on(pid, source, log, started, package, log_path, bool(record.get("previous")))
     return status if status >= 0 else 128 - status
 
 
@@ -519,6 +519,17 @@ def run_as_command(package, arguments, environment):
         return 126 if error.errno in (errno.ENOEXEC, errno.EACCES) else 127
 
 
+def mark_started(package):
+    """Tells that this version started well: the version an update replaced may go a day after."""
+    stamp = os.path.join(os.path.dirname(package), "logs", os.path.basename(package) + ".started")
+    try:
+        os.makedirs(os.path.dirname(stamp), mode=0o700, exist_ok=True)
+        os.close(os.open(stamp, os.O_WRONLY | os.O_CREAT | os.O_NOFOLLOW | os.O_CLOEXEC, 0o600))
+        os.utime(stamp)
+    except OSError as error:
+        warn("cannot write %r: %s" % (stamp, error))
+
+
 def exit_status(raw):
     """The exit code, or minus the signal that ended the program."""
     if os.WIFSIGNALED(raw):
@@ -526,16 +537,20 @@ def exit_status(raw):
     return os.WEXITSTATUS(raw)
 
 
-def wait_passing_on(pid, source, log, started, package, log_path):
+def wait_passing_on(pid, source, log, started, package, log_path, tell_good_start=False):
     """Waits for the program, passing its standard error on to the log and to where it went before.
 
     The program's own children may keep writing long after it ended; they are passed on until
-    they are done, so that none of them dies of a closed pipe.
+    they are done, so that none of them dies of a closed pipe. With `tell_good_start`, a program
+    that outlives its first seconds, or ends well sooner, is marked as started well.
     """
     status = None
     ended = None
     told = False
     while True:
+        if tell_good_start and status is None and time.monotonic() - started >= QUICK_FAILURE_SECONDS:
+            tell_good_start = False
+            mark_started(package)
         if source is None and status is None:
             status = exit_status(os.waitpid(pid, 0)[1])
             ended = time.monotonic()
@@ -568,6 +583,9 @@ def wait_passing_on(pid, source, log, started, package, log_path):
         if status is not None and not told and (source is None or time.monotonic() >= ended + LAST_WORDS_SECONDS):
             told = True
             failed = status > 0 or (status < 0 and -status in CRASH_SIGNALS)
+            if tell_good_start and (not failed or ended - started >= QUICK_FAILURE_SECONDS):
+                tell_good_start = False
+                mark_started(package)
             if failed and ended - started < QUICK_FAILURE_SECONDS:
                 call_doctor(["report", "--package", package, "--exit", str(status)]
                             + (["--log", log_path] if log else []))

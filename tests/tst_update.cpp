@@ -6,6 +6,7 @@
 #include "updateschedule.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -40,6 +41,12 @@ private slots:
     void updateAllGoesOnPastAFailure();
     void releaseListingsWithTokenAndETag();
     void backgroundCheckIsTheUsersChoice();
+    void sourceTheUserGives_data();
+    void sourceTheUserGives();
+    void packagesOwnInformationWins_data();
+    void packagesOwnInformationWins();
+    void wayBackAfterAnUpdate_data();
+    void wayBackAfterAnUpdate();
 
 private:
     // Installs version 1, carrying `updateInformation`, as "Demo"; the sandbox must be current.
@@ -170,6 +177,19 @@ void TestUpdate::initTestCase()
     QVERIFY(QFile::copy(m_served + "/plain/Demo-2.AppImage", release + "/Demo-2.AppImage"));
     QVERIFY(QFile::copy(m_served + "/plain/Demo-2.AppImage.zsync", release + "/Demo-2.AppImage.zsync"));
 
+    // Version 2 naming no source of its own, for the sources a user gives: at a fixed address, with
+    // its control file, and as release files with and without a listed SHA-256.
+    QVERIFY(makeDemoVersion(m_served + "/bare/Demo-2.AppImage", 2, {}));
+    QVERIFY(makeControlFile(m_served + "/bare/Demo-2.AppImage", "Demo-2.AppImage",
+                            m_served + "/bare/Demo-2.AppImage.zsync"));
+    for (const QString &folder : {QStringLiteral("/releases/orvexa/bare/latest"),
+                                  QStringLiteral("/releases/orvexa/bare-undigested/v2")}) {
+        QVERIFY(QDir().mkpath(m_served + folder));
+        QVERIFY(QFile::copy(m_served + "/bare/Demo-2.AppImage", m_served + folder + "/Demo-2.AppImage"));
+        QVERIFY(writeFile(m_served + folder + "/Demo-2.AppImage.sig", "not the package\n"));
+    }
+    QVERIFY(writeFile(m_served + "/releases/orvexa/bare-undigested/v2/NO_DIGEST", ""));
+
     qputenv("ORVEXA_RELEASES_API", m_server->url(QString()).toString().chopped(1).toUtf8());
 }
 
@@ -253,7 +273,10 @@ void TestUpdate::updateKeepsWhatTheUserMade()
     QVERIFY(readFile(apps + "/Demo-2.AppImage") == readFile(m_served + "/" + served + "/Demo-2.AppImage"));
     QVERIFY(QFileInfo(apps + "/Demo-2.AppImage").isExecutable());
     QCOMPARE(QDir(apps).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-             (QStringList{".lock", "Demo-2.AppImage", "homes", "icons", "records", "runapp.py"}));
+             (QStringList{".lock", "Demo-2.AppImage", "homes", "icons", "previous", "records", "runapp.py"}));
+    // Version 1 is kept for a way back, with its record.
+    QCOMPARE(QDir(apps + "/previous").entryList(QDir::Files),
+             (QStringList{"Demo-1.AppImage", "Demo-1.AppImage.json"}));
     QCOMPARE(QDir(apps + "/records").entryList(QDir::Files), QStringList{"Demo-2.AppImage.json"});
     // Same entry file, name, category, icon and home; the version and package are the new ones.
     const QString newEntry = QString::fromUtf8(readFile(entry));
@@ -683,6 +706,225 @@ void TestUpdate::checkTellsEachProgram()
     result = runOrvexa({"update", "--check", "Nothing"});
     QCOMPARE(result.status, 1);
     QVERIFY(result.err.contains("没有找到已安装的程序“Nothing”"));
+}
+
+// A package that names no source of updates is updated from where the user says, and the source
+// stays with the program across the update.
+void TestUpdate::sourceTheUserGives_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<bool>("whole"); // fetched whole rather than built from version 1
+
+    QTest::newRow("release file with its SHA-256") << "gh-releases:orvexa/bare/Demo-*.AppImage" << true;
+    QTest::newRow("release file of a tag, no SHA-256 listed")
+        << "gh-releases:orvexa/bare-undigested/v2/Demo-*.AppImage" << true;
+    QTest::newRow("fixed address") << "url:@bare/Demo-2.AppImage" << true;
+    QTest::newRow("control file") << "zsync:@bare/Demo-2.AppImage.zsync" << false;
+}
+
+void TestUpdate::sourceTheUserGives()
+{
+    QFETCH(QString, source);
+    QFETCH(bool, whole);
+    source.replace("@", m_server->url(QString()).toString());
+
+    Sandbox box;
+    QVERIFY(makeDemoVersion(box.root() + "/Demo-1.AppImage", 1, {}));
+    OrvexaRun result = runOrvexa({"install", box.root() + "/Demo-1.AppImage", "--name", "我的演示"});
+    QVERIFY2(result.status == 0, qPrintable(result.err));
+    result = runOrvexa({"update", "--check", "我的演示"});
+    QCOMPARE(result.out.trimmed(), QString("我的演示\t没有更新信息"));
+
+    result = runOrvexa({"update", "--source", "我的演示", source});
+    QVERIFY2(result.status == 0, qPrintable(result.err));
+    result = runOrvexa({"update", "--check", "我的演示"});
+    QCOMPARE(result.out.trimmed(), QString("我的演示\t有更新\tDemo-2.AppImage"));
+
+    result = runOrvexa({"update", "我的演示", "--json"});
+    QVERIFY2(result.status == 0, qPrintable(result.out + result.err));
+    const QJsonObject last = events(result.out).value(events(result.out).size() - 1);
+    QCOMPARE(last.value("result").toString(), QString("updated"));
+    QCOMPARE(last.value("version").toString(), QString("2"));
+    const qint64 downloaded = last.value("downloaded").toVariant().toLongLong();
+    const qint64 size = last.value("size").toVariant().toLongLong();
+    QVERIFY2(whole ? downloaded == size : downloaded < size / 4, qPrintable(QString::number(downloaded)));
+    const QString apps = box.dataHome() + "/appimages";
+    QVERIFY(readFile(apps + "/Demo-2.AppImage") == readFile(m_served + "/bare/Demo-2.AppImage"));
+    QVERIFY(!QFileInfo::exists(apps + "/Demo-1.AppImage"));
+    QCOMPARE(QDir(apps).entryList({".*.part", ".orvexa-update-*"}, QDir::AllEntries | QDir::Hidden),
+             QStringList());
+
+    // The source stays, and says version 2 is the newest: by its SHA-256, by what the server said
+    // of the file fetched, or by its control file.
+    result = runOrvexa({"list", "--json"});
+    const QJsonObject listed = QJsonDocument::fromJson(result.out.toUtf8()).array().first().toObject();
+    QCOMPARE(listed.value("updateSource").toString(), source);
+    QCOMPARE(listed.value("updateInformation").toString(), source);
+    result = runOrvexa({"update", "--check", "我的演示"});
+    QCOMPARE(result.out.trimmed(), QString("我的演示\t已是最新版本"));
+
+    // Forgetting what the server said of the file makes it look new again; fetched, the same bytes
+    // are not installed a second time.
+    QDirIterator remembered(box.root(), {"sources"}, QDir::Dirs | QDir::Hidden, QDirIterator::Subdirectories);
+    while (remembered.hasNext())
+        QVERIFY(QDir(remembered.next()).removeRecursively());
+    const QByteArray record = readFile(apps + "/records/Demo-2.AppImage.json");
+    result = runOrvexa({"update", "我的演示"});
+    QVERIFY2(result.status == 0, qPrintable(result.err));
+    QVERIFY2(result.out.contains("“我的演示”已是最新版本"), qPrintable(result.out));
+    QCOMPARE(readFile(apps + "/records/Demo-2.AppImage.json"), record);
+    result = runOrvexa({"update", "--check", "我的演示"});
+    QCOMPARE(result.out.trimmed(), QString("我的演示\t已是最新版本"));
+
+    // An empty source takes it back.
+    result = runOrvexa({"update", "--source", "我的演示", ""});
+    QCOMPARE(result.status, 0);
+    result = runOrvexa({"update", "--check", "我的演示"});
+    QCOMPARE(result.out.trimmed(), QString("我的演示\t没有更新信息"));
+
+    // What is no source is refused, and changes nothing.
+    result = runOrvexa({"update", "--source", "我的演示", "ftp://example.org/Demo.AppImage"});
+    QCOMPARE(result.status, 2);
+    QVERIFY(result.err.contains("gh-releases:"));
+}
+
+// The package's own update information counts unless the user said their source comes first.
+void TestUpdate::packagesOwnInformationWins_data()
+{
+    QTest::addColumn<bool>("prefer");
+    QTest::addColumn<QString>("asked"); // what the check asks the server for
+
+    QTest::newRow("the package's own") << false << "/plain/Demo-2.AppImage.zsync";
+    QTest::newRow("the user's, preferred") << true << "/bare/Demo-2.AppImage";
+}
+
+void TestUpdate::packagesOwnInformationWins()
+{
+    QFETCH(bool, prefer);
+    QFETCH(QString, asked);
+
+    Sandbox box;
+    QVERIFY(installVersionOne(box, "zsync|" + m_server->url("plain/Demo-2.AppImage.zsync").toString(), {}));
+    const QString source = "url:" + m_server->url("bare/Demo-2.AppImage").toString();
+    QStringList arguments{"update", "--source", "我的演示", source};
+    if (prefer)
+        arguments << "--prefer-source";
+    OrvexaRun result = runOrvexa(arguments);
+    QVERIFY2(result.status == 0, qPrintable(result.err));
+    QCOMPARE(result.out.contains("--prefer-source"), !prefer);
+
+    const QString log = m_dir.filePath("server.log");
+    const qint64 before = QFileInfo(log).size();
+    result = runOrvexa({"update", "--check", "我的演示"});
+    QCOMPARE(result.out.trimmed(), QString("我的演示\t有更新\tDemo-2.AppImage"));
+    QFile file(log);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.seek(before));
+    const QString lines = QString::fromUtf8(file.readAll());
+    QVERIFY2(lines.startsWith(asked + "\t"), qPrintable(lines));
+}
+
+// An update keeps the version it replaced until the new one has started well and a day has passed;
+// until then the user can go back to it, with the same entry, icon, home and command.
+void TestUpdate::wayBackAfterAnUpdate_data()
+{
+    QTest::addColumn<QString>("start"); // how version 2 was started since: "", "good" or "failed"
+    QTest::addColumn<bool>("dayLater");
+    QTest::addColumn<bool>("kept");
+
+    QTest::newRow("right after the update") << "" << false << true;
+    QTest::newRow("a failed start, a day later") << "failed" << true << true;
+    QTest::newRow("a good start, the same day") << "good" << false << true;
+    QTest::newRow("a good start, a day later") << "good" << true << false;
+}
+
+void TestUpdate::wayBackAfterAnUpdate()
+{
+    QFETCH(QString, start);
+    QFETCH(bool, dayLater);
+    QFETCH(bool, kept);
+
+    Sandbox box;
+    QVERIFY(installVersionOne(box, "zsync|" + m_server->url("plain/Demo-2.AppImage.zsync").toString(), {}));
+    OrvexaRun result = runOrvexa({"set", "我的演示", "--command", "demo", "--env", "DEMO_THEME=dark"});
+    QVERIFY2(result.status == 0, qPrintable(result.err));
+    const QString apps = box.dataHome() + "/appimages";
+    const QString entry = box.dataHome() + "/applications/我的演示.desktop";
+    const QString home = apps + "/homes/Demo-1.AppImage_home";
+    const QByteArray versionOne = readFile(apps + "/Demo-1.AppImage");
+    const QString icon = QString::fromUtf8(readFile(entry)).section("\nIcon=", 1).section('\n', 0, 0);
+    result = runOrvexa({"update", "我的演示"});
+    QVERIFY2(result.status == 0, qPrintable(result.err));
+
+    result = runOrvexa({"list", "--json"});
+    QJsonObject listed = QJsonDocument::fromJson(result.out.toUtf8()).array().first().toObject();
+    QCOMPARE(listed.value("previousVersion").toString(), QString("1"));
+    QCOMPARE(listed.value("previousSize").toVariant().toLongLong(), qint64(versionOne.size()));
+
+    if (!start.isEmpty()) {
+        // The launcher script as the entry runs it: the stub ends well at once, or its AppRun fails.
+        QProcess program;
+        QProcessEnvironment environment = orvexaEnvironment();
+        if (start == "good")
+            environment.insert("ORVEXA_FIXTURE_LOG", box.root() + "/started");
+        else
+            environment.insert("ORVEXA_FIXTURE_RUN", "1");
+        program.setProcessEnvironment(environment);
+        program.start("python3", {apps + "/runapp.py", apps + "/Demo-2.AppImage", home});
+        QVERIFY(program.waitForFinished(60000));
+        QCOMPARE(program.exitCode() == 0, start == "good");
+    }
+    if (dayLater) {
+        QFile record(apps + "/records/Demo-2.AppImage.json");
+        QJsonObject object = QJsonDocument::fromJson(readFile(record.fileName())).object();
+        object.insert("installedAt", QDateTime::currentDateTimeUtc().addDays(-2).toString(Qt::ISODate));
+        QVERIFY(writeFile(record.fileName(), QJsonDocument(object).toJson()));
+    }
+
+    result = runOrvexa({"list", "--json"});
+    listed = QJsonDocument::fromJson(result.out.toUtf8()).array().first().toObject();
+    QCOMPARE(listed.value("previousVersion").isString(), kept);
+    QCOMPARE(QFileInfo::exists(apps + "/previous/Demo-1.AppImage"), kept);
+    QCOMPARE(QFileInfo::exists(apps + "/previous/Demo-1.AppImage.json"), kept);
+
+    result = runOrvexa({"rollback", "我的演示"});
+    if (!kept) {
+        QCOMPARE(result.status, 1);
+        QVERIFY(result.err.contains("没有保留上一版本"));
+        QVERIFY(QFileInfo::exists(apps + "/Demo-2.AppImage"));
+        return;
+    }
+    QVERIFY2(result.status == 0, qPrintable(result.err));
+    QCOMPARE(result.out.trimmed(), QString("已将“我的演示”从 2 回退到 1。"));
+    // Version 1 as it was, under its own name, started by the same entry with the same icon and
+    // home; its command and the user's settings stay; version 2 and the kept copy are gone.
+    QVERIFY(readFile(apps + "/Demo-1.AppImage") == versionOne);
+    QVERIFY(!QFileInfo::exists(apps + "/Demo-2.AppImage"));
+    QCOMPARE(QDir(apps + "/previous").entryList(QDir::Files), QStringList());
+    QCOMPARE(QDir(apps + "/records").entryList(QDir::Files), QStringList{"Demo-1.AppImage.json"});
+    const QString text = QString::fromUtf8(readFile(entry));
+    QVERIFY(text.contains("X-AppImage-Version=1"));
+    QVERIFY(text.contains("\nIcon=" + icon + "\n"));
+    QVERIFY(text.contains(apps + "/Demo-1.AppImage"));
+    QVERIFY(text.contains(home));
+    QCOMPARE(CommandLauncher::packageOf(box.home() + "/.local/bin/demo"), apps + "/Demo-1.AppImage");
+    result = runOrvexa({"show", "我的演示", "--json"});
+    const QJsonObject shown = QJsonDocument::fromJson(result.out.toUtf8()).object();
+    QCOMPARE(shown.value("version").toString(), QString("1"));
+    QVERIFY(shown.value("previousVersion").isNull());
+    QCOMPARE(
+        shown.value("settings").toObject().value("environment").toObject().value("DEMO_THEME").toString(),
+        QString("dark"));
+    result = runOrvexa({"rollback", "我的演示"});
+    QCOMPARE(result.status, 1);
+
+    // Updated again, and uninstalled: the kept version goes with the program.
+    result = runOrvexa({"update", "我的演示"});
+    QVERIFY2(result.status == 0, qPrintable(result.err));
+    QVERIFY(QFileInfo::exists(apps + "/previous/Demo-1.AppImage"));
+    result = runOrvexa({"uninstall", "我的演示"});
+    QVERIFY2(result.status == 0, qPrintable(result.err));
+    QCOMPARE(QDir(apps + "/previous").entryList(QDir::Files), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestUpdate)

@@ -111,6 +111,8 @@ class TestUpdateInfo : public QObject
 private slots:
     void parse_data();
     void parse();
+    void userSource_data();
+    void userSource();
     void readsPackages_data();
     void readsPackages();
     void unreadablePackage();
@@ -181,6 +183,62 @@ void TestUpdateInfo::parse()
         QCOMPARE((QStringList{info.owner, info.repository, info.release, info.pattern}), release);
     if (transport == UpdateInfo::Transport::Unsupported)
         QCOMPARE(info.text, QString::fromUtf8(text).trimmed());
+}
+
+void TestUpdateInfo::userSource_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<UpdateInfo::Transport>("transport");
+    QTest::addColumn<QString>("url");         // the control file's, or the package's for Direct
+    QTest::addColumn<QStringList>("release"); // owner, repository, release, pattern
+    QTest::addColumn<bool>("whole");
+
+    using T = UpdateInfo::Transport;
+    QTest::newRow("release files, latest")
+        << "gh-releases:orvexa/demo/Demo-*.AppImage" << T::GitHubReleases << QString()
+        << QStringList{"orvexa", "demo", "latest", "Demo-*.AppImage"} << true;
+    QTest::newRow("release control files of a tag")
+        << "gh-releases:orvexa/demo/v2.0/Demo-*.AppImage.zsync" << T::GitHubReleases << QString()
+        << QStringList{"orvexa", "demo", "v2.0", "Demo-*.AppImage.zsync"} << false;
+    QTest::newRow("control file") << "zsync:https://example.org/Demo.AppImage.zsync" << T::Zsync
+                                  << "https://example.org/Demo.AppImage.zsync" << QStringList() << false;
+    QTest::newRow("fixed address") << "url:http://example.org/Demo-latest.AppImage" << T::Direct
+                                   << "http://example.org/Demo-latest.AppImage" << QStringList() << true;
+    QTest::newRow("owner only") << "gh-releases:orvexa/Demo-*.AppImage" << T::None << QString()
+                                << QStringList() << false;
+    QTest::newRow("a path too many") << "gh-releases:o/r/t/x/p" << T::None << QString() << QStringList()
+                                     << false;
+    QTest::newRow("owner climbing out")
+        << "gh-releases:../r/p" << T::None << QString() << QStringList() << false;
+    QTest::newRow("empty pattern") << "gh-releases:o/r/" << T::None << QString() << QStringList() << false;
+    QTest::newRow("a local file") << "url:file:///etc/passwd" << T::None << QString() << QStringList()
+                                  << false;
+    QTest::newRow("no host") << "zsync:https:///a.zsync" << T::None << QString() << QStringList() << false;
+    QTest::newRow("the package's own spelling")
+        << "zsync|https://example.org/a.zsync" << T::None << QString() << QStringList() << false;
+    QTest::newRow("nothing") << "" << T::None << QString() << QStringList() << false;
+}
+
+void TestUpdateInfo::userSource()
+{
+    QFETCH(QString, source);
+    QFETCH(UpdateInfo::Transport, transport);
+    QFETCH(QString, url);
+    QFETCH(QStringList, release);
+    QFETCH(bool, whole);
+
+    QString error;
+    const UpdateInfo info = UpdateInfo::fromSource(source, &error);
+    QCOMPARE(info.transport, transport);
+    QCOMPARE(error.isEmpty(), transport != UpdateInfo::Transport::None);
+    QCOMPARE(info.isWholeDownload(), whole);
+    if (transport == UpdateInfo::Transport::None)
+        return;
+    QCOMPARE(info.text, source);
+    QCOMPARE(transport == UpdateInfo::Transport::Direct ? info.downloadUrl : info.controlUrl,
+             url.isEmpty() ? QUrl() : QUrl(url));
+    if (!release.isEmpty())
+        QCOMPARE((QStringList{info.owner, info.repository, info.release, info.pattern}), release);
 }
 
 void TestUpdateInfo::readsPackages_data()

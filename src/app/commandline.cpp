@@ -4,6 +4,7 @@
 #include "commandlauncher.h"
 #include "core.h"
 #include "installedprograms.h"
+#include "keptversions.h"
 #include "programupdate.h"
 #include "stopsignals.h"
 #include "uninstallation.h"
@@ -62,6 +63,12 @@ QString usage()
         "                                          下载并安装新版本；旧版本和不加密的 http 地址须明确允许\n"
         "  orvexa update --all [--json] [--allow-http]   逐个更新全部程序，最后给出汇总\n"
         "  orvexa update --auto on|off              每天及登录后在后台检查更新，有更新时发出通知\n"
+        "  orvexa update --source 名称 来源 [--prefer-source]\n"
+        "                                          "
+        "指定更新来源：gh-releases:所有者/仓库[/标签]/文件名模式、\n"
+        "                                          zsync:地址 或 url:地址；空来源则取消。软件包自带的更新\n"
+        "                                          信息优先，除非加上 --prefer-source\n"
+        "  orvexa rollback 名称                    回退到更新前的版本（保留到新版本成功启动且过了一天）\n"
         "  orvexa --help | --version\n"
         "每个命令都可以加上 --verbose，显示运行日志；-- 之后的参数都不是选项。\n"
         "类别：Network Chat Audio AudioVideo Graphics Game Office Translation Development System Other");
@@ -137,7 +144,7 @@ namespace {
 
 const QStringList kCommands{QStringLiteral("install"), QStringLiteral("list"),  QStringLiteral("uninstall"),
                             QStringLiteral("update"),  QStringLiteral("homes"), QStringLiteral("purge-home"),
-                            QStringLiteral("set"),     QStringLiteral("show")};
+                            QStringLiteral("set"),     QStringLiteral("show"),  QStringLiteral("rollback")};
 // A command that takes --json and nothing else: false, with *status the usage error's, otherwise.
 bool readJsonOnly(const QStringList &arguments, const QString &noNames, bool *json, int *status)
 {
@@ -184,6 +191,12 @@ int list(const QStringList &arguments)
             object.insert(QStringLiteral("recorded"), program.hasRecord);
             object.insert(QStringLiteral("updateInformation"), ProgramUpdate::updateInfo(program).text);
             object.insert(QStringLiteral("signingKey"), program.record.signingKey);
+            object.insert(QStringLiteral("updateSource"), program.record.updateSource);
+            object.insert(QStringLiteral("updateSourcePreferred"), program.record.updateSourcePreferred);
+            const KeptVersions::Kept kept = KeptVersions::of(program);
+            object.insert(QStringLiteral("previousVersion"),
+                          kept.path.isEmpty() ? QJsonValue() : kept.version);
+            object.insert(QStringLiteral("previousSize"), kept.bytes);
             array.append(object);
         }
         out << QJsonDocument(array).toJson(QJsonDocument::Indented);
@@ -329,6 +342,10 @@ int run(int argc, char *argv[], const QString &startFolder)
     }
     // The parser wants a program name first.
     arguments.removeAt(1);
+    // A version kept for a way back that may go is not shown or offered any more.
+    if (command == QLatin1String("list") || command == QLatin1String("show") ||
+        command == QLatin1String("update") || command == QLatin1String("rollback"))
+        KeptVersions::prune(DataHome(Core::dataHome().path()));
     if (command == QLatin1String("install"))
         return install(arguments, QDir(startFolder));
     if (command == QLatin1String("list"))
@@ -337,6 +354,8 @@ int run(int argc, char *argv[], const QString &startFolder)
         return uninstall(arguments);
     if (command == QLatin1String("update"))
         return update(arguments);
+    if (command == QLatin1String("rollback"))
+        return rollback(arguments);
     if (command == QLatin1String("homes"))
         return homes(arguments);
     if (command == QLatin1String("set"))

@@ -7,6 +7,7 @@
 #include "fileops.h"
 #include "installedentry.h"
 #include "installedprograms.h"
+#include "keptversions.h"
 #include "launchercategories.h"
 #include "programedit.h"
 #include "shellwords.h"
@@ -208,25 +209,31 @@ int show(const QStringList &arguments)
         return Failure;
     const InstallRecord &record = program.record;
     const QString log = layout.logFile(QFileInfo(program.package).fileName());
+    const KeptVersions::Kept kept = KeptVersions::of(program);
     QTextStream out(stdout);
     if (parser.isSet(jsonOption)) {
-        QJsonObject object{{QStringLiteral("name"), program.name},
-                           {QStringLiteral("entry"), program.entry},
-                           {QStringLiteral("package"), program.package},
-                           {QStringLiteral("home"), program.home},
-                           {QStringLiteral("icon"), program.icon},
-                           {QStringLiteral("recorded"), program.hasRecord},
-                           {QStringLiteral("version"), record.version},
-                           {QStringLiteral("homepage"), record.homepage},
-                           {QStringLiteral("command"), record.command},
-                           {QStringLiteral("originalFileName"), record.originalFileName},
-                           {QStringLiteral("installedAt"),
-                            program.hasRecord ? record.installedAt.toUTC().toString(Qt::ISODate) : QString()},
-                           {QStringLiteral("updateInformation"), record.updateInformation},
-                           {QStringLiteral("signingKey"), record.signingKey},
-                           {QStringLiteral("windowClass"), record.windowClass},
-                           {QStringLiteral("log"), QFileInfo::exists(log) ? log : QString()},
-                           {QStringLiteral("settings"), settingsJson(record.settings)}};
+        QJsonObject object{
+            {QStringLiteral("name"), program.name},
+            {QStringLiteral("entry"), program.entry},
+            {QStringLiteral("package"), program.package},
+            {QStringLiteral("home"), program.home},
+            {QStringLiteral("icon"), program.icon},
+            {QStringLiteral("recorded"), program.hasRecord},
+            {QStringLiteral("version"), record.version},
+            {QStringLiteral("homepage"), record.homepage},
+            {QStringLiteral("command"), record.command},
+            {QStringLiteral("originalFileName"), record.originalFileName},
+            {QStringLiteral("installedAt"),
+             program.hasRecord ? record.installedAt.toUTC().toString(Qt::ISODate) : QString()},
+            {QStringLiteral("updateInformation"), record.updateInformation},
+            {QStringLiteral("updateSource"), record.updateSource},
+            {QStringLiteral("updateSourcePreferred"), record.updateSourcePreferred},
+            {QStringLiteral("previousVersion"), kept.path.isEmpty() ? QJsonValue() : kept.version},
+            {QStringLiteral("previousSize"), kept.bytes},
+            {QStringLiteral("signingKey"), record.signingKey},
+            {QStringLiteral("windowClass"), record.windowClass},
+            {QStringLiteral("log"), QFileInfo::exists(log) ? log : QString()},
+            {QStringLiteral("settings"), settingsJson(record.settings)}};
         out << QJsonDocument(object).toJson(QJsonDocument::Indented);
         return Success;
     }
@@ -247,6 +254,13 @@ int show(const QStringList &arguments)
     row(QStringLiteral("installed-at"),
         program.hasRecord ? record.installedAt.toLocalTime().toString(Qt::ISODate) : QString());
     row(QStringLiteral("update-information"), record.updateInformation);
+    row(QStringLiteral("update-source"), record.updateSource.isEmpty() || !record.updateSourcePreferred
+                                             ? record.updateSource
+                                             : record.updateSource + QStringLiteral(" (preferred)"));
+    row(QStringLiteral("previous-version"),
+        kept.path.isEmpty() ? QString()
+                            : (kept.version.isEmpty() ? QStringLiteral("?") : kept.version) +
+                                  QLatin1Char('\t') + sizeText(kept.bytes));
     row(QStringLiteral("window-class"), record.windowClass);
     row(QStringLiteral("log"), QFileInfo::exists(log) ? log : QString());
     row(QStringLiteral("args"), ShellWords::join(settings.arguments));

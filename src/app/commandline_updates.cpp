@@ -4,6 +4,8 @@
 
 #include "core.h"
 #include "installedprograms.h"
+#include "keptversions.h"
+#include "programrollback.h"
 #include "programupdate.h"
 #include "stopsignals.h"
 #include "updatechecker.h"
@@ -334,7 +336,75 @@ int updateAll(const DataHome &layout, const UpdateChoices &choices)
     return failed.isEmpty() && !cancelled ? Success : Failure;
 }
 
+// Where the user says the program's newer versions are; an empty source takes it back.
+int setSource(const DataHome &layout, const QString &name, const QString &source, bool preferred)
+{
+    InstalledProgram program;
+    if (!findProgram(layout, name, &program))
+        return Failure;
+    QString why;
+    if (!source.isEmpty() && UpdateInfo::fromSource(source, &why).transport == UpdateInfo::Transport::None)
+        return usageError(tr("无法识别更新来源“%1”，应为 %2。").arg(source, why));
+    QString error;
+    const bool changed = InstalledPrograms::changeRecord(
+        layout, program.package,
+        [&](InstallRecord &record) {
+            record.updateSource = source.trimmed();
+            record.updateSourcePreferred = preferred && !source.isEmpty();
+            return true;
+        },
+        &error);
+    if (!changed)
+        return failure(error);
+    if (source.isEmpty()) {
+        say(stdout, tr("已取消“%1”的更新来源。").arg(program.name));
+        return Success;
+    }
+    const UpdateInfo own = ProgramUpdate::packageUpdateInfo(program);
+    const bool ownUsable =
+        own.transport != UpdateInfo::Transport::None && own.transport != UpdateInfo::Transport::Unsupported;
+    if (ownUsable && !preferred)
+        say(stdout, tr("已记下“%1”的更新来源；软件包自带的更新信息（%2）仍然优先，要改用这个来源，请加上 "
+                       "--prefer-source。")
+                        .arg(program.name, own.text));
+    else
+        say(stdout, tr("“%1”今后从 %2 更新。").arg(program.name, source.trimmed()));
+    return Success;
+}
+
 } // namespace
+
+int rollback(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    readSingleDashWordsWhole(parser);
+    if (!parser.parse(arguments))
+        return usageError(parser.errorText());
+    if (parser.positionalArguments().size() != 1)
+        return usageError(tr("rollback 需要一个程序名称。"));
+    const DataHome layout(Core::dataHome().path());
+    InstalledProgram program;
+    if (!findProgram(layout, parser.positionalArguments().first(), &program))
+        return Failure;
+    const QString before = program.record.version;
+    ProgramRollback rollback(layout);
+    QEventLoop loop;
+    bool ok = false;
+    QString message;
+    QObject::connect(&rollback, &ProgramRollback::finished, &loop, [&](bool done, const QString &why) {
+        ok = done;
+        message = why;
+        loop.quit();
+    });
+    rollback.start(program);
+    loop.exec();
+    if (!ok)
+        return failure(message);
+    say(stdout, rollback.version().isEmpty() || before.isEmpty()
+                    ? tr("已将“%1”回退到上一版本。").arg(program.name)
+                    : tr("已将“%1”从 %2 回退到 %3。").arg(program.name, before, rollback.version()));
+    return Success;
+}
 
 int update(const QStringList &arguments)
 {
@@ -347,10 +417,19 @@ int update(const QStringList &arguments)
     const QCommandLineOption all(QStringLiteral("all"));
     const QCommandLineOption notify(QStringLiteral("notify"));
     const QCommandLineOption automatic(QStringLiteral("auto"), QString(), QStringLiteral("on|off"));
-    parser.addOptions({check, json, allowDowngrade, allowHttp, all, notify, automatic});
+    const QCommandLineOption source(QStringLiteral("source"));
+    const QCommandLineOption preferSource(QStringLiteral("prefer-source"));
+    parser.addOptions({check, json, allowDowngrade, allowHttp, all, notify, automatic, source, preferSource});
     if (!parser.parse(arguments))
         return usageError(parser.errorText());
     const QStringList names = parser.positionalArguments();
+    if (parser.isSet(source) || parser.isSet(preferSource)) {
+        const bool alone = arguments.size() == 4 + (parser.isSet(preferSource) ? 1 : 0);
+        if (!parser.isSet(source) || names.size() != 2 || !alone)
+            return usageError(tr("--source 需要程序名称和来源，只能再加 --prefer-source。"));
+        return setSource(DataHome(Core::dataHome().path()), names.at(0), names.at(1),
+                         parser.isSet(preferSource));
+    }
     if (parser.isSet(automatic)) {
         const QString value = parser.value(automatic);
         if ((value != QLatin1String("on") && value != QLatin1String("off")) || arguments.size() != 3)

@@ -40,6 +40,8 @@ void readSingleDashWordsWhole(QCommandLineParser &parser);
 int install(const QStringList &arguments, const QDir &startFolder);
 // orvexa update [--check] [NAME] [--json], in commandline_updates.cpp.
 int update(const QStringList &arguments);
+// orvexa rollback NAME, in commandline_updates.cpp.
+int rollback(const QStringList &arguments);
 // orvexa set NAME [settings...] and orvexa show NAME [--json], in commandline_settings.cpp.
 int set(const QStringList &arguments);
 int show(const QStringList &arguments);

@@ -31,7 +31,7 @@ QString errorText(int error)
 // The folders Orvexa owns, either as the layout spells them or with every link resolved.
 struct Folders
 {
-    QString packages, records, icons, homes, entries, mime, iconTheme, launcherScript, commands;
+    QString packages, records, icons, homes, entries, mime, iconTheme, launcherScript, commands, kept;
 };
 
 QString resolved(const QString &path)
@@ -45,15 +45,17 @@ Folders spelled(const DataHome &layout)
     return {QDir::cleanPath(layout.packages()),  QDir::cleanPath(layout.records()),
             QDir::cleanPath(layout.icons()),     QDir::cleanPath(layout.homes()),
             QDir::cleanPath(layout.entries()),   QDir::cleanPath(layout.mime()),
-            QDir::cleanPath(layout.iconTheme()), QStringLiteral("runapp.py"), QDir::cleanPath(layout.commands())};
+            QDir::cleanPath(layout.iconTheme()), QStringLiteral("runapp.py"),
+            QDir::cleanPath(layout.commands()),  QDir::cleanPath(layout.keptVersions())};
 }
 
 // A folder that does not exist resolves to nothing and then matches nothing.
 Folders resolvedFolders(const DataHome &layout)
 {
-    return {resolved(layout.packages()),  resolved(layout.records()), resolved(layout.icons()),
-            resolved(layout.homes()),     resolved(layout.entries()), resolved(layout.mime()),
-            resolved(layout.iconTheme()), QStringLiteral("runapp.py"), resolved(layout.commands())};
+    return {resolved(layout.packages()),    resolved(layout.records()),  resolved(layout.icons()),
+            resolved(layout.homes()),       resolved(layout.entries()),  resolved(layout.mime()),
+            resolved(layout.iconTheme()),   QStringLiteral("runapp.py"), resolved(layout.commands()),
+            resolved(layout.keptVersions())};
 }
 
 QString parentOf(const QString &folder)
@@ -90,6 +92,8 @@ Places placesOf(const Folders &owned, const QString &folder, const QString &name
         found |= Place::Home;
     if (places.testFlag(Place::Command) && same(folder, owned.commands))
         found |= Place::Command;
+    if (places.testFlag(Place::KeptCopy) && same(folder, owned.kept))
+        found |= Place::KeptCopy;
     return found;
 }
 
@@ -149,7 +153,8 @@ Outcome remove(const DataHome &layout, const QString &path, Places places, QStri
     const QByteArray nativeName = QFile::encodeName(name);
     // The user's own programs share that folder: only a file that says it is our launcher goes.
     if (found == Places(Place::Command)) {
-        const int file = ::openat(parentFd, nativeName.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        const int file =
+            ::openat(parentFd, nativeName.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (file < 0 && errno == ENOENT) {
             ::close(parentFd);
             return Outcome::Removed;

@@ -19,6 +19,7 @@ enum class Place {
     TypeFile = 0x10,    // a file directly in mime/<class>/ (packages/ too) or icons/hicolor/<size>/mimetypes/
     Home = 0x20,        // a folder <x>_home directly in appimages/homes/, with everything below it
     Command = 0x40,     // a command launcher of ours directly in ~/.local/bin, judged by what it says
+    KeptCopy = 0x80,    // a file directly in appimages/previous/: a replaced version or its record
 };
 Q_DECLARE_FLAGS(Places, Place)
 

@@ -29,6 +29,8 @@ public:
     {
         return homes() + QLatin1Char('/') + fileName + QStringLiteral("_home");
     }
+    // The version an update replaced, with its record beside it (<copy>.json), kept for a way back.
+    QString keptVersions() const { return packages() + QStringLiteral("/previous"); }
     // What each installation made, one record per package copy.
     QString records() const { return packages() + QStringLiteral("/records"); }
     QString recordFile(const QString &packageFileName) const

@@ -174,6 +174,14 @@ QStringList removeMadeFiles(const DataHome &layout, const InstallRecord &record)
                         &report))
             failed << report;
     }
+    // The version an update replaced goes with the program.
+    if (!record.previous.isEmpty()) {
+        for (const QString &path : {record.previous, record.previous + QStringLiteral(".json")}) {
+            QString report;
+            if (!removePath(layout, path, ConfinedDeletion::Place::KeptCopy, &report))
+                failed << report;
+        }
+    }
     // Its command only while it still starts this program: the name may be another's by now.
     if (!record.command.isEmpty() && CommandLauncher::packageOf(record.command) == record.package) {
         QString report;

@@ -55,6 +55,12 @@ QByteArray InstallRecord::toJson() const
         object.insert(QStringLiteral("command"), command);
     object.insert(QStringLiteral("originalFileName"), originalFileName);
     object.insert(QStringLiteral("updateInformation"), updateInformation);
+    if (!updateSource.isEmpty()) {
+        object.insert(QStringLiteral("updateSource"), updateSource);
+        object.insert(QStringLiteral("updateSourcePreferred"), updateSourcePreferred);
+    }
+    if (!previous.isEmpty())
+        object.insert(QStringLiteral("previous"), previous);
     object.insert(QStringLiteral("signingKey"), signingKey);
     object.insert(QStringLiteral("installedAt"), installedAt.toUTC().toString(Qt::ISODate));
     QJsonObject environment;
@@ -98,6 +104,9 @@ InstallRecord InstallRecord::fromJson(const QByteArray &json, bool *ok)
     record.originalFileName = text("originalFileName");
     record.updateInformation = text("updateInformation");
     record.updateInformationKnown = object.contains(QStringLiteral("updateInformation"));
+    record.updateSource = text("updateSource");
+    record.updateSourcePreferred = object.value(QStringLiteral("updateSourcePreferred")).toBool();
+    record.previous = text("previous");
     record.signingKey = text("signingKey");
     record.installedAt = QDateTime::fromString(text("installedAt"), Qt::ISODate);
     record.windowClass = text("windowClass");

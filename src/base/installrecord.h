@@ -47,6 +47,13 @@ struct InstallRecord
     QString originalFileName;  // the file the user installed from
     QString updateInformation; // where newer versions are, as the package says; empty when it names none
     bool updateInformationKnown = true; // false for a record written before it kept the above
+    // Where the user said newer versions are (gh-releases:…, zsync:…, url:…; see UpdateInfo::fromSource),
+    // used when the package names none, or always when updateSourcePreferred.
+    QString updateSource;
+    bool updateSourcePreferred = false;
+    // The version the last update replaced (appimages/previous/<file>), kept for a way back until
+    // this one has started well and a day has passed; empty when none is kept.
+    QString previous;
     QString signingKey; // fingerprint of the key the package was signed with; empty when unsigned
     QDateTime installedAt;
     LaunchSettings settings;

@@ -55,7 +55,7 @@ void removeFile(const DataHome &layout, const QString &path)
     QString report;
     if (ConfinedDeletion::remove(layout, path,
                                  Place::PackageCopy | Place::Record | Place::IconCopy | Place::TypeFile |
-                                     Place::Command,
+                                     Place::Command | Place::KeptCopy,
                                  &report) != ConfinedDeletion::Outcome::Removed)
         qDebug() << "TRANSACTION-WARRING:" << report;
 }

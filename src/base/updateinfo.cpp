@@ -18,7 +18,49 @@ bool isPlainName(const QString &name)
     return plain.match(name).hasMatch() && name != QLatin1String(".") && name != QLatin1String("..");
 }
 
+bool isWebAddress(const QUrl &url)
+{
+    return url.isValid() && !url.host().isEmpty() &&
+           (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"));
+}
+
 } // namespace
+
+UpdateInfo UpdateInfo::fromSource(const QString &source, QString *error)
+{
+    UpdateInfo info;
+    const auto refuse = [&info, error](const QString &why) {
+        if (error)
+            *error = why;
+        return info;
+    };
+    const QString kind = source.section(QLatin1Char(':'), 0, 0);
+    const QString rest = source.section(QLatin1Char(':'), 1).trimmed();
+    if (kind == QLatin1String("gh-releases")) {
+        const QStringList parts = rest.split(QLatin1Char('/'));
+        if (parts.size() < 3 || parts.size() > 4 || !isPlainName(parts.at(0)) || !isPlainName(parts.at(1)) ||
+            parts.last().isEmpty() || (parts.size() == 4 && parts.at(2).isEmpty()))
+            return refuse(QStringLiteral("gh-releases:<owner>/<repository>[/<tag>]/<file pattern>"));
+        info.transport = Transport::GitHubReleases;
+        info.owner = parts.at(0);
+        info.repository = parts.at(1);
+        info.release = parts.size() == 4 ? parts.at(2) : QStringLiteral("latest");
+        info.pattern = parts.last();
+    } else if (kind == QLatin1String("zsync") || kind == QLatin1String("url")) {
+        const QUrl url(rest, QUrl::StrictMode);
+        if (!isWebAddress(url))
+            return refuse(QStringLiteral("%1:<http or https address>").arg(kind));
+        info.transport = kind == QLatin1String("zsync") ? Transport::Zsync : Transport::Direct;
+        (info.transport == Transport::Zsync ? info.controlUrl : info.downloadUrl) = url;
+    } else {
+        return refuse(
+            QStringLiteral("gh-releases:<owner>/<repository>[/<tag>]/<file pattern>, zsync:<address> "
+                           "or url:<address>"));
+    }
+    info.text = source.trimmed();
+    info.fromUser = true;
+    return info;
+}
 
 UpdateInfo UpdateInfo::parse(const QByteArray &raw)
 {

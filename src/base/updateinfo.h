@@ -14,6 +14,7 @@ struct UpdateInfo
         Zsync,          // zsync|<URL of the control file>
         GitHubReleases, // gh-releases-zsync|<owner>|<repository>|<tag or latest>|<file pattern>
         Unsupported,    // anything else: kept in `text`, never guessed at
+        Direct,         // a fixed address of the newest package, downloaded whole (a source the user gives)
     };
 
     Transport transport = Transport::None;
@@ -21,10 +22,24 @@ struct UpdateInfo
     QUrl controlUrl;
     QString owner;
     QString repository;
-    QString release; // a tag, or "latest"
-    QString pattern; // the control file's name; `*` stands for any run of characters
+    QString release;       // a tag, or "latest"
+    QString pattern;       // the control file's name; `*` stands for any run of characters
+    QUrl downloadUrl;      // Direct: the package itself
+    bool fromUser = false; // given by the user, not carried by the package
+
+    // Whether the newer version is fetched whole rather than built from a control file: a Direct
+    // address, or a release file the user named that is not a control file.
+    bool isWholeDownload() const
+    {
+        return transport == Transport::Direct || (fromUser && transport == Transport::GitHubReleases &&
+                                                  !pattern.endsWith(QLatin1String(".zsync")));
+    }
 
     static UpdateInfo parse(const QByteArray &text);
+    // A source the user gives: "gh-releases:<owner>/<repository>[/<tag>]/<file pattern>",
+    // "zsync:<control file URL>" or "url:<package URL>". Anything else is Transport::None with
+    // *error saying why.
+    static UpdateInfo fromSource(const QString &source, QString *error = nullptr);
     // Reads and parses the update information of the package at `path`. A file that cannot be read
     // gives Transport::None and `*error` says why.
     static UpdateInfo read(const QString &path, QString *error = nullptr);

@@ -275,6 +275,8 @@ InstallRequest PackageLoad::installRequest(const QByteArray &iconPicture) const
     request.hasReplaceTarget = m_hasReplaceTarget;
     request.replaceTarget = m_replaceTarget;
     request.adoptPackage = m_adoptPackage;
+    request.keepReplaced = m_keepReplaced;
+    request.copyFileName = m_copyFileName;
     request.copyAhead = m_copyAhead;
     return request;
 }

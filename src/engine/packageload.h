@@ -67,6 +67,10 @@ public:
     // The package file is a download of our own that nobody else uses: install() links it into place
     // instead of copying it, which for a large package saves writing it a second time.
     void setAdoptPackage(bool adopt);
+    // The version install() replaces is kept aside for a way back (an update does this).
+    void setKeepReplaced(bool keep) { m_keepReplaced = keep; }
+    // The package copy's file name, when not the package file's own.
+    void setCopyFileName(const QString &name) { m_copyFileName = name; }
     // A copy of the package made while it loaded, which the install links into place; it must
     // outlive the install.
     void setCopyAhead(PackageCopyAhead *copy);
@@ -127,6 +131,8 @@ private:
     QString m_command;
     bool m_hasReplaceTarget = false;
     bool m_adoptPackage = false;
+    bool m_keepReplaced = false;
+    QString m_copyFileName;
     PackageCopyAhead *m_copyAhead = nullptr;
     InstalledProgram m_replaceTarget;
     QFuture<PackageSignature> m_signatureCheck;

@@ -79,7 +79,7 @@ bool Installation::run()
     qDebug() << layout.root();
 
     QString entryName;
-    const QString fileName = QFileInfo(m_request.path).fileName();
+    const QString fileName = m_request.copyName();
     const QString installed = layout.packageCopy(fileName);
     QString home = layout.homeFolder(fileName);
     if (!chooseEntryName(&entryName) || !checkPackage(home))
@@ -115,7 +115,8 @@ bool Installation::run()
     }
     const QString command = commandPath(layout, twin, twinFound);
     QString commandError;
-    if (!command.isEmpty() && !CommandLauncher::mayPlace(command, twinFound ? twin.package : QString(), &commandError))
+    if (!command.isEmpty() &&
+        !CommandLauncher::mayPlace(command, twinFound ? twin.package : QString(), &commandError))
         return fail(commandError);
     const bool replacing = twinFound && m_request.replace;
     if (replacing) {
@@ -192,8 +193,11 @@ bool Installation::run()
         record.signingKey = m_request.signature.fingerprint;
     record.installedAt = QDateTime::currentDateTimeUtc();
     // The user's choices for this program outlive its versions.
-    if (twinFound && twin.hasRecord)
+    if (twinFound && twin.hasRecord) {
         record.settings = twin.record.settings;
+        record.updateSource = twin.record.updateSource;
+        record.updateSourcePreferred = twin.record.updateSourcePreferred;
+    }
     if (!command.isEmpty()) {
         if (!CommandLauncher::place(layout, transaction, command, installed, home,
                                     twinFound ? twin.package : QString(), &commandError))
@@ -211,6 +215,9 @@ bool Installation::run()
                 record.files << file;
         }
     }
+    if (replacing && m_request.keepReplaced &&
+        !keepReplaced(layout, twin, twin.package, transaction, &record.previous))
+        return false;
     // Without its record the program could never be uninstalled by us: no record, no install.
     if (!writeRecord(layout, record, transaction))
         return false;
@@ -222,6 +229,9 @@ bool Installation::run()
         QStringList retired;
         if (twin.package != installed)
             retired << twin.package << layout.recordFile(QFileInfo(twin.package).fileName());
+        // One version is kept at most: the one kept before goes, or, taken back, is installed again.
+        if (twin.hasRecord && !twin.record.previous.isEmpty() && twin.record.previous != record.previous)
+            retired << twin.record.previous << twin.record.previous + QStringLiteral(".json");
         for (const QString &file : twin.record.files) {
             if (!record.files.contains(file))
                 retired << file;
@@ -290,6 +300,38 @@ bool Installation::writeRecord(const DataHome &layout, const InstallRecord &reco
     return true;
 }
 
+bool Installation::keepReplaced(const DataHome &layout, const InstalledProgram &twin, const QString &from,
+                                Transaction &transaction, QString *kept)
+{
+    const QString base = layout.keptVersions() + QLatin1Char('/') + QFileInfo(twin.package).fileName();
+    const auto taken = [](const QString &path) {
+        return QFileInfo::exists(path) || QFileInfo(path).isSymLink();
+    };
+    QString copy = base;
+    for (int attempt = 2; attempt < 100 && (taken(copy) || taken(copy + QStringLiteral(".json"))); ++attempt)
+        copy = base + QLatin1Char('.') + QString::number(attempt);
+    const QString recordCopy = copy + QStringLiteral(".json");
+    InstallRecord keptRecord = twin.record;
+    keptRecord.previous.clear();
+    if (!twin.hasRecord) {
+        keptRecord.name = twin.name;
+        keptRecord.entry = twin.entry;
+        keptRecord.package = twin.package;
+        keptRecord.home = twin.home;
+    }
+    // A second name for the same bytes: nothing is copied, and the replaced copy's removal leaves them.
+    if (!transaction.willCreate(missingFolders(layout.keptVersions(), layout.root()) << copy << recordCopy) ||
+        !QDir().mkpath(layout.keptVersions()) ||
+        ::link(QFile::encodeName(from).constData(), QFile::encodeName(copy).constData()) != 0 ||
+        !FileOps::writeNew(recordCopy, keptRecord.toJson())) {
+        const int error = errno;
+        qDebug() << "INSTALL-ERROR:保留上一版本" << copy;
+        return fail(tr("无法保留上一版本 %1：%2。").arg(copy, FileOps::errorText(error)));
+    }
+    *kept = copy;
+    return true;
+}
+
 InstalledProgram Installation::installedTwin(const InstallRequest &request, bool *found)
 {
     *found = true;
@@ -298,7 +340,7 @@ InstalledProgram Installation::installedTwin(const InstallRequest &request, bool
     const DataHome layout(Core::dataHome().path());
     const QString locale = QLocale().name();
     const QString entryPath = layout.entryFile(InstalledEntry::fileName(request.name));
-    const QString installed = layout.packageCopy(QFileInfo(request.path).fileName());
+    const QString installed = layout.packageCopy(request.copyName());
     // The two places a twin can be are known by name: the entry the name gives, and the record of
     // the package copy, which names its entry. Listing every program would grow with their number.
     bool ours = false;

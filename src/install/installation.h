@@ -8,6 +8,7 @@
 #include "packagesignature.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -36,11 +37,18 @@ struct InstallRequest
     PackageSignature signature;
     bool replace = false; // an installed program of the same name or package file may be replaced
     bool hasReplaceTarget = false;
-    InstalledProgram replaceTarget;        // the program an update replaces, whatever the name
+    InstalledProgram replaceTarget; // the program an update replaces, whatever the name
     // The command to put on PATH (~/.local/bin/<command>); empty for none, in which case a replace
     // keeps the replaced version's.
     QString command;
-    bool adoptPackage = false;             // the package file is ours alone: linked into place, not copied
+    bool adoptPackage = false; // the package file is ours alone: linked into place, not copied
+    // The replaced version's copy and record are kept in appimages/previous/ for a way back, in place
+    // of the one kept before; otherwise that one goes with the replaced version.
+    bool keepReplaced = false;
+    // The package copy's file name when not the package file's own (a kept version has its own name).
+    QString copyFileName;
+
+    QString copyName() const { return copyFileName.isEmpty() ? QFileInfo(path).fileName() : copyFileName; }
     PackageCopyAhead *copyAhead = nullptr; // a copy made while the package loaded, to link into place
 };
 
@@ -77,6 +85,10 @@ private:
                      QString *iconValue, QStringList *made);
     bool makeHome(const QString &home, Transaction &transaction);
     bool writeRecord(const DataHome &layout, const InstallRecord &record, Transaction &transaction);
+    // Links the replaced version's bytes (`from`) into appimages/previous/ with its record beside
+    // them; *kept is the copy's path.
+    bool keepReplaced(const DataHome &layout, const InstalledProgram &twin, const QString &from,
+                      Transaction &transaction, QString *kept);
     // The command the program is put on PATH as: the one asked for, else the replaced version's.
     QString commandPath(const DataHome &layout, const InstalledProgram &twin, bool twinFound) const;
     bool writeEntry(const QString &entryPath, const QString &text);

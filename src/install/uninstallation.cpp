@@ -48,6 +48,8 @@ QStringList Uninstallation::run(bool *removed)
         if (!m_program.record.command.isEmpty() &&
             CommandLauncher::packageOf(m_program.record.command) == m_program.package)
             rest << m_program.record.command;
+        if (!m_program.record.previous.isEmpty())
+            rest << m_program.record.previous << m_program.record.previous + QStringLiteral(".json");
     }
     if (!transaction.willRemoveEntry(m_program.entry, rest)) {
         qDebug() << "UNINSTALL-ERROR:删除快捷方式" << transaction.error();

@@ -7,9 +7,11 @@
 #include "packagesignature.h"
 #include "packageversion.h"
 #include "updatenetwork.h"
+#include "wholedownload.h"
 #include "zsyncdownload.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
@@ -50,9 +52,11 @@ void removeAbandonedDownloads(const QString &packages)
 
 ProgramUpdate::ProgramUpdate(const DataHome &layout, QObject *parent)
     : QObject(parent), m_layout(layout), m_checker(new UpdateChecker(this)),
-      m_download(new ZsyncDownload(this))
+      m_download(new ZsyncDownload(this)), m_wholeDownload(new WholeDownload(this))
 {
     m_download->setNetwork(m_checker->network());
+    connect(m_wholeDownload, &WholeDownload::finished, this, &ProgramUpdate::wholeDownloaded);
+    connect(m_wholeDownload, &WholeDownload::progress, this, &ProgramUpdate::progress);
     connect(m_checker, &UpdateChecker::result, this, &ProgramUpdate::checked);
     connect(m_download, &ZsyncDownload::finished, this, &ProgramUpdate::downloaded);
     connect(m_download, &ZsyncDownload::progress, this, &ProgramUpdate::progress);
@@ -63,10 +67,26 @@ ProgramUpdate::~ProgramUpdate()
     // The download's temporary file lies in this run's folder: it goes first, then the folder.
     delete m_download;
     m_download = nullptr;
+    delete m_wholeDownload;
+    m_wholeDownload = nullptr;
     removeDownloads();
 }
 
 UpdateInfo ProgramUpdate::updateInfo(const InstalledProgram &program)
+{
+    const UpdateInfo own = packageUpdateInfo(program);
+    const bool ownUsable =
+        own.transport != UpdateInfo::Transport::None && own.transport != UpdateInfo::Transport::Unsupported;
+    if (program.hasRecord && !program.record.updateSource.isEmpty() &&
+        (program.record.updateSourcePreferred || !ownUsable)) {
+        const UpdateInfo given = UpdateInfo::fromSource(program.record.updateSource);
+        if (given.transport != UpdateInfo::Transport::None)
+            return given;
+    }
+    return own;
+}
+
+UpdateInfo ProgramUpdate::packageUpdateInfo(const InstalledProgram &program)
 {
     // An empty text in a record that keeps it means the package names none: not read again.
     if (program.hasRecord &&
@@ -77,11 +97,15 @@ UpdateInfo ProgramUpdate::updateInfo(const InstalledProgram &program)
 
 qint64 ProgramUpdate::bytesDownloaded() const
 {
+    if (!m_wholeUrl.isEmpty())
+        return m_wholeDownload ? m_wholeDownload->bytesDownloaded() : 0;
     return m_download ? m_download->bytesDownloaded() : 0;
 }
 
 qint64 ProgramUpdate::fileSize() const
 {
+    if (!m_wholeUrl.isEmpty())
+        return m_wholeDownload ? m_wholeDownload->fileSize() : 0;
     return m_download ? m_download->fileSize() : 0;
 }
 
@@ -101,6 +125,8 @@ void ProgramUpdate::start(const InstalledProgram &program)
     m_program = program;
     m_newVersion.clear();
     m_releaseNotes.clear();
+    m_wholeUrl.clear();
+    m_wholeState.clear();
     // Queued, so that finished() never comes before the caller is back from start().
     QMetaObject::invokeMethod(
         this,
@@ -118,6 +144,8 @@ void ProgramUpdate::cancel()
     m_cancelled = true;
     if (m_download->isRunning())
         m_download->cancel();
+    if (m_wholeDownload->isRunning())
+        m_wholeDownload->cancel();
 }
 
 void ProgramUpdate::checked(UpdateChecker::State state, const QString &text)
@@ -153,6 +181,13 @@ void ProgramUpdate::checked(UpdateChecker::State state, const QString &text)
         });
     }
     emit stageChanged(Stage::Downloading);
+    if (m_checker->isWholeDownload()) {
+        const UpdateChecker::WholeFile &file = m_checker->wholeFile();
+        m_wholeUrl = file.url;
+        m_wholeState = file.state;
+        m_wholeDownload->start(m_checker->network(), file.url, m_target, file.size, file.sha256);
+        return;
+    }
     // The control file the check read is the one built from: it is not fetched a second time.
     m_download->start(m_checker->control(), m_checker->controlUrl(), m_program.package, m_target);
 }
@@ -171,6 +206,47 @@ void ProgramUpdate::downloaded(bool ok, const QString &error)
     m_package = new PackageLoad(this);
     connect(m_package, &PackageLoad::loadFinish, this, &ProgramUpdate::loaded);
     m_package->load(m_target);
+}
+
+void ProgramUpdate::wholeDownloaded(bool ok, const QString &error)
+{
+    if (!m_running)
+        return;
+    if (m_cancelled)
+        return finish(Result::Cancelled, QString());
+    if (!ok)
+        return finish(Result::Failed, tr("无法下载新版本：%1").arg(error));
+    // What the check read is what the next check compares; the answer itself serves when it read none.
+    if (m_wholeState.isEmpty())
+        m_wholeState = m_wholeDownload->serverState();
+    // A release file's date says when it was put there, not that it differs: the same bytes again
+    // are no update, only remembered as what is installed.
+    QFile installed(m_program.package);
+    if (installed.size() == m_wholeDownload->fileSize() && installed.open(QIODevice::ReadOnly)) {
+        QCryptographicHash hash(QCryptographicHash::Sha256);
+        if (hash.addData(&installed) && hash.result() == m_wholeDownload->sha256()) {
+            UpdateChecker::rememberState(m_wholeUrl, m_wholeState);
+            return finish(Result::UpToDate, QString());
+        }
+    }
+    downloaded(true, QString());
+}
+
+void ProgramUpdate::keepWhatTheUserChose(PackageLoad *package, const InstalledProgram &program)
+{
+    const QString name =
+        program.hasRecord && !program.record.name.isEmpty() ? program.record.name : program.name;
+    package->setName(name);
+    const DesktopEntry::File entry = DesktopEntry::File::read(program.entry);
+    package->setCategories(LauncherCategories::keyFor(
+        entry.list(QStringLiteral("Desktop Entry"), QStringLiteral("Categories"))));
+    if (program.icon.startsWith(QLatin1Char('/')) && QFileInfo(program.icon).isFile())
+        package->setIconChoice(program.icon, true);
+    else
+        package->setIconChoice(
+            program.icon.isEmpty() ? QStringLiteral("application-x-executable") : program.icon, false);
+    package->setReplaceTarget(program);
+    package->setAdoptPackage(true);
 }
 
 void ProgramUpdate::loaded()
@@ -208,28 +284,20 @@ void ProgramUpdate::loaded()
     // The next update would come from where the new version says; plain http could be anyone.
     const UpdateInfo oldSource = updateInfo(m_program);
     const UpdateInfo newSource = UpdateInfo::read(m_target);
-    if (!m_allowLessSafe && oldSource.transport == UpdateInfo::Transport::Zsync &&
+    if (!m_allowLessSafe && !oldSource.fromUser && oldSource.transport == UpdateInfo::Transport::Zsync &&
         newSource.transport == UpdateInfo::Transport::Zsync &&
         UpdateNetwork::lessSafe(oldSource.controlUrl, newSource.controlUrl))
         return finish(Result::Failed, tr("新版本把更新地址从 https 改成了不加密的 http（%1），因此不更新。")
                                           .arg(newSource.controlUrl.toString()));
 
-    // What the user chose when installing stays: name, category and icon.
-    const QString name =
-        m_program.hasRecord && !m_program.record.name.isEmpty() ? m_program.record.name : m_program.name;
-    m_package->setName(name);
-    const DesktopEntry::File entry = DesktopEntry::File::read(m_program.entry);
-    m_package->setCategories(LauncherCategories::keyFor(
-        entry.list(QStringLiteral("Desktop Entry"), QStringLiteral("Categories"))));
-    if (m_program.icon.startsWith(QLatin1Char('/')) && QFileInfo(m_program.icon).isFile())
-        m_package->setIconChoice(m_program.icon, true);
-    else
-        m_package->setIconChoice(
-            m_program.icon.isEmpty() ? QStringLiteral("application-x-executable") : m_program.icon, false);
-    m_package->setReplaceTarget(m_program);
-    m_package->setAdoptPackage(true);
+    // What the user chose when installing stays: name, category and icon. The version replaced is
+    // kept for a way back.
+    keepWhatTheUserChose(m_package, m_program);
+    m_package->setKeepReplaced(true);
     if (!m_package->install())
         return finish(Result::Failed, tr("无法安装新版本：%1").arg(m_package->lastError()));
+    if (!m_wholeUrl.isEmpty())
+        UpdateChecker::rememberState(m_wholeUrl, m_wholeState);
     m_newVersion = m_package->packageInfo().version;
     m_releaseNotes = m_package->packageInfo().metainfo.releases.value(0).notes;
     finish(Result::Updated, QString());

@@ -10,6 +10,7 @@
 #include <QString>
 
 class PackageLoad;
+class WholeDownload;
 class ZsyncDownload;
 
 // Brings one installed program to the version its update information points to. The new version is
@@ -51,8 +52,13 @@ public:
     void setAllowDowngrade(bool allow) { m_allowDowngrade = allow; }
     void setAllowLessSafe(bool allow);
 
-    // Where the program's newer versions are: its record's, else the package copy's own.
+    // Where the program's newer versions are: what the package says (its record's copy, else the
+    // package copy's own), unless it says nothing usable or the user preferred a source of their own.
     static UpdateInfo updateInfo(const InstalledProgram &program);
+    static UpdateInfo packageUpdateInfo(const InstalledProgram &program);
+    // Installs `package` over `program` as the user made it: its name, category, icon, entry and home
+    // stay. What an update and a way back share.
+    static void keepWhatTheUserChose(PackageLoad *package, const InstalledProgram &program);
 
     QString newVersion() const { return m_newVersion; }
     // What the new version's metainfo says of its newest release; empty when it says nothing.
@@ -69,6 +75,7 @@ signals:
 private:
     void checked(UpdateChecker::State state, const QString &text);
     void downloaded(bool ok, const QString &error);
+    void wholeDownloaded(bool ok, const QString &error);
     void loaded();
     void finish(Result result, const QString &message);
     void removeDownloads();
@@ -76,6 +83,9 @@ private:
     DataHome m_layout;
     UpdateChecker *m_checker;
     ZsyncDownload *m_download;
+    WholeDownload *m_wholeDownload;
+    QString m_wholeState; // the server's word for a whole file, remembered once it is installed
+    QUrl m_wholeUrl;
     PackageLoad *m_package = nullptr;
     InstalledProgram m_program;
     QString m_folder; // this run's downloads

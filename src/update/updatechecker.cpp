@@ -22,22 +22,27 @@
 
 namespace {
 
-QByteArray sha1Of(const QString &path)
+QByteArray digestOf(const QString &path, QCryptographicHash::Algorithm algorithm)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return QByteArray();
-    QCryptographicHash hash(QCryptographicHash::Sha1);
+    QCryptographicHash hash(algorithm);
     return hash.addData(&file) ? hash.result() : QByteArray();
+}
+
+QString cacheFile(const QString &folder, const QUrl &url, const QString &suffix)
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
+           QStringLiteral("/orvexa/") + folder + QLatin1Char('/') +
+           QString::fromLatin1(QCryptographicHash::hash(url.toEncoded(), QCryptographicHash::Sha1).toHex()) +
+           suffix;
 }
 
 // The last listing read from `url`, with its ETag, kept in the user's cache.
 QString listingCacheFile(const QUrl &url)
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
-           QStringLiteral("/orvexa/releases/") +
-           QString::fromLatin1(QCryptographicHash::hash(url.toEncoded(), QCryptographicHash::Sha1).toHex()) +
-           QStringLiteral(".json");
+    return cacheFile(QStringLiteral("releases"), url, QStringLiteral(".json"));
 }
 
 constexpr qint64 kCachedListingLimit = 4 << 20;
@@ -102,6 +107,60 @@ bool UpdateChecker::matchesPattern(const QString &name, const QString &pattern)
     return expression.match(name).hasMatch();
 }
 
+QString UpdateChecker::rememberedState(const QUrl &url)
+{
+    QFile file(cacheFile(QStringLiteral("sources"), url, QString()));
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    return QString::fromUtf8(file.read(4096)).trimmed();
+}
+
+void UpdateChecker::rememberState(const QUrl &url, const QString &state)
+{
+    const QString path = cacheFile(QStringLiteral("sources"), url, QString());
+    if (state.isEmpty()) {
+        QFile::remove(path);
+        return;
+    }
+    QDir().mkpath(QFileInfo(path).path());
+    QSaveFile out(path);
+    if (out.open(QIODevice::WriteOnly)) {
+        out.write(state.toUtf8());
+        out.commit();
+    }
+}
+
+UpdateChecker::WholeFile UpdateChecker::pickWholeFile(const QByteArray &releaseJson, const QString &pattern)
+{
+    const QJsonArray assets =
+        QJsonDocument::fromJson(releaseJson).object().value(QLatin1String("assets")).toArray();
+    for (const QJsonValue &asset : assets) {
+        const QJsonObject object = asset.toObject();
+        const QString name = object.value(QLatin1String("name")).toString();
+        if (name.endsWith(QLatin1String(".zsync")) || !matchesPattern(name, pattern))
+            continue;
+        WholeFile file;
+        file.url = QUrl(object.value(QLatin1String("browser_download_url")).toString(), QUrl::StrictMode);
+        if (!file.url.isValid() ||
+            (file.url.scheme() != QLatin1String("https") && file.url.scheme() != QLatin1String("http")))
+            continue;
+        file.name = name;
+        file.size = object.value(QLatin1String("size")).toVariant().toLongLong();
+        if (file.size <= 0)
+            file.size = -1;
+        const QString digest = object.value(QLatin1String("digest")).toString();
+        if (digest.startsWith(QLatin1String("sha256:"))) {
+            file.sha256 = QByteArray::fromHex(digest.mid(7).toLatin1());
+            if (file.sha256.size() != 32)
+                file.sha256.clear();
+        }
+        file.state = object.value(QLatin1String("updated_at")).toString() + QLatin1Char(' ') +
+                     QString::number(object.value(QLatin1String("id")).toVariant().toLongLong());
+        return file;
+    }
+    return WholeFile();
+}
+
 QUrl UpdateChecker::pickControlFile(const QByteArray &releaseJson, const QString &pattern)
 {
     const QJsonArray assets =
@@ -139,6 +198,8 @@ void UpdateChecker::check(const UpdateInfo &info, const QString &packagePath)
     m_controlUrl.clear();
     m_packageSha1.clear();
     m_control = ZsyncControl();
+    m_whole = WholeFile();
+    m_wholeKnown = false;
     m_listingUrl.clear();
     m_deadline->start(UpdateNetwork::limits().checkSeconds * 1000);
     switch (info.transport) {
@@ -146,10 +207,15 @@ void UpdateChecker::check(const UpdateInfo &info, const QString &packagePath)
     case UpdateInfo::Transport::Unsupported:
         return finish(State::Unsupported, info.text);
     case UpdateInfo::Transport::Zsync:
-        m_hashing.setFuture(QtConcurrent::run(sha1Of, packagePath));
+        m_hashing.setFuture(QtConcurrent::run(digestOf, packagePath, QCryptographicHash::Sha1));
         return fetchControl(info.controlUrl);
+    case UpdateInfo::Transport::Direct:
+        return fetchHeaders(info.downloadUrl);
     case UpdateInfo::Transport::GitHubReleases: {
-        m_hashing.setFuture(QtConcurrent::run(sha1Of, packagePath));
+        // A whole file is compared by the SHA-256 its release lists.
+        m_hashing.setFuture(QtConcurrent::run(digestOf, packagePath,
+                                              info.isWholeDownload() ? QCryptographicHash::Sha256
+                                                                     : QCryptographicHash::Sha1));
         QUrl url = releasesApiBase();
         const QString release =
             info.release == QLatin1String("latest")
@@ -229,6 +295,17 @@ void UpdateChecker::fetchListing(const QUrl &url)
 
 void UpdateChecker::releaseArrived(const QByteArray &body)
 {
+    if (m_info.isWholeDownload()) {
+        m_whole = pickWholeFile(body, m_info.pattern);
+        if (m_whole.url.isEmpty())
+            return finish(State::Failed,
+                          QStringLiteral("the release lists no file matching %1").arg(m_info.pattern));
+        if (!m_allowLessSafe && UpdateNetwork::lessSafe(m_listingUrl, m_whole.url))
+            return finish(State::Failed, tr("发布列表经 https 取得，却要从不加密的 http 下载新版本（%1）。")
+                                             .arg(m_whole.url.toString()));
+        m_wholeKnown = true;
+        return decideWhole();
+    }
     const QUrl control = pickControlFile(body, m_info.pattern);
     if (control.isEmpty())
         return finish(State::Failed,
@@ -256,9 +333,57 @@ void UpdateChecker::controlArrived(const QByteArray &body)
     decide();
 }
 
+void UpdateChecker::fetchHeaders(const QUrl &url)
+{
+    m_reply = m_network->head(UpdateNetwork::request(url));
+    UpdateNetwork::watchSpeed(m_reply);
+    connect(m_reply, &QNetworkReply::finished, this, [this, url] {
+        QNetworkReply *reply = m_reply;
+        m_reply = nullptr;
+        reply->deleteLater();
+        const QString error = UpdateNetwork::failure(reply);
+        if (!error.isEmpty())
+            return finish(State::Failed, error);
+        m_whole.url = url;
+        m_whole.name = url.fileName();
+        bool known = false;
+        m_whole.size = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+        if (!known || m_whole.size <= 0)
+            m_whole.size = -1;
+        const QByteArray etag = reply->rawHeader("ETag");
+        m_whole.state = QString::fromLatin1(etag.isEmpty() ? reply->rawHeader("Last-Modified") : etag);
+        m_wholeKnown = true;
+        decideWhole();
+    });
+}
+
+void UpdateChecker::decideWhole()
+{
+    if (!m_running || !m_wholeKnown)
+        return;
+    if (!m_whole.sha256.isEmpty()) {
+        if (!m_hashing.isFinished())
+            return;
+        if (m_packageSha1.isEmpty())
+            return finish(State::Failed, QStringLiteral("cannot read the installed package"));
+        if (m_packageSha1 == m_whole.sha256)
+            return finish(State::UpToDate, QString::fromLatin1(m_packageSha1.toHex()));
+        return finish(State::UpdateAvailable, m_whole.name);
+    }
+    // Without a digest the server's word for the file is compared with what the last update got.
+    // Before any update nothing tells (two versions often have the same size): it is taken as new,
+    // and the update finds out, installing nothing when the bytes are the installed ones.
+    const QString remembered = rememberedState(m_whole.url);
+    if (!m_whole.state.isEmpty() && m_whole.state == remembered)
+        return finish(State::UpToDate, m_whole.state);
+    finish(State::UpdateAvailable, m_whole.name);
+}
+
 void UpdateChecker::hashed()
 {
     m_packageSha1 = m_hashing.result();
+    if (m_info.isWholeDownload())
+        return decideWhole();
     decide();
 }
 
@@ -290,6 +415,7 @@ void UpdateChecker::finish(State state, const QString &text)
     if (state != State::UpdateAvailable) {
         m_controlUrl.clear();
         m_control = ZsyncControl();
+        m_whole = WholeFile();
     }
     emit result(state, text);
 }

@@ -18,6 +18,11 @@ class QTimer;
 // package carries: the control file it names (zsync), or the one a GitHub-style release lists
 // (gh-releases-zsync), is fetched and its SHA-1 compared with the package's own, which is computed
 // on the pool. Release listings come from releasesApiBase().
+//
+// A source the user gave may name a package to fetch whole instead (UpdateInfo::isWholeDownload):
+// a fixed address, asked with HEAD, or a release file. It is new when the release's SHA-256 differs
+// from the installed package's, or, where no SHA-256 is listed, unless the server's ETag or
+// Last-Modified is the one the last update fetched (rememberState).
 class UpdateChecker : public QObject
 {
     Q_OBJECT
@@ -45,6 +50,21 @@ public:
     void check(const QString &packagePath);
     void check(const UpdateInfo &info, const QString &packagePath);
 
+    // A package fetched whole, as the check found it.
+    struct WholeFile
+    {
+        QUrl url;
+        QString name;
+        qint64 size = -1;  // -1 when the server does not say
+        QByteArray sha256; // raw; empty when the release lists none
+        QString state;     // the server's ETag or Last-Modified, or the release file's date
+    };
+    const WholeFile &wholeFile() const { return m_whole; }
+    bool isWholeDownload() const { return m_info.isWholeDownload(); }
+    // What the server said of the package an update last fetched from `url`, kept in the user's cache.
+    static QString rememberedState(const QUrl &url);
+    static void rememberState(const QUrl &url, const QString &state);
+
     // The control file of the newer version, once a check found one: what ZsyncDownload starts with.
     QUrl controlUrl() const { return m_controlUrl; }
     const ZsyncControl &control() const { return m_control; }
@@ -58,6 +78,8 @@ public:
     static bool matchesPattern(const QString &name, const QString &pattern);
     // The control file's address among the assets of a release listing (JSON); empty when none matches.
     static QUrl pickControlFile(const QByteArray &releaseJson, const QString &pattern);
+    // The first release file that matches `pattern` and is not a control file; an empty url when none does.
+    static WholeFile pickWholeFile(const QByteArray &releaseJson, const QString &pattern);
 
 signals:
     void result(UpdateChecker::State state, const QString &text);
@@ -71,6 +93,9 @@ private:
     // costs the service's hourly allowance nothing.
     void fetchListing(const QUrl &url);
     void controlArrived(const QByteArray &body);
+    // The package at a fixed address, asked for its headers alone.
+    void fetchHeaders(const QUrl &url);
+    void decideWhole();
     void hashed();
     void decide();
     void finish(State state, const QString &text);
@@ -83,7 +108,9 @@ private:
     bool m_allowLessSafe = false;
     UpdateInfo m_info;
     QUrl m_controlUrl;
-    QByteArray m_packageSha1;
+    QByteArray m_packageSha1; // or its SHA-256, for a whole file whose release lists one
+    WholeFile m_whole;
+    bool m_wholeKnown = false;
     bool m_running = false;
     QFutureWatcher<QByteArray> m_hashing;
 };

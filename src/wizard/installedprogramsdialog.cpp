@@ -4,11 +4,13 @@
 #include "datahome.h"
 #include "editprogramdialog.h"
 #include "installedprograms.h"
+#include "keptversions.h"
 #include "programquestions.h"
 #include "programupdate.h"
 #include "uninstallation.h"
 #include "updaterun.h"
 #include "updateschedule.h"
+#include "updatesourcedialog.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -21,6 +23,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QMenu>
+#include <QProcess>
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QUrl>
@@ -194,6 +197,8 @@ QList<QAction *> InstalledProgramsDialog::rowActions(int row, bool homes) const
     if (item) {
         for (DViewItemAction *action : item->actionList(Qt::RightEdge))
             actions << action;
+        if (!homes)
+            actions << m_menuOnly.value(item->data(EntryRole).toString());
     }
     return actions;
 }
@@ -217,11 +222,25 @@ void InstalledProgramsDialog::refresh()
             version = program.record.originalFileName.isEmpty() ? QFileInfo(program.package).fileName()
                                                                 : program.record.originalFileName;
         item->setData(version, VersionRole);
-        const QString details =
+        QString details =
             tr("%1 · 软件包 %2 · 主目录 %3")
                 .arg(version, QLocale().formattedDataSize(InstalledPrograms::diskUsage(program.package)),
                      QLocale().formattedDataSize(InstalledPrograms::diskUsage(program.home)));
+        // A kept version is disk the user may want back: it is told with its size.
+        const KeptVersions::Kept kept = KeptVersions::of(program);
+        if (!kept.path.isEmpty())
+            details =
+                tr("%1 · 上一版本 %2 占 %3")
+                    .arg(details, kept.version.isEmpty() ? QFileInfo(kept.path).fileName() : kept.version,
+                         QLocale().formattedDataSize(kept.bytes));
         item->setData(details, DetailsRole);
+        item->setData(kept.path, PreviousRole);
+        item->setData(
+            program.record.updateSource.isEmpty()
+                ? QString()
+                : (program.record.updateSourcePreferred ? tr("更新来源（优先）：%1") : tr("更新来源：%1"))
+                      .arg(program.record.updateSource),
+            SourceRole);
         item->setData(program.home, PathRole);
         m_programs->appendRow(item);
         showActions(m_programs->rowCount() - 1);
@@ -296,6 +315,13 @@ void InstalledProgramsDialog::showActions(int row)
     DViewItemActionList lines{textAction(item->data(DetailsRole).toString(), m_programs)};
     lines.first()->setFontSize(DFontSizeManager::T8);
     lines.first()->setTextColorRole(DPalette::TextTips);
+    const QString sourceLine = item->data(SourceRole).toString();
+    if (!sourceLine.isEmpty()) {
+        DViewItemAction *line = textAction(sourceLine, m_programs);
+        line->setFontSize(DFontSizeManager::T8);
+        line->setTextColorRole(DPalette::TextTips);
+        lines << line;
+    }
     if (!state.isEmpty()) {
         DViewItemAction *line = textAction(tip.isEmpty() ? state : tr("%1：%2").arg(state, tip), m_programs);
         line->setFontSize(DFontSizeManager::T8);
@@ -328,6 +354,20 @@ void InstalledProgramsDialog::showActions(int row)
     connect(remove, &QAction::triggered, this, [this, entry] { uninstall(entry); });
     buttons << edit << open << remove;
     item->setActionList(Qt::RightEdge, buttons);
+
+    // Seldom wanted, so in the menu alone: the row keeps room for its name.
+    for (QAction *action : m_menuOnly.take(entry))
+        action->deleteLater();
+    auto *source = new QAction(tr("更新来源…"), this);
+    source->setObjectName(QStringLiteral("updateSourceAction"));
+    connect(source, &QAction::triggered, this, [this, entry] { chooseSource(entry); });
+    auto *back = new QAction(tr("回退到上一版本"), this);
+    back->setObjectName(QStringLiteral("rollbackAction"));
+    back->setEnabled(!item->data(PreviousRole).toString().isEmpty() && !m_update && !m_rollback);
+    const QString entryName = QFileInfo(entry).completeBaseName();
+    connect(back, &QAction::triggered, this,
+            [this, entry, entryName, name] { rollback(entry, entryName, name); });
+    m_menuOnly.insert(entry, {source, back});
 }
 
 void InstalledProgramsDialog::showMenu(QListView *view, const QModelIndex &index, const QPoint &at)
@@ -548,6 +588,63 @@ void InstalledProgramsDialog::update(const QString &entry, const QString &entryN
             });
     m_update->start();
     m_updateAllButton->setEnabled(false);
+    for (int row = 0; row < m_programs->rowCount(); ++row)
+        showActions(row);
+}
+
+void InstalledProgramsDialog::chooseSource(const QString &entry)
+{
+    InstalledProgram program;
+    if (!current(entry, &program))
+        return;
+    if (!program.hasRecord) {
+        m_message->setText(
+            tr("“%1”没有安装记录（它是由旧版本安装的），重新安装后才能指定更新来源。").arg(program.name));
+        return;
+    }
+    auto *dialog = new UpdateSourceDialog(program, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QDialog::accepted, this, [this, entry, name = program.name] {
+        m_message->setText(tr("已保存“%1”的更新来源。").arg(name));
+        m_checks.remove(entry);
+        refresh();
+    });
+    dialog->open();
+}
+
+void InstalledProgramsDialog::rollback(const QString &entry, const QString &entryName, const QString &name)
+{
+    if (m_update || m_rollback)
+        return;
+    const QString program =
+        updateProgram().isEmpty() ? QCoreApplication::applicationFilePath() : updateProgram();
+    m_rollback = new QProcess(this);
+    connect(m_rollback, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), this,
+            [this, entry, name](int code, QProcess::ExitStatus status) {
+                const QString said = QString::fromLocal8Bit(code == 0 ? m_rollback->readAllStandardOutput()
+                                                                      : m_rollback->readAllStandardError())
+                                         .trimmed();
+                m_rollback->deleteLater();
+                m_rollback = nullptr;
+                if (status == QProcess::NormalExit && code == 0)
+                    m_message->setText(said);
+                else
+                    m_message->setText(
+                        tr("无法回退“%1”：%2")
+                            .arg(name, said.startsWith(QLatin1String("orvexa: ")) ? said.mid(8) : said));
+                m_checks.remove(entry);
+                refresh();
+            });
+    connect(m_rollback, &QProcess::errorOccurred, this, [this, name](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart)
+            return;
+        m_message->setText(tr("无法回退“%1”：%2").arg(name, m_rollback->errorString()));
+        m_rollback->deleteLater();
+        m_rollback = nullptr;
+        refresh();
+    });
+    m_message->setText(tr("正在回退“%1”……").arg(name));
+    m_rollback->start(program, {QStringLiteral("rollback"), QStringLiteral("--"), entryName});
     for (int row = 0; row < m_programs->rowCount(); ++row)
         showActions(row);
 }

@@ -3,12 +3,14 @@
 #include "updatechecker.h"
 
 #include <QDialog>
+#include <QHash>
 #include <QMap>
 
 #include <functional>
 
 class QAction;
 class QCheckBox;
+class QProcess;
 class QLabel;
 class QListView;
 class QPushButton;
@@ -33,7 +35,9 @@ public:
         PathRole,                         // a left-behind home folder
         VersionRole,                      // what the version line says
         DetailsRole,                      // the line below the name: version and sizes, or size and last use
-        UpdateRole                        // the last check's answer, empty before a check
+        UpdateRole,                       // the last check's answer, empty before a check
+        PreviousRole,                     // the version an update replaced, kept for a way back; or empty
+        SourceRole                        // where the user said newer versions are; or empty
     };
 
     // Reads the installed programs again.
@@ -43,7 +47,8 @@ public:
     QListView *homesList() const;
     // What can be done to the program in `row` (to the home folder with `homes`), as its row shows
     // it and as its menu offers it: "updateAction" (only while an update is known), "editAction",
-    // "openHomeAction", "uninstallAction"; "purgeHomeAction" for a home folder.
+    // "openHomeAction", "uninstallAction", and in the menu alone "updateSourceAction" and
+    // "rollbackAction" (enabled while a version is kept); "purgeHomeAction" for a home folder.
     QList<QAction *> rowActions(int row, bool homes = false) const;
 
     // Seams for tests. The confirmation answers whether to uninstall `name` and sets *purgeHome;
@@ -89,6 +94,9 @@ private:
     // what the user reads.
     void update(const QString &entry, const QString &entryName, const QString &name,
                 bool allowDowngrade = false);
+    void chooseSource(const QString &entry);
+    // Goes back to the version the last update replaced, in a process of its own as updates do.
+    void rollback(const QString &entry, const QString &entryName, const QString &name);
     int rowOf(const QString &entry) const;
     // The program of a row as its entry says now; false, with the list refreshed, once it is gone.
     bool current(const QString &entry, InstalledProgram *program);
@@ -107,4 +115,6 @@ private:
     QMap<QString, Check> m_checks; // by entry
     int m_checking = 0;
     UpdateRun *m_update = nullptr;
+    QProcess *m_rollback = nullptr;
+    QHash<QString, QList<QAction *>> m_menuOnly; // by entry
 };
