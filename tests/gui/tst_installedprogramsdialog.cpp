@@ -13,6 +13,7 @@
 #include "setbaseinfopage.h"
 #include "testsupport.h"
 #include "updateschedule.h"
+#include "updatesourcedialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -51,6 +52,8 @@ private slots:
     void updatesFromTheList_data();
     void updatesFromTheList();
     void updatesAll();
+    void updateSourceFromTheMenu_data();
+    void updateSourceFromTheMenu();
     void autoCheckFollowsTheBox();
 
 private:
@@ -257,8 +260,10 @@ void TestInstalledProgramsDialog::keyboardReachesTheRowsActions()
         } else {
             QTest::keyClick(list, Qt::Key_F10, Qt::ShiftModifier);
         }
+        // The row's buttons, then what only the menu offers.
         QCOMPARE(offered,
-                 (QStringList{QStringLiteral("编辑"), QStringLiteral("打开主目录"), QStringLiteral("卸载")}));
+                 (QStringList{QStringLiteral("编辑"), QStringLiteral("打开主目录"), QStringLiteral("卸载"),
+                              QStringLiteral("更新来源…"), QStringLiteral("回退到上一版本")}));
     }
     QCOMPARE(confirmations, asked);
     QCOMPARE(folders, opened);
@@ -684,6 +689,87 @@ void TestInstalledProgramsDialog::updatesFromTheList()
     QCOMPARE(QDir(m_box->dataHome() + QStringLiteral("/appimages"))
                  .entryList({QStringLiteral(".orvexa-update-*")}, QDir::AllEntries | QDir::Hidden),
              QStringList());
+
+    // An installed update keeps version 1, told with its size, and the menu goes back to it.
+    const bool updated = version != QLatin1String("1");
+    QCOMPARE(data(list, 1, InstalledProgramsDialog::DetailsRole)
+                 .toString()
+                 .contains(QStringLiteral("上一版本 1 占")),
+             updated);
+    QCOMPARE(action(dialog, 1, "rollbackAction")->isEnabled(), updated);
+    if (!updated)
+        return;
+    action(dialog, 1, "rollbackAction")->trigger();
+    QTRY_COMPARE_WITH_TIMEOUT(label->text(), QStringLiteral("已将“Demo”从 %1 回退到 1。").arg(version),
+                              60000);
+    QCOMPARE(data(list, 1, InstalledProgramsDialog::VersionRole).toString(), QStringLiteral("1"));
+    QVERIFY(!action(dialog, 1, "rollbackAction")->isEnabled());
+    QVERIFY(QFileInfo::exists(m_box->dataHome() + QStringLiteral("/appimages/Demo-1.AppImage")));
+}
+
+// "更新来源…" in the row menu: a source that cannot be read keeps the dialog open with the reason; a
+// good one is kept in the record and shown in the row; an empty one takes it back.
+void TestInstalledProgramsDialog::updateSourceFromTheMenu_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<bool>("prefer");
+    QTest::addColumn<QString>("shown"); // in the row afterwards; empty when the dialog stays open
+
+    QTest::newRow("a release's files") << "gh-releases:orvexa/demo/Demo-*.AppImage" << false
+                                       << "更新来源：gh-releases:orvexa/demo/Demo-*.AppImage";
+    QTest::newRow("preferred, though the package names none")
+        << "url:https://example.org/Demo.AppImage" << true
+        << "更新来源：url:https://example.org/Demo.AppImage";
+    QTest::newRow("no source") << "ftp://example.org/Demo.AppImage" << false << "";
+}
+
+void TestInstalledProgramsDialog::updateSourceFromTheMenu()
+{
+    QFETCH(QString, source);
+    QFETCH(bool, prefer);
+    QFETCH(QString, shown);
+
+    InstalledProgramsDialog dialog;
+    const QListView *list = dialog.list();
+    QCOMPARE(data(list, 0, Qt::DisplayRole).toString(), QStringLiteral("Basic"));
+    action(dialog, 0, "updateSourceAction")->trigger();
+    auto *sourceDialog = dialog.findChild<UpdateSourceDialog *>(QStringLiteral("updateSourceDialog"));
+    QVERIFY(sourceDialog);
+    // The package names no source of its own: there is nothing to prefer the user's to.
+    auto *preferBox = sourceDialog->findChild<QCheckBox *>(QStringLiteral("preferBox"));
+    QVERIFY(!preferBox->isEnabled());
+    preferBox->setChecked(prefer);
+    sourceDialog->findChild<QLineEdit *>(QStringLiteral("sourceEdit"))->setText(source);
+    sourceDialog->getButton(1)->click();
+    if (shown.isEmpty()) {
+        QVERIFY(sourceDialog->isVisible());
+        QVERIFY(
+            sourceDialog->findChild<QLabel *>(QStringLiteral("errorLabel"))->text().contains("gh-releases:"));
+        sourceDialog->getButton(0)->click();
+        QTRY_VERIFY(!dialog.findChild<UpdateSourceDialog *>());
+        QVERIFY(data(list, 0, InstalledProgramsDialog::SourceRole).toString().isEmpty());
+        return;
+    }
+    QTRY_VERIFY(!dialog.findChild<UpdateSourceDialog *>());
+    QCOMPARE(data(list, 0, InstalledProgramsDialog::SourceRole).toString(), shown);
+    const DataHome layout(Core::dataHome().path());
+    bool found = false;
+    InstalledProgram program =
+        InstalledPrograms::find(layout, QStringLiteral("Basic"), QLocale().name(), &found);
+    QVERIFY(found);
+    QCOMPARE(program.record.updateSource, source);
+    QVERIFY(!program.record.updateSourcePreferred);
+
+    // Taken back with an empty field.
+    action(dialog, 0, "updateSourceAction")->trigger();
+    sourceDialog = dialog.findChild<UpdateSourceDialog *>(QStringLiteral("updateSourceDialog"));
+    QCOMPARE(sourceDialog->findChild<QLineEdit *>(QStringLiteral("sourceEdit"))->text(), source);
+    sourceDialog->findChild<QLineEdit *>(QStringLiteral("sourceEdit"))->clear();
+    sourceDialog->getButton(1)->click();
+    QTRY_VERIFY(!dialog.findChild<UpdateSourceDialog *>());
+    QVERIFY(data(list, 0, InstalledProgramsDialog::SourceRole).toString().isEmpty());
+    program = InstalledPrograms::find(layout, QStringLiteral("Basic"), QLocale().name(), &found);
+    QVERIFY(program.record.updateSource.isEmpty());
 }
 
 // "全部更新" runs every program's update in turn and ends with what became of each.
