@@ -938,24 +938,30 @@ void TestHostile::launcherQuotesWhatItNames()
     QCOMPARE(run(QStringLiteral("/bin/sh"), {launcher, QStringLiteral("a file.txt")}, &output), 0);
     QCOMPARE(output.split('\0'),
              (QList<QByteArray>{"--command", package.toUtf8(), home.toUtf8(), "a file.txt"}));
-    QVERIFY(!QFileInfo::exists(QStringLiteral("pwned")) && !QFileInfo::exists(box.root() + QStringLiteral("/pwned")));
+    QVERIFY(!QFileInfo::exists(QStringLiteral("pwned")) &&
+            !QFileInfo::exists(box.root() + QStringLiteral("/pwned")));
 }
 
 void TestHostile::craftedCommandDeletesNothingElse_data()
 {
     // @home is the user's home folder; @bin its ~/.local/bin.
     QTest::addColumn<QString>("command"); // the command the record names
-    QTest::addColumn<QString>("link");    // made a link to the program's launcher text elsewhere, if not empty
-    QTest::addColumn<bool>("launcher");   // the file holds the program's launcher, or else the user's text
+    QTest::addColumn<QString>("link");  // made a link to the program's launcher text elsewhere, if not empty
+    QTest::addColumn<bool>("launcher"); // the file holds the program's launcher, or else the user's text
     QTest::addColumn<bool>("goes");
     QTest::addColumn<bool>("refused"); // told as a path that is not Orvexa's
 
-    QTest::newRow("its own launcher goes") << "@bin/fake" << "" << true << true << false;
-    QTest::newRow("the user's program of that name") << "@bin/fake" << "" << false << false << false;
-    QTest::newRow("~/.bashrc made to look like its launcher") << "@home/.bashrc" << "" << true << false << true;
-    QTest::newRow("climbs out of the folder with ..") << "@bin/../fake" << "" << true << false << true;
+    QTest::newRow("its own launcher goes") << "@bin/fake"
+                                           << "" << true << true << false;
+    QTest::newRow("the user's program of that name") << "@bin/fake"
+                                                     << "" << false << false << false;
+    QTest::newRow("~/.bashrc made to look like its launcher") << "@home/.bashrc"
+                                                              << "" << true << false << true;
+    QTest::newRow("climbs out of the folder with ..") << "@bin/../fake"
+                                                      << "" << true << false << true;
     QTest::newRow("a link to a launcher elsewhere: nothing followed")
-        << "@bin/fake" << "@home/launcher" << true << false << false;
+        << "@bin/fake"
+        << "@home/launcher" << true << false << false;
 }
 
 // The record's command is a path anybody could have written: only a launcher of this very program,
@@ -978,7 +984,8 @@ void TestHostile::craftedCommandDeletesNothingElse()
                  .status,
              0);
     bool found = false;
-    const InstalledProgram program = InstalledPrograms::find(layout, QStringLiteral("Fake"), QString(), &found);
+    const InstalledProgram program =
+        InstalledPrograms::find(layout, QStringLiteral("Fake"), QString(), &found);
     QVERIFY(found && program.hasRecord);
     const QByteArray text = launcher ? CommandLauncher::text(layout, program.package, program.home)
                                      : QByteArray("#!/bin/sh\necho mine\n");
@@ -1014,6 +1021,7 @@ void TestHostile::craftedPathsDeleteNothingOutside_data()
     QTest::addColumn<QString>("home");      // the home folder as the entry names it
     QTest::addColumn<QString>("refused");   // the path reported as not Orvexa's, empty for none
     QTest::addColumn<QStringList>("gone");  // what is removed all the same
+    QTest::addColumn<QString>("previous");  // the version the record says an update kept
 
     const QString package = QStringLiteral("@data/appimages/Fake.AppImage");
     const QString home = QStringLiteral("@data/appimages/homes/Fake.AppImage_home");
@@ -1022,56 +1030,65 @@ void TestHostile::craftedPathsDeleteNothingOutside_data()
 
     QTest::newRow("record lists ~/.bashrc")
         << "uninstall" << QStringList() << QStringList{"@home/.bashrc", type} << icon << package << home
-        << "@home/.bashrc" << QStringList{package, type, icon};
+        << "@home/.bashrc" << QStringList{package, type, icon} << QString();
     QTest::newRow("record icon is ~/.ssh/id_ed25519, at the next start")
         << "orphan" << QStringList() << QStringList{type} << "@home/.ssh/id_ed25519" << package << home
-        << "@home/.ssh/id_ed25519" << QStringList{package, type};
+        << "@home/.ssh/id_ed25519" << QStringList{package, type} << QString();
     QTest::newRow("record path climbs out with ..")
         << "uninstall" << QStringList() << QStringList{"@data/appimages/icons/../../../home/.bashrc", type}
         << icon << package << home << "@data/appimages/icons/../../../home/.bashrc"
-        << QStringList{package, type, icon};
+        << QStringList{package, type, icon} << QString();
     QTest::newRow("icon copy is a link to a file outside: the link goes, not the file")
         << "orphan" << QStringList{icon, "@root/outside/secret.png"} << QStringList{type} << icon << package
-        << home << "" << QStringList{package, type, icon};
+        << home << "" << QStringList{package, type, icon} << QString();
     QTest::newRow("folder in icons/ is a link to the home folder")
         << "uninstall" << QStringList{"@data/appimages/icons/up", "@home"}
         << QStringList{"@data/appimages/icons/up/.bashrc", type} << icon << package << home
-        << "@data/appimages/icons/up/.bashrc" << QStringList{package, type, icon};
+        << "@data/appimages/icons/up/.bashrc" << QStringList{package, type, icon} << QString();
     QTest::newRow("mime/<class>/ is a link to the home folder")
         << "orphan" << QStringList{"@data/mime/text", "@home"} << QStringList{"@data/mime/text/.bashrc", type}
-        << icon << package << home << "@data/mime/text/.bashrc" << QStringList{package, type, icon};
+        << icon << package << home << "@data/mime/text/.bashrc" << QStringList{package, type, icon}
+        << QString();
     QTest::newRow("record lists another program's entry")
         << "uninstall" << QStringList() << QStringList{"@data/applications/Other.desktop", type} << icon
-        << package << home << "@data/applications/Other.desktop" << QStringList{package, type, icon};
+        << package << home << "@data/applications/Other.desktop" << QStringList{package, type, icon}
+        << QString();
     QTest::newRow("entry's package climbs out with ..")
         << "uninstall" << QStringList() << QStringList() << ""
         << "@data/appimages/../../home/.bashrc" << home << "@data/appimages/../../home/.bashrc"
-        << QStringList();
+        << QStringList() << QString();
     QTest::newRow("entry names a home outside homes/")
         << "purge" << QStringList() << QStringList{type} << icon << package << "@root/outside"
-        << "@root/outside" << QStringList{package, type, icon};
+        << "@root/outside" << QStringList{package, type, icon} << QString();
     QTest::newRow("entry names the user's home folder")
         << "purge" << QStringList() << QStringList{type} << icon << package << "@home"
-        << "@home" << QStringList{package, type, icon};
+        << "@home" << QStringList{package, type, icon} << QString();
     QTest::newRow("home is a link to the user's home folder: the link goes")
         << "purge" << QStringList{home, "@home"} << QStringList{type} << icon << package << home << ""
-        << QStringList{package, type, icon, home};
+        << QStringList{package, type, icon, home} << QString();
     QTest::newRow("home holds a link to the user's home folder: not followed")
         << "purge" << QStringList{home + "/escape", "@home"} << QStringList{type} << icon << package << home
-        << "" << QStringList{package, type, icon, home};
+        << "" << QStringList{package, type, icon, home} << QString();
     QTest::newRow("entry names homes/ itself")
         << "purge" << QStringList() << QStringList{type} << icon << package << "@data/appimages/homes"
-        << "@data/appimages/homes" << QStringList{package, type, icon};
+        << "@data/appimages/homes" << QStringList{package, type, icon} << QString();
     QTest::newRow("entry names homes/ with a slash at the end")
         << "purge" << QStringList() << QStringList{type} << icon << package << "@data/appimages/homes/"
-        << "@data/appimages/homes/" << QStringList{package, type, icon};
+        << "@data/appimages/homes/" << QStringList{package, type, icon} << QString();
     QTest::newRow("entry names homes/.")
         << "purge" << QStringList() << QStringList{type} << icon << package << "@data/appimages/homes/."
-        << "@data/appimages/homes/." << QStringList{package, type, icon};
+        << "@data/appimages/homes/." << QStringList{package, type, icon} << QString();
     QTest::newRow("entry names homes/x_home/..")
         << "purge" << QStringList() << QStringList{type} << icon << package
         << "@data/appimages/homes/Fake.AppImage_home/.."
-        << "@data/appimages/homes/Fake.AppImage_home/.." << QStringList{package, type, icon};
+        << "@data/appimages/homes/Fake.AppImage_home/.." << QStringList{package, type, icon} << QString();
+    QTest::newRow("record's kept version is ~/.bashrc")
+        << "uninstall" << QStringList() << QStringList{type} << icon << package << home << "@home/.bashrc"
+        << QStringList{package, type, icon} << "@home/.bashrc";
+    QTest::newRow("record's kept version climbs out with .., at the next start")
+        << "orphan" << QStringList() << QStringList{type} << icon << package << home
+        << "@data/appimages/previous/../../../home/.bashrc" << QStringList{package, type, icon}
+        << "@data/appimages/previous/../../../home/.bashrc";
 }
 
 void TestHostile::craftedPathsDeleteNothingOutside()
@@ -1084,6 +1101,7 @@ void TestHostile::craftedPathsDeleteNothingOutside()
     QFETCH(QString, home);
     QFETCH(QString, refused);
     QFETCH(QStringList, gone);
+    QFETCH(QString, previous);
 
     Sandbox box;
     const DataHome layout(box.dataHome());
@@ -1133,6 +1151,7 @@ void TestHostile::craftedPathsDeleteNothingOutside()
     record.icon = place(icon);
     record.home = place(home);
     record.files = placeAll(files);
+    record.previous = previous.isEmpty() ? QString() : place(previous);
     record.installedAt = QDateTime::currentDateTimeUtc();
     QVERIFY(InstalledPrograms::writeRecord(layout, record));
 

@@ -27,66 +27,12 @@
 <context>
     <name>CommandLine</name>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="43"/>
-        <source>用法：
-  orvexa [文件]                      打开向导，可直接载入软件包
-  orvexa install 文件 [--name 名称] [--category 类别] [--icon 图标文件或图标名] [--replace]
-                 [--command 命令名] [--accept-invalid-signature]
-  orvexa list [--json]
-  orvexa uninstall 名称 [--purge-home]
-  orvexa homes [--json]                   列出已卸载程序留下的私有主目录
-  orvexa purge-home 名称或文件夹          删除其中一个
-  orvexa show 名称 [--json]               显示程序的安装信息和设置
-  orvexa set 名称 [--name 新名称] [--icon 图标文件或图标名] [--category 类别]
-             [--args &quot;参数…&quot;] [--env 名=值]… [--unset-env 名]… [--real-home on|off]
-             [--no-sandbox on|off] [--gpu on|off] [--learn-window-class on|off]
-             [--command 命令名]
-                                          更改名称、图标、类别，以及程序启动时的参数、
-                                          环境变量、真实主目录、不用沙盒、独立显卡、记下窗口类名；
-                                          --command 把程序放进 ~/.local/bin，空名称则移除
-  orvexa update --check [名称] [--json] [--allow-http] [--notify]   检查是否有新版本
-  orvexa update 名称 [--json] [--allow-downgrade] [--allow-http]
-                                          下载并安装新版本；旧版本和不加密的 http 地址须明确允许
-  orvexa update --all [--json] [--allow-http]   逐个更新全部程序，最后给出汇总
-  orvexa update --auto on|off              每天及登录后在后台检查更新，有更新时发出通知
-  orvexa --help | --version
-每个命令都可以加上 --verbose，显示运行日志；-- 之后的参数都不是选项。
-类别：Network Chat Audio AudioVideo Graphics Game Office Translation Development System Other</source>
-        <translation>Usage:
-  orvexa [FILE]                      open the wizard, with the package loaded when given
-  orvexa install FILE [--name NAME] [--category CATEGORY] [--icon ICON-FILE-OR-NAME] [--replace]
-                 [--command COMMAND] [--accept-invalid-signature]
-  orvexa list [--json]
-  orvexa uninstall NAME [--purge-home]
-  orvexa homes [--json]                  list the home folders that uninstalled programs left behind
-  orvexa purge-home NAME|FOLDER          delete one of them
-  orvexa show NAME [--json]               show the program&apos;s install data and settings
-  orvexa set NAME [--name NEW-NAME] [--icon ICON-FILE-OR-NAME] [--category CATEGORY]
-             [--args &quot;ARGUMENTS…&quot;] [--env NAME=VALUE]… [--unset-env NAME]… [--real-home on|off]
-             [--no-sandbox on|off] [--gpu on|off] [--learn-window-class on|off]
-             [--command COMMAND]
-                                         change the name, icon, category, and how the program starts:
-                                         arguments, environment, the real home, no sandbox, the
-                                         discrete GPU, noting its window class; --command puts the
-                                         program in ~/.local/bin, an empty name takes it out
-  orvexa update --check [NAME] [--json] [--allow-http] [--notify]   check for newer versions
-  orvexa update NAME [--json] [--allow-downgrade] [--allow-http]
-                                         download and install the newer version; an older version
-                                         and plain http addresses must be allowed explicitly
-  orvexa update --all [--json] [--allow-http]   update every program, one after the other, then a summary
-  orvexa update --auto on|off              check in the background each day and after login, with a
-                                         notification when there are updates
-  orvexa --help | --version
-Any command takes --verbose, which shows the log; nothing after -- is an option.
-Categories: Network Chat Audio AudioVideo Graphics Game Office Translation Development System Other</translation>
-    </message>
-    <message>
-        <location filename="../../src/app/commandline.cpp" line="106"/>
+        <location filename="../../src/app/commandline.cpp" line="113"/>
         <source>可以在终端中用命令 %1 启动它（%2）。</source>
         <translation>It can be started in a terminal with the command %1 (%2).</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="110"/>
+        <location filename="../../src/app/commandline.cpp" line="117"/>
         <source>%1 不在 PATH 中。重新登录后系统通常会加入它；否则请在 ~/.profile 中把它加入 PATH。</source>
         <translation>%1 is not on PATH. The system usually adds it when you log in again; otherwise add it to PATH in ~/.profile.</translation>
     </message>
@@ -97,7 +43,7 @@ Categories: Network Chat Audio AudioVideo Graphics Game Office Translation Devel
     </message>
     <message>
         <location filename="../../src/app/commandline_install.cpp" line="48"/>
-        <location filename="../../src/app/commandline_settings.cpp" line="114"/>
+        <location filename="../../src/app/commandline_settings.cpp" line="115"/>
         <source>未知的类别“%1”。</source>
         <translation>Unknown category “%1”.</translation>
     </message>
@@ -123,7 +69,7 @@ Categories: Network Chat Audio AudioVideo Graphics Game Office Translation Devel
     </message>
     <message>
         <location filename="../../src/app/commandline_install.cpp" line="75"/>
-        <location filename="../../src/app/commandline_updates.cpp" line="155"/>
+        <location filename="../../src/app/commandline_updates.cpp" line="157"/>
         <source>无法准备临时工作文件夹。</source>
         <translation>The temporary working folder cannot be prepared.</translation>
     </message>
@@ -158,262 +104,367 @@ Categories: Network Chat Audio AudioVideo Graphics Game Office Translation Devel
         <translation>Installed “%1”.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="164"/>
+        <location filename="../../src/app/commandline.cpp" line="171"/>
         <source>list 不需要其他参数。</source>
         <translation>list takes no further arguments.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="210"/>
+        <location filename="../../src/app/commandline.cpp" line="223"/>
         <source>uninstall 需要一个程序名称。</source>
         <translation>uninstall needs the name of a program.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="99"/>
+        <location filename="../../src/app/commandline.cpp" line="106"/>
         <source>没有找到已安装的程序“%1”。</source>
         <translation>No installed program named “%1”.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="219"/>
+        <location filename="../../src/app/commandline.cpp" line="44"/>
+        <source>用法：
+  orvexa [文件]                      打开向导，可直接载入软件包
+  orvexa install 文件 [--name 名称] [--category 类别] [--icon 图标文件或图标名] [--replace]
+                 [--command 命令名] [--accept-invalid-signature]
+  orvexa list [--json]
+  orvexa uninstall 名称 [--purge-home]
+  orvexa homes [--json]                   列出已卸载程序留下的私有主目录
+  orvexa purge-home 名称或文件夹          删除其中一个
+  orvexa show 名称 [--json]               显示程序的安装信息和设置
+  orvexa set 名称 [--name 新名称] [--icon 图标文件或图标名] [--category 类别]
+             [--args &quot;参数…&quot;] [--env 名=值]… [--unset-env 名]… [--real-home on|off]
+             [--no-sandbox on|off] [--gpu on|off] [--learn-window-class on|off]
+             [--command 命令名]
+                                          更改名称、图标、类别，以及程序启动时的参数、
+                                          环境变量、真实主目录、不用沙盒、独立显卡、记下窗口类名；
+                                          --command 把程序放进 ~/.local/bin，空名称则移除
+  orvexa update --check [名称] [--json] [--allow-http] [--notify]   检查是否有新版本
+  orvexa update 名称 [--json] [--allow-downgrade] [--allow-http]
+                                          下载并安装新版本；旧版本和不加密的 http 地址须明确允许
+  orvexa update --all [--json] [--allow-http]   逐个更新全部程序，最后给出汇总
+  orvexa update --auto on|off              每天及登录后在后台检查更新，有更新时发出通知
+  orvexa update --source 名称 来源 [--prefer-source]
+                                          指定更新来源：gh-releases:所有者/仓库[/标签]/文件名模式、
+                                          zsync:地址 或 url:地址；空来源则取消。软件包自带的更新
+                                          信息优先，除非加上 --prefer-source
+  orvexa rollback 名称                    回退到更新前的版本（保留到新版本成功启动且过了一天）
+  orvexa --help | --version
+每个命令都可以加上 --verbose，显示运行日志；-- 之后的参数都不是选项。
+类别：Network Chat Audio AudioVideo Graphics Game Office Translation Development System Other</source>
+        <translation>Usage:
+  orvexa [FILE]                      open the wizard, with the package loaded when given
+  orvexa install FILE [--name NAME] [--category CATEGORY] [--icon ICON-FILE-OR-NAME] [--replace]
+                 [--command COMMAND] [--accept-invalid-signature]
+  orvexa list [--json]
+  orvexa uninstall NAME [--purge-home]
+  orvexa homes [--json]                  list the home folders that uninstalled programs left behind
+  orvexa purge-home NAME|FOLDER          delete one of them
+  orvexa show NAME [--json]               show the program&apos;s install data and settings
+  orvexa set NAME [--name NEW-NAME] [--icon ICON-FILE-OR-NAME] [--category CATEGORY]
+             [--args &quot;ARGUMENTS…&quot;] [--env NAME=VALUE]… [--unset-env NAME]… [--real-home on|off]
+             [--no-sandbox on|off] [--gpu on|off] [--learn-window-class on|off]
+             [--command COMMAND]
+                                         change the name, icon, category, and how the program starts:
+                                         arguments, environment, the real home, no sandbox, the
+                                         discrete GPU, noting its window class; --command puts the
+                                         program in ~/.local/bin, an empty name takes it out
+  orvexa update --check [NAME] [--json] [--allow-http] [--notify]   check for newer versions
+  orvexa update NAME [--json] [--allow-downgrade] [--allow-http]
+                                         download and install the newer version; an older version
+                                         and plain http addresses must be allowed explicitly
+  orvexa update --all [--json] [--allow-http]   update every program, one after the other, then a summary
+  orvexa update --auto on|off              check in the background each day and after login, with a
+                                         notification when there are updates
+  orvexa update --source NAME SOURCE [--prefer-source]
+                                         say where newer versions are: gh-releases:OWNER/REPO[/TAG]/PATTERN,
+                                         zsync:ADDRESS or url:ADDRESS; an empty source takes it back. The
+                                         package&apos;s own update information comes first unless --prefer-source
+  orvexa rollback NAME                   go back to the version before the last update (kept until the
+                                         new one has started well and a day has passed)
+  orvexa --help | --version
+Any command takes --verbose, which shows the log; nothing after -- is an option.
+Categories: Network Chat Audio AudioVideo Graphics Game Office Translation Development System Other</translation>
+    </message>
+    <message>
+        <location filename="../../src/app/commandline.cpp" line="232"/>
         <source>无法卸载“%1”：%2</source>
         <translation>“%1” could not be uninstalled: %2</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="221"/>
+        <location filename="../../src/app/commandline.cpp" line="234"/>
         <source>“%1”已从启动器中移除，但以下文件无法删除：%2</source>
         <translation>“%1” is gone from the launcher, but these files could not be removed: %2</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="223"/>
+        <location filename="../../src/app/commandline.cpp" line="236"/>
         <source>已卸载“%1”。</source>
         <translation>Uninstalled “%1”.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_settings.cpp" line="69"/>
+        <location filename="../../src/app/commandline_settings.cpp" line="70"/>
         <source>set 需要一个程序名称。</source>
         <translation>set needs one program name.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_settings.cpp" line="77"/>
+        <location filename="../../src/app/commandline_settings.cpp" line="78"/>
         <source>--%1 只能是 on 或 off。</source>
         <translation>--%1 is either on or off.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_settings.cpp" line="86"/>
+        <location filename="../../src/app/commandline_settings.cpp" line="87"/>
         <source>无法读取 --args 的参数（引号没有配对）：%1</source>
         <translation>Cannot read the arguments of --args (a quote is not closed): %1</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_settings.cpp" line="94"/>
+        <location filename="../../src/app/commandline_settings.cpp" line="95"/>
         <source>--env 需要“名称=值”，名称只能由字母、数字和下划线组成：%1</source>
         <translation>--env needs “NAME=VALUE”, a name of letters, digits and underscores only: %1</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_settings.cpp" line="99"/>
+        <location filename="../../src/app/commandline_settings.cpp" line="100"/>
         <source>--unset-env 需要一个环境变量名称：%1</source>
         <translation>--unset-env needs the name of an environment variable: %1</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_settings.cpp" line="127"/>
+        <location filename="../../src/app/commandline_settings.cpp" line="128"/>
         <source>set 需要至少一个要更改的设置。</source>
         <translation>set needs at least one setting to change.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_settings.cpp" line="137"/>
+        <location filename="../../src/app/commandline_settings.cpp" line="138"/>
         <source>无法更改“%1”：%2</source>
         <translation>Cannot change “%1”: %2</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_settings.cpp" line="141"/>
+        <location filename="../../src/app/commandline_settings.cpp" line="142"/>
         <source>已移除命令 %1。</source>
         <translation>Removed the command %1.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_settings.cpp" line="143"/>
+        <location filename="../../src/app/commandline_settings.cpp" line="144"/>
         <source>已保存“%1”的更改。</source>
         <translation>Saved the changes to “%1”.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_settings.cpp" line="189"/>
+        <location filename="../../src/app/commandline_settings.cpp" line="190"/>
         <source>无法更改“%1”的设置：%2</source>
         <translation>Cannot change the settings of “%1”: %2</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_settings.cpp" line="190"/>
+        <location filename="../../src/app/commandline_settings.cpp" line="191"/>
         <source>已更改“%1”的设置，下次启动时生效。</source>
         <translation>The settings of “%1” are changed; they apply from its next start.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_settings.cpp" line="203"/>
+        <location filename="../../src/app/commandline_settings.cpp" line="204"/>
         <source>show 需要一个程序名称。</source>
         <translation>show needs one program name.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="231"/>
+        <location filename="../../src/app/commandline.cpp" line="244"/>
         <source>homes 不需要其他参数。</source>
         <translation>homes takes no further arguments.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="264"/>
+        <location filename="../../src/app/commandline.cpp" line="277"/>
         <source>purge-home 需要一个主目录的名称或文件夹。</source>
         <translation>purge-home needs the name or the folder of one home folder.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="276"/>
+        <location filename="../../src/app/commandline.cpp" line="289"/>
         <source>没有找到主目录“%1”。</source>
         <translation>No home folder named “%1”.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="279"/>
+        <location filename="../../src/app/commandline.cpp" line="292"/>
         <source>无法删除主目录“%1”：%2</source>
         <translation>The home folder “%1” could not be deleted: %2</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="280"/>
+        <location filename="../../src/app/commandline.cpp" line="293"/>
         <source>已删除主目录“%1”。</source>
         <translation>Deleted the home folder “%1”.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_updates.cpp" line="56"/>
+        <location filename="../../src/app/commandline_updates.cpp" line="58"/>
         <source>%1	已是最新版本</source>
         <translation>%1	up to date</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_updates.cpp" line="58"/>
+        <location filename="../../src/app/commandline_updates.cpp" line="60"/>
         <source>%1	有更新	%2</source>
         <translation>%1	update available	%2</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_updates.cpp" line="60"/>
+        <location filename="../../src/app/commandline_updates.cpp" line="62"/>
         <source>%1	没有更新信息</source>
         <translation>%1	no update information</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_updates.cpp" line="61"/>
+        <location filename="../../src/app/commandline_updates.cpp" line="63"/>
         <source>%1	不支持的更新信息	%2</source>
         <translation>%1	unsupported update information	%2</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_updates.cpp" line="65"/>
+        <location filename="../../src/app/commandline_updates.cpp" line="67"/>
         <source>%1	检查失败	%2</source>
         <translation>%1	check failed	%2</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_updates.cpp" line="174"/>
+        <location filename="../../src/app/commandline_updates.cpp" line="176"/>
         <source>已下载 %1 / %2（%3%）</source>
         <translation>Downloaded %1 of %2 (%3%)</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_updates.cpp" line="184"/>
+        <location filename="../../src/app/commandline_updates.cpp" line="186"/>
         <source>正在安装新版本……</source>
         <translation>Installing the new version…</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_updates.cpp" line="202"/>
+        <location filename="../../src/app/commandline_updates.cpp" line="204"/>
         <source>已更新“%1”。</source>
         <translation>Updated “%1”.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_updates.cpp" line="203"/>
+        <location filename="../../src/app/commandline_updates.cpp" line="205"/>
         <source>已将“%1”更新到 %2。</source>
         <translation>Updated “%1” to %2.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_updates.cpp" line="204"/>
+        <location filename="../../src/app/commandline_updates.cpp" line="206"/>
         <source>下载了 %1，新版本共 %2。</source>
         <translation>Downloaded %1 of the new version&apos;s %2.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_updates.cpp" line="208"/>
+        <location filename="../../src/app/commandline_updates.cpp" line="210"/>
         <source>“%1”已是最新版本。</source>
         <translation>“%1” is up to date.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_updates.cpp" line="211"/>
+        <location filename="../../src/app/commandline_updates.cpp" line="213"/>
         <source>“%1”没有更新信息，无法更新。</source>
         <translation>“%1” carries no update information and cannot be updated.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_updates.cpp" line="212"/>
+        <location filename="../../src/app/commandline_updates.cpp" line="214"/>
         <source>“%1”的更新信息不受支持：%2</source>
         <translation>The update information of “%1” is not supported: %2</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_updates.cpp" line="215"/>
+        <location filename="../../src/app/commandline_updates.cpp" line="217"/>
         <source>已取消更新，“%1”保持原样。</source>
         <translation>Update cancelled; “%1” stays as it was.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_updates.cpp" line="218"/>
+        <location filename="../../src/app/commandline_updates.cpp" line="220"/>
         <source>无法更新“%1”，已安装的版本保持原样。%2</source>
         <translation>“%1” could not be updated; the installed version stays as it was. %2</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_updates.cpp" line="221"/>
+        <location filename="../../src/app/commandline_updates.cpp" line="223"/>
         <source>没有更新“%1”，已安装的版本保持原样。%2要装回旧版本，请加 --allow-downgrade。</source>
         <translation>“%1” was not updated; the installed version stays as it was. %2 To install the older version, add --allow-downgrade.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_updates.cpp" line="254"/>
+        <location filename="../../src/app/commandline_updates.cpp" line="256"/>
         <source>无法更改自动检查更新：%1</source>
         <translation>Cannot change the automatic check for updates: %1</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_updates.cpp" line="256"/>
+        <location filename="../../src/app/commandline_updates.cpp" line="258"/>
         <source>已关闭自动检查更新。</source>
         <translation>The automatic check for updates is off.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_updates.cpp" line="258"/>
+        <location filename="../../src/app/commandline_updates.cpp" line="260"/>
         <source>已打开自动检查更新：每天一次，以及登录后（systemd 用户定时器 %1）。</source>
         <translation>The automatic check for updates is on: once a day and after login (systemd user timer %1).</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_updates.cpp" line="262"/>
+        <location filename="../../src/app/commandline_updates.cpp" line="264"/>
         <source>已打开自动检查更新：每次登录后检查一次（没有 systemd 用户管理器，改用自动启动项 %1）。</source>
         <translation>The automatic check for updates is on: once after each login (there is no systemd user manager, so the autostart entry %1 does it).</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_updates.cpp" line="287"/>
+        <location filename="../../src/app/commandline_updates.cpp" line="289"/>
         <source>（%1/%2）%3</source>
         <translation>(%1/%2) %3</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_updates.cpp" line="307"/>
+        <location filename="../../src/app/commandline_updates.cpp" line="309"/>
         <source>“%1”：%2</source>
         <translation>“%1”: %2</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_updates.cpp" line="312"/>
+        <location filename="../../src/app/commandline_updates.cpp" line="314"/>
         <source>%1 个程序已更新，%2 个已是最新版本，%3 个没有可用的更新信息，%4 个无法更新。</source>
         <translation>%1 updated, %2 up to date, %3 without update information, %4 could not be updated.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_updates.cpp" line="318"/>
+        <location filename="../../src/app/commandline_updates.cpp" line="320"/>
         <source>已取消，其余的程序没有更新。</source>
         <translation>Cancelled; the other programs were not updated.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_updates.cpp" line="357"/>
+        <location filename="../../src/app/commandline_updates.cpp" line="347"/>
+        <source>无法识别更新来源“%1”，应为 %2。</source>
+        <translation>Cannot read the update source “%1”; it should be %2.</translation>
+    </message>
+    <message>
+        <location filename="../../src/app/commandline_updates.cpp" line="360"/>
+        <source>已取消“%1”的更新来源。</source>
+        <translation>The update source of “%1” is taken back.</translation>
+    </message>
+    <message>
+        <location filename="../../src/app/commandline_updates.cpp" line="367"/>
+        <source>已记下“%1”的更新来源；软件包自带的更新信息（%2）仍然优先，要改用这个来源，请加上 --prefer-source。</source>
+        <translation>The update source of “%1” is noted; the package&apos;s own update information (%2) still comes first. To use this source instead, add --prefer-source.</translation>
+    </message>
+    <message>
+        <location filename="../../src/app/commandline_updates.cpp" line="371"/>
+        <source>“%1”今后从 %2 更新。</source>
+        <translation>“%1” is updated from %2 from now on.</translation>
+    </message>
+    <message>
+        <location filename="../../src/app/commandline_updates.cpp" line="384"/>
+        <source>rollback 需要一个程序名称。</source>
+        <translation>rollback needs the name of a program.</translation>
+    </message>
+    <message>
+        <location filename="../../src/app/commandline_updates.cpp" line="404"/>
+        <source>已将“%1”回退到上一版本。</source>
+        <translation>“%1” is back at its previous version.</translation>
+    </message>
+    <message>
+        <location filename="../../src/app/commandline_updates.cpp" line="405"/>
+        <source>已将“%1”从 %2 回退到 %3。</source>
+        <translation>“%1” went back from %2 to %3.</translation>
+    </message>
+    <message>
+        <location filename="../../src/app/commandline_updates.cpp" line="429"/>
+        <source>--source 需要程序名称和来源，只能再加 --prefer-source。</source>
+        <translation>--source needs the name of a program and a source, and takes only --prefer-source besides.</translation>
+    </message>
+    <message>
+        <location filename="../../src/app/commandline_updates.cpp" line="436"/>
         <source>--auto 只能是 on 或 off，且不能与其他选项一起使用。</source>
         <translation>--auto takes on or off, and no other option with it.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_updates.cpp" line="361"/>
+        <location filename="../../src/app/commandline_updates.cpp" line="440"/>
         <source>--notify 只能与 --check 一起使用。</source>
         <translation>--notify goes with --check only.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_updates.cpp" line="363"/>
+        <location filename="../../src/app/commandline_updates.cpp" line="442"/>
         <source>--all 更新每个程序：不能再写程序名称、--check 或 --allow-downgrade。</source>
         <translation>--all updates every program: it takes no program name, --check or --allow-downgrade.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_updates.cpp" line="365"/>
+        <location filename="../../src/app/commandline_updates.cpp" line="444"/>
         <source>update 需要一个程序名称；只检查时可以不写名称。</source>
         <translation>update needs the name of a program; only --check works without one.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="348"/>
+        <location filename="../../src/app/commandline.cpp" line="367"/>
         <source>未知的命令或选项“%1”。</source>
         <translation>Unknown command or option “%1”.</translation>
     </message>
@@ -716,58 +767,63 @@ Categories: Network Chat Audio AudioVideo Graphics Game Office Translation Devel
         <translation>A program named “%1” is installed already.</translation>
     </message>
     <message>
-        <location filename="../../src/install/installation.cpp" line="288"/>
+        <location filename="../../src/install/installation.cpp" line="298"/>
         <source>无法写入安装记录 %1：%2。</source>
         <translation>The install record %1 cannot be written: %2.</translation>
     </message>
     <message>
-        <location filename="../../src/install/installation.cpp" line="345"/>
+        <location filename="../../src/install/installation.cpp" line="329"/>
+        <source>无法保留上一版本 %1：%2。</source>
+        <translation>Cannot keep the previous version %1: %2.</translation>
+    </message>
+    <message>
+        <location filename="../../src/install/installation.cpp" line="387"/>
         <source>无法将软件包复制到 %1。</source>
         <translation>The package could not be copied to %1.</translation>
     </message>
     <message>
-        <location filename="../../src/install/installation.cpp" line="360"/>
-        <location filename="../../src/install/installation.cpp" line="430"/>
+        <location filename="../../src/install/installation.cpp" line="402"/>
+        <location filename="../../src/install/installation.cpp" line="472"/>
         <source>无法将软件包复制到 %1：%2</source>
         <translation>The package could not be copied to %1: %2</translation>
     </message>
     <message>
-        <location filename="../../src/install/installation.cpp" line="370"/>
+        <location filename="../../src/install/installation.cpp" line="412"/>
         <source>软件名称“%1”不能用作快捷方式的文件名，请换一个名称。</source>
         <translation>The name “%1” cannot be used as the file name of a launcher entry; please choose another name.</translation>
     </message>
     <message>
-        <location filename="../../src/install/installation.cpp" line="381"/>
+        <location filename="../../src/install/installation.cpp" line="423"/>
         <source>无法打开软件包 %1。</source>
         <translation>The package %1 cannot be opened.</translation>
     </message>
     <message>
-        <location filename="../../src/install/installation.cpp" line="386"/>
+        <location filename="../../src/install/installation.cpp" line="428"/>
         <source>软件包的文件名太长，无法为它创建私有主目录，请将软件包改名后再安装。</source>
         <translation>The package&apos;s file name is too long for its private home folder; rename the package and install it again.</translation>
     </message>
     <message>
-        <location filename="../../src/install/installation.cpp" line="396"/>
+        <location filename="../../src/install/installation.cpp" line="438"/>
         <source>无法将软件包复制到 %1：已经安装了同名的软件包。</source>
         <translation>The package could not be copied to %1: a package of the same name is installed already.</translation>
     </message>
     <message>
-        <location filename="../../src/install/installation.cpp" line="424"/>
+        <location filename="../../src/install/installation.cpp" line="466"/>
         <source>无法为软件包 %1 添加执行权限。</source>
         <translation>The package %1 cannot be made executable.</translation>
     </message>
     <message>
-        <location filename="../../src/install/installation.cpp" line="463"/>
+        <location filename="../../src/install/installation.cpp" line="505"/>
         <source>无法保存图标 %1：%2。</source>
         <translation>The icon %1 cannot be saved: %2.</translation>
     </message>
     <message>
-        <location filename="../../src/install/installation.cpp" line="506"/>
+        <location filename="../../src/install/installation.cpp" line="548"/>
         <source>无法创建私有主目录 %1。</source>
         <translation>The private home folder %1 cannot be created.</translation>
     </message>
     <message>
-        <location filename="../../src/install/installation.cpp" line="515"/>
+        <location filename="../../src/install/installation.cpp" line="557"/>
         <source>无法写入快捷方式 %1。</source>
         <translation>The launcher entry %1 cannot be written.</translation>
     </message>
@@ -785,7 +841,7 @@ Categories: Network Chat Audio AudioVideo Graphics Game Office Translation Devel
 <context>
     <name>InstalledPrograms</name>
     <message>
-        <location filename="../../src/base/confineddeletion.cpp" line="101"/>
+        <location filename="../../src/base/confineddeletion.cpp" line="105"/>
         <source>记录中的路径不属于 Orvexa：%1</source>
         <translation>The path in the record does not belong to Orvexa: %1</translation>
     </message>
@@ -829,7 +885,7 @@ Categories: Network Chat Audio AudioVideo Graphics Game Office Translation Devel
         <translation>Cancel</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="327"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="353"/>
         <location filename="../../src/wizard/programquestions.cpp" line="23"/>
         <source>卸载</source>
         <translation>Uninstall</translation>
@@ -845,7 +901,7 @@ Categories: Network Chat Audio AudioVideo Graphics Game Office Translation Devel
         <translation>The %1 of data in it (settings, caches, downloaded files) will be deleted for good.</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="405"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="445"/>
         <location filename="../../src/wizard/programquestions.cpp" line="37"/>
         <source>删除</source>
         <translation>Delete</translation>
@@ -871,191 +927,237 @@ Categories: Network Chat Audio AudioVideo Graphics Game Office Translation Devel
         <translation>Install the older version</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="99"/>
         <location filename="../../src/wizard/installedprogramsdialog.cpp" line="102"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="105"/>
         <source>已安装的程序</source>
         <translation>Installed programs</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="314"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="340"/>
         <source>更新</source>
         <translation>Update</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="119"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="122"/>
         <source>检查更新</source>
         <translation>Check for updates</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="152"/>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="154"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="155"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="157"/>
         <source>已卸载程序留下的主目录</source>
         <translation>Home folders left by uninstalled programs</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="157"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="160"/>
         <source>卸载程序时保留的私有主目录会列在这里。现在没有这样的主目录。</source>
         <translation>Home folders kept when programs are uninstalled are listed here. There are none now.</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="327"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="353"/>
         <source>卸载%1</source>
         <translation>Uninstall %1</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="324"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="350"/>
         <source>打开主目录</source>
         <translation>Open home folder</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="324"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="350"/>
         <source>打开%1的主目录</source>
         <translation>Open the home folder of %1</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="314"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="340"/>
         <source>更新%1</source>
         <translation>Update %1</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="405"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="445"/>
         <source>删除主目录%1</source>
         <translation>Delete the home folder %1</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="422"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="462"/>
         <source>已删除主目录“%1”。</source>
         <translation>Deleted the home folder “%1”.</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="423"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="463"/>
         <source>无法删除主目录“%1”：%2</source>
         <translation>The home folder “%1” could not be deleted: %2</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="448"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="488"/>
         <source>无法卸载“%1”：%2</source>
         <translation>“%1” could not be uninstalled: %2</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="451"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="491"/>
         <source>“%1”已卸载，但以下文件无法删除：%2</source>
         <translation>“%1” is uninstalled, but these files could not be removed: %2</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="453"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="493"/>
         <source>已卸载“%1”。</source>
         <translation>Uninstalled “%1”.</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="277"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="296"/>
         <source>有更新</source>
         <translation>Update available</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="105"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="108"/>
         <source>用 Orvexa 安装的程序会列在这里，在这里可以更新、卸载它们，或打开它们的私有主目录。
 要安装程序，请在 Orvexa 的主窗口中打开它的 AppImage 软件包，或在文件管理器中用 Orvexa 打开它。</source>
         <translation>Programs installed with Orvexa are listed here, to update, to uninstall, or to open their private home folders.
 To install a program, open its AppImage package in Orvexa&apos;s main window, or open it with Orvexa in the file manager.</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="123"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="126"/>
         <source>全部更新</source>
         <translation>Update all</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="128"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="131"/>
         <source>自动检查更新</source>
         <translation>Check for updates automatically</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="140"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="143"/>
         <source>无法更改自动检查更新：%1</source>
         <translation>Cannot change the automatic check for updates: %1</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="143"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="146"/>
         <source>已关闭自动检查更新。</source>
         <translation>The automatic check for updates is off.</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="144"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="147"/>
         <source>已打开自动检查更新：有可用的更新时会发出通知。</source>
         <translation>The automatic check for updates is on: a notification tells when updates are available.</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="221"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="226"/>
         <source>%1 · 软件包 %2 · 主目录 %3</source>
         <translation>%1 · package %2 · home %3</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="282"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="233"/>
+        <source>%1 · 上一版本 %2 占 %3</source>
+        <translation>%1 · previous version %2 takes %3</translation>
+    </message>
+    <message>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="241"/>
+        <source>更新来源（优先）：%1</source>
+        <translation>Update source (first): %1</translation>
+    </message>
+    <message>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="241"/>
+        <source>更新来源：%1</source>
+        <translation>Update source: %1</translation>
+    </message>
+    <message>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="301"/>
         <source>已是最新</source>
         <translation>Up to date</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="285"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="304"/>
         <source>没有更新信息</source>
         <translation>No update information</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="285"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="304"/>
         <source>不支持</source>
         <translation>Unsupported</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="286"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="305"/>
         <source>不支持的更新信息：%1</source>
         <translation>Unsupported update information: %1</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="289"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="308"/>
         <source>检查失败</source>
         <translation>Check failed</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="300"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="326"/>
         <source>%1：%2</source>
         <translation>%1: %2</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="321"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="347"/>
         <source>编辑</source>
         <translation>Edit</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="321"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="347"/>
         <source>编辑%1</source>
         <translation>Edit %1</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="396"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="361"/>
+        <source>更新来源…</source>
+        <translation>Update Source…</translation>
+    </message>
+    <message>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="364"/>
+        <source>回退到上一版本</source>
+        <translation>Go Back to the Previous Version</translation>
+    </message>
+    <message>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="436"/>
         <source>%1 · 最后使用于 %2</source>
         <translation>%1 · last used %2</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="472"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="512"/>
         <source>已保存“%1”的更改。</source>
         <translation>Saved the changes to “%1”.</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="497"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="537"/>
         <source>正在检查更新……</source>
         <translation>Checking for updates…</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="523"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="563"/>
         <source>所有程序都已是最新版本，或无法更新。</source>
         <translation>Every program is up to date or cannot be updated.</translation>
     </message>
     <message numerus="yes">
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="524"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="564"/>
         <source>%n 个程序有更新。</source>
         <translation>
             <numerusform>%n program has an update.</numerusform>
             <numerusform>%n programs have an update.</numerusform>
         </translation>
+    </message>
+    <message>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="602"/>
+        <source>“%1”没有安装记录（它是由旧版本安装的），重新安装后才能指定更新来源。</source>
+        <translation>“%1” has no install record (an older version installed it); install it again to give it an update source.</translation>
+    </message>
+    <message>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="608"/>
+        <source>已保存“%1”的更新来源。</source>
+        <translation>The update source of “%1” is saved.</translation>
+    </message>
+    <message>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="633"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="641"/>
+        <source>无法回退“%1”：%2</source>
+        <translation>Cannot take “%1” back: %2</translation>
+    </message>
+    <message>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="646"/>
+        <source>正在回退“%1”……</source>
+        <translation>Taking “%1” back…</translation>
     </message>
 </context>
 <context>
@@ -1475,47 +1577,47 @@ The package may have been changed after it was signed, and installing it may not
         <translation>The file %1 does not exist.</translation>
     </message>
     <message>
-        <location filename="../../src/engine/packageload.cpp" line="408"/>
+        <location filename="../../src/engine/packageload.cpp" line="410"/>
         <source>软件包的根目录中没有它的启动项（.desktop 文件）</source>
         <translation>the package has no launcher entry (.desktop file) at its root</translation>
     </message>
     <message>
-        <location filename="../../src/engine/packageload.cpp" line="410"/>
+        <location filename="../../src/engine/packageload.cpp" line="412"/>
         <source>无法读取它的启动项文件</source>
         <translation>its launcher entry file cannot be read</translation>
     </message>
     <message>
-        <location filename="../../src/engine/packageload.cpp" line="412"/>
+        <location filename="../../src/engine/packageload.cpp" line="414"/>
         <source>启动项中没有 [Desktop Entry] 组</source>
         <translation>the entry has no [Desktop Entry] group</translation>
     </message>
     <message>
-        <location filename="../../src/engine/packageload.cpp" line="414"/>
+        <location filename="../../src/engine/packageload.cpp" line="416"/>
         <source>启动项中没有 Exec（启动命令）</source>
         <translation>the entry has no Exec (start command)</translation>
     </message>
     <message>
-        <location filename="../../src/engine/packageload.cpp" line="416"/>
+        <location filename="../../src/engine/packageload.cpp" line="418"/>
         <source>启动项中没有 Name（名称）</source>
         <translation>the entry has no Name</translation>
     </message>
     <message>
-        <location filename="../../src/engine/packageload.cpp" line="426"/>
+        <location filename="../../src/engine/packageload.cpp" line="428"/>
         <source>软件包自带的启动项有误：%1。安装时将使用本程序生成的启动项。</source>
         <translation>The package&apos;s own launcher entry is faulty: %1. Installing uses an entry made by Orvexa instead.</translation>
     </message>
     <message>
-        <location filename="../../src/engine/packageload.cpp" line="429"/>
+        <location filename="../../src/engine/packageload.cpp" line="431"/>
         <source>该软件包声明它不希望被集成到启动器中，安装后它可能不会按预期显示。</source>
         <translation>The package asks not to be integrated into the launcher; once installed it may not show up as expected.</translation>
     </message>
     <message>
-        <location filename="../../src/engine/packageload.cpp" line="433"/>
+        <location filename="../../src/engine/packageload.cpp" line="435"/>
         <source>该软件包是为 %1 处理器构建的，本机是 %2，安装后可能无法运行。</source>
         <translation>The package was built for %1 processors and this computer is %2; it may not run once installed.</translation>
     </message>
     <message>
-        <location filename="../../src/engine/packageload.cpp" line="434"/>
+        <location filename="../../src/engine/packageload.cpp" line="436"/>
         <source>其他</source>
         <translation>another</translation>
     </message>
@@ -1659,59 +1761,78 @@ The package may have been changed after it was signed, and installing it may not
     </message>
 </context>
 <context>
+    <name>ProgramRollback</name>
+    <message>
+        <location filename="../../src/update/programrollback.cpp" line="23"/>
+        <source>“%1”没有保留上一版本。</source>
+        <translation>“%1” has no previous version kept.</translation>
+    </message>
+    <message>
+        <location filename="../../src/update/programrollback.cpp" line="37"/>
+        <source>保留的上一版本无法读取：%1</source>
+        <translation>The kept previous version cannot be read: %1</translation>
+    </message>
+    <message>
+        <location filename="../../src/update/programrollback.cpp" line="48"/>
+        <source>无法回退到上一版本：%1</source>
+        <translation>Cannot go back to the previous version: %1</translation>
+    </message>
+</context>
+<context>
     <name>ProgramUpdate</name>
     <message>
-        <location filename="../../src/update/programupdate.cpp" line="133"/>
+        <location filename="../../src/update/programupdate.cpp" line="161"/>
         <source>无法检查更新：%1</source>
         <translation>Cannot check for updates: %1</translation>
     </message>
     <message>
-        <location filename="../../src/update/programupdate.cpp" line="143"/>
+        <location filename="../../src/update/programupdate.cpp" line="171"/>
         <source>无法创建文件夹 %1。</source>
         <translation>The folder %1 cannot be created.</translation>
     </message>
     <message>
-        <location filename="../../src/update/programupdate.cpp" line="167"/>
+        <location filename="../../src/update/programupdate.cpp" line="202"/>
+        <location filename="../../src/update/programupdate.cpp" line="218"/>
         <source>无法下载新版本：%1</source>
         <translation>Cannot download the new version: %1</translation>
     </message>
     <message>
-        <location filename="../../src/update/programupdate.cpp" line="183"/>
+        <location filename="../../src/update/programupdate.cpp" line="259"/>
         <source>下载的新版本不是 AppImage 软件包：%1</source>
         <translation>The downloaded new version is not an AppImage package: %1</translation>
     </message>
     <message>
-        <location filename="../../src/update/programupdate.cpp" line="189"/>
+        <location filename="../../src/update/programupdate.cpp" line="265"/>
         <source>新版本的签名无效：%1</source>
         <translation>The new version&apos;s signature is invalid: %1</translation>
     </message>
     <message>
-        <location filename="../../src/update/programupdate.cpp" line="194"/>
+        <location filename="../../src/update/programupdate.cpp" line="270"/>
         <source>已安装的版本有签名，新版本的签名却无法核对（%1），因此不更新。</source>
         <translation>The installed version is signed, but the new version&apos;s signature cannot be checked (%1), so it is not updated.</translation>
     </message>
     <message>
-        <location filename="../../src/update/programupdate.cpp" line="196"/>
+        <location filename="../../src/update/programupdate.cpp" line="272"/>
         <source>已安装的版本有签名，新版本却没有，因此不更新。</source>
         <translation>The installed version is signed and the new one is not, so it is not installed.</translation>
     </message>
     <message>
-        <location filename="../../src/update/programupdate.cpp" line="198"/>
+        <location filename="../../src/update/programupdate.cpp" line="274"/>
         <source>新版本的签名密钥 %1 不是已安装版本的密钥 %2，因此不更新。</source>
         <translation>The new version is signed with the key %1, not with the installed version&apos;s key %2, so it is not installed.</translation>
     </message>
     <message>
-        <location filename="../../src/update/programupdate.cpp" line="207"/>
+        <location filename="../../src/update/programupdate.cpp" line="283"/>
         <source>新版本 %1 比已安装的版本 %2 旧。</source>
         <translation>The new version %1 is older than the installed version %2.</translation>
     </message>
     <message>
-        <location filename="../../src/update/programupdate.cpp" line="214"/>
+        <location filename="../../src/update/programupdate.cpp" line="290"/>
         <source>新版本把更新地址从 https 改成了不加密的 http（%1），因此不更新。</source>
         <translation>The new version moves its update address from https to unencrypted http (%1), so it is not installed.</translation>
     </message>
     <message>
-        <location filename="../../src/update/programupdate.cpp" line="232"/>
+        <location filename="../../src/update/programupdate.cpp" line="298"/>
         <source>无法安装新版本：%1</source>
         <translation>Cannot install the new version: %1</translation>
     </message>
@@ -1944,13 +2065,13 @@ The package may have been changed after it was signed, and installing it may not
 <context>
     <name>Uninstallation</name>
     <message>
-        <location filename="../../src/install/uninstallation.cpp" line="77"/>
-        <location filename="../../src/install/uninstallation.cpp" line="107"/>
+        <location filename="../../src/install/uninstallation.cpp" line="79"/>
+        <location filename="../../src/install/uninstallation.cpp" line="109"/>
         <source>无法删除其中的全部文件</source>
         <translation>not everything in it could be removed</translation>
     </message>
     <message>
-        <location filename="../../src/install/uninstallation.cpp" line="96"/>
+        <location filename="../../src/install/uninstallation.cpp" line="98"/>
         <source>“%1”仍在使用这个主目录：%2</source>
         <translation>“%1” still uses this home folder: %2</translation>
     </message>
@@ -1958,17 +2079,22 @@ The package may have been changed after it was signed, and installing it may not
 <context>
     <name>UpdateChecker</name>
     <message>
-        <location filename="../../src/update/updatechecker.cpp" line="213"/>
+        <location filename="../../src/update/updatechecker.cpp" line="279"/>
         <source>稍后</source>
         <translation>later</translation>
     </message>
     <message>
-        <location filename="../../src/update/updatechecker.cpp" line="216"/>
+        <location filename="../../src/update/updatechecker.cpp" line="282"/>
         <source>发布服务的请求次数已用完（每小时 %1 次），将在 %2 恢复。在设置 %3 中填入 GitHub 令牌可以提高限额。</source>
         <translation>The release service allows no more requests now (%1 an hour); it does again at %2. A GitHub token in the setting %3 raises the limit.</translation>
     </message>
     <message>
-        <location filename="../../src/update/updatechecker.cpp" line="239"/>
+        <location filename="../../src/update/updatechecker.cpp" line="304"/>
+        <source>发布列表经 https 取得，却要从不加密的 http 下载新版本（%1）。</source>
+        <translation>The release listing came over https, but the new version would come over plain http (%1).</translation>
+    </message>
+    <message>
+        <location filename="../../src/update/updatechecker.cpp" line="316"/>
         <source>发布列表经 https 取得，却要从不加密的 http 下载控制文件（%1）。</source>
         <translation>The release list came over https but sends the control file over unencrypted http (%1).</translation>
     </message>
@@ -2066,6 +2192,87 @@ The package may have been changed after it was signed, and installing it may not
         <location filename="../../src/update/updateschedule.cpp" line="140"/>
         <source>无法删除</source>
         <translation>cannot be removed</translation>
+    </message>
+</context>
+<context>
+    <name>UpdateSourceDialog</name>
+    <message>
+        <location filename="../../src/wizard/updatesourcedialog.cpp" line="18"/>
+        <source>“%1”的更新来源</source>
+        <translation>Update Source of “%1”</translation>
+    </message>
+    <message>
+        <location filename="../../src/wizard/updatesourcedialog.cpp" line="26"/>
+        <source>软件包自带的更新信息：%1</source>
+        <translation>The package&apos;s own update information: %1</translation>
+    </message>
+    <message>
+        <location filename="../../src/wizard/updatesourcedialog.cpp" line="27"/>
+        <source>软件包没有自带可用的更新信息。</source>
+        <translation>The package names no usable update information of its own.</translation>
+    </message>
+    <message>
+        <location filename="../../src/wizard/updatesourcedialog.cpp" line="35"/>
+        <source>gh-releases:所有者/仓库[/标签]/文件名模式、zsync:控制文件地址 或 url:软件包地址；空着则取消。</source>
+        <translation>gh-releases:OWNER/REPO[/TAG]/FILE-PATTERN, zsync:CONTROL-FILE-ADDRESS or url:PACKAGE-ADDRESS; empty takes it back.</translation>
+    </message>
+    <message>
+        <location filename="../../src/wizard/updatesourcedialog.cpp" line="38"/>
+        <source>优先于软件包自带的更新信息</source>
+        <translation>Before the package&apos;s own update information</translation>
+    </message>
+    <message>
+        <location filename="../../src/wizard/updatesourcedialog.cpp" line="53"/>
+        <source>来源：</source>
+        <translation>Source:</translation>
+    </message>
+    <message>
+        <location filename="../../src/wizard/updatesourcedialog.cpp" line="62"/>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <location filename="../../src/wizard/updatesourcedialog.cpp" line="63"/>
+        <source>保存</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <location filename="../../src/wizard/updatesourcedialog.cpp" line="79"/>
+        <source>无法识别这个来源，应为 %1。</source>
+        <translation>Cannot read this source; it should be %1.</translation>
+    </message>
+</context>
+<context>
+    <name>WholeDownload</name>
+    <message>
+        <location filename="../../src/update/wholedownload.cpp" line="55"/>
+        <source>新版本有 %1，超过了更新的大小上限 %2（设置 updates/maxMiB）。</source>
+        <translation>The new version has %1, more than the update size limit of %2 (setting updates/maxMiB).</translation>
+    </message>
+    <message>
+        <location filename="../../src/update/wholedownload.cpp" line="61"/>
+        <source>磁盘空间不足：新版本需要 %1，%2 只剩 %3。</source>
+        <translation>Not enough disk space: the new version needs %1, and %2 has only %3 left.</translation>
+    </message>
+    <message>
+        <location filename="../../src/update/wholedownload.cpp" line="79"/>
+        <source>已取消</source>
+        <translation>Cancelled</translation>
+    </message>
+    <message>
+        <location filename="../../src/update/wholedownload.cpp" line="90"/>
+        <source>服务器发来的新版本比它宣称的 %1 字节更大。</source>
+        <translation>The server sent a new version larger than the %1 bytes it announced.</translation>
+    </message>
+    <message>
+        <location filename="../../src/update/wholedownload.cpp" line="119"/>
+        <source>下载的新版本有 %1 字节，而不是 %2 字节。</source>
+        <translation>The downloaded new version has %1 bytes, not %2.</translation>
+    </message>
+    <message>
+        <location filename="../../src/update/wholedownload.cpp" line="122"/>
+        <source>下载的新版本的 SHA-256 与发布列出的不符。</source>
+        <translation>The downloaded new version&apos;s SHA-256 is not the one the release lists.</translation>
     </message>
 </context>
 <context>

@@ -193,7 +193,7 @@ int list(const QStringList &arguments)
             object.insert(QStringLiteral("signingKey"), program.record.signingKey);
             object.insert(QStringLiteral("updateSource"), program.record.updateSource);
             object.insert(QStringLiteral("updateSourcePreferred"), program.record.updateSourcePreferred);
-            const KeptVersions::Kept kept = KeptVersions::of(program);
+            const KeptVersions::Kept kept = KeptVersions::of(layout, program);
             object.insert(QStringLiteral("previousVersion"),
                           kept.path.isEmpty() ? QJsonValue() : kept.version);
             object.insert(QStringLiteral("previousSize"), kept.bytes);

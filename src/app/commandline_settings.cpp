@@ -209,7 +209,7 @@ int show(const QStringList &arguments)
         return Failure;
     const InstallRecord &record = program.record;
     const QString log = layout.logFile(QFileInfo(program.package).fileName());
-    const KeptVersions::Kept kept = KeptVersions::of(program);
+    const KeptVersions::Kept kept = KeptVersions::of(layout, program);
     QTextStream out(stdout);
     if (parser.isSet(jsonOption)) {
         QJsonObject object{

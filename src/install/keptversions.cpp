@@ -36,13 +36,15 @@ void removeKept(const DataHome &layout, const QString &copy)
 
 } // namespace
 
-Kept of(const InstalledProgram &program)
+Kept of(const DataHome &layout, const InstalledProgram &program)
 {
     Kept kept;
     if (!program.hasRecord || program.record.previous.isEmpty())
         return kept;
+    // A record is only a file: what it names is installed again only from where updates keep it.
     const QFileInfo file(program.record.previous);
-    if (!file.isFile())
+    if (!file.isFile() || file.isSymLink() ||
+        file.canonicalPath() != QFileInfo(layout.keptVersions()).canonicalFilePath())
         return kept;
     kept.path = program.record.previous;
     kept.bytes = file.size();

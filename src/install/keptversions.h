@@ -19,8 +19,8 @@ struct Kept
     qint64 bytes = 0;
 };
 
-// The version kept for `program`, when its file is there.
-Kept of(const InstalledProgram &program);
+// The version kept for `program`, when its file is there, directly in the kept versions' folder.
+Kept of(const DataHome &layout, const InstalledProgram &program);
 
 QString startedStamp(const DataHome &layout, const QString &packageFileName);
 

@@ -17,7 +17,7 @@ void ProgramRollback::start(const InstalledProgram &program)
     m_running = true;
     m_program = program;
     m_version.clear();
-    const KeptVersions::Kept kept = KeptVersions::of(program);
+    const KeptVersions::Kept kept = KeptVersions::of(m_layout, program);
     if (kept.path.isEmpty()) {
         QMetaObject::invokeMethod(
             this, [this] { finish(false, tr("“%1”没有保留上一版本。").arg(m_program.name)); },

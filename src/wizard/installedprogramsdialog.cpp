@@ -206,6 +206,8 @@ QList<QAction *> InstalledProgramsDialog::rowActions(int row, bool homes) const
 void InstalledProgramsDialog::refresh()
 {
     const DataHome layout(Core::dataHome().path());
+    // A kept version that may go is not offered any more.
+    KeptVersions::prune(layout);
     const QList<InstalledProgram> programs = InstalledPrograms::list(layout, QLocale().name());
     // An action may be what asked for this refresh: the old ones go once it has returned.
     const QList<QObject *> old = m_programs->findChildren<QObject *>(QString(), Qt::FindDirectChildrenOnly);
@@ -227,7 +229,7 @@ void InstalledProgramsDialog::refresh()
                 .arg(version, QLocale().formattedDataSize(InstalledPrograms::diskUsage(program.package)),
                      QLocale().formattedDataSize(InstalledPrograms::diskUsage(program.home)));
         // A kept version is disk the user may want back: it is told with its size.
-        const KeptVersions::Kept kept = KeptVersions::of(program);
+        const KeptVersions::Kept kept = KeptVersions::of(layout, program);
         if (!kept.path.isEmpty())
             details =
                 tr("%1 · 上一版本 %2 占 %3")
