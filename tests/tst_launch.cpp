@@ -313,6 +313,11 @@ void TestLaunch::startFailsAreExplained_data()
                                         << "launch-userns.AppImage"
                                         << "Userns Demo" << QStringList() << "sandbox"
                                         << "";
+    QTest::newRow("fails since its update, taken back to the version before")
+        << "launch-crash.AppImage"
+        << "launch-crash.AppImage"
+        << "Crash Demo" << QStringList() << "unexplained"
+        << "rollback";
     QTest::newRow("package deleted by hand, then removed") << "launch-quit.AppImage"
                                                            << ""
                                                            << "Quit Demo" << QStringList() << "package-gone"
@@ -340,6 +345,20 @@ void TestLaunch::startFailsAreExplained()
         QVERIFY(QFile::remove(command.at(2)));
         // What earlier starts logged goes with the program.
         QVERIFY(writeFile(earlierLog, "an earlier start\n"));
+    }
+    const QString apps = box.dataHome() + QStringLiteral("/appimages");
+    if (action == QLatin1String("rollback")) {
+        // As an update from another version leaves it: that version kept, with its record.
+        const QString kept = apps + QStringLiteral("/previous/launch-quit.AppImage");
+        QVERIFY(QDir().mkpath(apps + QStringLiteral("/previous")));
+        QVERIFY(QFile::copy(kFixtures + QStringLiteral("/launch-quit.AppImage"), kept));
+        QJsonObject before = recordOf(box, packageFile);
+        before.insert(QStringLiteral("package"), apps + QStringLiteral("/launch-quit.AppImage"));
+        QVERIFY(writeFile(kept + QStringLiteral(".json"), QJsonDocument(before).toJson()));
+        QJsonObject current = recordOf(box, packageFile);
+        current.insert(QStringLiteral("previous"), kept);
+        QVERIFY(writeFile(apps + QStringLiteral("/records/") + packageFile + QStringLiteral(".json"),
+                          QJsonDocument(current).toJson()));
     }
     const QString started = box.root() + QStringLiteral("/started");
     m_server.shown.clear();
@@ -383,6 +402,12 @@ void TestLaunch::startFailsAreExplained()
         QFile::remove(started);
         QCOMPARE(run(command.first(), command.mid(1), &output, launchEnvironment(started)), 0);
         QVERIFY(readFile(started).startsWith("--no-sandbox\n"));
+    } else if (action == QLatin1String("rollback")) {
+        // The same entry starts the version before; the one that failed is gone.
+        QTRY_VERIFY_WITH_TIMEOUT(readFile(entry).contains(apps.toUtf8() + "/launch-quit.AppImage"), 30000);
+        QVERIFY(readFile(entry).contains("Name=Crash Demo\n"));
+        QVERIFY(!QFileInfo::exists(apps + QLatin1Char('/') + packageFile));
+        QVERIFY(QDir(apps + QStringLiteral("/previous")).isEmpty());
     } else if (action == QLatin1String("remove")) {
         QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(entry), 15000);
         QTRY_VERIFY(!QFileInfo::exists(box.dataHome() + QStringLiteral("/appimages/records/") +

@@ -7,12 +7,14 @@
 #include "fileops.h"
 #include "installedentry.h"
 #include "installedprograms.h"
+#include "keptversions.h"
 #include "launchfailure.h"
 #include "launchnotification.h"
 #include "uninstallation.h"
 #include "windowclasslearner.h"
 
 #include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -102,6 +104,10 @@ int report(const QStringList &arguments)
         actions << LaunchNotification::Action{QStringLiteral("remove"), tr("移除程序")};
     if (reason == LaunchFailure::Reason::Sandbox && exists && readable)
         actions << LaunchNotification::Action{QStringLiteral("no-sandbox"), tr("不使用沙盒启动")};
+    // A version that fails since its update: the one before it is a click away.
+    if (listed && reason != LaunchFailure::Reason::PackageGone &&
+        !KeptVersions::of(layout, program).path.isEmpty())
+        actions << LaunchNotification::Action{QStringLiteral("rollback"), tr("回退到上一版本")};
     if (!log.isEmpty() && QFileInfo(log).size() > 0 && reason != LaunchFailure::Reason::PackageGone &&
         reason != LaunchFailure::Reason::OtherProcessor)
         actions << LaunchNotification::Action{QStringLiteral("log"), tr("查看日志")};
@@ -139,6 +145,22 @@ int report(const QStringList &arguments)
         }
         QProcess::startDetached(QStringLiteral("python3"),
                                 {layout.launcherScript(), package, listed ? program.home : record.home});
+    } else if (chosen == QLatin1String("rollback")) {
+        // The command line goes back, as the list does, then the version before starts.
+        QProcess rollback;
+        rollback.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        rollback.start(
+            QCoreApplication::applicationDirPath() + QStringLiteral("/orvexa"),
+            {QStringLiteral("rollback"), QStringLiteral("--"), QFileInfo(program.entry).completeBaseName()});
+        if (!rollback.waitForFinished(10 * 60 * 1000) || rollback.exitStatus() != QProcess::NormalExit ||
+            rollback.exitCode() != 0)
+            return 1;
+        bool found = false;
+        const InstalledProgram before =
+            InstalledPrograms::read(layout, program.entry, QLocale().name(), &found);
+        if (found)
+            QProcess::startDetached(QStringLiteral("python3"),
+                                    {layout.launcherScript(), before.package, before.home});
     } else if (chosen == QLatin1String("remove")) {
         bool removed = false;
         const QStringList failed = Uninstallation(layout, program, false).run(&removed);
