@@ -8,7 +8,8 @@ for is applied: the real home instead of the private one, no Electron sandbox. T
 standard error goes to logs/<package file name>.log beside the package (the last runs kept,
 each bounded), and to where it went before. When the program fails within its first seconds,
 orvexa-launch-doctor (beside the orvexa command) says why in a desktop notification; it also
-learns the class of the program's first window once per install, so that the dock groups it.
+learns the class of the program's first window once per install, so that the dock groups it. A
+package that is gone because the program renamed it is followed to its new file first.
 """
 # Started at every click on the program's icon: only modules that load in no time. json,
 # subprocess, shutil, signal and threading would each add more than the rest of this script takes.
@@ -373,6 +374,46 @@ def call_doctor(arguments):
     os.waitpid(pid, 0)
 
 
+def follow_rename(package):
+    """The file a program that renamed its own package now is, once the doctor has pointed its
+    record and entry there; None when there is none to follow."""
+    doctor = doctor_program()
+    if not doctor:
+        return None
+    try:
+        source, sink = os.pipe()
+        pid = os.fork()
+    except OSError as error:
+        warn("cannot start %s: %s" % (doctor, error))
+        return None
+    if pid == 0:
+        try:
+            os.close(source)
+            os.dup2(sink, 1)
+            null = os.open(os.devnull, os.O_RDONLY)
+            os.dup2(null, 0)
+            os.execv(doctor, [doctor, "follow", "--package", package])
+        except OSError:
+            pass
+        os._exit(127)
+    os.close(sink)
+    output = []
+    while True:
+        data = os.read(source, 65536)
+        if not data:
+            break
+        output.append(data)
+    os.close(source)
+    raw = os.waitpid(pid, 0)[1]
+    output = b"".join(output)
+    if not os.WIFEXITED(raw) or os.WEXITSTATUS(raw) != 0 or not output.endswith(b"\n"):
+        return None
+    followed = os.fsdecode(output[:-1])
+    if os.path.dirname(followed) != os.path.dirname(package) or not os.path.isfile(followed):
+        return None
+    return followed
+
+
 def read_record(package):
     path = os.path.join(os.path.dirname(package), "records", os.path.basename(package) + ".json")
     try:
@@ -417,9 +458,13 @@ def main(argv):
     package, home = argv[1], argv[2]
     arguments = argv[3:]
     if not os.path.isfile(package):
-        warn("the package %r does not exist any more" % package)
-        call_doctor(["report", "--package", package, "--gone"])
-        return 1
+        # A program that updates itself may have renamed its own file; the same home goes with it.
+        followed = follow_rename(package)
+        if not followed:
+            warn("the package %r does not exist any more" % package)
+            call_doctor(["report", "--package", package, "--gone"])
+            return 1
+        package = followed
     record = read_record(package)
     real_home = os.path.expanduser("~")
     environment = dict(os.environ)

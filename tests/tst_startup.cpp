@@ -1,14 +1,21 @@
 // Start-up: no display, a temporary folder that cannot be used, a data home that cannot be written.
-// The user learns each cause, in the user's language, before anything else happens.
+// The user learns each cause, in the user's language, before anything else happens. And what every
+// start tidies: a program that renamed its own package is followed to its new file.
+#include "commandlauncher.h"
 #include "core.h"
+#include "datahome.h"
+#include "desktopentry.h"
 #include "fileops.h"
+#include "installedprograms.h"
 #include "startup.h"
 #include "testsupport.h"
+#include "updateinfo.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTranslator>
 #include <QtTest>
 
@@ -45,8 +52,15 @@ private slots:
     void qtCatalogue_data();
     void qtCatalogue();
 
+    void selfRenamedPackageIsFollowed_data();
+    void selfRenamedPackageIsFollowed();
+
 private:
+    // A small package of the demo program, or of another, built once per test run.
+    QString demoPackage(const QString &kind);
+
     QList<QStringList> m_messages;
+    QTemporaryDir m_built;
 };
 
 namespace {
@@ -407,6 +421,159 @@ void TestStartup::qtCatalogue()
     QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), cancel);
     const QList<QTranslator *> translators = QCoreApplication::instance()->findChildren<QTranslator *>();
     qDeleteAll(translators);
+}
+
+QString TestStartup::demoPackage(const QString &kind)
+{
+    const QString demoUpdates = QStringLiteral("zsync|https://example.org/demo/Demo-latest.AppImage.zsync");
+    // Each version writes down which it is, so that no two are the same file.
+    const QMap<QString, QStringList> options{
+        {"demo-1", {"--app-name", "Demo", "--update-info", demoUpdates, "--file", "VERSION", "1"}},
+        {"demo-2", {"--app-name", "Demo", "--update-info", demoUpdates, "--file", "VERSION", "2"}},
+        {"plain-1", {"--app-name", "Demo", "--file", "VERSION", "1"}},
+        {"plain-2", {"--app-name", "Demo", "--file", "VERSION", "2"}},
+        {"fork",
+         {"--app-name", "Demo", "--update-info", "zsync|https://example.org/fork/Demo.AppImage.zsync"}},
+        {"other",
+         {"--app-name", "Other", "--update-info", "zsync|https://example.org/other/Other.AppImage.zsync"}},
+    };
+    const QString out = m_built.filePath(kind + QStringLiteral(".AppImage"));
+    QString error;
+    if (!QFileInfo::exists(out) &&
+        !makePackage(out, QStringLiteral("elf"),
+                     QStringList{QStringLiteral("--shape"), QStringLiteral("appimagetool")} +
+                         options.value(kind),
+                     &error))
+        qWarning() << "cannot build" << kind << error;
+    return out;
+}
+
+void TestStartup::selfRenamedPackageIsFollowed_data()
+{
+    QTest::addColumn<QString>("trigger");       // "start": orvexa starts; "click": the entry is clicked
+    QTest::addColumn<QString>("installed");     // the kind installed as Demo-1.AppImage
+    QTest::addColumn<bool>("oldGone");          // the program removed Demo-1.AppImage
+    QTest::addColumn<QStringList>("arrivals");  // "<file name>:<kind>", put beside it
+    QTest::addColumn<QString>("followedTo");    // the file the program is pointed at; empty: none
+    QTest::addColumn<QStringList>("remaining"); // the package files there afterwards
+
+    QTest::newRow("same update information; a foreign package beside it is no second candidate")
+        << "start"
+        << "demo-1" << true << QStringList{"Demo-2.AppImage:demo-2", "Other.AppImage:other"}
+        << "Demo-2.AppImage" << QStringList{"Demo-2.AppImage"};
+    QTest::newRow("same update information, followed by the click on the entry")
+        << "click"
+        << "demo-1" << true << QStringList{"Demo-2.AppImage:demo-2"} << "Demo-2.AppImage"
+        << QStringList{"Demo-2.AppImage"};
+    QTest::newRow("no update information: the same name in the package's own entry")
+        << "start"
+        << "plain-1" << true << QStringList{"Demo-2.AppImage:plain-2"} << "Demo-2.AppImage"
+        << QStringList{"Demo-2.AppImage"};
+    QTest::newRow("two candidates: nothing re-pointed, nothing deleted")
+        << "start"
+        << "demo-1" << true << QStringList{"Demo-2.AppImage:demo-2", "Demo-2 (1).AppImage:demo-2"} << ""
+        << QStringList{"Demo-2 (1).AppImage", "Demo-2.AppImage"};
+    QTest::newRow("a foreign package stays an orphan")
+        << "start"
+        << "demo-1" << true << QStringList{"Other.AppImage:other"} << "" << QStringList();
+    QTest::newRow("the same name but other update information is another program")
+        << "start"
+        << "demo-1" << true << QStringList{"Demo-fork.AppImage:fork"} << "" << QStringList();
+    QTest::newRow("the package is still there: its entry is left alone")
+        << "start"
+        << "demo-1" << false << QStringList{"Demo-2.AppImage:demo-2"} << "" << QStringList{"Demo-1.AppImage"};
+}
+
+void TestStartup::selfRenamedPackageIsFollowed()
+{
+    QFETCH(QString, trigger);
+    QFETCH(QString, installed);
+    QFETCH(bool, oldGone);
+    QFETCH(QStringList, arrivals);
+    QFETCH(QString, followedTo);
+    QFETCH(QStringList, remaining);
+
+    Sandbox box;
+    const DataHome layout(box.dataHome());
+    const QString source = box.root() + QStringLiteral("/downloads/Demo-1.AppImage");
+    QVERIFY(QDir().mkpath(QFileInfo(source).path()));
+    QVERIFY(QFile::copy(demoPackage(installed), source));
+    const OrvexaRun install =
+        runOrvexa({QStringLiteral("install"), source, QStringLiteral("--name"), QStringLiteral("Demo"),
+                   QStringLiteral("--command"), QStringLiteral("demo")});
+    QVERIFY2(install.status == 0, qPrintable(install.err));
+
+    const QString old = layout.packageCopy(QStringLiteral("Demo-1.AppImage"));
+    const QString entry = layout.entryFile(QStringLiteral("Demo"));
+    const QString command = layout.commandFile(QStringLiteral("demo"));
+    const QString home = layout.homeFolder(QStringLiteral("Demo-1.AppImage"));
+    const QByteArray entryBefore = readFile(entry);
+    const QByteArray recordBefore = readFile(layout.recordFile(QStringLiteral("Demo-1.AppImage")));
+    QVERIFY(entryBefore.contains(old.toUtf8()));
+    QVERIFY(!recordBefore.isEmpty());
+    QCOMPARE(CommandLauncher::packageOf(command), old);
+
+    if (oldGone)
+        QVERIFY(QFile::remove(old));
+    for (const QString &arrival : arrivals)
+        QVERIFY(QFile::copy(demoPackage(arrival.section(QLatin1Char(':'), 1)),
+                            layout.packageCopy(arrival.section(QLatin1Char(':'), 0, 0))));
+
+    // The program started through the launcher script, as its entry or the click gives it: what it
+    // was started as lands in the log.
+    const QString startedLog = box.root() + QStringLiteral("/started");
+    const QString script = QStringLiteral(ORVEXA_SOURCE_DIR "/data/runapp.py");
+    const auto start = [&](const QString &package, QByteArray *output) {
+        return run(QStringLiteral("python3"), {script, package, home}, output,
+                   {QStringLiteral("ORVEXA_FIXTURE_LOG=") + startedLog, QStringLiteral("DISPLAY="),
+                    QStringLiteral("PATH=" ORVEXA_RUNTIME_DIR ":/usr/bin:/bin")});
+    };
+    QByteArray output;
+    if (trigger == QLatin1String("click")) {
+        QVERIFY2(start(old, &output) == 0, output.constData());
+        QCOMPARE(QFile::decodeName(readFile(startedLog).split('\0').value(0)),
+                 layout.packageCopy(followedTo));
+    } else {
+        QVERIFY(Core::init());
+    }
+
+    QStringList files = QDir(layout.packages()).entryList(QDir::Files);
+    files.removeAll(QStringLiteral("runapp.py"));
+    QCOMPARE(files, remaining);
+    if (followedTo.isEmpty()) {
+        QCOMPARE(readFile(entry), entryBefore);
+        QCOMPARE(readFile(layout.recordFile(QStringLiteral("Demo-1.AppImage"))), recordBefore);
+        QCOMPARE(QDir(layout.records()).entryList(QDir::Files), QStringList{"Demo-1.AppImage.json"});
+        QCOMPARE(CommandLauncher::packageOf(command), old);
+        return;
+    }
+
+    const QString renamed = layout.packageCopy(followedTo);
+    QCOMPARE(QDir(layout.records()).entryList(QDir::Files),
+             QStringList{followedTo + QStringLiteral(".json")});
+    bool exists = false;
+    bool readable = false;
+    const InstallRecord record = InstalledPrograms::readRecord(layout, renamed, &exists, &readable);
+    QVERIFY(exists && readable);
+    QCOMPARE(record.package, renamed);
+    QCOMPARE(record.updateInformation, QString::fromUtf8(UpdateInfo::readText(renamed)));
+    QCOMPARE(record.home, home);
+    QCOMPARE(record.entry, entry);
+    QCOMPARE(record.command, command);
+    QCOMPARE(record.name, QStringLiteral("Demo"));
+    // The entry changed in the package it names and nowhere else: name, icon, categories, home stay.
+    const QByteArray entryAfter = readFile(entry);
+    QVERIFY2(!entryAfter.contains(old.toUtf8()), entryAfter.constData());
+    QCOMPARE(QByteArray(entryAfter).replace(renamed.toUtf8(), old.toUtf8()), entryBefore);
+    QCOMPARE(CommandLauncher::packageOf(command), renamed);
+
+    // Started from the entry as it is now, it is the new file that runs.
+    const QStringList exec = DesktopEntry::splitExec(DesktopEntry::readValue(entry, QStringLiteral("Exec")));
+    QCOMPARE(exec.value(2), renamed);
+    QCOMPARE(exec.value(3), home);
+    QFile::remove(startedLog);
+    QVERIFY2(start(exec.value(2), &output) == 0, output.constData());
+    QCOMPARE(QFile::decodeName(readFile(startedLog).split('\0').value(0)), renamed);
 }
 
 int main(int argc, char *argv[])

@@ -76,6 +76,12 @@ PackageInfo readOwnEntry(const QString &root, const QString &canonicalRoot, cons
 
 } // namespace
 
+PackageInfo scanOwnEntry(const QString &root)
+{
+    return readOwnEntry(root, QFileInfo(root).canonicalFilePath(),
+                        Core::lsDir(root, Core::OtherFile, Core::NotRecursive));
+}
+
 PackageScan scanPackage(const QString &root, const QString &locale)
 {
     PackageScan result;

@@ -21,3 +21,6 @@ struct PackageScan
 // of file types are read for `locale`. Runs off the GUI thread; what the icon looks like is for the
 // window to find out.
 PackageScan scanPackage(const QString &root, const QString &locale = QString());
+// What the package's own desktop entry below `root` says, read alone: the rest of a scan is not needed
+// to tell which program a package is.
+PackageInfo scanOwnEntry(const QString &root);

@@ -211,4 +211,39 @@ QByteArray withMainKey(const QByteArray &entry, const QString &key, const QStrin
     return lines.join('\n') + (endsWithNewline ? "\n" : "");
 }
 
+QByteArray withPackage(const QByteArray &entry, const QString &script, const QString &from, const QString &to)
+{
+    QList<QByteArray> lines = entry.split('\n');
+    for (QByteArray &line : lines) {
+        const int equals = line.indexOf('=');
+        if (equals <= 0)
+            continue;
+        const QByteArray key = line.left(equals).trimmed();
+        const QString value = DesktopEntry::unescapeValue(QString::fromUtf8(line.mid(equals + 1).trimmed()));
+        QString changed;
+        if (key == "TryExec" && value == from) {
+            changed = to;
+        } else if (key == "Exec") {
+            const QStringList words = DesktopEntry::splitExec(value);
+            if (words.size() < 4 || words.at(1) != script || words.at(2) != from)
+                continue;
+            // The words after the home as they were written: field codes must not be quoted.
+            const QString before = DesktopEntry::launcherExec(script, from, words.at(3));
+            const QString after = DesktopEntry::launcherExec(script, to, words.at(3));
+            if (value.startsWith(before)) {
+                changed = after + value.mid(before.size());
+            } else {
+                changed = after;
+                for (const QString &word : words.mid(4)) {
+                    const bool fieldCode = word.size() == 2 && word.at(0) == QLatin1Char('%');
+                    changed += QLatin1Char(' ') + (fieldCode ? word : DesktopEntry::quoteExecArg(word));
+                }
+            }
+        }
+        if (!changed.isNull())
+            line = key + '=' + DesktopEntry::escapeValue(changed).toUtf8();
+    }
+    return lines.join('\n');
+}
+
 } // namespace InstalledEntry

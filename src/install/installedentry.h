@@ -38,4 +38,10 @@ QString text(const Content &content);
 // last line; a null `value` removes it. Every other line stays as it is.
 QByteArray withMainKey(const QByteArray &entry, const QString &key, const QString &value);
 
+// The entry's text with every Exec (the main one and the actions') that starts package `from` through
+// `script` starting `to` instead, and a TryExec naming `from` naming `to`; the home and the arguments,
+// and every other line, stay as they are.
+QByteArray withPackage(const QByteArray &entry, const QString &script, const QString &from,
+                       const QString &to);
+
 } // namespace InstalledEntry

@@ -5,6 +5,7 @@
 #include "datahomelock.h"
 #include "fileops.h"
 #include "installedprograms.h"
+#include "renamedpackages.h"
 #include "transaction.h"
 
 #include <QCoreApplication>
@@ -142,6 +143,9 @@ bool OrphanRemoval::removeOrphans(QPair<qint64, qint64> *keptFolders)
     }
     if (Transaction::recover(m_layout))
         InstalledPrograms::refreshDatabases(m_layout);
+    // A program that renamed its own package is pointed at the new file before that file is
+    // looked at as one no entry starts.
+    RenamedPackages::follow(m_layout);
 
     // Taken before the folders are read: what changes while they are read is read at the next start.
     const QPair<qint64, qint64> folders = folderTimes();
@@ -178,6 +182,14 @@ bool OrphanRemoval::removeOrphans(QPair<qint64, qint64> *keptFolders)
     }
     if (!orphans.isEmpty() && !recordsReadable(packages))
         return false;
+    // What may be a program's new version that could not be told for certain stays for the user.
+    if (!orphans.isEmpty()) {
+        const QSet<QString> spared = RenamedPackages::candidates(m_layout, referenced);
+        for (const QString &file : spared) {
+            qDebug() << "Removal spared, maybe a renamed package:" << m_layout.packageCopy(file);
+            orphans.removeAll(file);
+        }
+    }
     std::sort(orphans.begin(), orphans.end(),
               [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
     bool removedMade = false;

@@ -11,7 +11,9 @@
 
 // What every start tidies in the data home: a transaction that a dead run left is finished or
 // taken back, and package copies that no entry starts any more go, with the icon, file types and
-// record their install made; their home folders stay. Start-up never waits for another run: while
+// record their install made; their home folders stay. A program that renamed its own package is
+// pointed at its new file first (RenamedPackages), and a file that may be one's new version, though
+// not for certain, stays. Start-up never waits for another run: while
 // one holds the data-home lock, this run's removal is skipped.
 //
 // What a complete check found is kept in the user's cache folder, so that a start does not grow

@@ -10,6 +10,8 @@
 #include "keptversions.h"
 #include "launchfailure.h"
 #include "launchnotification.h"
+#include "renamedpackages.h"
+#include "transaction.h"
 #include "uninstallation.h"
 #include "windowclasslearner.h"
 
@@ -171,6 +173,41 @@ int report(const QStringList &arguments)
     return 0;
 }
 
+int follow(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    const QCommandLineOption packageOption(QStringLiteral("package"), QString(), QStringLiteral("path"));
+    parser.addOption(packageOption);
+    if (!parser.parse(arguments) || !parser.isSet(packageOption)) {
+        std::fprintf(stderr, "orvexa-launch-doctor: follow --package PATH\n");
+        return 2;
+    }
+    const QString package = parser.value(packageOption);
+    DataHome layout{QString()};
+    if (!layoutOf(package, &layout))
+        return 1;
+    DataHomeLock lock(layout);
+    if (!lock.lock()) {
+        std::fprintf(stderr, "orvexa-launch-doctor: %s\n", qPrintable(lock.error()));
+        return 1;
+    }
+    // The copy may have come back while this waited for the lock: an install of the same file.
+    if (QFileInfo(package).isFile()) {
+        std::printf("%s\n", QFile::encodeName(package).constData());
+        return 0;
+    }
+    // A follow that died half-way is finished or taken back first.
+    if (Transaction::recover(layout, Transaction::Scope::Journals))
+        InstalledPrograms::refreshDatabases(layout);
+    for (const RenamedPackages::Followed &followed : RenamedPackages::follow(layout)) {
+        if (followed.from == package) {
+            std::printf("%s\n", QFile::encodeName(followed.to).constData());
+            return 0;
+        }
+    }
+    return 1;
+}
+
 int learnClass(const QStringList &arguments)
 {
     QCommandLineParser parser;
@@ -274,11 +311,13 @@ int run(const QStringList &arguments)
     rest.removeAt(1);
     if (command == QLatin1String("report"))
         return report(rest);
+    if (command == QLatin1String("follow"))
+        return follow(rest);
     if (command == QLatin1String("learn-class"))
         return learnClass(rest);
     if (command == QLatin1String("notify-updates"))
         return notifyUpdates(rest);
-    std::fprintf(stderr, "orvexa-launch-doctor: report | learn-class | notify-updates\n");
+    std::fprintf(stderr, "orvexa-launch-doctor: report | follow | learn-class | notify-updates\n");
     return 2;
 }
 
