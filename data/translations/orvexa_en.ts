@@ -885,7 +885,7 @@ Categories: Network Chat Audio AudioVideo Graphics Game Office Translation Devel
         <translation>Cancel</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="353"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="355"/>
         <location filename="../../src/wizard/programquestions.cpp" line="23"/>
         <source>卸载</source>
         <translation>Uninstall</translation>
@@ -901,7 +901,7 @@ Categories: Network Chat Audio AudioVideo Graphics Game Office Translation Devel
         <translation>The %1 of data in it (settings, caches, downloaded files) will be deleted for good.</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="445"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="447"/>
         <location filename="../../src/wizard/programquestions.cpp" line="37"/>
         <source>删除</source>
         <translation>Delete</translation>
@@ -933,7 +933,7 @@ Categories: Network Chat Audio AudioVideo Graphics Game Office Translation Devel
         <translation>Installed programs</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="340"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="342"/>
         <source>更新</source>
         <translation>Update</translation>
     </message>
@@ -954,57 +954,57 @@ Categories: Network Chat Audio AudioVideo Graphics Game Office Translation Devel
         <translation>Home folders kept when programs are uninstalled are listed here. There are none now.</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="353"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="355"/>
         <source>卸载%1</source>
         <translation>Uninstall %1</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="350"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="352"/>
         <source>打开主目录</source>
         <translation>Open home folder</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="350"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="352"/>
         <source>打开%1的主目录</source>
         <translation>Open the home folder of %1</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="340"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="342"/>
         <source>更新%1</source>
         <translation>Update %1</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="445"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="447"/>
         <source>删除主目录%1</source>
         <translation>Delete the home folder %1</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="462"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="464"/>
         <source>已删除主目录“%1”。</source>
         <translation>Deleted the home folder “%1”.</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="463"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="465"/>
         <source>无法删除主目录“%1”：%2</source>
         <translation>The home folder “%1” could not be deleted: %2</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="488"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="490"/>
         <source>无法卸载“%1”：%2</source>
         <translation>“%1” could not be uninstalled: %2</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="491"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="493"/>
         <source>“%1”已卸载，但以下文件无法删除：%2</source>
         <translation>“%1” is uninstalled, but these files could not be removed: %2</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="493"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="495"/>
         <source>已卸载“%1”。</source>
         <translation>Uninstalled “%1”.</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="296"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="298"/>
         <source>有更新</source>
         <translation>Update available</translation>
     </message>
@@ -1041,97 +1041,97 @@ To install a program, open its AppImage package in Orvexa&apos;s main window, or
         <translation>The automatic check for updates is on: a notification tells when updates are available.</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="226"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="228"/>
         <source>%1 · 软件包 %2 · 主目录 %3</source>
         <translation>%1 · package %2 · home %3</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="233"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="235"/>
         <source>%1 · 上一版本 %2 占 %3</source>
         <translation>%1 · previous version %2 takes %3</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="241"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="243"/>
         <source>更新来源（优先）：%1</source>
         <translation>Update source (first): %1</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="241"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="243"/>
         <source>更新来源：%1</source>
         <translation>Update source: %1</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="301"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="303"/>
         <source>已是最新</source>
         <translation>Up to date</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="304"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="306"/>
         <source>没有更新信息</source>
         <translation>No update information</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="304"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="306"/>
         <source>不支持</source>
         <translation>Unsupported</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="305"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="307"/>
         <source>不支持的更新信息：%1</source>
         <translation>Unsupported update information: %1</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="308"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="310"/>
         <source>检查失败</source>
         <translation>Check failed</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="326"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="328"/>
         <source>%1：%2</source>
         <translation>%1: %2</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="347"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="349"/>
         <source>编辑</source>
         <translation>Edit</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="347"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="349"/>
         <source>编辑%1</source>
         <translation>Edit %1</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="361"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="363"/>
         <source>更新来源…</source>
         <translation>Update Source…</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="364"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="366"/>
         <source>回退到上一版本</source>
         <translation>Go Back to the Previous Version</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="436"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="438"/>
         <source>%1 · 最后使用于 %2</source>
         <translation>%1 · last used %2</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="512"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="514"/>
         <source>已保存“%1”的更改。</source>
         <translation>Saved the changes to “%1”.</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="537"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="539"/>
         <source>正在检查更新……</source>
         <translation>Checking for updates…</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="563"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="565"/>
         <source>所有程序都已是最新版本，或无法更新。</source>
         <translation>Every program is up to date or cannot be updated.</translation>
     </message>
     <message numerus="yes">
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="564"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="566"/>
         <source>%n 个程序有更新。</source>
         <translation>
             <numerusform>%n program has an update.</numerusform>
@@ -1139,23 +1139,23 @@ To install a program, open its AppImage package in Orvexa&apos;s main window, or
         </translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="602"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="604"/>
         <source>“%1”没有安装记录（它是由旧版本安装的），重新安装后才能指定更新来源。</source>
         <translation>“%1” has no install record (an older version installed it); install it again to give it an update source.</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="608"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="610"/>
         <source>已保存“%1”的更新来源。</source>
         <translation>The update source of “%1” is saved.</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="633"/>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="641"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="635"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="643"/>
         <source>无法回退“%1”：%2</source>
         <translation>Cannot take “%1” back: %2</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="646"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="648"/>
         <source>正在回退“%1”……</source>
         <translation>Taking “%1” back…</translation>
     </message>
@@ -1163,22 +1163,27 @@ To install a program, open its AppImage package in Orvexa&apos;s main window, or
 <context>
     <name>LaunchDoctor</name>
     <message>
-        <location filename="../../src/launch/launchdoctor.cpp" line="102"/>
+        <location filename="../../src/launch/launchdoctor.cpp" line="106"/>
         <source>移除程序</source>
         <translation>Remove the program</translation>
     </message>
     <message>
-        <location filename="../../src/launch/launchdoctor.cpp" line="104"/>
+        <location filename="../../src/launch/launchdoctor.cpp" line="108"/>
         <source>不使用沙盒启动</source>
         <translation>Start without the sandbox</translation>
     </message>
     <message>
-        <location filename="../../src/launch/launchdoctor.cpp" line="107"/>
+        <location filename="../../src/launch/launchdoctor.cpp" line="112"/>
+        <source>回退到上一版本</source>
+        <translation>Go Back to the Previous Version</translation>
+    </message>
+    <message>
+        <location filename="../../src/launch/launchdoctor.cpp" line="115"/>
         <source>查看日志</source>
         <translation>Show the log</translation>
     </message>
     <message numerus="yes">
-        <location filename="../../src/launch/launchdoctor.cpp" line="232"/>
+        <location filename="../../src/launch/launchdoctor.cpp" line="291"/>
         <source>%n 个程序有可用更新</source>
         <translation>
             <numerusform>An update is available for %n program</numerusform>
@@ -1186,8 +1191,8 @@ To install a program, open its AppImage package in Orvexa&apos;s main window, or
         </translation>
     </message>
     <message>
-        <location filename="../../src/launch/launchdoctor.cpp" line="234"/>
-        <location filename="../../src/launch/launchdoctor.cpp" line="235"/>
+        <location filename="../../src/launch/launchdoctor.cpp" line="293"/>
+        <location filename="../../src/launch/launchdoctor.cpp" line="294"/>
         <source>查看更新</source>
         <translation>Show the updates</translation>
     </message>
