@@ -467,8 +467,11 @@ void TestUpdate::backgroundCheckIsTheUsersChoice()
     const QString written = QFileInfo::exists(UpdateSchedule::timerFile()) ? UpdateSchedule::serviceFile()
                                                                            : UpdateSchedule::autostartFile();
     QVERIFY2(readFile(written).contains(orvexa.toUtf8()) &&
-                 readFile(written).contains(" update --check --notify\n"),
+                 readFile(written).contains(" update --check --notify"),
              readFile(written).constData());
+    // After login a random delay spreads the checks, as the timer's does.
+    if (written == UpdateSchedule::autostartFile())
+        QVERIFY(readFile(written).contains(" --random-delay 3600\n"));
     if (written == UpdateSchedule::autostartFile()) {
         QByteArray output;
         QCOMPARE(run("desktop-file-validate", {written}, &output), 0);
@@ -482,6 +485,9 @@ void TestUpdate::backgroundCheckIsTheUsersChoice()
             !QFileInfo::exists(UpdateSchedule::autostartFile()));
     QCOMPARE(runOrvexa({"update", "--auto", "maybe"}).status, 2);
     QCOMPARE(runOrvexa({"update", "--notify", "我的演示"}).status, 2);
+    QCOMPARE(runOrvexa({"update", "--random-delay", "60"}).status, 2);
+    QCOMPARE(runOrvexa({"update", "--check", "--random-delay", "soon"}).status, 2);
+    QCOMPARE(runOrvexa({"update", "--check", "--random-delay", "0"}).status, 0);
     qunsetenv("XDG_CONFIG_HOME");
 }
 
@@ -887,7 +893,11 @@ void TestUpdate::wayBackAfterAnUpdate()
     QCOMPARE(QFileInfo::exists(apps + "/previous/Demo-1.AppImage"), kept);
     QCOMPARE(QFileInfo::exists(apps + "/previous/Demo-1.AppImage.json"), kept);
 
-    result = runOrvexa({"rollback", "我的演示"});
+    // Started from a folder of the user's, it leaves nothing there.
+    const QString folder = box.root() + "/where the user is";
+    QVERIFY(QDir().mkpath(folder));
+    result = runOrvexa({"rollback", "我的演示"}, "zh_CN.UTF-8", {}, folder);
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
     if (!kept) {
         QCOMPARE(result.status, 1);
         QVERIFY(result.err.contains("没有保留上一版本"));

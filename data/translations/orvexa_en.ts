@@ -27,12 +27,12 @@
 <context>
     <name>CommandLine</name>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="113"/>
+        <location filename="../../src/app/commandline.cpp" line="114"/>
         <source>可以在终端中用命令 %1 启动它（%2）。</source>
         <translation>It can be started in a terminal with the command %1 (%2).</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="117"/>
+        <location filename="../../src/app/commandline.cpp" line="118"/>
         <source>%1 不在 PATH 中。重新登录后系统通常会加入它；否则请在 ~/.profile 中把它加入 PATH。</source>
         <translation>%1 is not on PATH. The system usually adds it when you log in again; otherwise add it to PATH in ~/.profile.</translation>
     </message>
@@ -69,7 +69,7 @@
     </message>
     <message>
         <location filename="../../src/app/commandline_install.cpp" line="75"/>
-        <location filename="../../src/app/commandline_updates.cpp" line="157"/>
+        <location filename="../../src/app/commandline_updates.cpp" line="159"/>
         <source>无法准备临时工作文件夹。</source>
         <translation>The temporary working folder cannot be prepared.</translation>
     </message>
@@ -104,17 +104,17 @@
         <translation>Installed “%1”.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="171"/>
+        <location filename="../../src/app/commandline.cpp" line="172"/>
         <source>list 不需要其他参数。</source>
         <translation>list takes no further arguments.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="223"/>
+        <location filename="../../src/app/commandline.cpp" line="224"/>
         <source>uninstall 需要一个程序名称。</source>
         <translation>uninstall needs the name of a program.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="106"/>
+        <location filename="../../src/app/commandline.cpp" line="107"/>
         <source>没有找到已安装的程序“%1”。</source>
         <translation>No installed program named “%1”.</translation>
     </message>
@@ -136,7 +136,8 @@
                                           更改名称、图标、类别，以及程序启动时的参数、
                                           环境变量、真实主目录、不用沙盒、独立显卡、记下窗口类名；
                                           --command 把程序放进 ~/.local/bin，空名称则移除
-  orvexa update --check [名称] [--json] [--allow-http] [--notify]   检查是否有新版本
+  orvexa update --check [名称] [--json] [--allow-http] [--notify] [--random-delay 秒数]
+                                          检查是否有新版本；--random-delay 先随机等待至多这么久
   orvexa update 名称 [--json] [--allow-downgrade] [--allow-http]
                                           下载并安装新版本；旧版本和不加密的 http 地址须明确允许
   orvexa update --all [--json] [--allow-http]   逐个更新全部程序，最后给出汇总
@@ -166,7 +167,8 @@
                                          arguments, environment, the real home, no sandbox, the
                                          discrete GPU, noting its window class; --command puts the
                                          program in ~/.local/bin, an empty name takes it out
-  orvexa update --check [NAME] [--json] [--allow-http] [--notify]   check for newer versions
+  orvexa update --check [NAME] [--json] [--allow-http] [--notify] [--random-delay SECONDS]
+                                         check for newer versions; --random-delay first waits at most that long, at random
   orvexa update NAME [--json] [--allow-downgrade] [--allow-http]
                                          download and install the newer version; an older version
                                          and plain http addresses must be allowed explicitly
@@ -184,17 +186,17 @@ Any command takes --verbose, which shows the log; nothing after -- is an option.
 Categories: Network Chat Audio AudioVideo Graphics Game Office Translation Development System Other</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="232"/>
+        <location filename="../../src/app/commandline.cpp" line="233"/>
         <source>无法卸载“%1”：%2</source>
         <translation>“%1” could not be uninstalled: %2</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="234"/>
+        <location filename="../../src/app/commandline.cpp" line="235"/>
         <source>“%1”已从启动器中移除，但以下文件无法删除：%2</source>
         <translation>“%1” is gone from the launcher, but these files could not be removed: %2</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="236"/>
+        <location filename="../../src/app/commandline.cpp" line="237"/>
         <source>已卸载“%1”。</source>
         <translation>Uninstalled “%1”.</translation>
     </message>
@@ -259,212 +261,217 @@ Categories: Network Chat Audio AudioVideo Graphics Game Office Translation Devel
         <translation>show needs one program name.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="244"/>
+        <location filename="../../src/app/commandline.cpp" line="245"/>
         <source>homes 不需要其他参数。</source>
         <translation>homes takes no further arguments.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="277"/>
+        <location filename="../../src/app/commandline.cpp" line="278"/>
         <source>purge-home 需要一个主目录的名称或文件夹。</source>
         <translation>purge-home needs the name or the folder of one home folder.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="289"/>
+        <location filename="../../src/app/commandline.cpp" line="290"/>
         <source>没有找到主目录“%1”。</source>
         <translation>No home folder named “%1”.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="292"/>
+        <location filename="../../src/app/commandline.cpp" line="293"/>
         <source>无法删除主目录“%1”：%2</source>
         <translation>The home folder “%1” could not be deleted: %2</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="293"/>
+        <location filename="../../src/app/commandline.cpp" line="294"/>
         <source>已删除主目录“%1”。</source>
         <translation>Deleted the home folder “%1”.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_updates.cpp" line="58"/>
+        <location filename="../../src/app/commandline_updates.cpp" line="60"/>
         <source>%1	已是最新版本</source>
         <translation>%1	up to date</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_updates.cpp" line="60"/>
+        <location filename="../../src/app/commandline_updates.cpp" line="62"/>
         <source>%1	有更新	%2</source>
         <translation>%1	update available	%2</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_updates.cpp" line="62"/>
+        <location filename="../../src/app/commandline_updates.cpp" line="64"/>
         <source>%1	没有更新信息</source>
         <translation>%1	no update information</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_updates.cpp" line="63"/>
+        <location filename="../../src/app/commandline_updates.cpp" line="65"/>
         <source>%1	不支持的更新信息	%2</source>
         <translation>%1	unsupported update information	%2</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_updates.cpp" line="67"/>
+        <location filename="../../src/app/commandline_updates.cpp" line="69"/>
         <source>%1	检查失败	%2</source>
         <translation>%1	check failed	%2</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_updates.cpp" line="176"/>
+        <location filename="../../src/app/commandline_updates.cpp" line="178"/>
         <source>已下载 %1 / %2（%3%）</source>
         <translation>Downloaded %1 of %2 (%3%)</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_updates.cpp" line="186"/>
+        <location filename="../../src/app/commandline_updates.cpp" line="188"/>
         <source>正在安装新版本……</source>
         <translation>Installing the new version…</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_updates.cpp" line="204"/>
+        <location filename="../../src/app/commandline_updates.cpp" line="206"/>
         <source>已更新“%1”。</source>
         <translation>Updated “%1”.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_updates.cpp" line="205"/>
+        <location filename="../../src/app/commandline_updates.cpp" line="207"/>
         <source>已将“%1”更新到 %2。</source>
         <translation>Updated “%1” to %2.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_updates.cpp" line="206"/>
+        <location filename="../../src/app/commandline_updates.cpp" line="208"/>
         <source>下载了 %1，新版本共 %2。</source>
         <translation>Downloaded %1 of the new version&apos;s %2.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_updates.cpp" line="210"/>
+        <location filename="../../src/app/commandline_updates.cpp" line="212"/>
         <source>“%1”已是最新版本。</source>
         <translation>“%1” is up to date.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_updates.cpp" line="213"/>
+        <location filename="../../src/app/commandline_updates.cpp" line="215"/>
         <source>“%1”没有更新信息，无法更新。</source>
         <translation>“%1” carries no update information and cannot be updated.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_updates.cpp" line="214"/>
+        <location filename="../../src/app/commandline_updates.cpp" line="216"/>
         <source>“%1”的更新信息不受支持：%2</source>
         <translation>The update information of “%1” is not supported: %2</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_updates.cpp" line="217"/>
+        <location filename="../../src/app/commandline_updates.cpp" line="219"/>
         <source>已取消更新，“%1”保持原样。</source>
         <translation>Update cancelled; “%1” stays as it was.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_updates.cpp" line="220"/>
+        <location filename="../../src/app/commandline_updates.cpp" line="222"/>
         <source>无法更新“%1”，已安装的版本保持原样。%2</source>
         <translation>“%1” could not be updated; the installed version stays as it was. %2</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_updates.cpp" line="223"/>
+        <location filename="../../src/app/commandline_updates.cpp" line="225"/>
         <source>没有更新“%1”，已安装的版本保持原样。%2要装回旧版本，请加 --allow-downgrade。</source>
         <translation>“%1” was not updated; the installed version stays as it was. %2 To install the older version, add --allow-downgrade.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_updates.cpp" line="256"/>
+        <location filename="../../src/app/commandline_updates.cpp" line="258"/>
         <source>无法更改自动检查更新：%1</source>
         <translation>Cannot change the automatic check for updates: %1</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_updates.cpp" line="258"/>
+        <location filename="../../src/app/commandline_updates.cpp" line="260"/>
         <source>已关闭自动检查更新。</source>
         <translation>The automatic check for updates is off.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_updates.cpp" line="260"/>
+        <location filename="../../src/app/commandline_updates.cpp" line="262"/>
         <source>已打开自动检查更新：每天一次，以及登录后（systemd 用户定时器 %1）。</source>
         <translation>The automatic check for updates is on: once a day and after login (systemd user timer %1).</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_updates.cpp" line="264"/>
+        <location filename="../../src/app/commandline_updates.cpp" line="266"/>
         <source>已打开自动检查更新：每次登录后检查一次（没有 systemd 用户管理器，改用自动启动项 %1）。</source>
         <translation>The automatic check for updates is on: once after each login (there is no systemd user manager, so the autostart entry %1 does it).</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_updates.cpp" line="289"/>
+        <location filename="../../src/app/commandline_updates.cpp" line="291"/>
         <source>（%1/%2）%3</source>
         <translation>(%1/%2) %3</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_updates.cpp" line="309"/>
+        <location filename="../../src/app/commandline_updates.cpp" line="311"/>
         <source>“%1”：%2</source>
         <translation>“%1”: %2</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_updates.cpp" line="314"/>
+        <location filename="../../src/app/commandline_updates.cpp" line="316"/>
         <source>%1 个程序已更新，%2 个已是最新版本，%3 个没有可用的更新信息，%4 个无法更新。</source>
         <translation>%1 updated, %2 up to date, %3 without update information, %4 could not be updated.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_updates.cpp" line="320"/>
+        <location filename="../../src/app/commandline_updates.cpp" line="322"/>
         <source>已取消，其余的程序没有更新。</source>
         <translation>Cancelled; the other programs were not updated.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_updates.cpp" line="347"/>
+        <location filename="../../src/app/commandline_updates.cpp" line="360"/>
         <source>无法识别更新来源“%1”，应为 %2。</source>
         <translation>Cannot read the update source “%1”; it should be %2.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_updates.cpp" line="360"/>
+        <location filename="../../src/app/commandline_updates.cpp" line="373"/>
         <source>已取消“%1”的更新来源。</source>
         <translation>The update source of “%1” is taken back.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_updates.cpp" line="367"/>
+        <location filename="../../src/app/commandline_updates.cpp" line="380"/>
         <source>已记下“%1”的更新来源；软件包自带的更新信息（%2）仍然优先，要改用这个来源，请加上 --prefer-source。</source>
         <translation>The update source of “%1” is noted; the package&apos;s own update information (%2) still comes first. To use this source instead, add --prefer-source.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_updates.cpp" line="371"/>
+        <location filename="../../src/app/commandline_updates.cpp" line="384"/>
         <source>“%1”今后从 %2 更新。</source>
         <translation>“%1” is updated from %2 from now on.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_updates.cpp" line="384"/>
+        <location filename="../../src/app/commandline_updates.cpp" line="397"/>
         <source>rollback 需要一个程序名称。</source>
         <translation>rollback needs the name of a program.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_updates.cpp" line="404"/>
+        <location filename="../../src/app/commandline_updates.cpp" line="417"/>
         <source>已将“%1”回退到上一版本。</source>
         <translation>“%1” is back at its previous version.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_updates.cpp" line="405"/>
+        <location filename="../../src/app/commandline_updates.cpp" line="418"/>
         <source>已将“%1”从 %2 回退到 %3。</source>
         <translation>“%1” went back from %2 to %3.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_updates.cpp" line="429"/>
+        <location filename="../../src/app/commandline_updates.cpp" line="445"/>
         <source>--source 需要程序名称和来源，只能再加 --prefer-source。</source>
         <translation>--source needs the name of a program and a source, and takes only --prefer-source besides.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_updates.cpp" line="436"/>
+        <location filename="../../src/app/commandline_updates.cpp" line="452"/>
         <source>--auto 只能是 on 或 off，且不能与其他选项一起使用。</source>
         <translation>--auto takes on or off, and no other option with it.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_updates.cpp" line="440"/>
+        <location filename="../../src/app/commandline_updates.cpp" line="456"/>
         <source>--notify 只能与 --check 一起使用。</source>
         <translation>--notify goes with --check only.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_updates.cpp" line="442"/>
+        <location filename="../../src/app/commandline_updates.cpp" line="460"/>
+        <source>--random-delay 只能与 --check 一起使用，且是 0 到 86400 之间的秒数。</source>
+        <translation>--random-delay goes with --check only, and is a number of seconds from 0 to 86400.</translation>
+    </message>
+    <message>
+        <location filename="../../src/app/commandline_updates.cpp" line="465"/>
         <source>--all 更新每个程序：不能再写程序名称、--check 或 --allow-downgrade。</source>
         <translation>--all updates every program: it takes no program name, --check or --allow-downgrade.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_updates.cpp" line="444"/>
+        <location filename="../../src/app/commandline_updates.cpp" line="467"/>
         <source>update 需要一个程序名称；只检查时可以不写名称。</source>
         <translation>update needs the name of a program; only --check works without one.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline.cpp" line="367"/>
+        <location filename="../../src/app/commandline.cpp" line="368"/>
         <source>未知的命令或选项“%1”。</source>
         <translation>Unknown command or option “%1”.</translation>
     </message>

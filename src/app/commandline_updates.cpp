@@ -20,7 +20,9 @@
 #include <QLocale>
 #include <QMetaEnum>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QTextStream>
+#include <QTimer>
 
 #include <functional>
 
@@ -336,6 +338,16 @@ int updateAll(const DataHome &layout, const UpdateChoices &choices)
     return failed.isEmpty() && !cancelled ? Success : Failure;
 }
 
+// Waits up to `seconds`, chosen at random; false when a stop signal ended the wait.
+bool waitAtRandom(int seconds)
+{
+    QEventLoop loop;
+    QTimer::singleShot(int(QRandomGenerator::global()->bounded(seconds * 1000)), &loop, &QEventLoop::quit);
+    StopSignals::watch(&loop, [&loop](int) { loop.quit(); });
+    loop.exec();
+    return StopSignals::received() == 0;
+}
+
 // Where the user says the program's newer versions are; an empty source takes it back.
 int setSource(const DataHome &layout, const QString &name, const QString &source, bool preferred)
 {
@@ -387,6 +399,9 @@ int rollback(const QStringList &arguments)
     if (!findProgram(layout, parser.positionalArguments().first(), &program))
         return Failure;
     const QString before = program.record.version;
+    // The kept version loads into the working folder, as an update's new one does.
+    if (!Core::init())
+        return failure(tr("无法准备临时工作文件夹。") + QLatin1Char(' ') + Core::initError());
     ProgramRollback rollback(layout);
     QEventLoop loop;
     bool ok = false;
@@ -417,9 +432,12 @@ int update(const QStringList &arguments)
     const QCommandLineOption all(QStringLiteral("all"));
     const QCommandLineOption notify(QStringLiteral("notify"));
     const QCommandLineOption automatic(QStringLiteral("auto"), QString(), QStringLiteral("on|off"));
+    const QCommandLineOption randomDelay(QStringLiteral("random-delay"), QString(),
+                                         QStringLiteral("seconds"));
     const QCommandLineOption source(QStringLiteral("source"));
     const QCommandLineOption preferSource(QStringLiteral("prefer-source"));
-    parser.addOptions({check, json, allowDowngrade, allowHttp, all, notify, automatic, source, preferSource});
+    parser.addOptions(
+        {check, json, allowDowngrade, allowHttp, all, notify, automatic, source, preferSource, randomDelay});
     if (!parser.parse(arguments))
         return usageError(parser.errorText());
     const QStringList names = parser.positionalArguments();
@@ -438,6 +456,13 @@ int update(const QStringList &arguments)
     }
     if (parser.isSet(notify) && !parser.isSet(check))
         return usageError(tr("--notify 只能与 --check 一起使用。"));
+    bool seconds = false;
+    const int delay = parser.value(randomDelay).toInt(&seconds);
+    if (parser.isSet(randomDelay) && (!parser.isSet(check) || !seconds || delay < 0 || delay > 24 * 3600))
+        return usageError(tr("--random-delay 只能与 --check 一起使用，且是 0 到 86400 之间的秒数。"));
+    // Checks started at every login would otherwise all come at the same moment.
+    if (parser.isSet(randomDelay) && delay > 0 && !waitAtRandom(delay))
+        return StopSignals::exitStatus(StopSignals::received());
     if (parser.isSet(all) && (!names.isEmpty() || parser.isSet(check) || parser.isSet(allowDowngrade)))
         return usageError(tr("--all 更新每个程序：不能再写程序名称、--check 或 --allow-downgrade。"));
     if (!parser.isSet(all) && (names.size() > 1 || (names.isEmpty() && !parser.isSet(check))))

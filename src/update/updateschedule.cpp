@@ -86,7 +86,7 @@ QString autostartText(const QString &orvexa)
                           "Type=Application\n"
                           "Name=Orvexa update check\n"
                           "Comment=Checks the AppImage programs installed with Orvexa for updates\n"
-                          "Exec=%1 update --check --notify\n"
+                          "Exec=%1 update --check --notify --random-delay 3600\n"
                           "NoDisplay=true\n"
                           "X-GNOME-Autostart-Delay=600\n")
         .arg(DesktopEntry::escapeValue(DesktopEntry::quoteExecArg(orvexa)));

@@ -5,7 +5,8 @@
 // The check for updates in the background, which each user turns on for themselves (installing
 // the Debian package turns it on for nobody): a systemd user timer, once a day and after login
 // with a randomised delay, where the user has a systemd manager; otherwise an XDG autostart
-// entry, which checks after each login. Both run `orvexa update --check --notify`.
+// entry, which checks after each login, after a random delay of up to an hour. Both run
+// `orvexa update --check --notify`.
 namespace UpdateSchedule {
 
 constexpr char kUnitName[] = "orvexa-update-check";

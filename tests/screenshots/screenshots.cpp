@@ -15,6 +15,7 @@
 #include "setbaseinfopage.h"
 #include "startup.h"
 #include "testsupport.h"
+#include "updatesourcedialog.h"
 
 #include <DAboutDialog>
 #include <DApplication>
@@ -168,6 +169,76 @@ bool shootUpdates(const QString &outDir, const QString &themeName, const QString
     return ok && found;
 }
 
+// After the update: the version before kept for a way back, and a source the user gave another
+// program, in the list and in "更新来源…".
+bool shootWayBack(const QString &outDir, const QString &themeName, const QString &root)
+{
+    const QString served = root + QStringLiteral("/served");
+    TestSupport::UpdateServer server(served);
+    const DataHome layout(Core::dataHome().path());
+    bool found = false;
+    InstalledProgram demo = InstalledPrograms::find(layout, QStringLiteral("Demo"), QString(), &found);
+    if (!server.isRunning() || !found)
+        return false;
+    QString error;
+    InstalledPrograms::changeRecord(
+        layout, demo.package,
+        [&server](InstallRecord &record) {
+            record.updateInformation =
+                QStringLiteral("zsync|") + server.url(QStringLiteral("Demo-2.AppImage.zsync")).toString();
+            return true;
+        },
+        &error);
+    InstalledProgram other = InstalledPrograms::find(layout, QStringLiteral("演示程序"), QString(), &found);
+    if (!found || !InstalledPrograms::changeRecord(
+                      layout, other.package,
+                      [](InstallRecord &record) {
+                          record.updateSource =
+                              QStringLiteral("gh-releases:orvexa/demo/Demo-*-x86_64.AppImage");
+                          return true;
+                      },
+                      &error))
+        return false;
+    InstalledProgramsDialog::setUpdateProgram(QStringLiteral(ORVEXA_RUNTIME_DIR "/orvexa"));
+    InstalledProgramsDialog dialog;
+    dialog.show();
+    settle(500);
+    child<QAbstractButton>(&dialog, "checkUpdatesButton")->click();
+    const QAbstractItemModel *programs = dialog.list()->model();
+    QAction *update = nullptr;
+    waitFor(
+        [&] {
+            for (int row = 0; row < programs->rowCount(); ++row) {
+                for (QAction *action : dialog.rowActions(row)) {
+                    if (action->objectName() == QLatin1String("updateAction"))
+                        update = action;
+                }
+            }
+            return update != nullptr;
+        },
+        30000);
+    if (!update)
+        return false;
+    update->trigger();
+    const bool updated = waitFor(
+        [programs] {
+            for (int row = 0; row < programs->rowCount(); ++row) {
+                if (programs->index(row, 0).data(InstalledProgramsDialog::PreviousRole).toString().size() > 0)
+                    return true;
+            }
+            return false;
+        },
+        60000);
+    bool ok =
+        shoot(dialog, outDir + QStringLiteral("/installed-programs-kept-%1.png").arg(themeName)) && updated;
+    other = InstalledPrograms::find(layout, QStringLiteral("演示程序"), QString(), &found);
+    UpdateSourceDialog sourceDialog(other);
+    sourceDialog.show();
+    settle(500);
+    ok = shoot(sourceDialog, outDir + QStringLiteral("/update-source-%1.png").arg(themeName)) && ok;
+    return ok;
+}
+
 // "编辑" for the program the update shot installed, with settings of the user's own.
 bool shootEdit(const QString &outDir, const QString &themeName)
 {
@@ -308,6 +379,7 @@ int main(int argc, char *argv[])
         MainWindow::setReplaceQuestion(nullptr);
         ok = shootUpdates(outDir, theme.first, box.root()) && ok;
         ok = shootEdit(outDir, theme.first) && ok;
+        ok = shootWayBack(outDir, theme.first, box.root()) && ok;
         delete AppImage::file;
         AppImage::file = nullptr;
         Core::clearTmp(true);
