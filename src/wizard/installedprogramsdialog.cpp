@@ -16,6 +16,7 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QItemSelectionModel>
@@ -267,6 +268,21 @@ DViewItemAction *textAction(const QString &text, QObject *owner, bool clickable 
     return action;
 }
 
+// A line below a program's name, small and cut to a width that leaves its row's buttons in view: a row
+// as wide as its longest line (an address in a failed check, say) pushes them out of the list. The
+// whole text is the tooltip.
+DViewItemAction *lineAction(const QString &text, QObject *owner)
+{
+    constexpr int kLineWidth = 420;
+    const QFont font = DFontSizeManager::instance()->get(DFontSizeManager::T8);
+    DViewItemAction *action =
+        textAction(QFontMetrics(font).elidedText(text, Qt::ElideRight, kLineWidth), owner);
+    action->setFontSize(DFontSizeManager::T8);
+    action->setTextColorRole(DPalette::TextTips);
+    action->setToolTip(text);
+    return action;
+}
+
 DViewItemAction *buttonAction(const QString &text, const char *name, const QString &accessible,
                               QObject *owner)
 {
@@ -314,23 +330,14 @@ void InstalledProgramsDialog::showActions(int row)
     }
     item->setData(state, UpdateRole);
 
-    DViewItemActionList lines{textAction(item->data(DetailsRole).toString(), m_programs)};
-    lines.first()->setFontSize(DFontSizeManager::T8);
-    lines.first()->setTextColorRole(DPalette::TextTips);
+    DViewItemActionList lines{lineAction(item->data(DetailsRole).toString(), m_programs)};
     const QString sourceLine = item->data(SourceRole).toString();
-    if (!sourceLine.isEmpty()) {
-        DViewItemAction *line = textAction(sourceLine, m_programs);
-        line->setFontSize(DFontSizeManager::T8);
-        line->setTextColorRole(DPalette::TextTips);
-        lines << line;
-    }
+    if (!sourceLine.isEmpty())
+        lines << lineAction(sourceLine, m_programs);
     if (!state.isEmpty()) {
-        DViewItemAction *line = textAction(tip.isEmpty() ? state : tr("%1：%2").arg(state, tip), m_programs);
-        line->setFontSize(DFontSizeManager::T8);
+        DViewItemAction *line = lineAction(tip.isEmpty() ? state : tr("%1：%2").arg(state, tip), m_programs);
         if (available)
             line->setTextColorRole(DPalette::Highlight);
-        else
-            line->setTextColorRole(DPalette::TextTips);
         line->setToolTip(tip);
         lines << line;
     }
@@ -439,10 +446,7 @@ void InstalledProgramsDialog::refreshHomes()
                 .arg(QLocale().formattedDataSize(home.size),
                      QLocale().toString(home.lastUsed.toLocalTime().date(), QLocale::ShortFormat));
         item->setData(details, DetailsRole);
-        DViewItemAction *line = textAction(details, m_homes);
-        line->setFontSize(DFontSizeManager::T8);
-        line->setTextColorRole(DPalette::TextTips);
-        item->setTextActionList({line});
+        item->setTextActionList({lineAction(details, m_homes)});
         DViewItemAction *remove =
             buttonAction(tr("删除"), "purgeHomeAction", tr("删除主目录%1").arg(home.name), m_homes);
         connect(remove, &QAction::triggered, this,

@@ -720,6 +720,8 @@ void TestInstalledProgramsDialog::updateSourceFromTheMenu_data()
     QTest::newRow("preferred, though the package names none")
         << "url:https://example.org/Demo.AppImage" << true
         << "更新来源：url:https://example.org/Demo.AppImage";
+    const QString longAddress = "url:https://downloads.example.org/" + QString(160, 'a') + "/Demo.AppImage";
+    QTest::newRow("a long address") << longAddress << false << "更新来源：" + longAddress;
     QTest::newRow("no source") << "ftp://example.org/Demo.AppImage" << false << "";
 }
 
@@ -752,6 +754,14 @@ void TestInstalledProgramsDialog::updateSourceFromTheMenu()
     }
     QTRY_VERIFY(!dialog.findChild<UpdateSourceDialog *>());
     QCOMPARE(data(list, 0, InstalledProgramsDialog::SourceRole).toString(), shown);
+    // However long the line, the row stays as wide as the list: its buttons stay in view.
+    dialog.resize(760, 520);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    for (int row = 0; row < rows(list); ++row)
+        QVERIFY2(list->sizeHintForIndex(list->model()->index(row, 0)).width() <= list->viewport()->width(),
+                 qPrintable(QString::number(list->sizeHintForIndex(list->model()->index(row, 0)).width())));
+    dialog.hide();
     const DataHome layout(Core::dataHome().path());
     bool found = false;
     InstalledProgram program =

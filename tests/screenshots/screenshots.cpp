@@ -28,6 +28,7 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QListView>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QStackedWidget>
 #include <QTextStream>
@@ -174,7 +175,14 @@ bool shootUpdates(const QString &outDir, const QString &themeName, const QString
 bool shootWayBack(const QString &outDir, const QString &themeName, const QString &root)
 {
     const QString served = root + QStringLiteral("/served");
+    // A release of the other program, on the same local server.
+    const QString release = served + QStringLiteral("/releases/orvexa/demo/latest");
+    QDir().mkpath(release);
+    QFile::copy(served + QStringLiteral("/Demo-2.AppImage"),
+                release + QStringLiteral("/Demo-2.4.2-x86_64.AppImage"));
     TestSupport::UpdateServer server(served);
+    qputenv("ORVEXA_RELEASES_API", server.url(QString()).toString().chopped(1).toUtf8());
+    const auto api = qScopeGuard([] { qunsetenv("ORVEXA_RELEASES_API"); });
     const DataHome layout(Core::dataHome().path());
     bool found = false;
     InstalledProgram demo = InstalledPrograms::find(layout, QStringLiteral("Demo"), QString(), &found);
