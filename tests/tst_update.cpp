@@ -746,7 +746,14 @@ void TestUpdate::sourceTheUserGives()
     result = runOrvexa({"update", "--check", "我的演示"});
     QCOMPARE(result.out.trimmed(), QString("我的演示\t有更新\tDemo-2.AppImage"));
 
-    result = runOrvexa({"update", "我的演示", "--json"});
+    // A package fetched whole over plain http is taken only when the user says so.
+    if (whole) {
+        result = runOrvexa({"update", "我的演示"});
+        QCOMPARE(result.status, 1);
+        QVERIFY2(result.err.contains("--allow-http"), qPrintable(result.err));
+        QVERIFY(QFileInfo::exists(box.dataHome() + "/appimages/Demo-1.AppImage"));
+    }
+    result = runOrvexa({"update", "我的演示", "--json", "--allow-http"});
     QVERIFY2(result.status == 0, qPrintable(result.out + result.err));
     const QJsonObject last = events(result.out).value(events(result.out).size() - 1);
     QCOMPARE(last.value("result").toString(), QString("updated"));
@@ -775,7 +782,7 @@ void TestUpdate::sourceTheUserGives()
     while (remembered.hasNext())
         QVERIFY(QDir(remembered.next()).removeRecursively());
     const QByteArray record = readFile(apps + "/records/Demo-2.AppImage.json");
-    result = runOrvexa({"update", "我的演示"});
+    result = runOrvexa({"update", "我的演示", "--allow-http"});
     QVERIFY2(result.status == 0, qPrintable(result.err));
     QVERIFY2(result.out.contains("“我的演示”已是最新版本"), qPrintable(result.out));
     QCOMPARE(readFile(apps + "/records/Demo-2.AppImage.json"), record);

@@ -70,6 +70,7 @@
     <message>
         <location filename="../../src/app/commandline_install.cpp" line="75"/>
         <location filename="../../src/app/commandline_updates.cpp" line="159"/>
+        <location filename="../../src/app/commandline_updates.cpp" line="404"/>
         <source>无法准备临时工作文件夹。</source>
         <translation>The temporary working folder cannot be prepared.</translation>
     </message>
@@ -406,67 +407,67 @@ Categories: Network Chat Audio AudioVideo Graphics Game Office Translation Devel
         <translation>Cancelled; the other programs were not updated.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_updates.cpp" line="360"/>
+        <location filename="../../src/app/commandline_updates.cpp" line="359"/>
         <source>无法识别更新来源“%1”，应为 %2。</source>
         <translation>Cannot read the update source “%1”; it should be %2.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_updates.cpp" line="373"/>
+        <location filename="../../src/app/commandline_updates.cpp" line="372"/>
         <source>已取消“%1”的更新来源。</source>
         <translation>The update source of “%1” is taken back.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_updates.cpp" line="380"/>
+        <location filename="../../src/app/commandline_updates.cpp" line="379"/>
         <source>已记下“%1”的更新来源；软件包自带的更新信息（%2）仍然优先，要改用这个来源，请加上 --prefer-source。</source>
         <translation>The update source of “%1” is noted; the package&apos;s own update information (%2) still comes first. To use this source instead, add --prefer-source.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_updates.cpp" line="384"/>
+        <location filename="../../src/app/commandline_updates.cpp" line="383"/>
         <source>“%1”今后从 %2 更新。</source>
         <translation>“%1” is updated from %2 from now on.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_updates.cpp" line="397"/>
+        <location filename="../../src/app/commandline_updates.cpp" line="396"/>
         <source>rollback 需要一个程序名称。</source>
         <translation>rollback needs the name of a program.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_updates.cpp" line="417"/>
+        <location filename="../../src/app/commandline_updates.cpp" line="419"/>
         <source>已将“%1”回退到上一版本。</source>
         <translation>“%1” is back at its previous version.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_updates.cpp" line="418"/>
+        <location filename="../../src/app/commandline_updates.cpp" line="420"/>
         <source>已将“%1”从 %2 回退到 %3。</source>
         <translation>“%1” went back from %2 to %3.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_updates.cpp" line="445"/>
+        <location filename="../../src/app/commandline_updates.cpp" line="447"/>
         <source>--source 需要程序名称和来源，只能再加 --prefer-source。</source>
         <translation>--source needs the name of a program and a source, and takes only --prefer-source besides.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_updates.cpp" line="452"/>
+        <location filename="../../src/app/commandline_updates.cpp" line="454"/>
         <source>--auto 只能是 on 或 off，且不能与其他选项一起使用。</source>
         <translation>--auto takes on or off, and no other option with it.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_updates.cpp" line="456"/>
+        <location filename="../../src/app/commandline_updates.cpp" line="458"/>
         <source>--notify 只能与 --check 一起使用。</source>
         <translation>--notify goes with --check only.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_updates.cpp" line="460"/>
+        <location filename="../../src/app/commandline_updates.cpp" line="462"/>
         <source>--random-delay 只能与 --check 一起使用，且是 0 到 86400 之间的秒数。</source>
         <translation>--random-delay goes with --check only, and is a number of seconds from 0 to 86400.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_updates.cpp" line="465"/>
+        <location filename="../../src/app/commandline_updates.cpp" line="467"/>
         <source>--all 更新每个程序：不能再写程序名称、--check 或 --allow-downgrade。</source>
         <translation>--all updates every program: it takes no program name, --check or --allow-downgrade.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_updates.cpp" line="467"/>
+        <location filename="../../src/app/commandline_updates.cpp" line="469"/>
         <source>update 需要一个程序名称；只检查时可以不写名称。</source>
         <translation>update needs the name of a program; only --check works without one.</translation>
     </message>
@@ -892,7 +893,7 @@ Categories: Network Chat Audio AudioVideo Graphics Game Office Translation Devel
         <translation>Cancel</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="355"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="362"/>
         <location filename="../../src/wizard/programquestions.cpp" line="23"/>
         <source>卸载</source>
         <translation>Uninstall</translation>
@@ -908,7 +909,7 @@ Categories: Network Chat Audio AudioVideo Graphics Game Office Translation Devel
         <translation>The %1 of data in it (settings, caches, downloaded files) will be deleted for good.</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="447"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="451"/>
         <location filename="../../src/wizard/programquestions.cpp" line="37"/>
         <source>删除</source>
         <translation>Delete</translation>
@@ -934,211 +935,211 @@ Categories: Network Chat Audio AudioVideo Graphics Game Office Translation Devel
         <translation>Install the older version</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="102"/>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="105"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="103"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="106"/>
         <source>已安装的程序</source>
         <translation>Installed programs</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="342"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="349"/>
         <source>更新</source>
         <translation>Update</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="122"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="123"/>
         <source>检查更新</source>
         <translation>Check for updates</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="155"/>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="157"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="156"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="158"/>
         <source>已卸载程序留下的主目录</source>
         <translation>Home folders left by uninstalled programs</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="160"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="161"/>
         <source>卸载程序时保留的私有主目录会列在这里。现在没有这样的主目录。</source>
         <translation>Home folders kept when programs are uninstalled are listed here. There are none now.</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="355"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="362"/>
         <source>卸载%1</source>
         <translation>Uninstall %1</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="352"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="359"/>
         <source>打开主目录</source>
         <translation>Open home folder</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="352"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="359"/>
         <source>打开%1的主目录</source>
         <translation>Open the home folder of %1</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="342"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="349"/>
         <source>更新%1</source>
         <translation>Update %1</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="447"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="451"/>
         <source>删除主目录%1</source>
         <translation>Delete the home folder %1</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="464"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="468"/>
         <source>已删除主目录“%1”。</source>
         <translation>Deleted the home folder “%1”.</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="465"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="469"/>
         <source>无法删除主目录“%1”：%2</source>
         <translation>The home folder “%1” could not be deleted: %2</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="490"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="494"/>
         <source>无法卸载“%1”：%2</source>
         <translation>“%1” could not be uninstalled: %2</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="493"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="497"/>
         <source>“%1”已卸载，但以下文件无法删除：%2</source>
         <translation>“%1” is uninstalled, but these files could not be removed: %2</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="495"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="499"/>
         <source>已卸载“%1”。</source>
         <translation>Uninstalled “%1”.</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="298"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="314"/>
         <source>有更新</source>
         <translation>Update available</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="108"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="109"/>
         <source>用 Orvexa 安装的程序会列在这里，在这里可以更新、卸载它们，或打开它们的私有主目录。
 要安装程序，请在 Orvexa 的主窗口中打开它的 AppImage 软件包，或在文件管理器中用 Orvexa 打开它。</source>
         <translation>Programs installed with Orvexa are listed here, to update, to uninstall, or to open their private home folders.
 To install a program, open its AppImage package in Orvexa&apos;s main window, or open it with Orvexa in the file manager.</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="126"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="127"/>
         <source>全部更新</source>
         <translation>Update all</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="131"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="132"/>
         <source>自动检查更新</source>
         <translation>Check for updates automatically</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="143"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="144"/>
         <source>无法更改自动检查更新：%1</source>
         <translation>Cannot change the automatic check for updates: %1</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="146"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="147"/>
         <source>已关闭自动检查更新。</source>
         <translation>The automatic check for updates is off.</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="147"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="148"/>
         <source>已打开自动检查更新：有可用的更新时会发出通知。</source>
         <translation>The automatic check for updates is on: a notification tells when updates are available.</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="228"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="229"/>
         <source>%1 · 软件包 %2 · 主目录 %3</source>
         <translation>%1 · package %2 · home %3</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="235"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="236"/>
         <source>%1 · 上一版本 %2 占 %3</source>
         <translation>%1 · previous version %2 takes %3</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="243"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="244"/>
         <source>更新来源（优先）：%1</source>
         <translation>Update source (first): %1</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="243"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="244"/>
         <source>更新来源：%1</source>
         <translation>Update source: %1</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="303"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="319"/>
         <source>已是最新</source>
         <translation>Up to date</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="306"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="322"/>
         <source>没有更新信息</source>
         <translation>No update information</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="306"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="322"/>
         <source>不支持</source>
         <translation>Unsupported</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="307"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="323"/>
         <source>不支持的更新信息：%1</source>
         <translation>Unsupported update information: %1</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="310"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="326"/>
         <source>检查失败</source>
         <translation>Check failed</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="328"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="338"/>
         <source>%1：%2</source>
         <translation>%1: %2</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="349"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="356"/>
         <source>编辑</source>
         <translation>Edit</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="349"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="356"/>
         <source>编辑%1</source>
         <translation>Edit %1</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="363"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="370"/>
         <source>更新来源…</source>
         <translation>Update Source…</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="366"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="373"/>
         <source>回退到上一版本</source>
         <translation>Go Back to the Previous Version</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="438"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="445"/>
         <source>%1 · 最后使用于 %2</source>
         <translation>%1 · last used %2</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="514"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="518"/>
         <source>已保存“%1”的更改。</source>
         <translation>Saved the changes to “%1”.</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="539"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="543"/>
         <source>正在检查更新……</source>
         <translation>Checking for updates…</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="565"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="569"/>
         <source>所有程序都已是最新版本，或无法更新。</source>
         <translation>Every program is up to date or cannot be updated.</translation>
     </message>
     <message numerus="yes">
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="566"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="570"/>
         <source>%n 个程序有更新。</source>
         <translation>
             <numerusform>%n program has an update.</numerusform>
@@ -1146,23 +1147,23 @@ To install a program, open its AppImage package in Orvexa&apos;s main window, or
         </translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="604"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="608"/>
         <source>“%1”没有安装记录（它是由旧版本安装的），重新安装后才能指定更新来源。</source>
         <translation>“%1” has no install record (an older version installed it); install it again to give it an update source.</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="610"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="614"/>
         <source>已保存“%1”的更新来源。</source>
         <translation>The update source of “%1” is saved.</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="635"/>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="643"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="639"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="647"/>
         <source>无法回退“%1”：%2</source>
         <translation>Cannot take “%1” back: %2</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="648"/>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="652"/>
         <source>正在回退“%1”……</source>
         <translation>Taking “%1” back…</translation>
     </message>
@@ -1803,48 +1804,53 @@ The package may have been changed after it was signed, and installing it may not
         <translation>The folder %1 cannot be created.</translation>
     </message>
     <message>
-        <location filename="../../src/update/programupdate.cpp" line="202"/>
-        <location filename="../../src/update/programupdate.cpp" line="218"/>
+        <location filename="../../src/update/programupdate.cpp" line="189"/>
+        <source>新版本要经不加密的 http 下载（%1），途中可能被人替换，因此不更新；确需如此，请加上 --allow-http。</source>
+        <translation>The new version would come over plain http (%1), where anyone on the way could replace it, so it is not updated; if that is really meant, add --allow-http.</translation>
+    </message>
+    <message>
+        <location filename="../../src/update/programupdate.cpp" line="208"/>
+        <location filename="../../src/update/programupdate.cpp" line="224"/>
         <source>无法下载新版本：%1</source>
         <translation>Cannot download the new version: %1</translation>
     </message>
     <message>
-        <location filename="../../src/update/programupdate.cpp" line="259"/>
+        <location filename="../../src/update/programupdate.cpp" line="265"/>
         <source>下载的新版本不是 AppImage 软件包：%1</source>
         <translation>The downloaded new version is not an AppImage package: %1</translation>
     </message>
     <message>
-        <location filename="../../src/update/programupdate.cpp" line="265"/>
+        <location filename="../../src/update/programupdate.cpp" line="271"/>
         <source>新版本的签名无效：%1</source>
         <translation>The new version&apos;s signature is invalid: %1</translation>
     </message>
     <message>
-        <location filename="../../src/update/programupdate.cpp" line="270"/>
+        <location filename="../../src/update/programupdate.cpp" line="276"/>
         <source>已安装的版本有签名，新版本的签名却无法核对（%1），因此不更新。</source>
         <translation>The installed version is signed, but the new version&apos;s signature cannot be checked (%1), so it is not updated.</translation>
     </message>
     <message>
-        <location filename="../../src/update/programupdate.cpp" line="272"/>
+        <location filename="../../src/update/programupdate.cpp" line="278"/>
         <source>已安装的版本有签名，新版本却没有，因此不更新。</source>
         <translation>The installed version is signed and the new one is not, so it is not installed.</translation>
     </message>
     <message>
-        <location filename="../../src/update/programupdate.cpp" line="274"/>
+        <location filename="../../src/update/programupdate.cpp" line="280"/>
         <source>新版本的签名密钥 %1 不是已安装版本的密钥 %2，因此不更新。</source>
         <translation>The new version is signed with the key %1, not with the installed version&apos;s key %2, so it is not installed.</translation>
     </message>
     <message>
-        <location filename="../../src/update/programupdate.cpp" line="283"/>
+        <location filename="../../src/update/programupdate.cpp" line="289"/>
         <source>新版本 %1 比已安装的版本 %2 旧。</source>
         <translation>The new version %1 is older than the installed version %2.</translation>
     </message>
     <message>
-        <location filename="../../src/update/programupdate.cpp" line="290"/>
+        <location filename="../../src/update/programupdate.cpp" line="296"/>
         <source>新版本把更新地址从 https 改成了不加密的 http（%1），因此不更新。</source>
         <translation>The new version moves its update address from https to unencrypted http (%1), so it is not installed.</translation>
     </message>
     <message>
-        <location filename="../../src/update/programupdate.cpp" line="298"/>
+        <location filename="../../src/update/programupdate.cpp" line="304"/>
         <source>无法安装新版本：%1</source>
         <translation>Cannot install the new version: %1</translation>
     </message>

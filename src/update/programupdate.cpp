@@ -183,6 +183,12 @@ void ProgramUpdate::checked(UpdateChecker::State state, const QString &text)
     emit stageChanged(Stage::Downloading);
     if (m_checker->isWholeDownload()) {
         const UpdateChecker::WholeFile &file = m_checker->wholeFile();
+        // Fetched whole, a package has no control file whose checksum came another way: over plain
+        // http anyone on the way could hand over a program of their own.
+        if (!m_allowLessSafe && file.url.scheme() == QLatin1String("http"))
+            return finish(Result::Failed, tr("新版本要经不加密的 http 下载（%1），途中可能被人替换，因此不更新；"
+                                             "确需如此，请加上 --allow-http。")
+                                              .arg(file.url.toString()));
         m_wholeUrl = file.url;
         m_wholeState = file.state;
         m_wholeDownload->start(m_checker->network(), file.url, m_target, file.size, file.sha256);
