@@ -143,9 +143,6 @@ bool OrphanRemoval::removeOrphans(QPair<qint64, qint64> *keptFolders)
     }
     if (Transaction::recover(m_layout))
         InstalledPrograms::refreshDatabases(m_layout);
-    // A program that renamed its own package is pointed at the new file before that file is
-    // looked at as one no entry starts.
-    RenamedPackages::follow(m_layout);
 
     // Taken before the folders are read: what changes while they are read is read at the next start.
     const QPair<qint64, qint64> folders = folderTimes();
@@ -182,6 +179,15 @@ bool OrphanRemoval::removeOrphans(QPair<qint64, qint64> *keptFolders)
     }
     if (!orphans.isEmpty() && !recordsReadable(packages))
         return false;
+    // A program that renamed its own package left a file no entry starts: it is followed there
+    // rather than removed. Looked for only then, so that a start with nothing left over pays nothing.
+    if (!orphans.isEmpty()) {
+        const QList<RenamedPackages::Followed> followed = RenamedPackages::follow(m_layout);
+        for (const RenamedPackages::Followed &program : followed)
+            orphans.removeAll(QFileInfo(program.to).fileName());
+        // Entries and records changed under what was read: the next start reads them again.
+        busy = busy || !followed.isEmpty();
+    }
     // What may be a program's new version that could not be told for certain stays for the user.
     if (!orphans.isEmpty()) {
         const QSet<QString> spared = RenamedPackages::candidates(m_layout, referenced);
