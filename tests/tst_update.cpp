@@ -725,6 +725,8 @@ void TestUpdate::sourceTheUserGives_data()
     QTest::newRow("release file of a tag, no SHA-256 listed")
         << "gh-releases:orvexa/bare-undigested/v2/Demo-*.AppImage" << true;
     QTest::newRow("fixed address") << "url:@bare/Demo-2.AppImage" << true;
+    QTest::newRow("fixed address of a server that refuses HEAD")
+        << "url:@no-head/bare/Demo-2.AppImage" << true;
     QTest::newRow("control file") << "zsync:@bare/Demo-2.AppImage.zsync" << false;
 }
 

@@ -333,28 +333,51 @@ void UpdateChecker::controlArrived(const QByteArray &body)
     decide();
 }
 
-void UpdateChecker::fetchHeaders(const QUrl &url)
+void UpdateChecker::fetchHeaders(const QUrl &url, bool get)
 {
-    m_reply = m_network->head(UpdateNetwork::request(url));
+    m_reply =
+        get ? m_network->get(UpdateNetwork::request(url)) : m_network->head(UpdateNetwork::request(url));
     UpdateNetwork::watchSpeed(m_reply);
-    connect(m_reply, &QNetworkReply::finished, this, [this, url] {
+    // A GET is only for the headers, from servers that refuse HEAD: the body is not waited for.
+    if (get) {
+        connect(m_reply, &QNetworkReply::metaDataChanged, this, [this, url] {
+            const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            if (status < 200 || status > 299)
+                return;
+            QNetworkReply *reply = m_reply;
+            m_reply = nullptr;
+            reply->disconnect(this);
+            reply->abort();
+            reply->deleteLater();
+            takeHeaders(reply, url);
+        });
+    }
+    connect(m_reply, &QNetworkReply::finished, this, [this, url, get] {
         QNetworkReply *reply = m_reply;
         m_reply = nullptr;
         reply->deleteLater();
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (!get && (status == 405 || status == 501))
+            return fetchHeaders(url, true);
         const QString error = UpdateNetwork::failure(reply);
         if (!error.isEmpty())
             return finish(State::Failed, error);
-        m_whole.url = url;
-        m_whole.name = url.fileName();
-        bool known = false;
-        m_whole.size = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
-        if (!known || m_whole.size <= 0)
-            m_whole.size = -1;
-        const QByteArray etag = reply->rawHeader("ETag");
-        m_whole.state = QString::fromLatin1(etag.isEmpty() ? reply->rawHeader("Last-Modified") : etag);
-        m_wholeKnown = true;
-        decideWhole();
+        takeHeaders(reply, url);
     });
+}
+
+void UpdateChecker::takeHeaders(QNetworkReply *reply, const QUrl &url)
+{
+    m_whole.url = url;
+    m_whole.name = url.fileName();
+    bool known = false;
+    m_whole.size = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+    if (!known || m_whole.size <= 0)
+        m_whole.size = -1;
+    const QByteArray etag = reply->rawHeader("ETag");
+    m_whole.state = QString::fromLatin1(etag.isEmpty() ? reply->rawHeader("Last-Modified") : etag);
+    m_wholeKnown = true;
+    decideWhole();
 }
 
 void UpdateChecker::decideWhole()

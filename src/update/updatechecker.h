@@ -20,8 +20,8 @@ class QTimer;
 // on the pool. Release listings come from releasesApiBase().
 //
 // A source the user gave may name a package to fetch whole instead (UpdateInfo::isWholeDownload):
-// a fixed address, asked with HEAD, or a release file. It is new when the release's SHA-256 differs
-// from the installed package's, or, where no SHA-256 is listed, unless the server's ETag or
+// a fixed address, asked with HEAD (or a GET cut short), or a release file. It is new when the release's
+// SHA-256 differs from the installed package's, or, where no SHA-256 is listed, unless the server's ETag or
 // Last-Modified is the one the last update fetched (rememberState).
 class UpdateChecker : public QObject
 {
@@ -93,8 +93,10 @@ private:
     // costs the service's hourly allowance nothing.
     void fetchListing(const QUrl &url);
     void controlArrived(const QByteArray &body);
-    // The package at a fixed address, asked for its headers alone.
-    void fetchHeaders(const QUrl &url);
+    // The package at a fixed address, asked for its headers alone: with HEAD, or with a GET given up
+    // once its headers are in, where the server refuses HEAD.
+    void fetchHeaders(const QUrl &url, bool get = false);
+    void takeHeaders(QNetworkReply *reply, const QUrl &url);
     void decideWhole();
     void hashed();
     void decide();
