@@ -92,6 +92,8 @@ private:
     void checked(const QString &entry, UpdateChecker::State state, const QString &text);
     // `entryName` finds the program for the command line, empty for all of them in turn; `name` is
     // what the user reads.
+    // In installedprogramsdialog_updates.cpp, with the checks: turns the background check on or off.
+    void setAutoCheck(bool on);
     void update(const QString &entry, const QString &entryName, const QString &name,
                 bool allowDowngrade = false);
     void chooseSource(const QString &entry);
