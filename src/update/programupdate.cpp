@@ -186,9 +186,10 @@ void ProgramUpdate::checked(UpdateChecker::State state, const QString &text)
         // Fetched whole, a package has no control file whose checksum came another way: over plain
         // http anyone on the way could hand over a program of their own.
         if (!m_allowLessSafe && file.url.scheme() == QLatin1String("http"))
-            return finish(Result::Failed, tr("新版本要经不加密的 http 下载（%1），途中可能被人替换，因此不更新；"
-                                             "确需如此，请加上 --allow-http。")
-                                              .arg(file.url.toString()));
+            return finish(Result::Failed,
+                          tr("新版本要经不加密的 http 下载（%1），途中可能被人替换，因此不更新；"
+                             "确需如此，请加上 --allow-http。")
+                              .arg(file.url.toString()));
         m_wholeUrl = file.url;
         m_wholeState = file.state;
         m_wholeDownload->start(m_checker->network(), file.url, m_target, file.size, file.sha256);
@@ -206,8 +207,8 @@ void ProgramUpdate::downloaded(bool ok, const QString &error)
         return finish(Result::Cancelled, QString());
     if (!ok)
         return finish(Result::Failed, tr("无法下载新版本：%1").arg(error));
-    qDebug() << "update: downloaded" << m_download->bytesDownloaded() << "of" << m_download->fileSize()
-             << "bytes, the rest from" << m_program.package;
+    qDebug() << "update: downloaded" << bytesDownloaded() << "of" << fileSize() << "bytes, the rest from"
+             << m_program.package;
     emit stageChanged(Stage::Installing);
     m_package = new PackageLoad(this);
     connect(m_package, &PackageLoad::loadFinish, this, &ProgramUpdate::loaded);
@@ -216,12 +217,8 @@ void ProgramUpdate::downloaded(bool ok, const QString &error)
 
 void ProgramUpdate::wholeDownloaded(bool ok, const QString &error)
 {
-    if (!m_running)
-        return;
-    if (m_cancelled)
-        return finish(Result::Cancelled, QString());
-    if (!ok)
-        return finish(Result::Failed, tr("无法下载新版本：%1").arg(error));
+    if (!m_running || m_cancelled || !ok)
+        return downloaded(ok, error);
     // What the check read is what the next check compares; the answer itself serves when it read none.
     if (m_wholeState.isEmpty())
         m_wholeState = m_wholeDownload->serverState();

@@ -344,12 +344,7 @@ void UpdateChecker::fetchHeaders(const QUrl &url, bool get)
             const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
             if (status < 200 || status > 299)
                 return;
-            QNetworkReply *reply = m_reply;
-            m_reply = nullptr;
-            reply->disconnect(this);
-            reply->abort();
-            reply->deleteLater();
-            takeHeaders(reply, url);
+            takeHeaders(UpdateNetwork::abandon(&m_reply, this), url);
         });
     }
     connect(m_reply, &QNetworkReply::finished, this, [this, url, get] {
@@ -426,13 +421,7 @@ void UpdateChecker::finish(State state, const QString &text)
 {
     if (!m_running)
         return;
-    if (m_reply) {
-        QNetworkReply *reply = m_reply;
-        m_reply = nullptr;
-        reply->disconnect(this);
-        reply->abort();
-        reply->deleteLater();
-    }
+    UpdateNetwork::abandon(&m_reply, this);
     m_running = false;
     m_deadline->stop();
     if (state != State::UpdateAvailable) {

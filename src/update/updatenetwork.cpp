@@ -117,6 +117,19 @@ QString failure(QNetworkReply *reply)
     return QString();
 }
 
+QNetworkReply *abandon(QPointer<QNetworkReply> *reply, const QObject *receiver)
+{
+    QNetworkReply *abandoned = *reply;
+    *reply = nullptr;
+    if (!abandoned)
+        return nullptr;
+    abandoned->disconnect(receiver);
+    if (abandoned->isRunning())
+        abandoned->abort();
+    abandoned->deleteLater();
+    return abandoned;
+}
+
 bool lessSafe(const QUrl &from, const QUrl &to)
 {
     return from.scheme() == QLatin1String("https") && to.scheme() == QLatin1String("http");

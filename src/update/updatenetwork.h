@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 
@@ -42,6 +43,10 @@ QString tooSlowText(int seconds = 0);
 
 // Why a finished reply failed, or empty when it brought a 2xx answer.
 QString failure(QNetworkReply *reply);
+
+// Takes `*reply` out of use: `receiver` hears no more of it, it stops, and it is deleted once control
+// is back in the event loop (until then it may still be read). *reply is null afterwards; returns it.
+QNetworkReply *abandon(QPointer<QNetworkReply> *reply, const QObject *receiver);
 
 // An address that leaves https for http, which a man in the middle could then answer.
 bool lessSafe(const QUrl &from, const QUrl &to);

@@ -143,13 +143,7 @@ void WholeDownload::fail(const QString &error)
         return;
     m_running = false;
     m_deadline->stop();
-    if (m_reply) {
-        QNetworkReply *reply = m_reply;
-        m_reply = nullptr;
-        reply->disconnect(this);
-        reply->abort();
-        reply->deleteLater();
-    }
+    UpdateNetwork::abandon(&m_reply, this);
     m_output.reset();
     if (!m_temporaryPath.isEmpty())
         QFile::remove(m_temporaryPath);

@@ -434,14 +434,7 @@ void ZsyncDownload::fail(const QString &error)
 {
     if (!m_running)
         return;
-    if (m_reply) {
-        QNetworkReply *reply = m_reply;
-        m_reply = nullptr;
-        reply->disconnect(this);
-        if (reply->isRunning())
-            reply->abort();
-        reply->deleteLater();
-    }
+    UpdateNetwork::abandon(&m_reply, this);
     m_output.reset(); // removes the temporary file
     m_running = false;
     m_deadline->stop();

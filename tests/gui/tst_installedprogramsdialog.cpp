@@ -27,6 +27,8 @@
 #include <QScopeGuard>
 #include <QtTest>
 
+#include <memory>
+
 using namespace TestSupport;
 
 class TestInstalledProgramsDialog : public QObject
@@ -129,6 +131,30 @@ QStringList listedHomes(InstalledProgramsDialog &dialog)
     for (int row = 0; row < rows(dialog.homesList()); ++row)
         names << data(dialog.homesList(), row, Qt::DisplayRole).toString();
     return names;
+}
+
+// Serves version `served` of Demo with its control file from `folder`, and installs version 1 as
+// "Demo", naming the control file at `path` on that server; false when any of it fails.
+bool serveAndInstallDemo(const QString &root, const QString &folder, int served, const QString &path,
+                         std::unique_ptr<UpdateServer> *server)
+{
+    if (!makeDemoVersion(folder + QStringLiteral("/Demo-2.AppImage"), served, {}) ||
+        !makeControlFile(folder + QStringLiteral("/Demo-2.AppImage"), QStringLiteral("Demo-2.AppImage"),
+                         folder + QStringLiteral("/Demo-2.AppImage.zsync")))
+        return false;
+    *server = std::make_unique<UpdateServer>(folder);
+    const QString source = root + QStringLiteral("/downloads/Demo-1.AppImage");
+    const QString control = (*server)->url(path + QStringLiteral("Demo-2.AppImage.zsync")).toString();
+    if (!(*server)->isRunning() ||
+        !makeDemoVersion(source, 1, {QStringLiteral("--update-info"), QStringLiteral("zsync|") + control}))
+        return false;
+    AppImage package;
+    if (!loadAndWait(package, source, LoadExpect::Readable))
+        return false;
+    package.setName(QStringLiteral("Demo"));
+    const bool installed = package.install();
+    Core::clearTmp(true);
+    return installed;
 }
 
 } // namespace
@@ -635,21 +661,9 @@ void TestInstalledProgramsDialog::updatesFromTheList()
             return downgrade == 1;
         });
     const auto restore = qScopeGuard([] { InstalledProgramsDialog::setDowngradeConfirmation(nullptr); });
-    const QString folder = m_box->root() + QStringLiteral("/served");
-    QVERIFY(makeDemoVersion(folder + QStringLiteral("/Demo-2.AppImage"), served, {}));
-    QVERIFY(makeControlFile(folder + QStringLiteral("/Demo-2.AppImage"), QStringLiteral("Demo-2.AppImage"),
-                            folder + QStringLiteral("/Demo-2.AppImage.zsync")));
-    UpdateServer server(folder);
-    QVERIFY(server.isRunning());
-    const QString source = m_box->root() + QStringLiteral("/downloads/Demo-1.AppImage");
-    const QString control = server.url(path + QStringLiteral("Demo-2.AppImage.zsync")).toString();
+    std::unique_ptr<UpdateServer> server;
     QVERIFY(
-        makeDemoVersion(source, 1, {QStringLiteral("--update-info"), QStringLiteral("zsync|") + control}));
-    AppImage package;
-    QVERIFY(loadAndWait(package, source, LoadExpect::Readable));
-    package.setName(QStringLiteral("Demo"));
-    QVERIFY(package.install());
-    Core::clearTmp(true);
+        serveAndInstallDemo(m_box->root(), m_box->root() + QStringLiteral("/served"), served, path, &server));
 
     InstalledProgramsDialog::setUpdateProgram(QStringLiteral(ORVEXA_RUNTIME_DIR "/orvexa"));
     InstalledProgramsDialog dialog;
@@ -785,22 +799,9 @@ void TestInstalledProgramsDialog::updateSourceFromTheMenu()
 // "全部更新" runs every program's update in turn and ends with what became of each.
 void TestInstalledProgramsDialog::updatesAll()
 {
-    const QString folder = m_box->root() + QStringLiteral("/served-all");
-    QVERIFY(makeDemoVersion(folder + QStringLiteral("/Demo-2.AppImage"), 2, {}));
-    QVERIFY(makeControlFile(folder + QStringLiteral("/Demo-2.AppImage"), QStringLiteral("Demo-2.AppImage"),
-                            folder + QStringLiteral("/Demo-2.AppImage.zsync")));
-    UpdateServer server(folder);
-    QVERIFY(server.isRunning());
-    const QString source = m_box->root() + QStringLiteral("/downloads/Demo-1.AppImage");
-    QVERIFY(makeDemoVersion(
-        source, 1,
-        {QStringLiteral("--update-info"),
-         QStringLiteral("zsync|") + server.url(QStringLiteral("Demo-2.AppImage.zsync")).toString()}));
-    AppImage package;
-    QVERIFY(loadAndWait(package, source, LoadExpect::Readable));
-    package.setName(QStringLiteral("Demo"));
-    QVERIFY(package.install());
-    Core::clearTmp(true);
+    std::unique_ptr<UpdateServer> server;
+    QVERIFY(serveAndInstallDemo(m_box->root(), m_box->root() + QStringLiteral("/served-all"), 2, QString(),
+                                &server));
 
     InstalledProgramsDialog::setUpdateProgram(QStringLiteral(ORVEXA_RUNTIME_DIR "/orvexa"));
     InstalledProgramsDialog dialog;
