@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QMenu>
+#include <QProcess>
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QUrl>
@@ -148,6 +149,11 @@ InstalledProgramsDialog::~InstalledProgramsDialog()
     if (m_update) {
         m_update->disconnect(this);
         delete m_update;
+    }
+    // A way back under way is short and finishes: killed, it would be taken back at the next start.
+    if (m_rollback) {
+        m_rollback->disconnect(this);
+        m_rollback->waitForFinished(60000);
     }
 }
 
