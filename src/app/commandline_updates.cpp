@@ -373,8 +373,7 @@ int setSource(const DataHome &layout, const QString &name, const QString &source
         return Success;
     }
     const UpdateInfo own = ProgramUpdate::packageUpdateInfo(program);
-    const bool ownUsable =
-        own.transport != UpdateInfo::Transport::None && own.transport != UpdateInfo::Transport::Unsupported;
+    const bool ownUsable = own.isUsable();
     if (ownUsable && !preferred)
         say(stdout, tr("已记下“%1”的更新来源；软件包自带的更新信息（%2）仍然优先，要改用这个来源，请加上 "
                        "--prefer-source。")

@@ -27,6 +27,9 @@ struct UpdateInfo
     QUrl downloadUrl;      // Direct: the package itself
     bool fromUser = false; // given by the user, not carried by the package
 
+    // Whether newer versions can be looked for here: a transport this program speaks.
+    bool isUsable() const { return transport != Transport::None && transport != Transport::Unsupported; }
+
     // Whether the newer version is fetched whole rather than built from a control file: a Direct
     // address, or a release file the user named that is not a control file.
     bool isWholeDownload() const

@@ -75,8 +75,7 @@ ProgramUpdate::~ProgramUpdate()
 UpdateInfo ProgramUpdate::updateInfo(const InstalledProgram &program)
 {
     const UpdateInfo own = packageUpdateInfo(program);
-    const bool ownUsable =
-        own.transport != UpdateInfo::Transport::None && own.transport != UpdateInfo::Transport::Unsupported;
+    const bool ownUsable = own.isUsable();
     if (program.hasRecord && !program.record.updateSource.isEmpty() &&
         (program.record.updateSourcePreferred || !ownUsable)) {
         const UpdateInfo given = UpdateInfo::fromSource(program.record.updateSource);

@@ -196,7 +196,7 @@ void UpdateChecker::check(const UpdateInfo &info, const QString &packagePath)
     m_running = true;
     m_info = info;
     m_controlUrl.clear();
-    m_packageSha1.clear();
+    m_packageDigest.clear();
     m_control = ZsyncControl();
     m_whole = WholeFile();
     m_wholeKnown = false;
@@ -382,10 +382,10 @@ void UpdateChecker::decideWhole()
     if (!m_whole.sha256.isEmpty()) {
         if (!m_hashing.isFinished())
             return;
-        if (m_packageSha1.isEmpty())
+        if (m_packageDigest.isEmpty())
             return finish(State::Failed, QStringLiteral("cannot read the installed package"));
-        if (m_packageSha1 == m_whole.sha256)
-            return finish(State::UpToDate, QString::fromLatin1(m_packageSha1.toHex()));
+        if (m_packageDigest == m_whole.sha256)
+            return finish(State::UpToDate, QString::fromLatin1(m_packageDigest.toHex()));
         return finish(State::UpdateAvailable, m_whole.name);
     }
     // Without a digest the server's word for the file is compared with what the last update got.
@@ -399,7 +399,7 @@ void UpdateChecker::decideWhole()
 
 void UpdateChecker::hashed()
 {
-    m_packageSha1 = m_hashing.result();
+    m_packageDigest = m_hashing.result();
     if (m_info.isWholeDownload())
         return decideWhole();
     decide();
@@ -410,10 +410,10 @@ void UpdateChecker::decide()
     // A parsed control file always has its SHA-1: without one, none has come yet.
     if (!m_running || m_control.sha1.isEmpty() || !m_hashing.isFinished())
         return;
-    if (m_packageSha1.isEmpty())
+    if (m_packageDigest.isEmpty())
         return finish(State::Failed, QStringLiteral("cannot read the installed package"));
-    if (m_packageSha1 == m_control.sha1)
-        return finish(State::UpToDate, QString::fromLatin1(m_packageSha1.toHex()));
+    if (m_packageDigest == m_control.sha1)
+        return finish(State::UpToDate, QString::fromLatin1(m_packageDigest.toHex()));
     finish(State::UpdateAvailable, m_control.fileName);
 }
 

@@ -110,7 +110,7 @@ private:
     bool m_allowLessSafe = false;
     UpdateInfo m_info;
     QUrl m_controlUrl;
-    QByteArray m_packageSha1; // or its SHA-256, for a whole file whose release lists one
+    QByteArray m_packageDigest; // SHA-1, or SHA-256 for a whole file whose release lists one
     WholeFile m_whole;
     bool m_wholeKnown = false;
     bool m_running = false;

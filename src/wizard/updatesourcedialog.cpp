@@ -21,8 +21,7 @@ UpdateSourceDialog::UpdateSourceDialog(const InstalledProgram &program, QWidget 
         label->setAccessibleName(QString());
 
     const UpdateInfo own = ProgramUpdate::packageUpdateInfo(program);
-    const bool ownUsable =
-        own.transport != UpdateInfo::Transport::None && own.transport != UpdateInfo::Transport::Unsupported;
+    const bool ownUsable = own.isUsable();
     auto *ownLabel = new QLabel(ownUsable ? tr("软件包自带的更新信息：%1").arg(own.text)
                                           : tr("软件包没有自带可用的更新信息。"));
     ownLabel->setObjectName(QStringLiteral("ownSourceLabel"));
