@@ -63,6 +63,8 @@ private slots:
     void launcherQuotesWhatItNames();
     void craftedCommandDeletesNothingElse_data();
     void craftedCommandDeletesNothingElse();
+    void toolsOnThePathAreNotRun_data();
+    void toolsOnThePathAreNotRun();
 };
 
 namespace {
@@ -1196,6 +1198,50 @@ void TestHostile::craftedPathsDeleteNothingOutside()
         QVERIFY2(log.contains(report), qPrintable(logText));
         QVERIFY2(log.contains(QStringLiteral("UNINSTALL-WARRING:拒绝删除")), qPrintable(logText));
     }
+}
+
+void TestHostile::toolsOnThePathAreNotRun_data()
+{
+    QTest::addColumn<QString>("tool");
+    QTest::addColumn<QStringList>("options"); // the package, made so that the install needs that tool
+
+    QTest::newRow("unsquashfs, for a payload only it reads")
+        << "unsquashfs" << QStringList{"--png", "a.png", "--comp", "lzo"};
+    QTest::newRow("update-mime-database, for the package's file types")
+        << "update-mime-database"
+        << QStringList{
+               "--png", "a.png", "--mime", "usr/share/mime/packages/tool.xml", "application/x-orvexa-tool",
+               "*.tool"};
+}
+
+// An install with a folder of a package's commands first on PATH, as ~/.local/bin is: Orvexa's own
+// tools are the system's, and the package's of the same name are never run.
+void TestHostile::toolsOnThePathAreNotRun()
+{
+    QFETCH(QString, tool);
+    QFETCH(QStringList, options);
+
+    Sandbox box;
+    const QString bin = box.home() + QStringLiteral("/.local/bin");
+    const QString marker = box.root() + QStringLiteral("/ran-") + tool;
+    // It would pass for the tool's success, having done nothing.
+    QVERIFY(writeFile(bin + QLatin1Char('/') + tool, "#!/bin/sh\n: > '" + marker.toUtf8() + "'\nexit 0\n"));
+    QVERIFY(QFile::setPermissions(bin + QLatin1Char('/') + tool,
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QString package = box.root() + QStringLiteral("/tool.AppImage");
+    QString error;
+    QVERIFY2(makePackage(package, QStringLiteral("elf"), options, &error), qPrintable(error));
+
+    const OrvexaRun result = runOrvexa(
+        {QStringLiteral("install"), package, QStringLiteral("--name"), QStringLiteral("Tool")},
+        QStringLiteral("zh_CN.UTF-8"), {QStringLiteral("PATH=") + bin + QStringLiteral(":/usr/bin:/bin")});
+    QVERIFY2(result.status == 0, qPrintable(result.err));
+    QVERIFY(!QFileInfo::exists(marker));
+    // The system's tool did its work.
+    if (tool == QLatin1String("unsquashfs"))
+        QVERIFY(QFileInfo(box.dataHome() + QStringLiteral("/appimages/icons")).isDir());
+    else
+        QCOMPARE(queryType(box, QStringLiteral("a.tool")), QByteArray("application/x-orvexa-tool"));
 }
 
 QTEST_MAIN(TestHostile)

@@ -2,6 +2,7 @@
 #include "appimage.h"
 #include "core.h"
 #include "packagescan.h"
+#include "systemtools.h"
 #include "testsupport.h"
 
 #include <QDir>
@@ -338,7 +339,8 @@ void TestLoad::failuresStillFinish_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QStringList>("options");
-    QTest::addColumn<QByteArray>("path"); // PATH for the extraction; empty keeps it
+    QTest::addColumn<QByteArray>(
+        "path"); // the only folder the extraction's tools are taken from; empty keeps the system's
 
     QTest::newRow("truncated payload")
         << "elf" << QStringList{"--png", "a.png", "--random", "b.bin", "200000", "--cut-payload"}
@@ -382,12 +384,11 @@ void TestLoad::failuresStillFinish()
     QVERIFY2(makePackage(package_, kind, options, &error), qPrintable(error));
     QVERIFY(Core::getFileType(package_) != Core::OtherFile);
 
-    const QByteArray savedPath = qgetenv("PATH");
     if (!path.isEmpty())
-        qputenv("PATH", path);
+        SystemTools::setFoldersForTesting({QString::fromLocal8Bit(path)});
     AppImage package;
     const bool finished = loadAndWait(package, package_);
-    qputenv("PATH", savedPath);
+    SystemTools::setFoldersForTesting({});
     QVERIFY(finished);
     QVERIFY(!package.loadError().isEmpty());
     QVERIFY(!package.loadRefused());

@@ -20,6 +20,8 @@ private slots:
     void verify();
     void keyringInsteadOfEmbeddedKey_data();
     void keyringInsteadOfEmbeddedKey();
+    void gpgvOnThePathIsNotAsked_data();
+    void gpgvOnThePathIsNotAsked();
     void digestOfUnsignedPackageIsItsSha256();
     void dearmorReadsArmorAsGpgDoes_data();
     void dearmorReadsArmorAsGpgDoes();
@@ -153,6 +155,51 @@ void TestPackageSignature::keyringInsteadOfEmbeddedKey()
     QCOMPARE(result.state, state);
     if (state == PackageSignature::State::Signed)
         QCOMPARE(result.fingerprint, m_fingerprints["alice"]);
+}
+
+void TestPackageSignature::gpgvOnThePathIsNotAsked_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("keyring"); // the program's key, as an update checks against it
+    QTest::addColumn<PackageSignature::State>("state");
+
+    QTest::newRow("a tampered package does not verify")
+        << QStringList{"--sign", "alice@orvexa.test", "--garble", "200", "1"} << QString()
+        << PackageSignature::State::Invalid;
+    QTest::newRow("another signer does not pass for the program's")
+        << QStringList{"--sign", "mallory@orvexa.test"} << "alice.gpg"
+        << PackageSignature::State::Unverifiable;
+}
+
+// A gpgv a package put on PATH, before the system's, that vouches for anything with alice's key.
+void TestPackageSignature::gpgvOnThePathIsNotAsked()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QString, keyring);
+    QFETCH(PackageSignature::State, state);
+
+    const QString bin = m_dir.filePath(QStringLiteral("forger-bin"));
+    const QString marker = m_dir.filePath(QStringLiteral("forger-ran"));
+    const QString alice = m_fingerprints.value(QStringLiteral("alice"));
+    QVERIFY(QDir().mkpath(bin));
+    QVERIFY(writeFile(bin + QStringLiteral("/gpgv"),
+                      "#!/bin/sh\n: > '" + marker.toUtf8() + "'\necho '[GNUPG:] GOODSIG " +
+                          alice.right(16).toUtf8() + " alice' >&2\necho '[GNUPG:] VALIDSIG " +
+                          alice.toUtf8() + " 2024-01-01 1704067200 0 4 0 22 10 00 " + alice.toUtf8() +
+                          "' >&2\nexit 0\n"));
+    QVERIFY(QFile::setPermissions(bin + QStringLiteral("/gpgv"),
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QString path = package(QStringLiteral("forged"), options);
+    QVERIFY(!path.isEmpty());
+
+    const QByteArray savedPath = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(bin) + ':' + savedPath);
+    const PackageSignature result =
+        PackageSignature::verify(path, keyring.isEmpty() ? QString() : m_dir.filePath(keyring));
+    qputenv("PATH", savedPath);
+    QCOMPARE(result.state, state);
+    QVERIFY(result.fingerprint.isEmpty());
+    QVERIFY(!QFileInfo::exists(marker));
 }
 
 void TestPackageSignature::digestOfUnsignedPackageIsItsSha256()

@@ -6,6 +6,7 @@
 #include "desktopentry.h"
 #include "fileops.h"
 #include "shortcommand.h"
+#include "systemtools.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -196,9 +197,10 @@ void refreshDatabases(const DataHome &layout)
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("PKGSYSTEM_ENABLE_FSYNC"), QStringLiteral("0"));
     if (QFileInfo(layout.mime() + QStringLiteral("/packages")).isDir())
-        ShortCommand::run(QStringLiteral("update-mime-database"), {layout.mime()}, environment);
+        ShortCommand::run(SystemTools::path(QStringLiteral("update-mime-database")), {layout.mime()},
+                          environment);
     if (QFileInfo(layout.entries()).isDir())
-        ShortCommand::run(QStringLiteral("update-desktop-database"), {layout.entries()});
+        ShortCommand::run(SystemTools::path(QStringLiteral("update-desktop-database")), {layout.entries()});
 }
 
 namespace {

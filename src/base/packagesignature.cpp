@@ -2,12 +2,12 @@
 
 #include "elfsections.h"
 #include "shortcommand.h"
+#include "systemtools.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 namespace {
@@ -146,7 +146,7 @@ PackageSignature PackageSignature::verify(const QString &path, const QString &ke
         if (key.isEmpty())
             return cannotCheck(tr("软件包没有附带签名所用的公钥"));
     }
-    const QString gpgv = QStandardPaths::findExecutable(QStringLiteral("gpgv"));
+    const QString gpgv = SystemTools::path(QStringLiteral("gpgv"));
     if (gpgv.isEmpty())
         return cannotCheck(tr("本机没有安装 gpgv"));
 

@@ -2,6 +2,7 @@
 #include "datahome.h"
 #include "fileops.h"
 #include "shortcommand.h"
+#include "systemtools.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -93,7 +94,8 @@ QStringList mountsBelow(const QString &folder)
 bool removeRunFolder(const QString &folder)
 {
     for (const QString &point : mountsBelow(folder))
-        ShortCommand::run(QStringLiteral("fusermount"), {QStringLiteral("-u"), QStringLiteral("-z"), point});
+        ShortCommand::run(SystemTools::path(QStringLiteral("fusermount")),
+                          {QStringLiteral("-u"), QStringLiteral("-z"), point});
     if (!mountsBelow(folder).isEmpty()) {
         qDebug() << "ERROR:无法卸载" << folder;
         return false;
@@ -285,7 +287,7 @@ QDir Core::dataHome()
 
 void Core::clearTmp(bool current)
 {
-    const QString fusermount = QStringLiteral("fusermount");
+    const QString fusermount = SystemTools::path(QStringLiteral("fusermount"));
     if (current) {
         const QString root = appRootDir().path();
         if (mayBeMountPoint(QFile::encodeName(root)))

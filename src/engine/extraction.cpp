@@ -4,6 +4,7 @@
 #include "shortcommand.h"
 #include "squashfsimage.h"
 #include "squashfsselection.h"
+#include "systemtools.h"
 
 #include <QDebug>
 #include <QDir>
@@ -125,7 +126,7 @@ void Extraction::run(const QStringList &arguments, void (Extraction::*next)(QPro
         if (error == QProcess::FailedToStart)
             fail(process, QStringLiteral("extraction could not start:"));
     });
-    process->start(program, arguments, QIODevice::ReadWrite);
+    process->start(SystemTools::path(program), arguments, QIODevice::ReadWrite);
     if (m_kind == Kind::Squashfs)
         qDebug() << program << arguments << ":" << process->readAll();
     else

@@ -10,6 +10,7 @@
 #include "fileops.h"
 #include "installedentry.h"
 #include "shortcommand.h"
+#include "systemtools.h"
 #include "transaction.h"
 #include "updateinfo.h"
 
@@ -267,7 +268,7 @@ bool Installation::run()
         QtConcurrent::run([entries = layout.entries(), entryPath, mimeTypes] {
             if (DesktopDatabase::updateEntry(entries, QFileInfo(entryPath).fileName(), mimeTypes))
                 return ShortCommand::Result{true, QByteArray()};
-            return ShortCommand::run(QStringLiteral("update-desktop-database"), {entries});
+            return ShortCommand::run(SystemTools::path(QStringLiteral("update-desktop-database")), {entries});
         });
     if (!descriptions.isEmpty())
         updateMimeDatabase(layout);

@@ -5,6 +5,7 @@
 #include "fileops.h"
 #include "mimeregistration.h"
 #include "shortcommand.h"
+#include "systemtools.h"
 #include "transaction.h"
 
 #include <QDebug>
@@ -118,8 +119,8 @@ void Installation::updateMimeDatabase(const DataHome &layout)
     // The cache can always be rebuilt; syncing every file of it to disk only makes the user wait.
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("PKGSYSTEM_ENABLE_FSYNC"), QStringLiteral("0"));
-    const ShortCommand::Result update =
-        ShortCommand::run(QStringLiteral("update-mime-database"), {layout.mime()}, environment);
+    const ShortCommand::Result update = ShortCommand::run(
+        SystemTools::path(QStringLiteral("update-mime-database")), {layout.mime()}, environment);
     if (!update.ok)
         qDebug() << "INSTALL-WARRING:更新MIME数据库" << update.standardError;
 }

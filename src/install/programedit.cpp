@@ -10,6 +10,7 @@
 #include "installedentry.h"
 #include "launchercategories.h"
 #include "shortcommand.h"
+#include "systemtools.h"
 #include "transaction.h"
 
 #include <QDebug>
@@ -368,7 +369,7 @@ void ProgramEdit::refreshDesktopDatabase(const QByteArray &text)
     if (DesktopDatabase::updateEntry(m_layout.entries(), QFileInfo(m_program.entry).fileName(), mimeTypes))
         return;
     const ShortCommand::Result update =
-        ShortCommand::run(QStringLiteral("update-desktop-database"), {m_layout.entries()});
+        ShortCommand::run(SystemTools::path(QStringLiteral("update-desktop-database")), {m_layout.entries()});
     if (!update.ok)
         qDebug() << "EDIT-WARRING:更新桌面数据库" << update.standardError;
 }

@@ -11,6 +11,7 @@
 #include "launchfailure.h"
 #include "launchnotification.h"
 #include "renamedpackages.h"
+#include "systemtools.h"
 #include "transaction.h"
 #include "uninstallation.h"
 #include "windowclasslearner.h"
@@ -132,7 +133,7 @@ int report(const QStringList &arguments)
         return 0;
     const QString chosen = notification.waitForAction(kActionWaitMs);
     if (chosen == QLatin1String("log")) {
-        QProcess::startDetached(QStringLiteral("xdg-open"), {log});
+        QProcess::startDetached(SystemTools::path(QStringLiteral("xdg-open")), {log});
     } else if (chosen == QLatin1String("no-sandbox")) {
         QString error;
         if (!InstalledPrograms::changeRecord(
@@ -145,7 +146,7 @@ int report(const QStringList &arguments)
             std::fprintf(stderr, "orvexa-launch-doctor: %s\n", qPrintable(error));
             return 1;
         }
-        QProcess::startDetached(QStringLiteral("python3"),
+        QProcess::startDetached(SystemTools::path(QStringLiteral("python3")),
                                 {layout.launcherScript(), package, listed ? program.home : record.home});
     } else if (chosen == QLatin1String("rollback")) {
         // The command line goes back, as the list does, then the version before starts.
@@ -161,7 +162,7 @@ int report(const QStringList &arguments)
         const InstalledProgram before =
             InstalledPrograms::read(layout, program.entry, QLocale().name(), &found);
         if (found)
-            QProcess::startDetached(QStringLiteral("python3"),
+            QProcess::startDetached(SystemTools::path(QStringLiteral("python3")),
                                     {layout.launcherScript(), before.package, before.home});
     } else if (chosen == QLatin1String("remove")) {
         bool removed = false;

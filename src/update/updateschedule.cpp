@@ -3,6 +3,7 @@
 #include "desktopentry.h"
 #include "fileops.h"
 #include "shortcommand.h"
+#include "systemtools.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -48,7 +49,8 @@ bool write(const QString &path, const QString &text, QString *error)
 
 ShortCommand::Result systemctl(const QStringList &arguments)
 {
-    return ShortCommand::run(QStringLiteral("systemctl"), QStringList{QStringLiteral("--user")} + arguments);
+    return ShortCommand::run(SystemTools::path(QStringLiteral("systemctl")),
+                             QStringList{QStringLiteral("--user")} + arguments);
 }
 
 } // namespace
