@@ -30,6 +30,9 @@ private slots:
     void commandOnPath();
     void commandNameTaken_data();
     void commandNameTaken();
+    void commandsThatWouldStandIn_data();
+    void commandsThatWouldStandIn();
+    void loaderVariablesAreTakenWithAWord();
     void logOnlyWhenAskedFor_data();
     void logOnlyWhenAskedFor();
     void installLeavesNoWorkingFolder_data();
@@ -361,6 +364,121 @@ void TestCommandLine::commandNameTaken()
     QCOMPARE(readFile(taken), there);
     QVERIFY(!QFileInfo::exists(box.dataHome() + QStringLiteral("/appimages/launch-command.AppImage")));
     QVERIFY(!QFileInfo::exists(box.dataHome() + QStringLiteral("/applications/Tally.desktop")));
+}
+
+void TestCommandLine::commandsThatWouldStandIn_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<bool>("onPath");   // a program of that name is in a folder on PATH already
+    QTest::addColumn<bool>("overPath"); // --command-over-path is given
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("message"); // in standard error; "@hidden" stands for that program
+
+    const QString reserved = QStringLiteral("系统或 Orvexa 要用到这个命令");
+    QTest::newRow("sudo would be asked for the password") << "sudo" << false << false << 2 << reserved;
+    QTest::newRow("gpgv would vouch for signatures") << "gpgv" << false << false << 2 << reserved;
+    QTest::newRow("python3 would run every entry") << "python3" << false << false << 2 << reserved;
+    QTest::newRow("orvexa would be run for ours") << "orvexa" << false << false << 2 << reserved;
+    QTest::newRow("nor any orvexa- tool") << "orvexa-launch-doctor" << false << false << 2 << reserved;
+    QTest::newRow("nor a tool Orvexa runs") << "unsquashfs" << false << false << 2 << reserved;
+    QTest::newRow("case makes no other command") << "SUDO" << false << false << 2 << reserved;
+    QTest::newRow("env, which scripts start through") << "env" << false << false << 2 << reserved;
+    QTest::newRow("reserved even when asked to hide") << "sudo" << true << true << 2 << reserved;
+    QTest::newRow("a program on PATH is not hidden unasked")
+        << "nvim" << true << false << 1 << "会遮住 PATH 中已有的 @hidden";
+    QTest::newRow("hidden when the user asks for it") << "nvim" << true << true << 0 << "";
+}
+
+// A launcher early on PATH stands in for whatever has its name: refused for what the system and
+// Orvexa rely on, and for a program already there unless the user asks, by install and set alike.
+void TestCommandLine::commandsThatWouldStandIn()
+{
+    QFETCH(QString, command);
+    QFETCH(bool, onPath);
+    QFETCH(bool, overPath);
+    QFETCH(int, status);
+    QFETCH(QString, message);
+
+    Sandbox box;
+    const QString system = box.root() + QStringLiteral("/system-bin");
+    const QString hidden = system + QLatin1Char('/') + command;
+    QVERIFY(QDir().mkpath(system));
+    if (onPath) {
+        QVERIFY(writeFile(hidden, "#!/bin/sh\necho the system's\n"));
+        QVERIFY(QFile::setPermissions(hidden, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    }
+    message.replace(QStringLiteral("@hidden"), hidden);
+    const QString bin = box.home() + QStringLiteral("/.local/bin");
+    // As Debian's ~/.profile gives it once ~/.local/bin exists: first.
+    const QStringList environment{QStringLiteral("PATH=") + bin + QLatin1Char(':') + system +
+                                  QStringLiteral(":/usr/bin:/bin")};
+    const QStringList overPathOption =
+        overPath ? QStringList{QStringLiteral("--command-over-path")} : QStringList();
+    const QString launcher = bin + QLatin1Char('/') + command;
+
+    OrvexaRun result =
+        runOrvexa(QStringList{QStringLiteral("install"), fixture(QStringLiteral("launch-command.AppImage")),
+                              QStringLiteral("--command"), command} +
+                      overPathOption,
+                  QStringLiteral("zh_CN.UTF-8"), environment);
+    QVERIFY2(result.status == status, qPrintable(result.err));
+    QVERIFY2(result.err.contains(message), qPrintable(result.err));
+    QCOMPARE(QFileInfo::exists(launcher), status == 0);
+    if (status == 0) {
+        QVERIFY(readFile(launcher).contains("# orvexa-command:"));
+        // The replace keeps it, unasked: it is the launcher the user asked for.
+        result = runOrvexa({QStringLiteral("install"), fixture(QStringLiteral("launch-command.AppImage")),
+                            QStringLiteral("--replace"), QStringLiteral("--command"), command},
+                           QStringLiteral("zh_CN.UTF-8"), environment);
+        QVERIFY2(result.status == 0, qPrintable(result.err));
+        QVERIFY(QFileInfo::exists(launcher));
+        return;
+    }
+    QVERIFY(!QFileInfo::exists(box.dataHome() + QStringLiteral("/applications/Tally.desktop")));
+
+    result = runOrvexa({QStringLiteral("install"), fixture(QStringLiteral("launch-command.AppImage"))},
+                       QStringLiteral("zh_CN.UTF-8"), environment);
+    QVERIFY2(result.status == 0, qPrintable(result.err));
+    result = runOrvexa(
+        QStringList{QStringLiteral("set"), QStringLiteral("Tally"), QStringLiteral("--command"), command} +
+            overPathOption,
+        QStringLiteral("zh_CN.UTF-8"), environment);
+    QVERIFY2(result.status == status, qPrintable(result.err));
+    QVERIFY2(result.err.contains(message), qPrintable(result.err));
+    QVERIFY(!QFileInfo::exists(launcher));
+    QVERIFY(QDir(bin).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+// A variable that makes the loader take other libraries is kept, and the user hears what it does.
+void TestCommandLine::loaderVariablesAreTakenWithAWord()
+{
+    Sandbox box;
+    QVERIFY(installBasic(box, QStringLiteral("basic.AppImage"), QStringLiteral("Basic")));
+    const OrvexaRun result = runOrvexa(
+        {QStringLiteral("set"), QStringLiteral("Basic"), QStringLiteral("--env"),
+         QStringLiteral("LD_PRELOAD=/opt/lib/libfix.so"), QStringLiteral("--env"),
+         QStringLiteral("LD_LIBRARY_PATH=/opt/lib"), QStringLiteral("--env"), QStringLiteral("GREETING=hi")},
+        QStringLiteral("en_US.UTF-8"));
+    QVERIFY2(result.status == 0, qPrintable(result.err));
+    const QStringList warnings = result.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(warnings.size(), 2);
+    QVERIFY2(warnings.at(0).startsWith(QStringLiteral("orvexa: ")) &&
+                 warnings.at(0).contains(QStringLiteral("LD_LIBRARY_PATH")) &&
+                 warnings.at(0).contains(QStringLiteral("librar")),
+             qPrintable(result.err));
+    QVERIFY2(warnings.at(1).contains(QStringLiteral("LD_PRELOAD")), qPrintable(result.err));
+    const QJsonObject environment =
+        QJsonDocument::fromJson(
+            runOrvexa({QStringLiteral("show"), QStringLiteral("Basic"), QStringLiteral("--json")})
+                .out.toUtf8())
+            .object()
+            .value(QStringLiteral("settings"))
+            .toObject()
+            .value(QStringLiteral("environment"))
+            .toObject();
+    QCOMPARE(environment.value(QStringLiteral("LD_PRELOAD")).toString(),
+             QStringLiteral("/opt/lib/libfix.so"));
+    QCOMPARE(environment.value(QStringLiteral("LD_LIBRARY_PATH")).toString(), QStringLiteral("/opt/lib"));
 }
 
 void TestCommandLine::setChangesWhatTheLauncherShows()

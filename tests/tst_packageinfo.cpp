@@ -295,6 +295,14 @@ void TestPackageInfo::suggestedCommand_data()
         << QByteArray("Name=App Tool\nExec=AppRun %U") << "app-tool";
     QTest::newRow("quoted with a space: the name") << QByteArray("Name=Tool\nExec=\"my tool\" %f") << "tool";
     QTest::newRow("neither makes a command") << QByteArray("Name=计算器\nExec=AppRun") << "";
+    QTest::newRow("sudo would be asked for the password") << QByteArray("Name=Helper\nExec=sudo %F") << "";
+    QTest::newRow("gpgv would vouch for signatures") << QByteArray("Name=Verifier\nExec=/usr/bin/gpgv") << "";
+    QTest::newRow("python3 would run every entry") << QByteArray("Name=Racer\nExec=python3 %F") << "";
+    QTest::newRow("env, which scripts start through")
+        << QByteArray("Name=Wrapped\nExec=env GDK_BACKEND=x11 wrapped") << "";
+    QTest::newRow("case makes no other command") << QByteArray("Name=Tool\nExec=Orvexa") << "";
+    QTest::newRow("the name is judged as the program is")
+        << QByteArray("Name=Orvexa Launch Doctor\nExec=AppRun") << "";
 }
 
 void TestPackageInfo::suggestedCommand()

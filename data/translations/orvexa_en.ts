@@ -4,6 +4,16 @@
 <context>
     <name>CommandLauncher</name>
     <message>
+        <location filename="../../src/base/commandlauncher.cpp" line="160"/>
+        <source>命令“%1”会遮住 PATH 中已有的 %2：在终端中输入 %1 将不再启动它。</source>
+        <translation>The command “%1” would hide %2, which is already on PATH: typing %1 in a terminal would no longer start it.</translation>
+    </message>
+    <message>
+        <location filename="../../src/base/commandlauncher.cpp" line="118"/>
+        <source>“%1”不能用作命令名称：系统或 Orvexa 要用到这个命令，放在 PATH 中会顶替它。</source>
+        <translation>“%1” cannot be a command name: the system or Orvexa relies on that command, and one on PATH would stand in for it.</translation>
+    </message>
+    <message>
         <location filename="../../src/base/commandlauncher.cpp" line="97"/>
         <source>“%1”不能用作命令名称：命令名称只能由字母、数字和 . _ + - 组成，不能以 . 或 - 开头，最长 64 个字符。</source>
         <translation>“%1” cannot be a command name: a command name has only letters, digits and . _ + -, does not begin with . or -, and has at most 64 characters.</translation>
@@ -26,6 +36,16 @@
 </context>
 <context>
     <name>CommandLine</name>
+    <message>
+        <location filename="../../src/app/commandline_install.cpp" line="56"/>
+        <source>--command-over-path 只能与 --command 一起使用。</source>
+        <translation>--command-over-path goes only with --command.</translation>
+    </message>
+    <message>
+        <location filename="../../src/app/commandline.cpp" line="136"/>
+        <source>如果确实要这样，请加上 --command-over-path。</source>
+        <translation>If that is what you want, add --command-over-path.</translation>
+    </message>
     <message>
         <location filename="../../src/app/commandline.cpp" line="114"/>
         <source>可以在终端中用命令 %1 启动它（%2）。</source>
@@ -124,7 +144,7 @@
         <source>用法：
   orvexa [文件]                      打开向导，可直接载入软件包
   orvexa install 文件 [--name 名称] [--category 类别] [--icon 图标文件或图标名] [--replace]
-                 [--command 命令名] [--accept-invalid-signature]
+                 [--command 命令名 [--command-over-path]] [--accept-invalid-signature]
   orvexa list [--json]
   orvexa uninstall 名称 [--purge-home]
   orvexa homes [--json]                   列出已卸载程序留下的私有主目录
@@ -133,10 +153,11 @@
   orvexa set 名称 [--name 新名称] [--icon 图标文件或图标名] [--category 类别]
              [--args &quot;参数…&quot;] [--env 名=值]… [--unset-env 名]… [--real-home on|off]
              [--no-sandbox on|off] [--gpu on|off] [--learn-window-class on|off]
-             [--command 命令名]
+             [--command 命令名 [--command-over-path]]
                                           更改名称、图标、类别，以及程序启动时的参数、
                                           环境变量、真实主目录、不用沙盒、独立显卡、记下窗口类名；
-                                          --command 把程序放进 ~/.local/bin，空名称则移除
+                                          --command 把程序放进 ~/.local/bin，空名称则移除；
+                                          遮住 PATH 中已有的同名程序须加上 --command-over-path
   orvexa update --check [名称] [--json] [--allow-http] [--notify] [--random-delay 秒数]
                                           检查是否有新版本；--random-delay 先随机等待至多这么久
   orvexa update 名称 [--json] [--allow-downgrade] [--allow-http]
@@ -154,7 +175,7 @@
         <translation>Usage:
   orvexa [FILE]                      open the wizard, with the package loaded when given
   orvexa install FILE [--name NAME] [--category CATEGORY] [--icon ICON-FILE-OR-NAME] [--replace]
-                 [--command COMMAND] [--accept-invalid-signature]
+                 [--command COMMAND [--command-over-path]] [--accept-invalid-signature]
   orvexa list [--json]
   orvexa uninstall NAME [--purge-home]
   orvexa homes [--json]                  list the home folders that uninstalled programs left behind
@@ -163,11 +184,12 @@
   orvexa set NAME [--name NEW-NAME] [--icon ICON-FILE-OR-NAME] [--category CATEGORY]
              [--args &quot;ARGUMENTS…&quot;] [--env NAME=VALUE]… [--unset-env NAME]… [--real-home on|off]
              [--no-sandbox on|off] [--gpu on|off] [--learn-window-class on|off]
-             [--command COMMAND]
+             [--command COMMAND [--command-over-path]]
                                          change the name, icon, category, and how the program starts:
                                          arguments, environment, the real home, no sandbox, the
                                          discrete GPU, noting its window class; --command puts the
-                                         program in ~/.local/bin, an empty name takes it out
+                                         program in ~/.local/bin, an empty name takes it out; one that
+                                         hides a program already on PATH needs --command-over-path
   orvexa update --check [NAME] [--json] [--allow-http] [--notify] [--random-delay SECONDS]
                                          check for newer versions; --random-delay first waits at most that long, at random
   orvexa update NAME [--json] [--allow-downgrade] [--allow-http]
@@ -1251,6 +1273,14 @@ To install a program, open its AppImage package in Orvexa&apos;s main window, or
         <location filename="../../src/launch/launchfailure.cpp" line="94"/>
         <source>它在启动时出错退出（退出码 %1）。日志里也许有原因。</source>
         <translation>It ended with an error while starting (exit code %1). The log may say why.</translation>
+    </message>
+</context>
+<context>
+    <name>LaunchSettings</name>
+    <message>
+        <location filename="../../src/base/installrecord.cpp" line="36"/>
+        <source>注意：%1 让程序启动时载入它指定的库，这些库能改变程序的一切行为；请只填写你信任的库或文件夹。</source>
+        <translation>Note: %1 makes the program load the libraries it names when it starts, and those can change anything the program does; give only libraries or folders you trust.</translation>
     </message>
 </context>
 <context>

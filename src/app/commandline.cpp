@@ -45,7 +45,7 @@ QString usage()
         "用法：\n"
         "  orvexa [文件]                      打开向导，可直接载入软件包\n"
         "  orvexa install 文件 [--name 名称] [--category 类别] [--icon 图标文件或图标名] [--replace]\n"
-        "                 [--command 命令名] [--accept-invalid-signature]\n"
+        "                 [--command 命令名 [--command-over-path]] [--accept-invalid-signature]\n"
         "  orvexa list [--json]\n"
         "  orvexa uninstall 名称 [--purge-home]\n"
         "  orvexa homes [--json]                   列出已卸载程序留下的私有主目录\n"
@@ -54,10 +54,11 @@ QString usage()
         "  orvexa set 名称 [--name 新名称] [--icon 图标文件或图标名] [--category 类别]\n"
         "             [--args \"参数…\"] [--env 名=值]… [--unset-env 名]… [--real-home on|off]\n"
         "             [--no-sandbox on|off] [--gpu on|off] [--learn-window-class on|off]\n"
-        "             [--command 命令名]\n"
+        "             [--command 命令名 [--command-over-path]]\n"
         "                                          更改名称、图标、类别，以及程序启动时的参数、\n"
         "                                          环境变量、真实主目录、不用沙盒、独立显卡、记下窗口类名；\n"
-        "                                          --command 把程序放进 ~/.local/bin，空名称则移除\n"
+        "                                          --command 把程序放进 ~/.local/bin，空名称则移除；\n"
+        "                                          遮住 PATH 中已有的同名程序须加上 --command-over-path\n"
         "  orvexa update --check [名称] [--json] [--allow-http] [--notify] [--random-delay 秒数]\n"
         "                                          检查是否有新版本；--random-delay 先随机等待至多这么久\n"
         "  orvexa update 名称 [--json] [--allow-downgrade] [--allow-http]\n"
@@ -117,6 +118,22 @@ void tellAboutCommand(const QString &command)
             QStringLiteral("orvexa: ") +
                 tr("%1 不在 PATH 中。重新登录后系统通常会加入它；否则请在 ~/.profile 中把它加入 PATH。")
                     .arg(layout.commands()));
+}
+
+int checkCommand(const QString &command, bool overPath)
+{
+    if (!CommandLauncher::isValidName(command))
+        return usageError(CommandLauncher::nameRule(command));
+    if (CommandLauncher::isReserved(command))
+        return usageError(CommandLauncher::reservedRule(command));
+    const DataHome layout(Core::dataHome().path());
+    const QString hidden = CommandLauncher::hiddenProgram(layout, command, qgetenv("PATH"));
+    // A launcher of ours already there is one the user once asked for; whose it is, the install or
+    // the edit judges.
+    if (hidden.isEmpty() || overPath || !CommandLauncher::packageOf(layout.commandFile(command)).isEmpty())
+        return Success;
+    return failure(CommandLauncher::hidingRule(command, hidden) + QLatin1Char(' ') +
+                   tr("如果确实要这样，请加上 --command-over-path。"));
 }
 
 // The catalogue beside the executable (build tree) or under share/orvexa (installed).

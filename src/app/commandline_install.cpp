@@ -34,7 +34,8 @@ int install(const QStringList &arguments, const QDir &startFolder)
     const QCommandLineOption replace(QStringLiteral("replace"));
     const QCommandLineOption acceptInvalid(QStringLiteral("accept-invalid-signature"));
     const QCommandLineOption command(QStringLiteral("command"), QString(), QStringLiteral("command"));
-    parser.addOptions({name, category, icon, replace, acceptInvalid, command});
+    const QCommandLineOption commandOverPath(QStringLiteral("command-over-path"));
+    parser.addOptions({name, category, icon, replace, acceptInvalid, command, commandOverPath});
     if (!parser.parse(arguments))
         return usageError(parser.errorText());
     if (parser.positionalArguments().size() != 1)
@@ -51,8 +52,13 @@ int install(const QStringList &arguments, const QDir &startFolder)
         return usageError(tr("--name 需要一个名称，不能是空白。"));
     if (parser.isSet(icon) && parser.value(icon).trimmed().isEmpty())
         return usageError(tr("--icon 需要一个图标文件或图标名，不能是空白。"));
-    if (parser.isSet(command) && !CommandLauncher::isValidName(parser.value(command)))
-        return usageError(CommandLauncher::nameRule(parser.value(command)));
+    if (parser.isSet(commandOverPath) && !parser.isSet(command))
+        return usageError(tr("--command-over-path 只能与 --command 一起使用。"));
+    if (parser.isSet(command)) {
+        const int allowed = checkCommand(parser.value(command), parser.isSet(commandOverPath));
+        if (allowed != Success)
+            return allowed;
+    }
 
     // Before the working area becomes the current folder.
     const QString file = startFolder.absoluteFilePath(parser.positionalArguments().first());

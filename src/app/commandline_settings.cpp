@@ -62,8 +62,9 @@ int set(const QStringList &arguments)
     const QCommandLineOption icon(QStringLiteral("icon"), QString(), QStringLiteral("file|name"));
     const QCommandLineOption category(QStringLiteral("category"), QString(), QStringLiteral("key"));
     const QCommandLineOption command(QStringLiteral("command"), QString(), QStringLiteral("command"));
-    parser.addOptions(
-        {args, env, unsetEnv, realHome, noSandbox, gpu, learnClass, newName, icon, category, command});
+    const QCommandLineOption commandOverPath(QStringLiteral("command-over-path"));
+    parser.addOptions({args, env, unsetEnv, realHome, noSandbox, gpu, learnClass, newName, icon, category,
+                       command, commandOverPath});
     if (!parser.parse(arguments))
         return usageError(parser.errorText());
     if (parser.positionalArguments().size() != 1)
@@ -117,8 +118,13 @@ int set(const QStringList &arguments)
     if (parser.isSet(command)) {
         // An empty name takes the program off PATH again.
         look.command = parser.value(command).isEmpty() ? QStringLiteral("") : parser.value(command);
-        if (!look.command.isEmpty() && !CommandLauncher::isValidName(look.command))
-            return usageError(CommandLauncher::nameRule(look.command));
+        if (!look.command.isEmpty()) {
+            const int allowed = checkCommand(look.command, parser.isSet(commandOverPath));
+            if (allowed != Success)
+                return allowed;
+        }
+    } else if (parser.isSet(commandOverPath)) {
+        return usageError(tr("--command-over-path 只能与 --command 一起使用。"));
     }
     const bool changesLook =
         !look.name.isNull() || !look.icon.isNull() || !look.categoryKey.isNull() || !look.command.isNull();
@@ -189,6 +195,11 @@ int set(const QStringList &arguments)
         return failure(
             tr("无法更改“%1”的设置：%2").arg(program.name, entryError.isEmpty() ? error : entryError));
     say(stdout, tr("已更改“%1”的设置，下次启动时生效。").arg(program.name));
+    // Taken as asked, since a user may well need one; but what it does is said.
+    for (const QString &variable : setVariables.keys()) {
+        if (LaunchSettings::changesLoadedLibraries(variable))
+            say(stderr, QStringLiteral("orvexa: ") + LaunchSettings::loaderWarning(variable));
+    }
     return Success;
 }
 

@@ -32,6 +32,10 @@ QString sizeText(qint64 bytes);
 bool findProgram(const DataHome &layout, const QString &name, InstalledProgram *program);
 // Tells where the command `command` was put, and when the user's PATH does not reach it.
 void tellAboutCommand(const QString &command);
+// Success when `command` may go on PATH as asked; else says why and returns the status to end with:
+// a reserved name never, one that hides a program already on PATH only with `overPath`
+// (--command-over-path).
+int checkCommand(const QString &command, bool overPath);
 // Every command's parser reads "-word" as the option "word".
 void readSingleDashWordsWhole(QCommandLineParser &parser);
 

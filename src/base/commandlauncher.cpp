@@ -3,6 +3,7 @@
 #include "fileops.h"
 #include "packageinfo.h"
 #include "shellwords.h"
+#include "systemtools.h"
 #include "transaction.h"
 
 #include <QCoreApplication>
@@ -99,14 +100,65 @@ QString nameRule(const QString &name)
         .arg(name);
 }
 
-QString suggestedName(const PackageInfo &info)
+bool isReserved(const QString &name)
 {
-    const QString program = QFileInfo(info.program).fileName();
-    if (isValidName(program) && program.compare(QLatin1String("AppRun"), Qt::CaseInsensitive) != 0)
-        return program;
-    QString name = info.name.trimmed().toLower();
-    name.replace(QLatin1Char(' '), QLatin1Char('-'));
-    return isValidName(name) ? name : QString();
+    // Those a user or a script types with a password or a key at hand, those every shell script and
+    // every entry of ours runs, and ours.
+    static const QStringList system{
+        QStringLiteral("sudo"),    QStringLiteral("su"),  QStringLiteral("doas"),
+        QStringLiteral("pkexec"),  QStringLiteral("ssh"), QStringLiteral("passwd"),
+        QStringLiteral("login"),   QStringLiteral("sh"),  QStringLiteral("bash"),
+        QStringLiteral("dash"),    QStringLiteral("env"), QStringLiteral("python"),
+        QStringLiteral("python3"), QStringLiteral("gpg"), QStringLiteral("gpgv"),
+        QStringLiteral("orvexa")};
+    const QString folded = name.toLower();
+    return system.contains(folded) || SystemTools::names().contains(folded) ||
+           folded.startsWith(QLatin1String("orvexa-"));
+}
+
+QString reservedRule(const QString &name)
+{
+    return tr("“%1”不能用作命令名称：系统或 Orvexa 要用到这个命令，放在 PATH 中会顶替它。").arg(name);
+}
+
+QString suggestedName(const PackageInfo &info, QString *reserved)
+{
+    QString name = QFileInfo(info.program).fileName();
+    if (!isValidName(name) || name.compare(QLatin1String("AppRun"), Qt::CaseInsensitive) == 0) {
+        name = info.name.trimmed().toLower();
+        name.replace(QLatin1Char(' '), QLatin1Char('-'));
+        if (!isValidName(name))
+            return QString();
+    }
+    if (!isReserved(name))
+        return name;
+    if (reserved)
+        *reserved = name;
+    return QString();
+}
+
+QString hiddenProgram(const DataHome &layout, const QString &name, const QByteArray &pathVariable)
+{
+    if (!isValidName(name))
+        return QString();
+    const QString commands = QDir::cleanPath(layout.commands());
+    const QString resolvedCommands = QFileInfo(commands).canonicalFilePath();
+    for (const QString &entry : QString::fromLocal8Bit(pathVariable).split(QLatin1Char(':'))) {
+        // A relative folder is found from wherever the shell happens to be: nothing to tell of here.
+        if (!QDir::isAbsolutePath(entry) || QDir::cleanPath(entry) == commands ||
+            (!resolvedCommands.isEmpty() && QFileInfo(entry).canonicalFilePath() == resolvedCommands))
+            continue;
+        const QString candidate = QDir::cleanPath(entry) + QLatin1Char('/') + name;
+        const QFileInfo file(candidate);
+        if (file.isFile() && file.isExecutable())
+            return candidate;
+    }
+    return QString();
+}
+
+QString hidingRule(const QString &name, const QString &program)
+{
+    return tr("命令“%1”会遮住 PATH 中已有的 %2：在终端中输入 %1 将不再启动它。").arg(name, program);
 }
 
 QByteArray text(const DataHome &layout, const QString &package, const QString &home)

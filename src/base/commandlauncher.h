@@ -17,9 +17,20 @@ namespace CommandLauncher {
 bool isValidName(const QString &name);
 // Why `name` is not a command name, for the user.
 QString nameRule(const QString &name);
+// Whether `name`, in any case, is a command the system or Orvexa relies on (sudo, sh, python3, gpgv,
+// orvexa-..., each tool Orvexa runs): a launcher of that name early on PATH would stand in for it.
+bool isReserved(const QString &name);
+// Why `name` is not a command name, for the user, when it is reserved.
+QString reservedRule(const QString &name);
 // The name a package suggests for its command: the program its entry runs, unless that is only
-// "AppRun", else its name in lower case; empty when neither makes a command name.
-QString suggestedName(const PackageInfo &info);
+// "AppRun", else its name in lower case; empty when neither makes a command name, and when that
+// name is reserved (then *reserved, when given, is set to it).
+QString suggestedName(const PackageInfo &info, QString *reserved = nullptr);
+// The program a command `name` would hide: the first executable file of that name in a folder of
+// `pathVariable` other than the commands folder, whose files mayPlace() judges; empty when none.
+QString hiddenProgram(const DataHome &layout, const QString &name, const QByteArray &pathVariable);
+// That a command `name` would hide `program`, for the user.
+QString hidingRule(const QString &name, const QString &program);
 
 QByteArray text(const DataHome &layout, const QString &package, const QString &home);
 // The package that launcher text starts; empty when the text is not one of ours.

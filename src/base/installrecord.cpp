@@ -1,5 +1,6 @@
 #include "installrecord.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -24,6 +25,20 @@ bool fromArray(const QJsonValue &value, QStringList *list)
 }
 
 } // namespace
+
+bool LaunchSettings::changesLoadedLibraries(const QString &name)
+{
+    return name == QLatin1String("LD_PRELOAD") || name == QLatin1String("LD_LIBRARY_PATH") ||
+           name == QLatin1String("LD_AUDIT");
+}
+
+QString LaunchSettings::loaderWarning(const QString &name)
+{
+    return QCoreApplication::translate("LaunchSettings",
+                                       "注意：%1 让程序启动时载入它指定的库，这些库能改变程序的一切行为；"
+                                       "请只填写你信任的库或文件夹。")
+        .arg(name);
+}
 
 bool LaunchSettings::isVariableName(const QString &name)
 {

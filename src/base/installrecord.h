@@ -18,6 +18,11 @@ struct LaunchSettings
 
     // What an environment variable's name may be: letters, digits and '_', not first a digit.
     static bool isVariableName(const QString &name);
+    // Whether the variable makes the dynamic loader take libraries the program did not bring
+    // (LD_PRELOAD, LD_LIBRARY_PATH, LD_AUDIT): taken when the user sets it, with a word first.
+    static bool changesLoadedLibraries(const QString &name);
+    // That word, for the user.
+    static QString loaderWarning(const QString &name);
 
     bool operator==(const LaunchSettings &other) const
     {

@@ -114,6 +114,10 @@ bool Installation::run()
         qDebug() << "INSTALL-ERROR:命令名称" << m_request.command;
         return fail(CommandLauncher::nameRule(m_request.command));
     }
+    if (!m_request.command.isEmpty() && CommandLauncher::isReserved(m_request.command)) {
+        qDebug() << "INSTALL-ERROR:命令名称" << m_request.command;
+        return fail(CommandLauncher::reservedRule(m_request.command));
+    }
     const QString command = commandPath(layout, twin, twinFound);
     QString commandError;
     if (!command.isEmpty() &&

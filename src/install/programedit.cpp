@@ -169,6 +169,10 @@ bool ProgramEdit::checkChange()
         qDebug() << "EDIT-ERROR:命令名称" << m_change.command;
         return fail(CommandLauncher::nameRule(m_change.command));
     }
+    if (!m_change.command.isEmpty() && CommandLauncher::isReserved(m_change.command)) {
+        qDebug() << "EDIT-ERROR:命令名称" << m_change.command;
+        return fail(CommandLauncher::reservedRule(m_change.command));
+    }
     const QString &icon = m_change.icon;
     if (!icon.isNull()) {
         if (icon.trimmed().isEmpty()) {

@@ -151,6 +151,8 @@ EditProgramDialog::EditProgramDialog(const InstalledProgram &program, QWidget *p
     });
     connect(m_iconButton, &QPushButton::clicked, this, &EditProgramDialog::chooseIconFile);
     connect(m_iconNameEdit, &QLineEdit::textChanged, this, &EditProgramDialog::themeNameChanged);
+    connect(m_environmentEdit, &QLineEdit::textChanged, this, &EditProgramDialog::warnAboutChoices);
+    connect(m_commandEdit, &QLineEdit::textChanged, this, &EditProgramDialog::warnAboutChoices);
 
     setTabOrder(m_nameEdit, m_iconButton);
     setTabOrder(m_iconButton, m_iconNameEdit);
@@ -207,6 +209,28 @@ void EditProgramDialog::showIcon(const QString &icon)
     m_iconPreview->setPixmap(pixmap.isNull() ? fallbackIcon() : pixmap);
 }
 
+void EditProgramDialog::warnAboutChoices()
+{
+    // Said while the user types, before saving closes the dialog: what a new name would hide on
+    // PATH, and what a variable that loads other libraries does.
+    QStringList words;
+    const QString command = m_commandEdit->text().trimmed();
+    if (command != QFileInfo(m_program.record.command).fileName()) {
+        const QString hidden =
+            CommandLauncher::hiddenProgram(DataHome(Core::dataHome().path()), command, qgetenv("PATH"));
+        if (!hidden.isEmpty())
+            words << CommandLauncher::hidingRule(command, hidden);
+    }
+    bool split = false;
+    for (const QString &variable : ShellWords::split(m_environmentEdit->text(), &split)) {
+        const QString name = variable.section(QLatin1Char('='), 0, 0);
+        if (variable.contains(QLatin1Char('=')) && LaunchSettings::changesLoadedLibraries(name) &&
+            m_program.record.settings.environment.value(name) != variable.section(QLatin1Char('='), 1))
+            words << LaunchSettings::loaderWarning(name);
+    }
+    tell(words.join(QLatin1Char('\n')));
+}
+
 void EditProgramDialog::tell(const QString &message)
 {
     m_message->setText(message);
@@ -245,6 +269,11 @@ void EditProgramDialog::save()
         if (command != QFileInfo(m_program.record.command).fileName()) {
             if (!command.isEmpty() && !CommandLauncher::isValidName(command)) {
                 tell(CommandLauncher::nameRule(command));
+                m_commandEdit->setFocus();
+                return;
+            }
+            if (!command.isEmpty() && CommandLauncher::isReserved(command)) {
+                tell(CommandLauncher::reservedRule(command));
                 m_commandEdit->setFocus();
                 return;
             }

@@ -26,6 +26,7 @@ private:
     void showIcon(const QString &icon);
     void save();
     void tell(const QString &message);
+    void warnAboutChoices();
 
     InstalledProgram m_program;
     QString m_categoryKey; // the one the entry's categories give now

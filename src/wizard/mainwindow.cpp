@@ -3,7 +3,6 @@
 #include "mimeregistration.h"
 
 #include "appimage.h"
-#include "commandlauncher.h"
 #include "core.h"
 #include "datahome.h"
 #include "installedprogramsdialog.h"
@@ -160,7 +159,7 @@ MainWindow::MainWindow(QWidget *parent) : DBlurEffectWidget(parent)
         const PackageInfo info = AppImage::file->packageInfo();
         m_setBaseInfoPage->setDefaults(info.localizedName(QLocale().name()),
                                        LauncherCategories::keyFor(info.categories));
-        m_setBaseInfoPage->setCommandDefaults(CommandLauncher::suggestedName(info), info.terminal);
+        m_setBaseInfoPage->setCommandDefaults(info);
         m_stepList->setNowStep(2);
         m_pageStack->setCurrentWidget(m_openIconPage);
     });

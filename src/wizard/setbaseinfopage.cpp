@@ -93,15 +93,26 @@ void SetBaseInfoPage::updateCommandState()
     const bool wanted = m_commandBox->isChecked();
     const QString command = m_commandEdit->text().trimmed();
     m_commandEdit->setEnabled(wanted);
-    const bool validCommand = !wanted || CommandLauncher::isValidName(command);
+    const bool validCommand =
+        !wanted || (CommandLauncher::isValidName(command) && !CommandLauncher::isReserved(command));
     m_nextButton->setEnabled(!m_nameEdit->text().isEmpty() && validCommand);
     const DataHome layout(Core::dataHome().path());
+    const QString hidden =
+        wanted ? CommandLauncher::hiddenProgram(layout, command, qgetenv("PATH")) : QString();
     QString hint;
-    if (wanted && !validCommand)
-        hint = command.isEmpty() ? tr("请输入命令名称。") : CommandLauncher::nameRule(command);
-    else if (wanted && !CommandLauncher::folderOnPath(layout, qgetenv("PATH")))
+    if (wanted && command.isEmpty())
+        hint = tr("请输入命令名称。");
+    else if (wanted && !CommandLauncher::isValidName(command))
+        hint = CommandLauncher::nameRule(command);
+    else if (wanted && !validCommand)
+        hint = CommandLauncher::reservedRule(command);
+    else if (!wanted)
+        hint = m_declined;
+    else if (!hidden.isEmpty())
+        hint = CommandLauncher::hidingRule(command, hidden);
+    else if (!CommandLauncher::folderOnPath(layout, qgetenv("PATH")))
         hint = tr("命令将放在 %1，它还不在 PATH 中：重新登录后系统通常会加入它。").arg(layout.commands());
-    else if (wanted)
+    else
         hint = tr("命令将放在 %1。").arg(layout.commandFile(command));
     m_commandHint->setText(hint);
     m_commandHint->setVisible(!hint.isEmpty());
@@ -116,7 +127,27 @@ void SetBaseInfoPage::setDefaults(const QString &name, const QString &categoryKe
 
 void SetBaseInfoPage::setCommandDefaults(const QString &command, bool onPath)
 {
-    m_commandEdit->setText(command);
-    m_commandBox->setChecked(onPath && !command.isEmpty());
+    m_declined.clear();
+    QString offered = command;
+    if (!command.isEmpty() && CommandLauncher::isReserved(command)) {
+        m_declined = CommandLauncher::reservedRule(command);
+        offered.clear();
+    } else if (!command.isEmpty()) {
+        const QString hidden =
+            CommandLauncher::hiddenProgram(DataHome(Core::dataHome().path()), command, qgetenv("PATH"));
+        if (!hidden.isEmpty()) {
+            m_declined = CommandLauncher::hidingRule(command, hidden);
+            offered.clear();
+        }
+    }
+    m_commandEdit->setText(offered);
+    m_commandBox->setChecked(onPath && !offered.isEmpty());
     updateCommandState();
+}
+
+void SetBaseInfoPage::setCommandDefaults(const PackageInfo &info)
+{
+    QString reserved;
+    const QString suggested = CommandLauncher::suggestedName(info, &reserved);
+    setCommandDefaults(suggested.isEmpty() ? reserved : suggested, info.terminal);
 }

@@ -22,7 +22,11 @@ public:
     void setDefaults(const QString &name, const QString &categoryKey);
     // The command the package suggests, and whether it is on PATH unless the user says otherwise:
     // a program for the terminal is.
+    // A name the system or Orvexa relies on, or one that would hide a program already on PATH, is
+    // neither offered nor ticked; the page says why.
     void setCommandDefaults(const QString &command, bool onPath);
+    // The same with what the package suggests.
+    void setCommandDefaults(const PackageInfo &info);
 
 signals:
     void next(BaseInfo info);
@@ -33,6 +37,7 @@ private:
     QCheckBox *m_commandBox;
     QLineEdit *m_commandEdit;
     QLabel *m_commandHint;
+    QString m_declined; // why the package's own name was not offered
     void updateCommandState();
     Dtk::Widget::DSuggestButton *m_nextButton;
 };

@@ -48,6 +48,8 @@ private slots:
     void edit_data();
     void edit();
     void editHowItStarts();
+    void editSaysWhatAChoiceWouldDo_data();
+    void editSaysWhatAChoiceWouldDo();
     void opensHome();
     void leftHomes_data();
     void leftHomes();
@@ -552,6 +554,74 @@ void TestInstalledProgramsDialog::editHowItStarts()
     QVERIFY(!readFile(entry).contains("PrefersNonDefaultGPU"));
     QVERIFY(!QFileInfo::exists(command));
     QVERIFY(record().command.isEmpty());
+}
+
+void TestInstalledProgramsDialog::editSaysWhatAChoiceWouldDo_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("environment");
+    QTest::addColumn<bool>("saved");
+    QTest::addColumn<QString>("message"); // shown in the dialog; "@hidden" stands for the program on PATH
+
+    QTest::newRow("sudo would be asked for the password")
+        << "sudo"
+        << "" << false << "“sudo”不能用作命令名称：系统或 Orvexa 要用到这个命令";
+    QTest::newRow("case makes no other command")
+        << "Gpgv"
+        << "" << false << "“Gpgv”不能用作命令名称：系统或 Orvexa 要用到这个命令";
+    QTest::newRow("a program on PATH is named, then hidden as asked")
+        << "tally"
+        << "" << true << "命令“tally”会遮住 PATH 中已有的 @hidden";
+    QTest::newRow("a preload is taken with a word")
+        << ""
+        << "LD_PRELOAD=/opt/lib/libfix.so" << true << "注意：LD_PRELOAD 让程序启动时载入它指定的库";
+}
+
+// The edit dialog refuses what the command line refuses, and says before saving what it takes.
+void TestInstalledProgramsDialog::editSaysWhatAChoiceWouldDo()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, environment);
+    QFETCH(bool, saved);
+    QFETCH(QString, message);
+
+    const DataHome layout(m_box->dataHome());
+    const QString system = m_box->root() + QStringLiteral("/system-bin");
+    const QString hidden = system + QStringLiteral("/tally");
+    QVERIFY(writeFile(hidden, "#!/bin/sh\n"));
+    QVERIFY(QFile::setPermissions(hidden, QFile::ReadOwner | QFile::ExeOwner));
+    message.replace(QStringLiteral("@hidden"), hidden);
+    const QByteArray savedPath = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(layout.commands() + QLatin1Char(':') + system) + ':' + savedPath);
+    const auto restorePath = qScopeGuard([&savedPath] { qputenv("PATH", savedPath); });
+
+    InstalledProgramsDialog dialog;
+    QPointer<EditProgramDialog> edit = openEdit(dialog, 1);
+    QVERIFY(edit);
+    auto *label = edit->findChild<QLabel *>(QStringLiteral("errorLabel"));
+    edit->findChild<QLineEdit *>(QStringLiteral("commandEdit"))->setText(command);
+    edit->findChild<QLineEdit *>(QStringLiteral("environmentEdit"))->setText(environment);
+    // What would be taken anyway is said while typing; what is refused, when saving.
+    if (saved)
+        QVERIFY2(!label->isHidden() && label->text().contains(message), qPrintable(label->text()));
+    dialogButton(edit, QStringLiteral("保存"))->click();
+    bool found = false;
+    const InstallRecord record =
+        InstalledPrograms::find(layout, QStringLiteral("Echo"), QString(), &found).record;
+    if (saved) {
+        QTRY_VERIFY(!edit);
+        if (!command.isEmpty())
+            QCOMPARE(CommandLauncher::packageOf(layout.commandFile(command)), record.package);
+        QCOMPARE(record.settings.environment.value(QStringLiteral("LD_PRELOAD")),
+                 environment.section(QLatin1Char('='), 1));
+        return;
+    }
+    QVERIFY(edit && edit->isVisible());
+    QVERIFY2(label->text().contains(message), qPrintable(label->text()));
+    QVERIFY(!QFileInfo::exists(layout.commandFile(command)));
+    QVERIFY(record.command.isEmpty());
+    dialogButton(edit, QStringLiteral("取消"))->click();
+    QTRY_VERIFY(!edit);
 }
 
 void TestInstalledProgramsDialog::opensHome()

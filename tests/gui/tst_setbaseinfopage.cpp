@@ -1,9 +1,13 @@
 // The basic-information page: the name field gates "下一步", the category box supplies the key.
 #include "appimage.h"
+#include "desktopentry.h"
+#include "packageinfo.h"
 #include "setbaseinfopage.h"
+#include "testsupport.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -39,6 +43,8 @@ private slots:
     void emitsOnEveryClick();
     void commandOnPath_data();
     void commandOnPath();
+    void commandsThatWouldStandIn_data();
+    void commandsThatWouldStandIn();
 };
 
 void TestSetBaseInfoPage::initTestCase()
@@ -208,6 +214,71 @@ void TestSetBaseInfoPage::commandOnPath()
     QTest::mouseClick(ui.next, Qt::LeftButton);
     QCOMPARE(next.count(), 1);
     QCOMPARE(next.first().first().value<BaseInfo>().command, command);
+}
+
+void TestSetBaseInfoPage::commandsThatWouldStandIn_data()
+{
+    QTest::addColumn<QByteArray>("lines"); // the package's entry: Name, Exec, Terminal=true
+    QTest::addColumn<QString>("reason");   // in the page's hint; "@hidden" stands for the program on PATH
+
+    const QString reserved = QStringLiteral("不能用作命令名称：系统或 Orvexa 要用到这个命令");
+    QTest::newRow("sudo would be asked for the password")
+        << QByteArray("Name=Helper\nExec=sudo %F") << QStringLiteral("“sudo”") + reserved;
+    QTest::newRow("gpgv would vouch for signatures")
+        << QByteArray("Name=Verifier\nExec=gpgv") << QStringLiteral("“gpgv”") + reserved;
+    QTest::newRow("python3 would run every entry")
+        << QByteArray("Name=Racer\nExec=python3 %F") << QStringLiteral("“python3”") + reserved;
+    QTest::newRow("orvexa would be run for ours")
+        << QByteArray("Name=Tool\nExec=usr/bin/orvexa") << QStringLiteral("“orvexa”") + reserved;
+    QTest::newRow("case makes no other command")
+        << QByteArray("Name=Helper\nExec=SUDO") << QStringLiteral("“SUDO”") + reserved;
+    QTest::newRow("env, which scripts start through")
+        << QByteArray("Name=Wrapped\nExec=env GDK_BACKEND=x11 wrapped") << QStringLiteral("“env”") + reserved;
+    QTest::newRow("the name, when the entry runs AppRun")
+        << QByteArray("Name=Orvexa-Doctor\nExec=AppRun") << QStringLiteral("“orvexa-doctor”") + reserved;
+    QTest::newRow("a program already on PATH")
+        << QByteArray("Name=Tally\nExec=tally %F") << QStringLiteral("“tally”会遮住 PATH 中已有的 @hidden");
+}
+
+// What would stand in for a command the system or Orvexa relies on, or hide one already on PATH, is
+// neither filled in nor ticked, even for a program for the terminal; the page says why.
+void TestSetBaseInfoPage::commandsThatWouldStandIn()
+{
+    QFETCH(QByteArray, lines);
+    QFETCH(QString, reason);
+
+    TestSupport::Sandbox box;
+    const QString system = box.root() + QStringLiteral("/system-bin");
+    const QString hidden = system + QStringLiteral("/tally");
+    QVERIFY(TestSupport::writeFile(hidden, "#!/bin/sh\n"));
+    QVERIFY(QFile::setPermissions(hidden, QFile::ReadOwner | QFile::ExeOwner));
+    reason.replace(QStringLiteral("@hidden"), hidden);
+    const QByteArray savedPath = qgetenv("PATH");
+    qputenv("PATH",
+            QFile::encodeName(box.home() + QStringLiteral("/.local/bin:") + system) + ':' + savedPath);
+    const PackageInfo info = PackageInfo::fromEntry(
+        DesktopEntry::File::parse("[Desktop Entry]\nType=Application\nTerminal=true\n" + lines + '\n'),
+        QStringLiteral("/x.desktop"));
+    QVERIFY(info.terminal);
+
+    SetBaseInfoPage page;
+    Ui ui(page);
+    auto *box_ = page.findChild<QCheckBox *>(QStringLiteral("commandBox"));
+    auto *edit = page.findChild<QLineEdit *>(QStringLiteral("commandEdit"));
+    auto *hint = page.findChild<QLabel *>(QStringLiteral("commandHint"));
+    QVERIFY(box_ && edit && hint);
+    page.setDefaults(info.name, QString());
+    page.setCommandDefaults(info);
+    const QString shown = hint->text();
+    const bool hintVisible = !hint->isHidden();
+    qputenv("PATH", savedPath);
+    QVERIFY(!box_->isChecked());
+    QVERIFY(edit->text().isEmpty());
+    QVERIFY2(hintVisible && shown.contains(reason), qPrintable(shown));
+    QSignalSpy next(&page, &SetBaseInfoPage::next);
+    QTest::mouseClick(ui.next, Qt::LeftButton);
+    QCOMPARE(next.count(), 1);
+    QCOMPARE(next.first().first().value<BaseInfo>().command, QString());
 }
 
 QTEST_MAIN(TestSetBaseInfoPage)
