@@ -33,6 +33,7 @@ private slots:
     void commandsThatWouldStandIn_data();
     void commandsThatWouldStandIn();
     void loaderVariablesAreTakenWithAWord();
+    void showKeepsEachValueOnItsLine();
     void logOnlyWhenAskedFor_data();
     void logOnlyWhenAskedFor();
     void installLeavesNoWorkingFolder_data();
@@ -479,6 +480,50 @@ void TestCommandLine::loaderVariablesAreTakenWithAWord()
     QCOMPARE(environment.value(QStringLiteral("LD_PRELOAD")).toString(),
              QStringLiteral("/opt/lib/libfix.so"));
     QCOMPARE(environment.value(QStringLiteral("LD_LIBRARY_PATH")).toString(), QStringLiteral("/opt/lib"));
+}
+
+// What show prints is one line per label, whatever the values hold: a record other tools may edit,
+// and settings the user typed, cannot add lines of their own.
+void TestCommandLine::showKeepsEachValueOnItsLine()
+{
+    Sandbox box;
+    QVERIFY(installBasic(box, QStringLiteral("basic.AppImage"), QStringLiteral("Basic")));
+    OrvexaRun result = runOrvexa({QStringLiteral("set"), QStringLiteral("Basic"), QStringLiteral("--env"),
+                                  QStringLiteral("GREETING=hi\nreal-home\ton"), QStringLiteral("--args"),
+                                  QStringLiteral("'--a\nno-sandbox\ton' plain")});
+    QVERIFY2(result.status == 0, qPrintable(result.err));
+    const QString record = box.dataHome() + QStringLiteral("/appimages/records/basic.AppImage.json");
+    QJsonObject stored = QJsonDocument::fromJson(readFile(record)).object();
+    QVERIFY(!stored.isEmpty());
+    stored.insert(QStringLiteral("homepage"), QStringLiteral("https://x.test/\rversion\t9.9\u2028gpu\ton"));
+    stored.insert(QStringLiteral("version"), QStringLiteral("$'1'"));
+    QVERIFY(writeFile(record, QJsonDocument(stored).toJson()));
+
+    result = runOrvexa({QStringLiteral("show"), QStringLiteral("Basic")});
+    QVERIFY2(result.status == 0, qPrintable(result.err));
+    QStringList labels;
+    QMap<QString, QString> values;
+    for (const QString &line : result.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        labels << line.section(QLatin1Char('\t'), 0, 0);
+        values.insert(labels.last(), line.section(QLatin1Char('\t'), 1));
+    }
+    QCOMPARE(labels, (QStringList{"name", "version", "homepage", "entry", "package", "home", "command",
+                                  "installed-at", "update-information", "update-source", "previous-version",
+                                  "window-class", "log", "args", "env", "real-home", "no-sandbox", "gpu",
+                                  "learn-window-class"}));
+    QCOMPARE(values.value("real-home"), QStringLiteral("off"));
+    QCOMPARE(values.value("no-sandbox"), QStringLiteral("off"));
+    QCOMPARE(values.value("gpu"), QStringLiteral("off"));
+    // Written as a shell reads it back, escapes and all.
+    QCOMPARE(values.value("homepage"), QStringLiteral("$'https://x.test/\\rversion\\t9.9\\u2028gpu\\ton'"));
+    QCOMPARE(values.value("version"), QStringLiteral("$'$\\'1\\''"));
+    QCOMPARE(values.value("env"), QStringLiteral("$'GREETING=hi\\nreal-home\\ton'"));
+    QCOMPARE(values.value("args"), QStringLiteral("$'--a\\nno-sandbox\\ton' plain"));
+    QByteArray echoed;
+    QCOMPARE(run(QStringLiteral("/bin/bash"),
+                 {QStringLiteral("-c"), QStringLiteral("printf %s ") + values.value("env")}, &echoed),
+             0);
+    QCOMPARE(echoed, QByteArray("GREETING=hi\nreal-home\ton"));
 }
 
 void TestCommandLine::setChangesWhatTheLauncherShows()

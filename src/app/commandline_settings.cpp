@@ -22,6 +22,8 @@
 #include <QRegularExpression>
 #include <QTextStream>
 
+#include <algorithm>
+
 namespace CommandLine {
 
 namespace {
@@ -42,6 +44,49 @@ QJsonObject settingsJson(const LaunchSettings &settings)
                        {QStringLiteral("noSandbox"), settings.noSandbox},
                        {QStringLiteral("preferNonDefaultGpu"), settings.preferNonDefaultGpu},
                        {QStringLiteral("learnWindowClass"), settings.learnWindowClass}};
+}
+
+// A value as one line that cannot pass for another: one holding a line break or another control
+// character is written as bash's $'…' with escapes, as is one that could be taken for such.
+QString shownValue(const QString &value)
+{
+    const auto isControl = [](QChar c) {
+        const QChar::Category category = c.category();
+        return category == QChar::Other_Control || category == QChar::Separator_Line ||
+               category == QChar::Separator_Paragraph || (c.unicode() >= 0x202a && c.unicode() <= 0x202e) ||
+               (c.unicode() >= 0x2066 && c.unicode() <= 0x2069);
+    };
+    if (!std::any_of(value.cbegin(), value.cend(), isControl) && !value.startsWith(QLatin1String("$'")))
+        return value;
+    QString shown = QStringLiteral("$'");
+    for (const QChar c : value) {
+        if (c == QLatin1Char('\\') || c == QLatin1Char('\''))
+            shown += QLatin1Char('\\') + c;
+        else if (c == QLatin1Char('\n'))
+            shown += QLatin1String("\\n");
+        else if (c == QLatin1Char('\t'))
+            shown += QLatin1String("\\t");
+        else if (c == QLatin1Char('\r'))
+            shown += QLatin1String("\\r");
+        else if (isControl(c))
+            shown +=
+                (c.unicode() < 0x100 ? QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'))
+                                     : QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0')));
+        else
+            shown += c;
+    }
+    return shown + QLatin1Char('\'');
+}
+
+// Words as ShellWords::join gives them, each that holds a control character as shownValue() does.
+QString shownWords(const QStringList &words)
+{
+    QStringList shown;
+    for (const QString &word : words) {
+        const QString plain = ShellWords::join({word});
+        shown << (shownValue(word) == word ? plain : shownValue(word));
+    }
+    return shown.join(QLatin1Char(' '));
 }
 
 } // namespace
@@ -249,7 +294,7 @@ int show(const QStringList &arguments)
         return Success;
     }
     const auto row = [&out](const QString &label, const QString &value) {
-        out << label << '\t' << (value.isEmpty() ? QStringLiteral("-") : value) << '\n';
+        out << label << '\t' << (value.isEmpty() ? QStringLiteral("-") : shownValue(value)) << '\n';
     };
     const LaunchSettings &settings = record.settings;
     QStringList environment;
@@ -268,14 +313,20 @@ int show(const QStringList &arguments)
     row(QStringLiteral("update-source"), record.updateSource.isEmpty() || !record.updateSourcePreferred
                                              ? record.updateSource
                                              : record.updateSource + QStringLiteral(" (preferred)"));
-    row(QStringLiteral("previous-version"),
-        kept.path.isEmpty() ? QString()
-                            : (kept.version.isEmpty() ? QStringLiteral("?") : kept.version) +
-                                  QLatin1Char('\t') + sizeText(kept.bytes));
+    // Two columns of its own: the version kept and its size.
+    if (kept.path.isEmpty())
+        row(QStringLiteral("previous-version"), QString());
+    else
+        out << "previous-version\t"
+            << (kept.version.isEmpty() ? QStringLiteral("?") : shownValue(kept.version)) << '\t'
+            << sizeText(kept.bytes) << '\n';
     row(QStringLiteral("window-class"), record.windowClass);
     row(QStringLiteral("log"), QFileInfo::exists(log) ? log : QString());
-    row(QStringLiteral("args"), ShellWords::join(settings.arguments));
-    row(QStringLiteral("env"), ShellWords::join(environment));
+    const auto wordsRow = [&out](const QString &label, const QStringList &words) {
+        out << label << '\t' << (words.isEmpty() ? QStringLiteral("-") : shownWords(words)) << '\n';
+    };
+    wordsRow(QStringLiteral("args"), settings.arguments);
+    wordsRow(QStringLiteral("env"), environment);
     row(QStringLiteral("real-home"), onOff(settings.realHome));
     row(QStringLiteral("no-sandbox"), onOff(settings.noSandbox));
     row(QStringLiteral("gpu"), onOff(settings.preferNonDefaultGpu));
