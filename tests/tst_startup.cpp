@@ -520,13 +520,15 @@ void TestStartup::selfRenamedPackageIsFollowed()
                             layout.packageCopy(arrival.section(QLatin1Char(':'), 0, 0))));
 
     // The program started through the launcher script, as its entry or the click gives it: what it
-    // was started as lands in the log.
+    // was started as lands in the log. The script is the copy the installing orvexa wrote, which
+    // names that orvexa's doctor (a start below may remove the copy in the data home).
     const QString startedLog = box.root() + QStringLiteral("/started");
-    const QString script = QStringLiteral(ORVEXA_SOURCE_DIR "/data/runapp.py");
+    const QString script = box.root() + QStringLiteral("/runapp.py");
+    QVERIFY(QFile::copy(layout.launcherScript(), script));
     const auto start = [&](const QString &package, QByteArray *output) {
         return run(QStringLiteral("python3"), {script, package, home}, output,
                    {QStringLiteral("ORVEXA_FIXTURE_LOG=") + startedLog, QStringLiteral("DISPLAY="),
-                    QStringLiteral("PATH=" ORVEXA_RUNTIME_DIR ":/usr/bin:/bin")});
+                    QStringLiteral("PATH=/usr/bin:/bin")});
     };
     QByteArray output;
     if (trigger == QLatin1String("click")) {
