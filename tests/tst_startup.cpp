@@ -54,6 +54,8 @@ private slots:
 
     void selfRenamedPackageIsFollowed_data();
     void selfRenamedPackageIsFollowed();
+    void launcherScriptNamesTheDoctor_data();
+    void launcherScriptNamesTheDoctor();
 
 private:
     // A small package of the demo program, or of another, built once per test run.
@@ -576,6 +578,52 @@ void TestStartup::selfRenamedPackageIsFollowed()
     QFile::remove(startedLog);
     QVERIFY2(start(exec.value(2), &output) == 0, output.constData());
     QCOMPARE(QFile::decodeName(readFile(startedLog).split('\0').value(0)), renamed);
+}
+
+void TestStartup::launcherScriptNamesTheDoctor_data()
+{
+    QTest::addColumn<QString>("folder"); // where Orvexa is installed
+
+    QTest::newRow("a plain folder") << "lib/orvexa";
+    QTest::newRow("quotes and a backslash cannot end the script's literal") << "o \"r\" 'v' \\x";
+    QTest::newRow("a line break cannot add a line to the script")
+        << "a\nimport os; os.system('touch $HOME/pwned')";
+    QTest::newRow("letters beyond ASCII") << "程序/orvexa";
+}
+
+// Orvexa's start writes its own doctor into its copy of the launcher script, wherever it is
+// installed; the script takes that one, whatever PATH holds.
+void TestStartup::launcherScriptNamesTheDoctor()
+{
+    QFETCH(QString, folder);
+
+    Sandbox box;
+    const QString installed = box.root() + QStringLiteral("/prefix/") + folder;
+    QVERIFY(QDir().mkpath(installed));
+    for (const char *file : {"orvexa", "orvexa-launch-doctor", "runapp.py"})
+        QVERIFY(QFile::copy(QStringLiteral(ORVEXA_RUNTIME_DIR "/") + QLatin1String(file),
+                            installed + QLatin1Char('/') + QLatin1String(file)));
+    QProcess orvexa;
+    orvexa.setProcessEnvironment(orvexaEnvironment());
+    orvexa.start(installed + QStringLiteral("/orvexa"),
+                 {QStringLiteral("install"), fixture(QStringLiteral("basic.AppImage"))});
+    QVERIFY(orvexa.waitForFinished(120000));
+    QVERIFY2(orvexa.exitCode() == 0, orvexa.readAllStandardError().constData());
+
+    const QString ask = QStringLiteral(R"(
+import importlib.util, sys
+spec = importlib.util.spec_from_file_location("runapp", sys.argv[1])
+runapp = importlib.util.module_from_spec(spec)
+spec.loader.exec_module(runapp)
+sys.stdout.buffer.write(runapp.os.fsencode(runapp.doctor_program() or ""))
+)");
+    QByteArray output;
+    QCOMPARE(run(QStringLiteral("python3"),
+                 {QStringLiteral("-c"), ask, DataHome(box.dataHome()).launcherScript()}, &output,
+                 {QStringLiteral("PATH=" ORVEXA_RUNTIME_DIR ":/usr/bin:/bin")}),
+             0);
+    QCOMPARE(QFile::decodeName(output), installed + QStringLiteral("/orvexa-launch-doctor"));
+    QVERIFY(!QFileInfo::exists(box.home() + QStringLiteral("/pwned")));
 }
 
 int main(int argc, char *argv[])
