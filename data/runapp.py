@@ -8,9 +8,9 @@ for is applied: the real home instead of the private one, no Electron sandbox. T
 standard error goes to logs/<package file name>.log beside the package (the last runs kept,
 each bounded), and to where it went before. When the program fails within its first seconds,
 orvexa-launch-doctor (the one Orvexa named in this copy of the script) says why in a desktop
-notification; it also
-learns the class of the program's first window once per install, so that the dock groups it. A
-package that is gone because the program renamed it is followed to its new file first.
+notification; it also learns the class of the program's first window once per install, so that
+the dock groups it. A package that is gone because the program renamed it is followed to its new
+file first.
 """
 # Started at every click on the program's icon: only modules that load in no time. json,
 # subprocess, shutil, signal and threading would each add more than the rest of this script takes.
