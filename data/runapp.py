@@ -7,9 +7,10 @@ What the program's install record (records/<package file name>.json beside the p
 for is applied: the real home instead of the private one, no Electron sandbox. The program's
 standard error goes to logs/<package file name>.log beside the package (the last runs kept,
 each bounded), and to where it went before. When the program fails within its first seconds,
-orvexa-launch-doctor (beside the orvexa command) says why in a desktop notification; it also
-learns the class of the program's first window once per install, so that the dock groups it. A
-package that is gone because the program renamed it is followed to its new file first.
+orvexa-launch-doctor (the one Orvexa named in this copy of the script) says why in a desktop
+notification; it also learns the class of the program's first window once per install, so that
+the dock groups it. A package that is gone because the program renamed it is followed to its new
+file first.
 """
 # Started at every click on the program's icon: only modules that load in no time. json,
 # subprocess, shutil, signal and threading would each add more than the rest of this script takes.
@@ -35,21 +36,53 @@ LAST_WORDS_SECONDS = 0.5
 USER_DIRS = ("DESKTOP", "DOCUMENTS", "DOWNLOAD", "MUSIC", "PICTURES", "VIDEOS")
 DEFAULT_USER_DIRS = {"DESKTOP": "Desktop", "DOCUMENTS": "Documents", "DOWNLOAD": "Downloads",
                      "MUSIC": "Music", "PICTURES": "Pictures", "VIDEOS": "Videos"}
+# Where the tools this script runs are looked for: the system's own folders, never the user's PATH,
+# where an installed program's command may take any name.
+SYSTEM_FOLDERS = ("/usr/local/sbin", "/usr/local/bin", "/usr/sbin", "/usr/bin", "/sbin", "/bin")
+# The launch doctor of the Orvexa that copied this script into the data home: Orvexa writes its
+# path here (as a bytes literal) in the copy. The script as shipped has none.
+LAUNCH_DOCTOR = None
 # What the program reads from the user's real home although its home is private: fonts, the
 # font settings and the input method's address.
 SHARED_WITH_REAL_HOME = (".local/share/fonts", ".fonts", ".config/fontconfig", ".config/ibus")
 
 
 def warn(text):
-    sys.stderr.write("runapp.py: %s\n" % text)
+    try:
+        sys.stderr.write("runapp.py: %s\n" % text)
+        sys.stderr.flush()
+    except (OSError, ValueError):
+        pass  # a standard error on a full disk, or closed: the program still starts
 
 
 def find_program(name):
-    for folder in os.environ.get("PATH", os.defpath).split(os.pathsep):
-        path = os.path.join(folder or ".", name)
+    for folder in SYSTEM_FOLDERS:
+        path = os.path.join(folder, name)
         if os.path.isfile(path) and os.access(path, os.X_OK):
             return path
     return None
+
+
+def open_regular(path, flags=os.O_RDONLY, mode=0o600):
+    """A descriptor of `path` when it is a regular file; OSError otherwise.
+
+    Opening a FIFO waits for its other end, and a device may do anything: what lies in the data
+    home or a private home may have been put there by a program.
+    """
+    descriptor = os.open(path, flags | os.O_NONBLOCK | os.O_CLOEXEC, mode)
+    try:
+        if not stat.S_ISREG(os.fstat(descriptor).st_mode):
+            raise OSError(errno.EINVAL, "not a regular file", path)
+        os.set_blocking(descriptor, True)
+    except BaseException:
+        os.close(descriptor)
+        raise
+    return descriptor
+
+
+def read_regular(path, limit):
+    with os.fdopen(open_regular(path), "rb") as file:
+        return file.read(limit)
 
 
 def parse_json(text):
@@ -166,7 +199,7 @@ def runtime_needs_libfuse2(package):
     is linked dynamically and opens libfuse.so.2 by name, or lists it as a needed library.
     """
     try:
-        with open(package, "rb") as file:
+        with os.fdopen(open_regular(package), "rb") as file:
             head = file.read(64)
             if len(head) < 52 or head[:4] != b"\x7fELF" or head[4] not in (1, 2) or head[5] not in (1, 2):
                 return None
@@ -229,28 +262,28 @@ def real_user_dirs(real_home):
     config = os.environ.get("XDG_CONFIG_HOME") or os.path.join(real_home, ".config")
     found = {}
     try:
-        with open(os.path.join(config, "user-dirs.dirs"), encoding="utf-8", errors="replace") as file:
-            for line in file:
-                line = line.strip()
-                if not line.startswith("XDG_") or "_DIR=" not in line:
-                    continue
-                key, _, value = line[4:].partition("_DIR=")
-                if key not in USER_DIRS or len(value) < 2 or value[0] != '"' or value[-1] != '"':
-                    continue
-                value = value[1:-1]
-                unescaped, escape = [], False
-                for char in value:
-                    if escape or char != "\\":
-                        unescaped.append(char)
-                        escape = False
-                    else:
-                        escape = True
-                value = "".join(unescaped)
-                if value.startswith("$HOME"):
-                    value = real_home + value[5:]
-                elif not value.startswith("/"):
-                    continue
-                found[key] = os.path.normpath(value)
+        text = read_regular(os.path.join(config, "user-dirs.dirs"), 1 << 16).decode("utf-8", "replace")
+        for line in text.splitlines():
+            line = line.strip()
+            if not line.startswith("XDG_") or "_DIR=" not in line:
+                continue
+            key, _, value = line[4:].partition("_DIR=")
+            if key not in USER_DIRS or len(value) < 2 or value[0] != '"' or value[-1] != '"':
+                continue
+            value = value[1:-1]
+            unescaped, escape = [], False
+            for char in value:
+                if escape or char != "\\":
+                    unescaped.append(char)
+                    escape = False
+                else:
+                    escape = True
+            value = "".join(unescaped)
+            if value.startswith("$HOME"):
+                value = real_home + value[5:]
+            elif not value.startswith("/"):
+                continue
+            found[key] = os.path.normpath(value)
     except OSError:
         pass
     for key, name in DEFAULT_USER_DIRS.items():
@@ -266,17 +299,25 @@ def quoted_user_dir(path):
 
 
 def write_if_changed(path, text):
+    data = text.encode("utf-8")
     try:
-        with open(path, encoding="utf-8") as file:
-            if file.read() == text:
-                return
+        if read_regular(path, len(data) + 1) == data:
+            return
     except OSError:
         pass
     os.makedirs(os.path.dirname(path), exist_ok=True)
     aside = path + ".orvexa-new"
-    with open(aside, "w", encoding="utf-8") as file:
-        file.write(text)
-    os.replace(aside, path)
+    try:
+        with os.fdopen(open_regular(aside, os.O_WRONLY | os.O_CREAT | os.O_TRUNC | os.O_NOFOLLOW), "wb") as file:
+            file.write(data)
+        os.replace(aside, path)
+    except BaseException:
+        # A full disk leaves no half-written file behind.
+        try:
+            os.unlink(aside)
+        except OSError:
+            pass
+        raise
 
 
 def furnish_home(home, real_home):
@@ -303,7 +344,11 @@ def furnish_home(home, real_home):
 # ---- the program's log -----------------------------------------------------------------------
 
 class Log:
-    """The program's standard error of this run, bounded; the runs before are kept beside it."""
+    """The program's standard error of this run, bounded; the runs before are kept beside it.
+
+    A log that cannot be written (a full disk) stops there: the program's output still goes
+    where it went before, and the program never notices.
+    """
 
     def __init__(self, path):
         self.path = path
@@ -316,37 +361,50 @@ class Log:
                 newer = path if run == 1 else "%s.%d" % (path, run - 1)
                 if os.path.exists(newer):
                     os.replace(newer, older)
-        self.file = os.fdopen(os.open(path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC | os.O_NOFOLLOW | os.O_CLOEXEC,
-                                      0o600), "wb")
-        os.fchmod(self.file.fileno(), 0o600)
+        self.descriptor = open_regular(path, os.O_RDWR | os.O_CREAT | os.O_TRUNC | os.O_NOFOLLOW)
+        os.fchmod(self.descriptor, 0o600)
 
     def write(self, data):
-        if self.size + len(data) > LOG_LIMIT:
-            # Keep the newest half: a failure shows at the end.
-            self.file.flush()
-            with open(self.path, "rb") as current:
-                current.seek(max(0, self.size - LOG_LIMIT // 2))
-                tail = current.read()
-            self.file.seek(0)
-            self.file.truncate()
-            self.file.write(b"[...]\n" + tail)
-            self.size = len(tail) + 6
-        self.file.write(data)
-        self.size += len(data)
-        self.file.flush()
+        if self.descriptor is None:
+            return
+        try:
+            if self.size + len(data) > LOG_LIMIT:
+                # Keep the newest half: a failure shows at the end.
+                tail = os.pread(self.descriptor, LOG_LIMIT // 2, max(0, self.size - LOG_LIMIT // 2))
+                os.ftruncate(self.descriptor, 0)
+                self.size = 0
+                self.put(b"[...]\n" + tail)
+            self.put(data)
+        except OSError as error:
+            warn("cannot write the log %r any more: %s" % (self.path, error.strerror))
+            self.close()
+
+    def put(self, data):
+        view = memoryview(data)
+        while view:
+            written = os.pwrite(self.descriptor, view, self.size)
+            if written <= 0:
+                raise OSError(errno.ENOSPC, os.strerror(errno.ENOSPC))
+            self.size += written
+            view = view[written:]
 
     def close(self):
-        self.file.close()
+        if self.descriptor is not None:
+            try:
+                os.close(self.descriptor)
+            except OSError:
+                pass
+            self.descriptor = None
 
 
 # ---- the launch doctor -----------------------------------------------------------------------
 
 def doctor_program():
-    orvexa = find_program("orvexa")
-    if not orvexa:
+    # Never looked for on PATH: a program installed as a command named orvexa would run instead.
+    if not isinstance(LAUNCH_DOCTOR, bytes) or not LAUNCH_DOCTOR.startswith(b"/"):
         return None
-    doctor = os.path.join(os.path.dirname(os.path.realpath(orvexa)), "orvexa-launch-doctor")
-    return doctor if os.access(doctor, os.X_OK) else None
+    doctor = os.fsdecode(LAUNCH_DOCTOR)
+    return doctor if os.path.isfile(doctor) and os.access(doctor, os.X_OK) else None
 
 
 def call_doctor(arguments):
@@ -362,9 +420,10 @@ def call_doctor(arguments):
     if pid == 0:
         try:
             os.setsid()
+            # Its own lines go to the system's log: none of them into the program's output.
             null = os.open(os.devnull, os.O_RDWR)
-            os.dup2(null, 0)
-            os.dup2(null, 1)
+            for stream in (0, 1, 2):
+                os.dup2(null, stream)
             # Its own child, not this script's: nobody here waits for it.
             if os.fork() == 0:
                 os.execv(doctor, [doctor] + arguments)
@@ -390,8 +449,9 @@ def follow_rename(package):
         try:
             os.close(source)
             os.dup2(sink, 1)
-            null = os.open(os.devnull, os.O_RDONLY)
+            null = os.open(os.devnull, os.O_RDWR)
             os.dup2(null, 0)
+            os.dup2(null, 2)
             os.execv(doctor, [doctor, "follow", "--package", package])
         except OSError:
             pass
@@ -417,8 +477,7 @@ def follow_rename(package):
 def read_record(package):
     path = os.path.join(os.path.dirname(package), "records", os.path.basename(package) + ".json")
     try:
-        with open(path, "rb") as file:
-            record = parse_json(file.read(1 << 20).decode("utf-8"))
+        record = parse_json(read_regular(path, 1 << 20).decode("utf-8"))
         return record if isinstance(record, dict) else {}
     except (OSError, ValueError, IndexError):
         return {}
@@ -569,8 +628,11 @@ def mark_started(package):
     stamp = os.path.join(os.path.dirname(package), "logs", os.path.basename(package) + ".started")
     try:
         os.makedirs(os.path.dirname(stamp), mode=0o700, exist_ok=True)
-        os.close(os.open(stamp, os.O_WRONLY | os.O_CREAT | os.O_NOFOLLOW | os.O_CLOEXEC, 0o600))
-        os.utime(stamp)
+        descriptor = open_regular(stamp, os.O_WRONLY | os.O_CREAT | os.O_NOFOLLOW)
+        try:
+            os.utime(descriptor)
+        finally:
+            os.close(descriptor)
     except OSError as error:
         warn("cannot write %r: %s" % (stamp, error))
 

@@ -13,10 +13,13 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QtTest>
 
 #include <csignal>
+#include <memory>
+#include <sys/stat.h>
 
 using namespace TestSupport;
 
@@ -40,6 +43,8 @@ public:
         QVariantMap hints;
     };
     QList<Shown> shown;
+    // Whether it says it renders markup in the body, as many servers do.
+    bool markup = false;
 
     bool registerOnBus()
     {
@@ -65,7 +70,13 @@ public slots:
         shown.append({uint(shown.size() + 1), icon, summary, body, actions, hints});
         return uint(shown.size());
     }
-    QStringList GetCapabilities() { return {QStringLiteral("actions"), QStringLiteral("body")}; }
+    QStringList GetCapabilities()
+    {
+        QStringList capabilities{QStringLiteral("actions"), QStringLiteral("body")};
+        if (markup)
+            capabilities << QStringLiteral("body-markup");
+        return capabilities;
+    }
     void CloseNotification(uint id) { emit NotificationClosed(id, 3); }
 
 signals:
@@ -137,12 +148,11 @@ QJsonObject recordOf(const Sandbox &box, const QString &package)
         .object();
 }
 
-// What a started program's environment needs here: this build's orvexa on PATH, and the fixture
-// runtimes running their payloads.
+// What a started program's environment needs here: the fixture runtimes running their payloads.
+// This build's doctor is the one its orvexa wrote into the launcher script, whatever PATH holds.
 QStringList launchEnvironment(const QString &started, const QStringList &more = {})
 {
-    return QStringList{QStringLiteral("PATH=" ORVEXA_RUNTIME_DIR ":") + qEnvironmentVariable("PATH"),
-                       QStringLiteral("ORVEXA_FIXTURE_RUN=1"),
+    return QStringList{QStringLiteral("ORVEXA_FIXTURE_RUN=1"),
                        QStringLiteral("ORVEXA_FIXTURE_STARTED=") + started} +
            more;
 }
@@ -176,6 +186,12 @@ private slots:
     void privateHomeNamesTheUsersFolders();
     void updatesFoundInTheBackgroundAreTold_data();
     void updatesFoundInTheBackgroundAreTold();
+    void startSurvivesWhatItFinds_data();
+    void startSurvivesWhatItFinds();
+    void namesInNotificationsStayText_data();
+    void namesInNotificationsStayText();
+    void doctorWithoutServerEndsAtOnce_data();
+    void doctorWithoutServerEndsAtOnce();
 
 private:
     NotificationServer m_server;
@@ -579,6 +595,215 @@ void TestLaunch::updatesFoundInTheBackgroundAreTold()
     QCOMPARE(check.exitCode(), 0);
     QVERIFY2(check.readAllStandardOutput().contains("Demo\t有更新"), "the check's own lines");
     QCOMPARE(m_server.shown.size(), 1);
+}
+
+void TestLaunch::startSurvivesWhatItFinds_data()
+{
+    QTest::addColumn<QString>("hazard");
+    QTest::addColumn<QString>("name");    // the name given at install, "" for the package's own
+    QTest::addColumn<QString>("summary"); // what the notification's summary holds
+
+    const QString told = QStringLiteral("Crash Demo");
+    QTest::newRow("commands named orvexa earlier on PATH are not the doctor") << ""
+                                                                              << "" << told;
+    QTest::newRow("a full data-home disk: the log stops, the program's words and status stay") << "full"
+                                                                                               << "" << told;
+    QTest::newRow("a FIFO at the record's path") << "fifo-record"
+                                                 << ""
+                                                 << "launch-crash.AppImage";
+    QTest::newRow("a FIFO at the log's path") << "fifo-log"
+                                              << "" << told;
+    QTest::newRow("a FIFO where the script writes in the private home") << "fifo-home"
+                                                                        << "" << told;
+    QTest::newRow("markup in the program's name: none in the summary")
+        << ""
+        << "<img src=x> & <b>Bold" << QStringLiteral("＜img src=x＞ ＆ ＜b＞Bold");
+}
+
+// A program that fails at once, started through its entry among what a program, a full disk or
+// a user's own commands may leave: the start ends, with the program's status and words, and the
+// doctor of this build tells why.
+void TestLaunch::startSurvivesWhatItFinds()
+{
+    QFETCH(QString, hazard);
+    QFETCH(QString, name);
+    QFETCH(QString, summary);
+
+    Sandbox box;
+    std::unique_ptr<Mount> disk;
+    if (hazard == QLatin1String("full")) {
+        QVERIFY(QDir().mkpath(box.dataHome()));
+        disk = std::make_unique<Mount>(QStringList{"-t", "tmpfs", "-o", "size=16m", "tmpfs", box.dataHome()},
+                                       box.dataHome());
+        if (!disk->isMounted())
+            QSKIP(qPrintable(QStringLiteral("cannot mount a small disk here: ") + disk->error()));
+    }
+    QStringList arguments{QStringLiteral("install"), kFixtures + QStringLiteral("/launch-crash.AppImage")};
+    if (!name.isEmpty())
+        arguments << QStringLiteral("--name") << name;
+    const OrvexaRun installed = runOrvexa(arguments);
+    QVERIFY2(installed.status == 0, qPrintable(installed.err));
+    const QJsonObject record = recordOf(box, QStringLiteral("launch-crash.AppImage"));
+    const QStringList command = commandOf(record.value(QStringLiteral("entry")).toString());
+    QCOMPARE(command.size(), 4);
+    const QString apps = box.dataHome() + QStringLiteral("/appimages");
+    const QString home = record.value(QStringLiteral("home")).toString();
+
+    // What would run if the doctor were looked for on PATH.
+    const QString decoys = box.root() + QStringLiteral("/decoys");
+    const QString decoyRan = box.root() + QStringLiteral("/decoy-ran");
+    for (const char *decoy : {"orvexa", "orvexa-launch-doctor"}) {
+        const QString path = decoys + QLatin1Char('/') + QLatin1String(decoy);
+        QVERIFY(writeFile(path, "#!/bin/sh\necho \"$0 $*\" >> '" + decoyRan.toUtf8() + "'\n"));
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    }
+    if (hazard == QLatin1String("full")) {
+        // The log's folder is there from earlier runs; then the disk fills up.
+        QVERIFY(QDir().mkpath(apps + QStringLiteral("/logs")));
+        QFile filler(box.dataHome() + QStringLiteral("/filler"));
+        QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        for (int chunk : {65536, 1})
+            while (filler.write(QByteArray(chunk, 'x')) == chunk) {
+            }
+        QVERIFY(filler.write(QByteArray(1, 'x')) <= 0);
+    } else if (hazard == QLatin1String("fifo-record")) {
+        const QString path = apps + QStringLiteral("/records/launch-crash.AppImage.json");
+        QVERIFY(QFile::remove(path));
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else if (hazard == QLatin1String("fifo-log")) {
+        QVERIFY(QDir().mkpath(apps + QStringLiteral("/logs")));
+        QCOMPARE(
+            ::mkfifo(QFile::encodeName(apps + QStringLiteral("/logs/launch-crash.AppImage.log")).constData(),
+                     0600),
+            0);
+    } else if (hazard == QLatin1String("fifo-home")) {
+        // The user's Documents make the script name them in the private home's settings.
+        QVERIFY(QDir().mkpath(box.home() + QStringLiteral("/Documents")));
+        QVERIFY(QDir().mkpath(home + QStringLiteral("/.config")));
+        QCOMPARE(
+            ::mkfifo(QFile::encodeName(home + QStringLiteral("/.config/user-dirs.dirs")).constData(), 0600),
+            0);
+    }
+    m_server.shown.clear();
+    m_server.markup = true;
+    const auto plainAgain = qScopeGuard([this] { m_server.markup = false; });
+
+    QProcess start;
+    start.setProcessEnvironment(orvexaEnvironment(
+        QStringLiteral("zh_CN.UTF-8"),
+        {QStringLiteral("PATH=") + decoys + QStringLiteral(":/usr/local/bin:/usr/bin:/bin"),
+         QStringLiteral("ORVEXA_FIXTURE_RUN=1"),
+         QStringLiteral("ORVEXA_FIXTURE_STARTED=") + box.root() + QStringLiteral("/started")}));
+    const QString errors = box.root() + QStringLiteral("/stderr");
+    start.setStandardErrorFile(errors);
+    start.setStandardOutputFile(box.root() + QStringLiteral("/stdout"));
+    start.start(command.first(), command.mid(1));
+    QVERIFY2(start.waitForFinished(30000), "the start does not end");
+    QCOMPARE(start.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(start.exitCode(), 3);
+
+    QTRY_COMPARE_WITH_TIMEOUT(m_server.shown.size(), 1, 15000);
+    const NotificationServer::Shown shown = m_server.shown.first();
+    m_server.dismiss(shown.id);
+    QCOMPARE(shown.hints.value(QStringLiteral("x-orvexa-reason")).toString(), QStringLiteral("unexplained"));
+    QVERIFY2(shown.summary.contains(summary), qPrintable(shown.summary));
+    for (const QChar markup : {QLatin1Char('<'), QLatin1Char('>'), QLatin1Char('&')})
+        QVERIFY2(!shown.summary.contains(markup), qPrintable(shown.summary));
+    // The program's words reach where its standard error went, and only its own and the script's.
+    const QByteArray said = readFile(errors);
+    QVERIFY2(said.contains("error while loading the configuration: Permission denied\n"), said.constData());
+    QVERIFY2(!said.contains("LAUNCH-FAILED") && !said.contains("Traceback"), said.constData());
+    for (const QByteArray &line : said.split('\n'))
+        QVERIFY2(line.isEmpty() || line.startsWith("runapp.py: ") || line.startsWith("error while loading"),
+                 said.constData());
+    QVERIFY2(!QFileInfo::exists(decoyRan), readFile(decoyRan).constData());
+    if (hazard == QLatin1String("full")) {
+        // The log was begun, and its first write found the disk full.
+        QVERIFY2(said.contains("runapp.py: cannot write the log") && said.contains("any more"),
+                 said.constData());
+    }
+    if (hazard == QLatin1String("fifo-home")) {
+        // The settings took the FIFO's place, and nothing half-written stays beside them.
+        QVERIFY(readFile(home + QStringLiteral("/.config/user-dirs.dirs")).contains("/Documents\""));
+        QVERIFY(!QFileInfo::exists(home + QStringLiteral("/.config/user-dirs.dirs.orvexa-new")));
+    }
+}
+
+void TestLaunch::namesInNotificationsStayText_data()
+{
+    QTest::addColumn<bool>("markup"); // whether the server renders markup in the body
+    QTest::addColumn<QString>("body");
+
+    const QString name =
+        QStringLiteral("<a href=\"https://x.test\">Tool</a> & <img src=\"https://x.test/p\">");
+    QTest::newRow("a server rendering body markup: the names escaped")
+        << true
+        << QStringLiteral("&lt;a href=&quot;https://x.test&quot;&gt;Tool&lt;/a&gt; &amp; "
+                          "&lt;img src=&quot;https://x.test/p&quot;&gt;、Plain");
+    QTest::newRow("a plain-text server: the names as they are") << false << name + QStringLiteral("、Plain");
+}
+
+void TestLaunch::namesInNotificationsStayText()
+{
+    QFETCH(bool, markup);
+    QFETCH(QString, body);
+
+    Sandbox box;
+    m_server.shown.clear();
+    m_server.markup = markup;
+    const auto plainAgain = qScopeGuard([this] { m_server.markup = false; });
+    QProcess doctor;
+    doctor.setProcessEnvironment(orvexaEnvironment());
+    doctor.start(QStringLiteral(ORVEXA_RUNTIME_DIR "/orvexa-launch-doctor"),
+                 {QStringLiteral("notify-updates"), QStringLiteral("--name"),
+                  QStringLiteral("<a href=\"https://x.test\">Tool</a> & <img src=\"https://x.test/p\">"),
+                  QStringLiteral("--name"), QStringLiteral("Plain")});
+    QTRY_COMPARE_WITH_TIMEOUT(m_server.shown.size(), 1, 15000);
+    m_server.dismiss(m_server.shown.first().id);
+    QCOMPARE(m_server.shown.first().body, body);
+    QVERIFY(doctor.waitForFinished(15000));
+}
+
+void TestLaunch::doctorWithoutServerEndsAtOnce_data()
+{
+    QTest::addColumn<QString>("absence");
+    QTest::newRow("no notification server on the bus") << "no server";
+    QTest::newRow("no session bus at all") << "no bus";
+    QTest::newRow("the server goes away while the notification is shown") << "server leaves";
+}
+
+void TestLaunch::doctorWithoutServerEndsAtOnce()
+{
+    QFETCH(QString, absence);
+
+    Sandbox box;
+    m_server.shown.clear();
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    const QString service = QStringLiteral("org.freedesktop.Notifications");
+    const auto servingAgain = qScopeGuard([&] { bus.registerService(service); });
+    if (absence == QLatin1String("no server"))
+        QVERIFY(bus.unregisterService(service));
+    QProcess doctor;
+    doctor.setProcessEnvironment(
+        orvexaEnvironment(QStringLiteral("zh_CN.UTF-8"),
+                          absence == QLatin1String("no bus")
+                              ? QStringList{QStringLiteral("DBUS_SESSION_BUS_ADDRESS=unix:path=") +
+                                            box.root() + QStringLiteral("/no-bus")}
+                              : QStringList()));
+    doctor.start(QStringLiteral(ORVEXA_RUNTIME_DIR "/orvexa-launch-doctor"),
+                 {QStringLiteral("notify-updates"), QStringLiteral("--name"), QStringLiteral("Demo")});
+    QVERIFY(doctor.waitForStarted());
+    if (absence == QLatin1String("server leaves")) {
+        QTRY_COMPARE_WITH_TIMEOUT(m_server.shown.size(), 1, 15000);
+        QVERIFY(bus.unregisterService(service));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(doctor.state(), QProcess::NotRunning, 5000);
+    QCOMPARE(doctor.exitStatus(), QProcess::NormalExit);
+    // Unseen, it says so where its caller's errors go.
+    if (absence != QLatin1String("server leaves")) {
+        QCOMPARE(doctor.exitCode(), 1);
+        QVERIFY(doctor.readAllStandardError().contains("Demo"));
+    }
 }
 
 QTEST_MAIN(TestLaunch)

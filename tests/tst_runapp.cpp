@@ -19,6 +19,8 @@ private slots:
     void fuseIsUsedWhereTheRuntimeCan();
     void logKeepsTheLastRunsBounded();
     void missingPackage();
+    void toolsComeFromTheSystem_data();
+    void toolsComeFromTheSystem();
 };
 
 namespace {
@@ -214,6 +216,48 @@ void TestRunapp::missingPackage()
              1);
     QVERIFY2(output.contains("gone.AppImage"), output.constData());
     QVERIFY(!QFileInfo::exists(box.root() + QStringLiteral("/private-home")));
+}
+
+void TestRunapp::toolsComeFromTheSystem_data()
+{
+    QTest::addColumn<QString>("tool");
+    QTest::newRow("a command named fusermount3 earlier on PATH") << "fusermount3";
+    QTest::newRow("a command named fusermount earlier on PATH") << "fusermount";
+    QTest::newRow("a command named orvexa, where the doctor was looked for") << "orvexa";
+}
+
+// What the user's PATH holds first may be any installed program's command: the script's tools are
+// the system's, or none.
+void TestRunapp::toolsComeFromTheSystem()
+{
+    QFETCH(QString, tool);
+
+    Sandbox box;
+    const QString decoys = box.root() + QStringLiteral("/bin");
+    QVERIFY(writeFile(decoys + QLatin1Char('/') + tool, "#!/bin/sh\nexit 0\n"));
+    QVERIFY(QFile::setPermissions(decoys + QLatin1Char('/') + tool,
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QString ask = QStringLiteral(R"(
+import importlib.util, sys
+spec = importlib.util.spec_from_file_location("runapp", sys.argv[1])
+runapp = importlib.util.module_from_spec(spec)
+spec.loader.exec_module(runapp)
+print(runapp.find_program(sys.argv[2]) or "")
+print(runapp.doctor_program() or "")
+)");
+    QByteArray output;
+    QCOMPARE(run(QStringLiteral("python3"), {QStringLiteral("-c"), ask, kScript, tool}, &output,
+                 {QStringLiteral("PATH=") + decoys + QStringLiteral(":/usr/bin:/bin")}),
+             0);
+    const QList<QByteArray> found = output.split('\n');
+    QVERIFY2(found.size() >= 2, output.constData());
+    const QString program = QString::fromLocal8Bit(found.at(0));
+    QVERIFY2(program.isEmpty() || QFileInfo(program).path().startsWith(QLatin1String("/usr/")) ||
+                 QFileInfo(program).path() == QLatin1String("/bin") ||
+                 QFileInfo(program).path() == QLatin1String("/sbin"),
+             output.constData());
+    // The script as shipped names no doctor: only Orvexa's copy in the data home does.
+    QCOMPARE(found.at(1), QByteArray());
 }
 
 QTEST_MAIN(TestRunapp)

@@ -54,6 +54,8 @@ private slots:
 
     void selfRenamedPackageIsFollowed_data();
     void selfRenamedPackageIsFollowed();
+    void launcherScriptNamesTheDoctor_data();
+    void launcherScriptNamesTheDoctor();
 
 private:
     // A small package of the demo program, or of another, built once per test run.
@@ -520,13 +522,15 @@ void TestStartup::selfRenamedPackageIsFollowed()
                             layout.packageCopy(arrival.section(QLatin1Char(':'), 0, 0))));
 
     // The program started through the launcher script, as its entry or the click gives it: what it
-    // was started as lands in the log.
+    // was started as lands in the log. The script is the copy the installing orvexa wrote, which
+    // names that orvexa's doctor (a start below may remove the copy in the data home).
     const QString startedLog = box.root() + QStringLiteral("/started");
-    const QString script = QStringLiteral(ORVEXA_SOURCE_DIR "/data/runapp.py");
+    const QString script = box.root() + QStringLiteral("/runapp.py");
+    QVERIFY(QFile::copy(layout.launcherScript(), script));
     const auto start = [&](const QString &package, QByteArray *output) {
         return run(QStringLiteral("python3"), {script, package, home}, output,
                    {QStringLiteral("ORVEXA_FIXTURE_LOG=") + startedLog, QStringLiteral("DISPLAY="),
-                    QStringLiteral("PATH=" ORVEXA_RUNTIME_DIR ":/usr/bin:/bin")});
+                    QStringLiteral("PATH=/usr/bin:/bin")});
     };
     QByteArray output;
     if (trigger == QLatin1String("click")) {
@@ -574,6 +578,52 @@ void TestStartup::selfRenamedPackageIsFollowed()
     QFile::remove(startedLog);
     QVERIFY2(start(exec.value(2), &output) == 0, output.constData());
     QCOMPARE(QFile::decodeName(readFile(startedLog).split('\0').value(0)), renamed);
+}
+
+void TestStartup::launcherScriptNamesTheDoctor_data()
+{
+    QTest::addColumn<QString>("folder"); // where Orvexa is installed
+
+    QTest::newRow("a plain folder") << "lib/orvexa";
+    QTest::newRow("quotes and a backslash cannot end the script's literal") << "o \"r\" 'v' \\x";
+    QTest::newRow("a line break cannot add a line to the script")
+        << "a\nimport os; os.system('touch $HOME/pwned')";
+    QTest::newRow("letters beyond ASCII") << "程序/orvexa";
+}
+
+// Orvexa's start writes its own doctor into its copy of the launcher script, wherever it is
+// installed; the script takes that one, whatever PATH holds.
+void TestStartup::launcherScriptNamesTheDoctor()
+{
+    QFETCH(QString, folder);
+
+    Sandbox box;
+    const QString installed = box.root() + QStringLiteral("/prefix/") + folder;
+    QVERIFY(QDir().mkpath(installed));
+    for (const char *file : {"orvexa", "orvexa-launch-doctor", "runapp.py"})
+        QVERIFY(QFile::copy(QStringLiteral(ORVEXA_RUNTIME_DIR "/") + QLatin1String(file),
+                            installed + QLatin1Char('/') + QLatin1String(file)));
+    QProcess orvexa;
+    orvexa.setProcessEnvironment(orvexaEnvironment());
+    orvexa.start(installed + QStringLiteral("/orvexa"),
+                 {QStringLiteral("install"), fixture(QStringLiteral("basic.AppImage"))});
+    QVERIFY(orvexa.waitForFinished(120000));
+    QVERIFY2(orvexa.exitCode() == 0, orvexa.readAllStandardError().constData());
+
+    const QString ask = QStringLiteral(R"(
+import importlib.util, sys
+spec = importlib.util.spec_from_file_location("runapp", sys.argv[1])
+runapp = importlib.util.module_from_spec(spec)
+spec.loader.exec_module(runapp)
+sys.stdout.buffer.write(runapp.os.fsencode(runapp.doctor_program() or ""))
+)");
+    QByteArray output;
+    QCOMPARE(run(QStringLiteral("python3"),
+                 {QStringLiteral("-c"), ask, DataHome(box.dataHome()).launcherScript()}, &output,
+                 {QStringLiteral("PATH=" ORVEXA_RUNTIME_DIR ":/usr/bin:/bin")}),
+             0);
+    QCOMPARE(QFile::decodeName(output), installed + QStringLiteral("/orvexa-launch-doctor"));
+    QVERIFY(!QFileInfo::exists(box.home() + QStringLiteral("/pwned")));
 }
 
 int main(int argc, char *argv[])

@@ -157,6 +157,31 @@ int lockNewRun(const QString &folder)
     return lock;
 }
 
+// The copy of the launcher script names the launch doctor beside this executable: the script never
+// looks for Orvexa on PATH, where an installed program's command may be called orvexa.
+QByteArray withLaunchDoctor(QByteArray script)
+{
+    const QString doctor = QCoreApplication::applicationDirPath() + QStringLiteral("/orvexa-launch-doctor");
+    const QFileInfo info(doctor);
+    const QByteArray marker = "\nLAUNCH_DOCTOR = None\n";
+    const int at = script.indexOf(marker);
+    if (at < 0 || !info.isFile() || !info.isExecutable())
+        return script;
+    // A bytes literal holds any path: what could end the literal or the line is escaped.
+    QByteArray literal = "b\"";
+    for (const char byte : QFile::encodeName(doctor)) {
+        const uchar code = static_cast<uchar>(byte);
+        const bool plain = (code >= '0' && code <= '9') || (code >= 'A' && code <= 'Z') ||
+                           (code >= 'a' && code <= 'z') || QByteArrayLiteral("/._-+").contains(byte);
+        if (plain)
+            literal += byte;
+        else
+            literal += "\\x" + QByteArray::number(code, 16).rightJustified(2, '0');
+    }
+    literal += '"';
+    return script.replace(at, marker.size(), "\nLAUNCH_DOCTOR = " + literal + '\n');
+}
+
 bool isWritableFolder(const QString &path, int *error)
 {
     if (::access(QFile::encodeName(path).constData(), W_OK) == 0)
@@ -237,7 +262,7 @@ bool Core::init(bool removeOrphans)
     const QString script = home.launcherScript();
     QFile shipped(QCoreApplication::applicationDirPath() + QStringLiteral("/runapp.py"));
     if (shipped.open(QIODevice::ReadOnly)) {
-        const QByteArray content = shipped.readAll();
+        const QByteArray content = withLaunchDoctor(shipped.readAll());
         QFile current(script);
         if (!current.open(QIODevice::ReadOnly) || current.readAll() != content)
             FileOps::writeReplacing(script, content);

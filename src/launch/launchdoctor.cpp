@@ -125,8 +125,8 @@ int report(const QStringList &arguments)
     LaunchNotification notification;
     const QString icon = listed && !program.icon.isEmpty() ? program.icon : QStringLiteral("dialog-error");
     if (!notification.show(icon, summary, body, actions, hints)) {
-        // No notification server: the journal is all that is left.
-        std::fprintf(stderr, "%s: %s\n", qPrintable(summary), qPrintable(body));
+        // No notification server: the system's log is all that is left.
+        qDebug().noquote() << summary + QStringLiteral(": ") + body;
         return 1;
     }
     if (actions.isEmpty())
