@@ -166,6 +166,11 @@ void ProgramUpdate::checked(UpdateChecker::State state, const QString &text)
         break;
     }
 
+    const QUrl from = m_checker->isWholeDownload() ? m_checker->wholeFile().url : m_checker->controlUrl();
+    const QString refusal = m_allowLessSafe ? QString() : plainHttp(from);
+    if (!refusal.isEmpty())
+        return finish(Result::Failed, refusal);
+
     removeAbandonedDownloads(m_layout.packages());
     m_folder = m_layout.packages() + QLatin1Char('/') + kDownloadsPrefix +
                QString::number(QCoreApplication::applicationPid());
@@ -183,11 +188,8 @@ void ProgramUpdate::checked(UpdateChecker::State state, const QString &text)
             return old.state == PackageSignature::State::Signed ? old.fingerprint : QString();
         });
     }
+    // Which program the installed copy is, read while the new version downloads.
     m_oldNames = QtConcurrent::run(packageOwnNames, m_program.package);
-    const QUrl from = m_checker->isWholeDownload() ? m_checker->wholeFile().url : m_checker->controlUrl();
-    const QString refusal = m_allowLessSafe ? QString() : plainHttp(from);
-    if (!refusal.isEmpty())
-        return finish(Result::Failed, refusal);
     emit stageChanged(Stage::Downloading);
     if (m_checker->isWholeDownload()) {
         const UpdateChecker::WholeFile &file = m_checker->wholeFile();
