@@ -2,6 +2,8 @@
 // serves version 2 of a package and its zsync control file: what a good update keeps, and that every
 // kind of failure leaves version 1 installed exactly as it was.
 #include "commandlauncher.h"
+#include "installedprograms.h"
+#include "programupdate.h"
 #include "testsupport.h"
 #include "updateschedule.h"
 
@@ -47,11 +49,23 @@ private slots:
     void packagesOwnInformationWins();
     void wayBackAfterAnUpdate_data();
     void wayBackAfterAnUpdate();
+    void versionsNeverGoBackUnasked_data();
+    void versionsNeverGoBackUnasked();
+    void anotherProgramIsNotTakenUnasked_data();
+    void anotherProgramIsNotTakenUnasked();
+    void nextUpdateStaysOnHttps_data();
+    void nextUpdateStaysOnHttps();
 
 private:
     // Installs version 1, carrying `updateInformation`, as "Demo"; the sandbox must be current.
     bool installVersionOne(const Sandbox &box, const QString &updateInformation, const QStringList &options,
                            const QString &kind = QStringLiteral("elf"));
+
+    // Installs version 1 as program `name`, version `label`, as "我的演示", updated from `source`:
+    // "own" for the package's own update information, naming the control file at `folder`; "none"
+    // for nothing; else a source the user gives ("zsync:" or "url:"), at `folder`.
+    bool installLabelled(const Sandbox &box, const QString &name, const QString &label, const QString &source,
+                         const QString &folder);
 
     QTemporaryDir m_dir;
     QString m_served;
@@ -69,6 +83,34 @@ void writeSettings(const Sandbox &box, const QStringList &settings)
     for (const QString &setting : settings)
         file.setValue(setting.section('=', 0, 0), setting.section('=', 1));
     file.sync();
+}
+
+// The demo's entry and metainfo as program `name` of version `label` says them; an empty label
+// names no version at all.
+QStringList demoLabel(const QString &name, const QString &label)
+{
+    QString entry =
+        "[Desktop Entry]\nType=Application\nName=" + name + "\nExec=demo\nIcon=demo\nCategories=Network;\n";
+    if (!label.isEmpty())
+        entry += "X-AppImage-Version=" + label + "\n";
+    return {"--file",
+            "demo.desktop",
+            entry,
+            "--file",
+            "usr/share/metainfo/demo.appdata.xml",
+            "<component type=\"desktop-application\"><id>demo</id><name>" + name +
+                "</name><summary>A demo</summary></component>"};
+}
+
+QString listedVersion()
+{
+    const OrvexaRun result = runOrvexa({"list", "--json"});
+    return QJsonDocument::fromJson(result.out.toUtf8())
+        .array()
+        .first()
+        .toObject()
+        .value("version")
+        .toString();
 }
 
 QList<QJsonObject> events(const QString &output)
@@ -92,6 +134,31 @@ bool TestUpdate::installVersionOne(const Sandbox &box, const QString &updateInfo
         return false;
     }
     const OrvexaRun result = runOrvexa({"install", package, "--name", "我的演示", "--category", "Office"});
+    if (result.status != 0)
+        qWarning("%s", qPrintable(result.err));
+    return result.status == 0;
+}
+
+bool TestUpdate::installLabelled(const Sandbox &box, const QString &name, const QString &label,
+                                 const QString &source, const QString &folder)
+{
+    const QString control = m_server->url(folder + "/Demo-2.AppImage.zsync").toString();
+    QStringList options = demoLabel(name, label);
+    if (source == "own")
+        options << "--update-info"
+                << "zsync|" + control;
+    const QString package = box.root() + "/Demo-1.AppImage";
+    QString error;
+    if (!makeDemoVersion(package, 1, options, &error)) {
+        qWarning("%s", qPrintable(error));
+        return false;
+    }
+    OrvexaRun result = runOrvexa({"install", package, "--name", "我的演示"});
+    if (result.status == 0 && (source == "zsync:" || source == "url:")) {
+        const QString address =
+            source == "zsync:" ? control : m_server->url(folder + "/Demo-2.AppImage").toString();
+        result = runOrvexa({"update", "--source", "我的演示", source + address});
+    }
     if (result.status != 0)
         qWarning("%s", qPrintable(result.err));
     return result.status == 0;
@@ -748,13 +815,13 @@ void TestUpdate::sourceTheUserGives()
     result = runOrvexa({"update", "--check", "我的演示"});
     QCOMPARE(result.out.trimmed(), QString("我的演示\t有更新\tDemo-2.AppImage"));
 
-    // A package fetched whole over plain http is taken only when the user says so.
-    if (whole) {
-        result = runOrvexa({"update", "我的演示"});
-        QCOMPARE(result.status, 1);
-        QVERIFY2(result.err.contains("--allow-http"), qPrintable(result.err));
-        QVERIFY(QFileInfo::exists(box.dataHome() + "/appimages/Demo-1.AppImage"));
-    }
+    // Over plain http, whether the package is fetched whole or built from a control file, a source the
+    // user gave is taken only when the user says so.
+    const QStringList before = treeSnapshot(box.dataHome(), {box.dataHome() + "/appimages/runapp.py"});
+    result = runOrvexa({"update", "我的演示"});
+    QCOMPARE(result.status, 1);
+    QVERIFY2(result.err.contains("--allow-http"), qPrintable(result.err));
+    QCOMPARE(treeSnapshot(box.dataHome(), {box.dataHome() + "/appimages/runapp.py"}), before);
     result = runOrvexa({"update", "我的演示", "--json", "--allow-http"});
     QVERIFY2(result.status == 0, qPrintable(result.out + result.err));
     const QJsonObject last = events(result.out).value(events(result.out).size() - 1);
@@ -944,6 +1011,230 @@ void TestUpdate::wayBackAfterAnUpdate()
     result = runOrvexa({"uninstall", "我的演示"});
     QVERIFY2(result.status == 0, qPrintable(result.err));
     QCOMPARE(QDir(apps + "/previous").entryList(QDir::Files), QStringList());
+}
+
+// Whatever the source, an update never goes back unasked: neither to an older version nor to one
+// without a version over one with it, and words that are no version count as none. A channel that
+// never had versions goes on updating. What was refused is not announced again.
+void TestUpdate::versionsNeverGoBackUnasked_data()
+{
+    QTest::addColumn<QString>("installed"); // version 1's version
+    QTest::addColumn<QString>("offered");   // the new version's
+    QTest::addColumn<QString>("source");    // "own" update information, or the user's "zsync:" or "url:"
+    QTest::addColumn<bool>("taken");        // without --allow-downgrade
+
+    QTest::newRow("version-less from a url: source over 2.0") << "2.0"
+                                                              << ""
+                                                              << "url:" << false;
+    QTest::newRow("version-less from a zsync: source over 2.0") << "2.0"
+                                                                << ""
+                                                                << "zsync:" << false;
+    QTest::newRow("continuous from a zsync: source over 1.0") << "1.0"
+                                                              << "continuous"
+                                                              << "zsync:" << false;
+    QTest::newRow("a commit hash from the package's own information over 1.0") << "1.0"
+                                                                               << "3f2a9c1"
+                                                                               << "own" << false;
+    QTest::newRow("an older version from a url: source") << "2.0"
+                                                         << "1.5"
+                                                         << "url:" << false;
+    QTest::newRow("a channel that never had versions keeps updating") << ""
+                                                                      << ""
+                                                                      << "own" << true;
+    QTest::newRow("continuous after continuous keeps updating") << "continuous"
+                                                                << "continuous"
+                                                                << "url:" << true;
+    QTest::newRow("the first version after none") << "latest"
+                                                  << "1.0"
+                                                  << "zsync:" << true;
+}
+
+void TestUpdate::versionsNeverGoBackUnasked()
+{
+    QFETCH(QString, installed);
+    QFETCH(QString, offered);
+    QFETCH(QString, source);
+    QFETCH(bool, taken);
+
+    // The new version names the same source as the installed one, or none where the user gave it.
+    static int folders = 0;
+    const QString folder = QStringLiteral("labelled/versions-%1").arg(++folders);
+    const QString own = "zsync|" + m_server->url(folder + "/Demo-2.AppImage.zsync").toString();
+    const QString file = m_served + "/" + folder + "/Demo-2.AppImage";
+    const auto serve = [&](int payload, const QString &label) {
+        QStringList options = demoLabel("Demo", label);
+        if (source == "own")
+            options << "--update-info" << own;
+        QFile::remove(file);
+        QFile::remove(file + ".zsync");
+        return makeDemoVersion(file, payload, options) &&
+               makeControlFile(file, "Demo-2.AppImage", file + ".zsync");
+    };
+    QVERIFY(serve(2, offered));
+    Sandbox box;
+    QVERIFY(installLabelled(box, "Demo", installed, source, folder));
+    QCOMPARE(listedVersion(), installed);
+    const QStringList http = source == "own" ? QStringList() : QStringList{"--allow-http"};
+
+    const QStringList before = treeSnapshot(box.dataHome(), {box.dataHome() + "/appimages/runapp.py"});
+    OrvexaRun result = runOrvexa(QStringList{"update", "我的演示"} + http);
+    if (taken) {
+        QVERIFY2(result.status == 0, qPrintable(result.err));
+        QCOMPARE(listedVersion(), offered);
+        return;
+    }
+    QCOMPARE(result.status, 1);
+    QVERIFY2(result.err.contains("没有更新“我的演示”，已安装的版本保持原样。"), qPrintable(result.err));
+    QVERIFY2(result.err.contains("--allow-downgrade"), qPrintable(result.err));
+    QCOMPARE(treeSnapshot(box.dataHome(), {box.dataHome() + "/appimages/runapp.py"}), before);
+    QCOMPARE(listedVersion(), installed);
+    // Refused once, the same offer is no update to the checks, the one in the background included.
+    result = runOrvexa({"update", "--check", "我的演示"});
+    QCOMPARE(result.out.trimmed(), QString("我的演示\t已是最新版本"));
+
+    // Then an older version comes: still the installed version counts.
+    QVERIFY(serve(3, "0.5"));
+    result = runOrvexa({"update", "--check", "我的演示"});
+    QCOMPARE(result.out.trimmed(), QString("我的演示\t有更新\tDemo-2.AppImage"));
+    result = runOrvexa(QStringList{"update", "我的演示"} + http);
+    QCOMPARE(result.status, 1);
+    QVERIFY2(result.err.contains("新版本 0.5 比已安装的版本 " + installed + " 旧"), qPrintable(result.err));
+    QCOMPARE(listedVersion(), installed);
+
+    // Asked for, it comes.
+    result = runOrvexa(QStringList{"update", "我的演示", "--allow-downgrade"} + http);
+    QVERIFY2(result.status == 0, qPrintable(result.err));
+    QCOMPARE(listedVersion(), QString("0.5"));
+}
+
+// An update that brings another program (another name, and neither the update information nor the
+// key of the installed one) does not replace it unasked, whichever source brought it.
+void TestUpdate::anotherProgramIsNotTakenUnasked_data()
+{
+    QTest::addColumn<QString>("source"); // "own" update information, or the user's "zsync:" or "url:"
+    QTest::addColumn<QString>("name");   // of the new version
+    QTest::addColumn<QString>("names");  // what the new version names as its update information:
+                                         // "same", "other" or "none"
+    QTest::addColumn<bool>("taken");
+
+    QTest::newRow("a zsync: source bringing another program") << "zsync:"
+                                                              << "Other"
+                                                              << "other" << false;
+    QTest::newRow("a url: source bringing another program that names nothing") << "url:"
+                                                                               << "Other"
+                                                                               << "none" << false;
+    QTest::newRow("the package's own information bringing another program") << "own"
+                                                                            << "Other"
+                                                                            << "other" << false;
+    QTest::newRow("renamed by its publisher, with the same update information") << "own"
+                                                                                << "Plain Pro"
+                                                                                << "same" << true;
+    QTest::newRow("the same name at another update address") << "own"
+                                                             << "plain"
+                                                             << "other" << true;
+}
+
+void TestUpdate::anotherProgramIsNotTakenUnasked()
+{
+    QFETCH(QString, source);
+    QFETCH(QString, name);
+    QFETCH(QString, names);
+    QFETCH(bool, taken);
+
+    static int folders = 0;
+    const QString folder = QStringLiteral("labelled/other-%1").arg(++folders);
+    const QString file = m_served + "/" + folder + "/Demo-2.AppImage";
+    QStringList options = demoLabel(name, "2");
+    if (names == "same")
+        options << "--update-info"
+                << "zsync|" + m_server->url(folder + "/Demo-2.AppImage.zsync").toString();
+    else if (names == "other")
+        options << "--update-info"
+                << "zsync|" + m_server->url("elsewhere/Other.AppImage.zsync").toString();
+    QVERIFY(makeDemoVersion(file, 2, options));
+    QVERIFY(makeControlFile(file, "Demo-2.AppImage", file + ".zsync"));
+    Sandbox box;
+    QVERIFY(installLabelled(box, "Plain", "1", source, folder));
+    const QStringList http = source == "own" ? QStringList() : QStringList{"--allow-http"};
+
+    const QStringList before = treeSnapshot(box.dataHome(), {box.dataHome() + "/appimages/runapp.py"});
+    OrvexaRun result = runOrvexa(QStringList{"update", "我的演示", "--json"} + http);
+    const QJsonObject last = events(result.out).value(events(result.out).size() - 1);
+    if (taken) {
+        QVERIFY2(result.status == 0, qPrintable(result.out + result.err));
+        QCOMPARE(listedVersion(), QString("2"));
+        return;
+    }
+    QCOMPARE(result.status, 1);
+    QCOMPARE(last.value("result").toString(), QString("other-program"));
+    QVERIFY2(last.value("why").toString().contains("另一个程序“" + name + "”"), qPrintable(result.out));
+    QVERIFY2(last.value("message").toString().contains("--allow-other-program"), qPrintable(result.out));
+    QCOMPARE(treeSnapshot(box.dataHome(), {box.dataHome() + "/appimages/runapp.py"}), before);
+    result = runOrvexa({"update", "--check", "我的演示"});
+    QCOMPARE(result.out.trimmed(), QString("我的演示\t已是最新版本"));
+    // Nor does an update of every program take it.
+    result = runOrvexa(QStringList{"update", "--all"} + http);
+    QVERIFY2(result.status == 0, qPrintable(result.err));
+    QCOMPARE(listedVersion(), QString("1"));
+
+    result = runOrvexa(QStringList{"update", "我的演示", "--allow-other-program"} + http);
+    QVERIFY2(result.status == 0, qPrintable(result.err));
+    QCOMPARE(listedVersion(), QString("2"));
+}
+
+// Whichever source brought a version over https, the next update may not go over plain http because
+// the new version says so. (The test server speaks plain http only, so the rule is asked directly.)
+void TestUpdate::nextUpdateStaysOnHttps_data()
+{
+    QTest::addColumn<QString>("fetchedFrom"); // where this update came from
+    QTest::addColumn<QString>("source");      // the user's, or none
+    QTest::addColumn<bool>("preferred");
+    QTest::addColumn<QString>("information"); // the new version's own
+    QTest::addColumn<bool>("refused");
+
+    QTest::newRow("a url:https source whose package names zsync|http")
+        << "https://example.org/Demo.AppImage"
+        << "url:https://example.org/Demo.AppImage" << false << "zsync|http://example.org/Demo.AppImage.zsync"
+        << true;
+    QTest::newRow("a zsync:https source whose package names zsync|http")
+        << "https://example.org/Demo.AppImage.zsync"
+        << "zsync:https://example.org/Demo.AppImage.zsync" << false
+        << "zsync|http://example.org/Demo.AppImage.zsync" << true;
+    QTest::newRow("a release file whose package names zsync|http")
+        << "https://github.com/o/demo/releases/download/v2/Demo.AppImage"
+        << "gh-releases:o/demo/Demo*.AppImage" << false << "zsync|http://example.org/Demo.AppImage.zsync"
+        << true;
+    QTest::newRow("the package's own address turned http")
+        << "https://example.org/Demo.AppImage.zsync"
+        << "" << false << "zsync|http://example.org/Demo.AppImage.zsync" << true;
+    QTest::newRow("the user's https source preferred keeps the next update on https")
+        << "https://example.org/Demo.AppImage"
+        << "url:https://example.org/Demo.AppImage" << true << "zsync|http://example.org/Demo.AppImage.zsync"
+        << false;
+    QTest::newRow("https staying https") << "https://example.org/Demo.AppImage"
+                                         << "url:https://example.org/Demo.AppImage" << false
+                                         << "zsync|https://example.org/Demo.AppImage.zsync" << false;
+    QTest::newRow("plain http before, allowed then")
+        << "http://example.org/Demo.AppImage"
+        << "url:http://example.org/Demo.AppImage" << false << "zsync|http://example.org/Demo.AppImage.zsync"
+        << false;
+}
+
+void TestUpdate::nextUpdateStaysOnHttps()
+{
+    QFETCH(QString, fetchedFrom);
+    QFETCH(QString, source);
+    QFETCH(bool, preferred);
+    QFETCH(QString, information);
+    QFETCH(bool, refused);
+
+    InstalledProgram program;
+    program.hasRecord = true;
+    program.record.updateInformationKnown = true;
+    program.record.updateSource = source;
+    program.record.updateSourcePreferred = preferred;
+    const QUrl next = ProgramUpdate::lessSafeNextAddress(program, QUrl(fetchedFrom), information);
+    QCOMPARE(next.isEmpty(), !refused);
 }
 
 QTEST_GUILESS_MAIN(TestUpdate)

@@ -160,8 +160,9 @@
                                           遮住 PATH 中已有的同名程序须加上 --command-over-path
   orvexa update --check [名称] [--json] [--allow-http] [--notify] [--random-delay 秒数]
                                           检查是否有新版本；--random-delay 先随机等待至多这么久
-  orvexa update 名称 [--json] [--allow-downgrade] [--allow-http]
-                                          下载并安装新版本；旧版本和不加密的 http 地址须明确允许
+  orvexa update 名称 [--json] [--allow-downgrade] [--allow-http] [--allow-other-program]
+                                          下载并安装新版本；旧版本、没有版本号的版本、不加密的
+                                          http 地址和另一个程序须明确允许
   orvexa update --all [--json] [--allow-http]   逐个更新全部程序，最后给出汇总
   orvexa update --auto on|off              每天及登录后在后台检查更新，有更新时发出通知
   orvexa update --source 名称 来源 [--prefer-source]
@@ -192,9 +193,10 @@
                                          hides a program already on PATH needs --command-over-path
   orvexa update --check [NAME] [--json] [--allow-http] [--notify] [--random-delay SECONDS]
                                          check for newer versions; --random-delay first waits at most that long, at random
-  orvexa update NAME [--json] [--allow-downgrade] [--allow-http]
-                                         download and install the newer version; an older version
-                                         and plain http addresses must be allowed explicitly
+  orvexa update NAME [--json] [--allow-downgrade] [--allow-http] [--allow-other-program]
+                                         download and install the newer version; an older version,
+                                         one without a version number, plain http addresses and
+                                         another program must be allowed explicitly
   orvexa update --all [--json] [--allow-http]   update every program, one after the other, then a summary
   orvexa update --auto on|off              check in the background each day and after login, with a
                                          notification when there are updates
@@ -485,8 +487,8 @@ Categories: Network Chat Audio AudioVideo Graphics Game Office Translation Devel
     </message>
     <message>
         <location filename="../../src/app/commandline_updates.cpp" line="467"/>
-        <source>--all 更新每个程序：不能再写程序名称、--check 或 --allow-downgrade。</source>
-        <translation>--all updates every program: it takes no program name, --check or --allow-downgrade.</translation>
+        <source>--all 更新每个程序：不能再写程序名称、--check、--allow-downgrade 或 --allow-other-program。</source>
+        <translation>--all updates every program: it takes no program name, --check, --allow-downgrade or --allow-other-program.</translation>
     </message>
     <message>
         <location filename="../../src/app/commandline_updates.cpp" line="469"/>
@@ -497,6 +499,10 @@ Categories: Network Chat Audio AudioVideo Graphics Game Office Translation Devel
         <location filename="../../src/app/commandline.cpp" line="368"/>
         <source>未知的命令或选项“%1”。</source>
         <translation>Unknown command or option “%1”.</translation>
+    </message>
+    <message>
+        <source>没有更新“%1”，已安装的版本保持原样。%2确要换成这个程序，请加 --allow-other-program。</source>
+        <translation>“%1” was not updated; the installed version stays as it was. %2 To replace it with that program all the same, add --allow-other-program.</translation>
     </message>
 </context>
 <context>
@@ -1188,6 +1194,22 @@ To install a program, open its AppImage package in Orvexa&apos;s main window, or
         <location filename="../../src/wizard/installedprogramsdialog.cpp" line="652"/>
         <source>正在回退“%1”……</source>
         <translation>Taking “%1” back…</translation>
+    </message>
+    <message>
+        <source>把“%1”换成另一个程序？</source>
+        <translation>Replace “%1” by another program?</translation>
+    </message>
+    <message>
+        <source>更新来源可能给错了，或者被人换过。只有确知这是你要的程序时才安装。</source>
+        <translation>The source of updates may be wrong, or someone may have swapped it. Install it only if you know this is the program you want.</translation>
+    </message>
+    <message>
+        <source>保留当前程序</source>
+        <translation>Keep the current program</translation>
+    </message>
+    <message>
+        <source>换成这个程序</source>
+        <translation>Replace it by this program</translation>
     </message>
 </context>
 <context>
@@ -1883,6 +1905,18 @@ The package may have been changed after it was signed, and installing it may not
         <location filename="../../src/update/programupdate.cpp" line="304"/>
         <source>无法安装新版本：%1</source>
         <translation>Cannot install the new version: %1</translation>
+    </message>
+    <message>
+        <source>新版本没有版本号，无法确认它比已安装的版本 %1 新。</source>
+        <translation>The new version has no version number, so nothing shows it is newer than the installed version %1.</translation>
+    </message>
+    <message>
+        <source>新版本的“%1”不是版本号，无法确认它比已安装的版本 %2 新。</source>
+        <translation>The new version&apos;s “%1” is no version number, so nothing shows it is newer than the installed version %2.</translation>
+    </message>
+    <message>
+        <source>新版本是另一个程序“%1”：名称、更新信息和签名密钥都与已安装的“%2”不同。</source>
+        <translation>The new version is another program, “%1”: its name, update information and signing key all differ from those of the installed “%2”.</translation>
     </message>
 </context>
 <context>

@@ -77,6 +77,8 @@ int checkUpdates(const QList<InstalledProgram> &programs, bool json, bool allowL
     for (const InstalledProgram &program : programs) {
         UpdateChecker checker;
         checker.setAllowLessSafe(allowLessSafe);
+        // An older version or another program that an update refused is not announced again.
+        checker.setSkipRefused(true);
         QEventLoop loop;
         UpdateChecker::State state = UpdateChecker::State::Failed;
         QString text;
@@ -131,6 +133,8 @@ QString resultKey(ProgramUpdate::Result result)
         return QStringLiteral("cancelled");
     case ProgramUpdate::Result::Downgrade:
         return QStringLiteral("downgrade");
+    case ProgramUpdate::Result::OtherProgram:
+        return QStringLiteral("other-program");
     case ProgramUpdate::Result::Failed:
         break;
     }
@@ -142,6 +146,7 @@ struct UpdateChoices
     bool json = false;
     bool allowDowngrade = false;
     bool allowLessSafe = false;
+    bool allowOtherProgram = false;
 };
 
 // How one program's update ended, for the summary of an update of all of them.
@@ -160,6 +165,7 @@ int updateProgram(const DataHome &layout, const InstalledProgram &program, const
     ProgramUpdate update(layout);
     update.setAllowDowngrade(choices.allowDowngrade);
     update.setAllowLessSafe(choices.allowLessSafe);
+    update.setAllowOtherProgram(choices.allowOtherProgram);
     QEventLoop loop;
     ProgramUpdate::Result result = ProgramUpdate::Result::Failed;
     QString message;
@@ -223,6 +229,10 @@ int updateProgram(const DataHome &layout, const InstalledProgram &program, const
         break;
     case ProgramUpdate::Result::Downgrade:
         text = tr("没有更新“%1”，已安装的版本保持原样。%2要装回旧版本，请加 --allow-downgrade。")
+                   .arg(program.name, message);
+        break;
+    case ProgramUpdate::Result::OtherProgram:
+        text = tr("没有更新“%1”，已安装的版本保持原样。%2确要换成这个程序，请加 --allow-other-program。")
                    .arg(program.name, message);
         break;
     }
@@ -306,6 +316,7 @@ int updateAll(const DataHome &layout, const UpdateChoices &choices)
             break;
         case ProgramUpdate::Result::Failed:
         case ProgramUpdate::Result::Downgrade:
+        case ProgramUpdate::Result::OtherProgram:
             failed.append(
                 QJsonObject{{QStringLiteral("name"), program.name}, {QStringLiteral("why"), outcome.why}});
             failedLines << tr("“%1”：%2").arg(program.name, outcome.why);
@@ -428,6 +439,7 @@ int update(const QStringList &arguments)
     const QCommandLineOption json(QStringLiteral("json"));
     const QCommandLineOption allowDowngrade(QStringLiteral("allow-downgrade"));
     const QCommandLineOption allowHttp(QStringLiteral("allow-http"));
+    const QCommandLineOption allowOtherProgram(QStringLiteral("allow-other-program"));
     const QCommandLineOption all(QStringLiteral("all"));
     const QCommandLineOption notify(QStringLiteral("notify"));
     const QCommandLineOption automatic(QStringLiteral("auto"), QString(), QStringLiteral("on|off"));
@@ -435,8 +447,8 @@ int update(const QStringList &arguments)
                                          QStringLiteral("seconds"));
     const QCommandLineOption source(QStringLiteral("source"));
     const QCommandLineOption preferSource(QStringLiteral("prefer-source"));
-    parser.addOptions(
-        {check, json, allowDowngrade, allowHttp, all, notify, automatic, source, preferSource, randomDelay});
+    parser.addOptions({check, json, allowDowngrade, allowHttp, allowOtherProgram, all, notify, automatic,
+                       source, preferSource, randomDelay});
     if (!parser.parse(arguments))
         return usageError(parser.errorText());
     const QStringList names = parser.positionalArguments();
@@ -462,14 +474,16 @@ int update(const QStringList &arguments)
     // Checks started at every login would otherwise all come at the same moment.
     if (parser.isSet(randomDelay) && delay > 0 && !waitAtRandom(delay))
         return StopSignals::exitStatus(StopSignals::received());
-    if (parser.isSet(all) && (!names.isEmpty() || parser.isSet(check) || parser.isSet(allowDowngrade)))
-        return usageError(tr("--all 更新每个程序：不能再写程序名称、--check 或 --allow-downgrade。"));
+    if (parser.isSet(all) && (!names.isEmpty() || parser.isSet(check) || parser.isSet(allowDowngrade) ||
+                              parser.isSet(allowOtherProgram)))
+        return usageError(tr(
+            "--all 更新每个程序：不能再写程序名称、--check、--allow-downgrade 或 --allow-other-program。"));
     if (!parser.isSet(all) && (names.size() > 1 || (names.isEmpty() && !parser.isSet(check))))
         return usageError(tr("update 需要一个程序名称；只检查时可以不写名称。"));
 
     const DataHome layout(Core::dataHome().path());
     if (parser.isSet(all))
-        return updateAll(layout, {parser.isSet(json), false, parser.isSet(allowHttp)});
+        return updateAll(layout, {parser.isSet(json), false, parser.isSet(allowHttp), false});
     QList<InstalledProgram> programs;
     if (names.isEmpty()) {
         programs = InstalledPrograms::list(layout, QLocale().name());
@@ -482,7 +496,8 @@ int update(const QStringList &arguments)
     if (parser.isSet(check))
         return checkUpdates(programs, parser.isSet(json), parser.isSet(allowHttp), parser.isSet(notify));
     return updateProgram(layout, programs.first(),
-                         {parser.isSet(json), parser.isSet(allowDowngrade), parser.isSet(allowHttp)});
+                         {parser.isSet(json), parser.isSet(allowDowngrade), parser.isSet(allowHttp),
+                          parser.isSet(allowOtherProgram)});
 }
 
 } // namespace CommandLine

@@ -1,5 +1,7 @@
 #include "packageversion.h"
 
+#include <QRegularExpression>
+
 namespace PackageVersion {
 
 namespace {
@@ -24,10 +26,28 @@ QString withoutPrefix(const QString &version)
     return trimmed;
 }
 
+// A hash names a commit, not a place in the order of releases, whatever digits it begins with.
+bool isCommitHash(const QString &word)
+{
+    static const QRegularExpression hash(QStringLiteral("^[0-9a-fA-F]{7,64}$"));
+    static const QRegularExpression letter(QStringLiteral("[a-fA-F]"));
+    return hash.match(word).hasMatch() && letter.match(word).hasMatch();
+}
+
 } // namespace
+
+bool isVersion(const QString &version)
+{
+    const QString bare = withoutPrefix(version);
+    return !bare.isEmpty() && bare.at(0).isDigit() && !isCommitHash(bare);
+}
 
 int compare(const QString &left, const QString &right)
 {
+    const bool leftIs = isVersion(left);
+    const bool rightIs = isVersion(right);
+    if (!leftIs || !rightIs)
+        return int(leftIs) - int(rightIs);
     const QString a = withoutPrefix(left);
     const QString b = withoutPrefix(right);
     int i = 0;

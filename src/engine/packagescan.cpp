@@ -2,13 +2,18 @@
 
 #include "appstreaminfo.h"
 #include "core.h"
+#include "desktopentry.h"
 #include "fileops.h"
+#include "squashfsimage.h"
 
 #include <QDebug>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <algorithm>
+#include <atomic>
 
 namespace {
 
@@ -142,4 +147,28 @@ PackageScan scanPackage(const QString &root, const QString &locale)
     if (result.info.version.isEmpty())
         result.info.version = result.info.metainfo.version();
     return result;
+}
+
+QStringList packageOwnNames(const QString &package)
+{
+    QStringList names;
+    QFile file(package);
+    const qint64 offset = file.open(QIODevice::ReadOnly) ? Core::elfPayloadOffset(file.read(64)) : -1;
+    file.close();
+    QTemporaryDir work;
+    if (offset <= 0 || !work.isValid())
+        return names;
+    SquashfsImage image(package, offset);
+    const std::atomic_bool stop{false};
+    const QString root = work.path() + QStringLiteral("/root");
+    if (!image.open() || !image.extractNeeded(root, stop)) {
+        qDebug() << "Package not read:" << package << image.error();
+        return names;
+    }
+    const PackageInfo info = scanOwnEntry(root);
+    names << DesktopEntry::plainText(info.name);
+    for (const auto &translation : info.names)
+        names << DesktopEntry::plainText(translation.second);
+    names.removeAll(QString());
+    return names;
 }

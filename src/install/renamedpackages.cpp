@@ -6,7 +6,6 @@
 #include "fileops.h"
 #include "installedentry.h"
 #include "packagescan.h"
-#include "squashfsimage.h"
 #include "transaction.h"
 #include "updateinfo.h"
 
@@ -15,10 +14,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QTemporaryDir>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 
 namespace {
@@ -197,28 +194,7 @@ QStringList RenamedPackages::ownNames(const QString &file)
     const auto known = m_names.constFind(file);
     if (known != m_names.cend())
         return *known;
-    QStringList names;
-    const QString path = m_layout.packageCopy(file);
-    QFile package(path);
-    const qint64 offset = package.open(QIODevice::ReadOnly) ? Core::elfPayloadOffset(package.read(64)) : -1;
-    package.close();
-    QTemporaryDir work;
-    // A package of the ISO kind would have to be mounted: only its update information speaks for it.
-    if (offset > 0 && work.isValid()) {
-        SquashfsImage image(path, offset);
-        const std::atomic_bool stop{false};
-        const QString root = work.path() + QStringLiteral("/root");
-        if (image.open() && image.extractNeeded(root, stop)) {
-            const PackageInfo info = scanOwnEntry(root);
-            if (!info.name.isEmpty())
-                names << DesktopEntry::plainText(info.name);
-            for (const auto &translation : info.names)
-                names << DesktopEntry::plainText(translation.second);
-        } else {
-            qDebug() << "Package not read:" << path << image.error();
-        }
-    }
-    names.removeAll(QString());
+    const QStringList names = packageOwnNames(m_layout.packageCopy(file));
     m_names.insert(file, names);
     return names;
 }

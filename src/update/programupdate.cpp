@@ -4,6 +4,7 @@
 #include "fileops.h"
 #include "launchercategories.h"
 #include "packageload.h"
+#include "packagescan.h"
 #include "packagesignature.h"
 #include "packageversion.h"
 #include "updatenetwork.h"
@@ -131,7 +132,10 @@ void ProgramUpdate::start(const InstalledProgram &program)
         this,
         [this] {
             emit stageChanged(Stage::Checking);
-            m_checker->check(updateInfo(m_program), m_program.package);
+            m_source = updateInfo(m_program);
+            // What was refused unasked before is no update now, unless it is what the user allows.
+            m_checker->setSkipRefused(!m_allowDowngrade && !m_allowOtherProgram);
+            m_checker->check(m_source, m_program.package);
         },
         Qt::QueuedConnection);
 }
@@ -162,6 +166,11 @@ void ProgramUpdate::checked(UpdateChecker::State state, const QString &text)
         break;
     }
 
+    const QUrl from = m_checker->isWholeDownload() ? m_checker->wholeFile().url : m_checker->controlUrl();
+    const QString refusal = m_allowLessSafe ? QString() : plainHttp(from);
+    if (!refusal.isEmpty())
+        return finish(Result::Failed, refusal);
+
     removeAbandonedDownloads(m_layout.packages());
     m_folder = m_layout.packages() + QLatin1Char('/') + kDownloadsPrefix +
                QString::number(QCoreApplication::applicationPid());
@@ -179,16 +188,11 @@ void ProgramUpdate::checked(UpdateChecker::State state, const QString &text)
             return old.state == PackageSignature::State::Signed ? old.fingerprint : QString();
         });
     }
+    // Which program the installed copy is, read while the new version downloads.
+    m_oldNames = QtConcurrent::run(packageOwnNames, m_program.package);
     emit stageChanged(Stage::Downloading);
     if (m_checker->isWholeDownload()) {
         const UpdateChecker::WholeFile &file = m_checker->wholeFile();
-        // Fetched whole, a package has no control file whose checksum came another way: over plain
-        // http anyone on the way could hand over a program of their own.
-        if (!m_allowLessSafe && file.url.scheme() == QLatin1String("http"))
-            return finish(Result::Failed,
-                          tr("新版本要经不加密的 http 下载（%1），途中可能被人替换，因此不更新；"
-                             "确需如此，请加上 --allow-http。")
-                              .arg(file.url.toString()));
         m_wholeUrl = file.url;
         m_wholeState = file.state;
         m_wholeDownload->start(m_checker->network(), file.url, m_target, file.size, file.sha256);
@@ -276,21 +280,19 @@ void ProgramUpdate::loaded()
         return finish(Result::Failed, tr("新版本的签名密钥 %1 不是已安装版本的密钥 %2，因此不更新。")
                                           .arg(signature.fingerprint, oldKey));
 
-    // A key that signed 1.0 may also have signed 0.1, with its old faults: going back is asked for.
-    const QString installedVersion = m_program.hasRecord ? m_program.record.version : QString();
-    const QString offeredVersion = m_package->packageInfo().version;
-    if (!m_allowDowngrade && !installedVersion.isEmpty() && !offeredVersion.isEmpty() &&
-        PackageVersion::compare(offeredVersion, installedVersion) < 0)
-        return finish(Result::Downgrade,
-                      tr("新版本 %1 比已安装的版本 %2 旧。").arg(offeredVersion, installedVersion));
-    // The next update would come from where the new version says; plain http could be anyone.
-    const UpdateInfo oldSource = updateInfo(m_program);
-    const UpdateInfo newSource = UpdateInfo::read(m_target);
-    if (!m_allowLessSafe && !oldSource.fromUser && oldSource.transport == UpdateInfo::Transport::Zsync &&
-        newSource.transport == UpdateInfo::Transport::Zsync &&
-        UpdateNetwork::lessSafe(oldSource.controlUrl, newSource.controlUrl))
-        return finish(Result::Failed, tr("新版本把更新地址从 https 改成了不加密的 http（%1），因此不更新。")
-                                          .arg(newSource.controlUrl.toString()));
+    const QString other = m_allowOtherProgram ? QString() : otherProgram(oldKey);
+    if (!other.isEmpty()) {
+        m_checker->rememberRefused();
+        return finish(Result::OtherProgram, other);
+    }
+    const QString older = m_allowDowngrade ? QString() : olderVersion();
+    if (!older.isEmpty()) {
+        m_checker->rememberRefused();
+        return finish(Result::Downgrade, older);
+    }
+    const QString lessSafe = m_allowLessSafe ? QString() : lessSafeNextSource();
+    if (!lessSafe.isEmpty())
+        return finish(Result::Failed, lessSafe);
 
     // What the user chose when installing stays: name, category and icon. The version replaced is
     // kept for a way back.
@@ -317,6 +319,8 @@ void ProgramUpdate::finish(Result result, const QString &message)
     }
     if (m_oldKey.isStarted())
         m_oldKey.waitForFinished();
+    if (m_oldNames.isStarted())
+        m_oldNames.waitForFinished();
     removeDownloads();
     if (result == Result::Failed)
         qDebug() << "update:" << m_program.name << message;
@@ -329,4 +333,118 @@ void ProgramUpdate::removeDownloads()
         FileOps::removeTree(m_folder);
     m_folder.clear();
     m_target.clear();
+}
+
+QString ProgramUpdate::plainHttp(const QUrl &from) const
+{
+    // The package's own update information is its publisher's choice, and the control file's checksum
+    // guards the bytes; a source the user typed, or a package fetched whole, has nothing of the kind:
+    // over plain http anyone on the way could hand over a program of their own.
+    if (from.scheme() != QLatin1String("http") || (!m_source.fromUser && !m_checker->isWholeDownload()))
+        return QString();
+    return tr("新版本要经不加密的 http 下载（%1），途中可能被人替换，因此不更新；确需如此，请加上 "
+              "--allow-http。")
+        .arg(from.toString());
+}
+
+QString ProgramUpdate::olderVersion() const
+{
+    // A key that signed 1.0 may also have signed 0.1, with its old faults: going back is asked for. A
+    // channel that never had versions goes on as it is; one that had them does not lose them.
+    const QString installed = m_program.hasRecord ? m_program.record.version : QString();
+    const QString offered = m_package->packageInfo().version;
+    if (!PackageVersion::isVersion(installed) || PackageVersion::compare(offered, installed) >= 0)
+        return QString();
+    if (!PackageVersion::isVersion(offered))
+        return offered.isEmpty()
+                   ? tr("新版本没有版本号，无法确认它比已安装的版本 %1 新。").arg(installed)
+                   : tr("新版本的“%1”不是版本号，无法确认它比已安装的版本 %2 新。").arg(offered, installed);
+    return tr("新版本 %1 比已安装的版本 %2 旧。").arg(offered, installed);
+}
+
+namespace {
+
+// Where a check of `info` asks first.
+QUrl firstAddress(const UpdateInfo &info)
+{
+    switch (info.transport) {
+    case UpdateInfo::Transport::Zsync:
+        return info.controlUrl;
+    case UpdateInfo::Transport::Direct:
+        return info.downloadUrl;
+    case UpdateInfo::Transport::GitHubReleases:
+        return UpdateChecker::releasesApiBase();
+    case UpdateInfo::Transport::None:
+    case UpdateInfo::Transport::Unsupported:
+        break;
+    }
+    return QUrl();
+}
+
+bool sameName(const QStringList &names, const QString &name)
+{
+    return std::any_of(names.cbegin(), names.cend(), [&name](const QString &other) {
+        return other.trimmed().compare(name.trimmed(), Qt::CaseInsensitive) == 0;
+    });
+}
+
+} // namespace
+
+QUrl ProgramUpdate::lessSafeNextAddress(const InstalledProgram &program, const QUrl &fetchedFrom,
+                                        const QString &newUpdateInformation)
+{
+    InstalledProgram next = program;
+    next.hasRecord = true;
+    next.record.updateInformation = newUpdateInformation;
+    next.record.updateInformationKnown = true;
+    const QUrl to = firstAddress(updateInfo(next));
+    return UpdateNetwork::lessSafe(fetchedFrom, to) ? to : QUrl();
+}
+
+QString ProgramUpdate::lessSafeNextSource() const
+{
+    // The next update looks where the new version says, unless the user's source comes first: plain
+    // http after https could be anyone, whichever kind of source brought this version.
+    const QUrl from = m_wholeUrl.isEmpty() ? m_checker->controlUrl() : m_wholeUrl;
+    const QUrl to = lessSafeNextAddress(m_program, from, UpdateInfo::read(m_target).text);
+    if (to.isEmpty())
+        return QString();
+    return tr("新版本把更新地址从 https 改成了不加密的 http（%1），因此不更新。").arg(to.toString());
+}
+
+bool ProgramUpdate::isAnotherProgram(const Identity &installed, const Identity &offered)
+{
+    for (const QString &name : offered.names) {
+        if (!name.trimmed().isEmpty() && sameName(installed.names, name))
+            return false;
+    }
+    if (!installed.updateInformation.isEmpty() && installed.updateInformation == offered.updateInformation)
+        return false;
+    return installed.signingKey.isEmpty() || installed.signingKey != offered.signingKey;
+}
+
+QString ProgramUpdate::otherProgram(const QString &oldKey) const
+{
+    Identity installed;
+    installed.names = m_oldNames.result();
+    installed.names << m_program.name;
+    if (m_program.hasRecord)
+        installed.names << m_program.record.name;
+    installed.updateInformation = packageUpdateInfo(m_program).text;
+    installed.signingKey = oldKey;
+    const PackageInfo info = m_package->packageInfo();
+    Identity offered;
+    offered.names << DesktopEntry::plainText(info.name);
+    for (const auto &translation : info.names)
+        offered.names << DesktopEntry::plainText(translation.second);
+    offered.updateInformation = UpdateInfo::read(m_target).text;
+    const PackageSignature signature = m_package->signature();
+    if (signature.state == PackageSignature::State::Signed)
+        offered.signingKey = signature.fingerprint;
+    if (!isAnotherProgram(installed, offered))
+        return QString();
+    const QString name =
+        offered.names.value(0).isEmpty() ? QFileInfo(m_target).fileName() : offered.names.first();
+    return tr("新版本是另一个程序“%1”：名称、更新信息和签名密钥都与已安装的“%2”不同。")
+        .arg(name, m_program.name);
 }

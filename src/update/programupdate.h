@@ -8,6 +8,7 @@
 #include <QFuture>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 class PackageLoad;
 class WholeDownload;
@@ -33,7 +34,8 @@ public:
         Unsupported, // message: the update information as the package carries it (may be empty)
         Failed,      // message: why
         Cancelled,
-        Downgrade, // message: why; the new version is older than the installed one
+        Downgrade,    // message: why; the new version is older than the installed one, or has no version
+        OtherProgram, // message: why; the new version is another program than the installed one
     };
     Q_ENUM(Result)
 
@@ -51,6 +53,24 @@ public:
     // that goes from https to http.
     void setAllowDowngrade(bool allow) { m_allowDowngrade = allow; }
     void setAllowLessSafe(bool allow);
+    // A new version that is another program replaces the installed one only when allowed.
+    void setAllowOtherProgram(bool allow) { m_allowOtherProgram = allow; }
+
+    // What tells one program from another across its versions.
+    struct Identity
+    {
+        QStringList names;
+        QString updateInformation; // the package's own, as it carries it
+        QString signingKey;
+    };
+    // Where the next update of `program` would ask first once its new version, fetched from
+    // `fetchedFrom`, carries `newUpdateInformation`, when that leaves https for plain http; empty
+    // otherwise. The user's source counts where it comes first.
+    static QUrl lessSafeNextAddress(const InstalledProgram &program, const QUrl &fetchedFrom,
+                                    const QString &newUpdateInformation);
+    // Whether `offered` is another program than `installed`: no name in common, and neither the same
+    // update information nor the same signing key where the installed one has them.
+    static bool isAnotherProgram(const Identity &installed, const Identity &offered);
 
     // Where the program's newer versions are: what the package says (its record's copy, else the
     // package copy's own), unless it says nothing usable or the user preferred a source of their own.
@@ -79,6 +99,13 @@ private:
     void loaded();
     void finish(Result result, const QString &message);
     void removeDownloads();
+    // Why the new version is not taken without being asked for, or empty: plain http for a source
+    // the user gave or a whole file, an older or version-less version, a next update over plain
+    // http after this one over https, another program.
+    QString plainHttp(const QUrl &from) const;
+    QString olderVersion() const;
+    QString lessSafeNextSource() const;
+    QString otherProgram(const QString &oldKey) const;
 
     DataHome m_layout;
     UpdateChecker *m_checker;
@@ -90,11 +117,14 @@ private:
     InstalledProgram m_program;
     QString m_folder; // this run's downloads
     QString m_target;
-    QFuture<QString> m_oldKey; // the installed version's signing key, when its record does not say it
+    QFuture<QString> m_oldKey;       // the installed version's signing key, when its record does not say it
+    QFuture<QStringList> m_oldNames; // the installed copy's own names, read while the new one downloads
+    UpdateInfo m_source;             // where this update looks
     QString m_newVersion;
     QString m_releaseNotes;
     bool m_running = false;
     bool m_cancelled = false;
     bool m_allowDowngrade = false;
     bool m_allowLessSafe = false;
+    bool m_allowOtherProgram = false;
 };

@@ -45,6 +45,12 @@ QString listingCacheFile(const QUrl &url)
     return cacheFile(QStringLiteral("releases"), url, QStringLiteral(".json"));
 }
 
+// An offer refused unasked, by the address it came from.
+QString refusedFile(const QUrl &url)
+{
+    return cacheFile(QStringLiteral("refused"), url, QString());
+}
+
 constexpr qint64 kCachedListingLimit = 4 << 20;
 
 bool readCachedListing(const QString &file, QByteArray *etag, QByteArray *body)
@@ -386,7 +392,7 @@ void UpdateChecker::decideWhole()
             return finish(State::Failed, QStringLiteral("cannot read the installed package"));
         if (m_packageDigest == m_whole.sha256)
             return finish(State::UpToDate, QString::fromLatin1(m_packageDigest.toHex()));
-        return finish(State::UpdateAvailable, m_whole.name);
+        return finishAvailable(m_whole.name);
     }
     // Without a digest the server's word for the file is compared with what the last update got.
     // Before any update nothing tells (two versions often have the same size): it is taken as new,
@@ -394,7 +400,7 @@ void UpdateChecker::decideWhole()
     const QString remembered = rememberedState(m_whole.url);
     if (!m_whole.state.isEmpty() && m_whole.state == remembered)
         return finish(State::UpToDate, m_whole.state);
-    finish(State::UpdateAvailable, m_whole.name);
+    finishAvailable(m_whole.name);
 }
 
 void UpdateChecker::hashed()
@@ -414,7 +420,43 @@ void UpdateChecker::decide()
         return finish(State::Failed, QStringLiteral("cannot read the installed package"));
     if (m_packageDigest == m_control.sha1)
         return finish(State::UpToDate, QString::fromLatin1(m_packageDigest.toHex()));
-    finish(State::UpdateAvailable, m_control.fileName);
+    finishAvailable(m_control.fileName);
+}
+
+QString UpdateChecker::offer() const
+{
+    if (!m_info.isWholeDownload())
+        return QString::fromLatin1(m_control.sha1.toHex());
+    return m_whole.sha256.isEmpty() ? m_whole.state : QString::fromLatin1(m_whole.sha256.toHex());
+}
+
+QUrl UpdateChecker::offerUrl() const
+{
+    return m_info.isWholeDownload() ? m_whole.url : m_controlUrl;
+}
+
+void UpdateChecker::rememberRefused()
+{
+    const QString offered = offer();
+    const QString path = refusedFile(offerUrl());
+    if (offered.isEmpty() || offerUrl().isEmpty() || !QDir().mkpath(QFileInfo(path).path()))
+        return;
+    // Lost on a full disk, the offer is only announced again.
+    QSaveFile out(path);
+    if (out.open(QIODevice::WriteOnly)) {
+        out.write(offered.toUtf8());
+        out.commit();
+    }
+}
+
+void UpdateChecker::finishAvailable(const QString &text)
+{
+    if (m_skipRefused && !offer().isEmpty()) {
+        QFile refused(refusedFile(offerUrl()));
+        if (refused.open(QIODevice::ReadOnly) && QString::fromUtf8(refused.read(4096)) == offer())
+            return finish(State::UpToDate, offer());
+    }
+    finish(State::UpdateAvailable, text);
 }
 
 void UpdateChecker::finish(State state, const QString &text)

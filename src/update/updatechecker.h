@@ -72,6 +72,11 @@ public:
     QNetworkAccessManager *network() const { return m_network; }
     // Whether a release listing fetched over https may send the control file over http (default no).
     void setAllowLessSafe(bool allow) { m_allowLessSafe = allow; }
+    // The update this check found was refused unasked (an older version, another program): remembered
+    // in the user's cache, so that checks that skip refused offers take the program as up to date
+    // until the server offers other bytes, rather than announce going back as an update every day.
+    void rememberRefused();
+    void setSkipRefused(bool skip) { m_skipRefused = skip; }
 
     static QUrl releasesApiBase(); // default https://api.github.com
     // Whether a release asset's name matches a file pattern where `*` stands for any run of characters.
@@ -100,6 +105,12 @@ private:
     void decideWhole();
     void hashed();
     void decide();
+    // What the update found is: the control file's SHA-1, the release's SHA-256, or else what the
+    // server said of the file; empty when nothing tells.
+    QString offer() const;
+    QUrl offerUrl() const;
+    // UpdateAvailable, unless the offer is one refused before and refused offers are skipped.
+    void finishAvailable(const QString &text);
     void finish(State state, const QString &text);
 
     QNetworkAccessManager *m_network;
@@ -108,6 +119,7 @@ private:
     QUrl m_listingUrl;
     ZsyncControl m_control;
     bool m_allowLessSafe = false;
+    bool m_skipRefused = false;
     UpdateInfo m_info;
     QUrl m_controlUrl;
     QByteArray m_packageDigest; // SHA-1, or SHA-256 for a whole file whose release lists one

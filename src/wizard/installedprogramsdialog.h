@@ -61,6 +61,10 @@ public:
     // which versions).
     static void
     setDowngradeConfirmation(std::function<bool(const QString &name, const QString &why)> confirm);
+    // Answers whether to replace `name` by the other program that its update brought (`why` says
+    // which).
+    static void
+    setOtherProgramConfirmation(std::function<bool(const QString &name, const QString &why)> confirm);
     // The program that updates run (this program by default): an update runs as `orvexa update`,
     // in a process of its own, so that it loads the new version in a working folder of its own.
     static void setUpdateProgram(const QString &program);
@@ -95,7 +99,7 @@ private:
     // In installedprogramsdialog_updates.cpp, with the checks: turns the background check on or off.
     void setAutoCheck(bool on);
     void update(const QString &entry, const QString &entryName, const QString &name,
-                bool allowDowngrade = false);
+                bool allowDowngrade = false, bool allowOtherProgram = false);
     void chooseSource(const QString &entry);
     // Goes back to the version the last update replaced, in a process of its own as updates do.
     void rollback(const QString &entry, const QString &entryName, const QString &name);

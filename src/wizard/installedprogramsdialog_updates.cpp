@@ -29,6 +29,12 @@ std::function<bool(const QString &, const QString &)> &downgradeConfirmation()
     return confirm;
 }
 
+std::function<bool(const QString &, const QString &)> &otherProgramConfirmation()
+{
+    static std::function<bool(const QString &, const QString &)> confirm = ProgramQuestions::installOther;
+    return confirm;
+}
+
 QString &updateProgram()
 {
     static QString program;
@@ -57,6 +63,8 @@ void InstalledProgramsDialog::checkForUpdates()
     m_checking = programs.size();
     for (const InstalledProgram &program : programs) {
         auto *checker = new UpdateChecker(this);
+        // What an update refused unasked (an older version, another program) is no update.
+        checker->setSkipRefused(true);
         const QString entry = program.entry;
         connect(checker, &UpdateChecker::result, this,
                 [this, checker, entry](UpdateChecker::State state, const QString &text) {
@@ -84,13 +92,14 @@ void InstalledProgramsDialog::checked(const QString &entry, UpdateChecker::State
 }
 
 void InstalledProgramsDialog::update(const QString &entry, const QString &entryName, const QString &name,
-                                     bool allowDowngrade)
+                                     bool allowDowngrade, bool allowOtherProgram)
 {
     if (m_update)
         return;
-    m_update = new UpdateRun(commandProgram(), entryName, name, allowDowngrade, this);
+    m_update = new UpdateRun(commandProgram(), entryName, name, allowDowngrade, allowOtherProgram, this);
     connect(m_update, &UpdateRun::finished, this,
-            [this, entry, entryName, name](bool ok, const QString &message, const QString &downgrade) {
+            [this, entry, entryName, name, allowDowngrade, allowOtherProgram](
+                bool ok, const QString &message, const QString &downgrade, const QString &otherProgram) {
                 const bool all = m_update->isAll();
                 m_update->deleteLater();
                 m_update = nullptr;
@@ -100,8 +109,11 @@ void InstalledProgramsDialog::update(const QString &entry, const QString &entryN
                 else if (ok)
                     m_checks.remove(entry);
                 refresh();
+                // Each question once: what was allowed stays allowed when the next one follows.
                 if (!downgrade.isEmpty() && downgradeConfirmation()(name, downgrade))
-                    update(entry, entryName, name, true);
+                    update(entry, entryName, name, true, allowOtherProgram);
+                else if (!otherProgram.isEmpty() && otherProgramConfirmation()(name, otherProgram))
+                    update(entry, entryName, name, allowDowngrade, true);
             });
     m_update->start();
     m_updateAllButton->setEnabled(false);
@@ -168,6 +180,12 @@ void InstalledProgramsDialog::setDowngradeConfirmation(
     std::function<bool(const QString &, const QString &)> confirm)
 {
     downgradeConfirmation() = confirm ? std::move(confirm) : ProgramQuestions::installOlder;
+}
+
+void InstalledProgramsDialog::setOtherProgramConfirmation(
+    std::function<bool(const QString &, const QString &)> confirm)
+{
+    otherProgramConfirmation() = confirm ? std::move(confirm) : ProgramQuestions::installOther;
 }
 
 void InstalledProgramsDialog::setUpdateProgram(const QString &program)

@@ -49,4 +49,16 @@ bool installOlder(const QString &name, const QString &why)
     return dialog.exec() == 1;
 }
 
+bool installOther(const QString &name, const QString &why)
+{
+    DDialog dialog;
+    dialog.setTitle(InstalledProgramsDialog::tr("把“%1”换成另一个程序？").arg(name));
+    dialog.setMessage(
+        why + QLatin1Char(' ') +
+        InstalledProgramsDialog::tr("更新来源可能给错了，或者被人换过。只有确知这是你要的程序时才安装。"));
+    dialog.addButton(InstalledProgramsDialog::tr("保留当前程序"));
+    dialog.addButton(InstalledProgramsDialog::tr("换成这个程序"), false, DDialog::ButtonWarning);
+    return dialog.exec() == 1;
+}
+
 } // namespace ProgramQuestions

@@ -12,5 +12,7 @@ bool uninstall(const QString &name, bool *purgeHome);
 bool deleteHome(const QString &name, qint64 size);
 // Whether to install the older version an update of `name` brought; `why` names both versions.
 bool installOlder(const QString &name, const QString &why);
+// Whether to replace `name` by the other program its update brought; `why` names it.
+bool installOther(const QString &name, const QString &why);
 
 } // namespace ProgramQuestions

@@ -8,7 +8,7 @@
 #include <QProgressDialog>
 
 UpdateRun::UpdateRun(const QString &program, const QString &entryName, const QString &name,
-                     bool allowDowngrade, QWidget *window)
+                     bool allowDowngrade, bool allowOtherProgram, QWidget *window)
     : m_process(new QProcess(this)), m_progress(new QProgressDialog(window)), m_name(name),
       m_all(entryName.isEmpty())
 {
@@ -17,6 +17,8 @@ UpdateRun::UpdateRun(const QString &program, const QString &entryName, const QSt
               : QStringList{QStringLiteral("update"), entryName, QStringLiteral("--json")};
     if (allowDowngrade)
         arguments << QStringLiteral("--allow-downgrade");
+    if (allowOtherProgram)
+        arguments << QStringLiteral("--allow-other-program");
     m_process->setProgram(program);
     m_process->setArguments(arguments);
     // Its messages are for this list; a line it cannot write would only be lost.
@@ -106,6 +108,8 @@ void UpdateRun::consume()
             const QString result = event.value(QStringLiteral("result")).toString();
             if (result == QLatin1String("downgrade"))
                 m_downgrade = event.value(QStringLiteral("why")).toString();
+            else if (result == QLatin1String("other-program"))
+                m_otherProgram = event.value(QStringLiteral("why")).toString();
             else if (result == QLatin1String("updated"))
                 m_notes = event.value(QStringLiteral("releaseNotes")).toString().trimmed();
         }
@@ -128,13 +132,14 @@ void UpdateRun::end(bool ok)
             tr("新版本的变化：%1")
                 .arg(m_notes.size() > kNotesShown ? m_notes.left(kNotesShown) + QChar(0x2026) : m_notes);
     // The command line's own advice (an option to add) is no use here: the question follows.
-    if (!m_downgrade.isEmpty())
-        message = tr("没有更新“%1”，已安装的版本保持原样。%2").arg(m_name, m_downgrade);
+    const QString refused = m_downgrade.isEmpty() ? m_otherProgram : m_downgrade;
+    if (!refused.isEmpty())
+        message = tr("没有更新“%1”，已安装的版本保持原样。%2").arg(m_name, refused);
     if (message.isEmpty()) {
         const QString why = QString::fromLocal8Bit(m_process->readAllStandardError()).trimmed();
         const QString detail = why.isEmpty() ? m_process->errorString() : why;
         message = m_all ? tr("无法更新全部程序。%1").arg(detail) : tr("无法更新“%1”。%2").arg(m_name, detail);
     }
     m_progress->hide();
-    emit finished(ok, message, m_downgrade);
+    emit finished(ok, message, m_downgrade, m_otherProgram);
 }

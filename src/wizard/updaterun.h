@@ -19,7 +19,7 @@ public:
     // `entryName` finds the program for the command line, empty for every program in turn; `name`
     // is what the user reads. The progress dialog is a child of `window`.
     UpdateRun(const QString &program, const QString &entryName, const QString &name, bool allowDowngrade,
-              QWidget *window);
+              bool allowOtherProgram, QWidget *window);
     // A run still going is asked to stop and given time to: killed, it would leave its download.
     ~UpdateRun() override;
 
@@ -28,8 +28,8 @@ public:
 
 signals:
     // `message` says how it ended, for the user; `downgrade` is why it left an older version
-    // uninstalled, else empty.
-    void finished(bool ok, const QString &message, const QString &downgrade);
+    // uninstalled, `otherProgram` why it left another program uninstalled, else empty.
+    void finished(bool ok, const QString &message, const QString &downgrade, const QString &otherProgram);
 
 private:
     void consume();
@@ -44,6 +44,7 @@ private:
     QByteArray m_buffer;
     QString m_finalMessage;
     QString m_downgrade;
+    QString m_otherProgram;
     QString m_notes;   // what is new, as the new version tells it
     QString m_current; // which program of all, before each line
 };

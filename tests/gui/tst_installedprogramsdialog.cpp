@@ -55,6 +55,8 @@ private slots:
     void leftHomes();
     void updatesFromTheList_data();
     void updatesFromTheList();
+    void anotherProgramIsAskedFor_data();
+    void anotherProgramIsAskedFor();
     void updatesAll();
     void updateSourceFromTheMenu_data();
     void updateSourceFromTheMenu();
@@ -137,10 +139,11 @@ QStringList listedHomes(InstalledProgramsDialog &dialog)
 
 // Serves version `served` of Demo with its control file from `folder`, and installs version 1 as
 // "Demo", naming the control file at `path` on that server; false when any of it fails.
+// `options` are those of the served version's fixture.
 bool serveAndInstallDemo(const QString &root, const QString &folder, int served, const QString &path,
-                         std::unique_ptr<UpdateServer> *server)
+                         std::unique_ptr<UpdateServer> *server, const QStringList &options = {})
 {
-    if (!makeDemoVersion(folder + QStringLiteral("/Demo-2.AppImage"), served, {}) ||
+    if (!makeDemoVersion(folder + QStringLiteral("/Demo-2.AppImage"), served, options) ||
         !makeControlFile(folder + QStringLiteral("/Demo-2.AppImage"), QStringLiteral("Demo-2.AppImage"),
                          folder + QStringLiteral("/Demo-2.AppImage.zsync")))
         return false;
@@ -867,6 +870,53 @@ void TestInstalledProgramsDialog::updateSourceFromTheMenu()
 }
 
 // "全部更新" runs every program's update in turn and ends with what became of each.
+// An update that brings another program is put in the installed one's place only when the user
+// says so.
+void TestInstalledProgramsDialog::anotherProgramIsAskedFor_data()
+{
+    QTest::addColumn<bool>("replace"); // the answer to the question
+    QTest::newRow("kept out") << false;
+    QTest::newRow("taken when the user says so") << true;
+}
+
+void TestInstalledProgramsDialog::anotherProgramIsAskedFor()
+{
+    QFETCH(bool, replace);
+
+    QStringList asked;
+    InstalledProgramsDialog::setOtherProgramConfirmation(
+        [&asked, replace](const QString &name, const QString &why) {
+            asked << name + QLatin1Char(':') + why;
+            return replace;
+        });
+    const auto restore = qScopeGuard([] { InstalledProgramsDialog::setOtherProgramConfirmation(nullptr); });
+    // Version 2 is another program, naming no update information of its own.
+    std::unique_ptr<UpdateServer> server;
+    QVERIFY(serveAndInstallDemo(m_box->root(), m_box->root() + QStringLiteral("/served"), 2, QString(),
+                                &server,
+                                {QStringLiteral("--file"), QStringLiteral("demo.desktop"),
+                                 QStringLiteral("[Desktop Entry]\nType=Application\nName=Other\nExec=demo\n"
+                                                "Icon=demo\nCategories=Network;\nX-AppImage-Version=2\n")}));
+
+    InstalledProgramsDialog::setUpdateProgram(QStringLiteral(ORVEXA_RUNTIME_DIR "/orvexa"));
+    InstalledProgramsDialog dialog;
+    const QListView *list = dialog.list();
+    dialog.findChild<QPushButton *>(QStringLiteral("checkUpdatesButton"))->click();
+    QTRY_COMPARE_WITH_TIMEOUT(data(list, 1, InstalledProgramsDialog::UpdateRole).toString(),
+                              QStringLiteral("有更新"), 30000);
+    action(dialog, 1, "updateAction")->trigger();
+    auto *label = dialog.findChild<QLabel *>(QStringLiteral("messageLabel"));
+    const QString message =
+        replace ? QStringLiteral("已将“Demo”更新到 2。") : QStringLiteral("没有更新“Demo”");
+    QTRY_VERIFY_WITH_TIMEOUT(label->text().startsWith(message), 60000);
+    QCOMPARE(asked.size(), 1);
+    QVERIFY2(asked.first().startsWith(QStringLiteral("Demo:新版本是另一个程序“Other”")),
+             qPrintable(asked.first()));
+    QCOMPARE(data(list, 1, InstalledProgramsDialog::VersionRole).toString(),
+             replace ? QStringLiteral("2") : QStringLiteral("1"));
+    QCOMPARE(QFileInfo::exists(m_box->dataHome() + QStringLiteral("/appimages/Demo-1.AppImage")), !replace);
+}
+
 void TestInstalledProgramsDialog::updatesAll()
 {
     std::unique_ptr<UpdateServer> server;
