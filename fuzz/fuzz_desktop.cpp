@@ -23,12 +23,13 @@ void check(bool condition, const char *what, const QString &expected, const QStr
     abort();
 }
 
-// The values the installer writes hold no control character: a name has been made plain, the icon
-// and the command line are paths of our own.
+// The control characters an entry has no escape for. The values the installer writes hold none: a
+// name has been made plain, the icon and the command line are paths of our own.
 bool hasControl(const QString &text)
 {
     for (const QChar c : text) {
-        if (c.category() == QChar::Other_Control)
+        if (c.category() == QChar::Other_Control && c != QLatin1Char('\t') && c != QLatin1Char('\n') &&
+            c != QLatin1Char('\r'))
             return true;
     }
     return false;
@@ -72,7 +73,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         arguments << QStringLiteral("python3");
     if (hasControl(icon) || hasControl(arguments.join(QString())))
         return 0;
-    check(!hasControl(name), "plain name", QString(), name);
+    check(!hasControl(name) && !name.contains(QLatin1Char('\n')) && !name.contains(QLatin1Char('\t')) &&
+              !name.contains(QLatin1Char('\r')),
+          "plain name", QString(), name);
 
     const QString key = LauncherCategories::keyFor(packageCategories);
     const QString categories = LauncherCategories::entryValue(key, packageCategories);
