@@ -26,7 +26,6 @@ CC=clang CXX=clang++ cmake -S "$source_dir" -B "$build" -DCMAKE_BUILD_TYPE=RelWi
     -DORVEXA_FUZZ=ON -DORVEXA_SANITIZE=ON -DORVEXA_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build" -j"$jobs" --target "${targets[@]/#/fuzz_}"
 
-export ASAN_OPTIONS=${ASAN_OPTIONS:-fast_unwind_on_malloc=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$here/lsan.supp:print_suppressions=0}
 status=0
@@ -41,10 +40,16 @@ for name in "${targets[@]}"; do
     squashfs) max_len=1048576 ;;
     *) max_len=4096 ;;
     esac
+    # The JSON readers need whole stacks to match the suppression of Qt's leak; the slow unwinding
+    # costs the others ten times their speed.
+    case $name in
+    installrecord | releases) unwind=0 ;;
+    *) unwind=1 ;;
+    esac
     echo "== fuzz_$name, $seconds s"
     # The first corpus folder collects new inputs; the seeds beside this script stay as they are.
     # libFuzzer reads every seed before it starts changing them, so a seed that fails fails here.
-    if "$build/fuzz/fuzz_$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len="$max_len" \
+    if ASAN_OPTIONS=${ASAN_OPTIONS:-fast_unwind_on_malloc=$unwind} "$build/fuzz/fuzz_$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len="$max_len" \
         -print_final_stats=1 -artifact_prefix="$artifacts" "$corpus" "$here/corpus/$name" >"$log" 2>&1; then
         grep -E '^#[0-9]+[[:space:]]+DONE' "$log" | tail -1 || true
         grep -E '^stat::(number_of_executed_units|peak_rss_mb)' "$log" || true
