@@ -1,18 +1,22 @@
 # Two commands do everything on a fresh Debian 12 machine:
 #   make run    installs what is missing, builds and starts the wizard
 #   make test   installs what is missing, builds and runs the whole test suite,
-#               once as shipped and once under AddressSanitizer and UBSan, then
+#               once as shipped and once under AddressSanitizer and UBSan, runs every
+#               fuzz target over its seeds and for a few seconds (fuzz-smoke), then
 #               builds the Debian package and checks it installed (deb-check)
 #   make deb    builds the Debian package into build-deb/
 BUILD_DIR ?= build
 SANITIZE_DIR ?= build-sanitize
 DEB_DIR ?= build-deb
+FUZZ_DIR ?= build-fuzz
+# Seconds each fuzz target runs after its seeds in fuzz-smoke: eleven targets, about two minutes.
+FUZZ_SECONDS ?= 8
 JOBS ?= $(shell nproc)
 SANITIZE_ENV = ASAN_OPTIONS=fast_unwind_on_malloc=0 \
 	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
 	UBSAN_OPTIONS=print_stacktrace=1
 
-.PHONY: run test deps build build-sanitize sanitize-test deb deb-check bench format
+.PHONY: run test deps build build-sanitize sanitize-test deb deb-check bench format fuzz-smoke
 
 deps:
 	bash scripts/deps.sh
@@ -31,6 +35,7 @@ run: build
 test: build build-sanitize
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j$(JOBS)
 	$(SANITIZE_ENV) ctest --test-dir $(SANITIZE_DIR) --output-on-failure -j$(JOBS)
+	$(MAKE) --no-print-directory fuzz-smoke
 	$(MAKE) --no-print-directory deb-check
 
 sanitize-test: build-sanitize
@@ -43,6 +48,12 @@ deb: deps
 # removes it again; needs root.
 deb-check: deb build
 	bash scripts/check-deb.sh $(DEB_DIR) $(BUILD_DIR)
+
+# Builds the fuzz targets with clang in their own folder and runs each over its seeds and then for
+# FUZZ_SECONDS; a crash or a broken invariant fails it, naming the input that shows it. A longer
+# campaign: fuzz/run.sh 600.
+fuzz-smoke: deps
+	ORVEXA_FUZZ_BUILD=$(CURDIR)/$(FUZZ_DIR) ORVEXA_FUZZ_JOBS=$(JOBS) bash fuzz/run.sh $(FUZZ_SECONDS)
 
 # libappimage, the peer that loading is compared with, is installed before configuring.
 bench:

@@ -28,6 +28,8 @@ packages=(
     python3-fusepy
     # systemd-analyze, which checks the background check's timer and service units.
     systemd
+    # The fuzz targets (make fuzz-smoke): clang, and libFuzzer with the sanitizers' runtimes.
+    clang libclang-rt-14-dev
 )
 
 # The benchmark compares loading with libappimage registering the same package.

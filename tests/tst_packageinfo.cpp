@@ -264,6 +264,11 @@ void TestPackageInfo::entryCategories_data()
     QTest::newRow("the user chose 其他应用 over the package's category")
         << "" << QStringList{"Development", "IDE"} << "";
     QTest::newRow("blanks around items") << "" << QStringList{" Utility ", ""} << "Utility;";
+    QTest::newRow("what an additional category needs moves 其他应用 to 系统管理")
+        << "" << QStringList{"Accessibility"} << "Utility;Accessibility;";
+    QTest::newRow("what an additional category needs moves 其他应用 to 办公学习")
+        << "" << QStringList{"Electricity", "Maps"} << "Utility;Maps;";
+    QTest::newRow("what Printing needs moves 其他应用 to 系统管理") << "" << QStringList{"Printing"} << "";
     QTest::newRow("nothing at all") << "" << QStringList() << "";
 }
 
@@ -273,6 +278,8 @@ void TestPackageInfo::entryCategories()
     QFETCH(QStringList, package);
     QFETCH(QString, value);
     QCOMPARE(LauncherCategories::entryValue(key, package), value);
+    // Reading the entry back, as editing the program does, finds the category the user chose.
+    QCOMPARE(LauncherCategories::keyFor(DesktopEntry::splitList(value)), key);
     // The menu standard's own checker has nothing to say about it: no error, warning or hint.
     QTemporaryDir dir;
     QVERIFY(dir.isValid());

@@ -69,7 +69,9 @@ QByteArray InstallRecord::toJson() const
     if (!command.isEmpty())
         object.insert(QStringLiteral("command"), command);
     object.insert(QStringLiteral("originalFileName"), originalFileName);
-    object.insert(QStringLiteral("updateInformation"), updateInformation);
+    // A record that never kept it stays so: the package is read for it, not taken to name none.
+    if (updateInformationKnown || !updateInformation.isEmpty())
+        object.insert(QStringLiteral("updateInformation"), updateInformation);
     if (!updateSource.isEmpty()) {
         object.insert(QStringLiteral("updateSource"), updateSource);
         object.insert(QStringLiteral("updateSourcePreferred"), updateSourcePreferred);
@@ -88,7 +90,8 @@ QByteArray InstallRecord::toJson() const
                               {QStringLiteral("preferNonDefaultGpu"), settings.preferNonDefaultGpu},
                               {QStringLiteral("arguments"), toArray(settings.arguments)},
                               {QStringLiteral("environment"), environment}});
-    if (!windowClass.isEmpty()) {
+    // What another tool left of the pair is kept as it was.
+    if (!windowClass.isEmpty() || !windowClassLearnedFor.isEmpty()) {
         object.insert(QStringLiteral("windowClass"), windowClass);
         object.insert(QStringLiteral("windowClassLearnedFor"), windowClassLearnedFor);
     }
@@ -120,10 +123,15 @@ InstallRecord InstallRecord::fromJson(const QByteArray &json, bool *ok)
     record.updateInformation = text("updateInformation");
     record.updateInformationKnown = object.contains(QStringLiteral("updateInformation"));
     record.updateSource = text("updateSource");
-    record.updateSourcePreferred = object.value(QStringLiteral("updateSourcePreferred")).toBool();
+    // Preferring a source that is not there means nothing, and is not written either.
+    record.updateSourcePreferred =
+        !record.updateSource.isEmpty() && object.value(QStringLiteral("updateSourcePreferred")).toBool();
     record.previous = text("previous");
     record.signingKey = text("signingKey");
+    // Kept to the second, as written: a time another tool gave to the millisecond would otherwise
+    // change when the record is next written.
     record.installedAt = QDateTime::fromString(text("installedAt"), Qt::ISODate);
+    record.installedAt = record.installedAt.addMSecs(-record.installedAt.time().msec());
     record.windowClass = text("windowClass");
     record.windowClassLearnedFor = text("windowClassLearnedFor");
     // Settings are the user's wishes, not what the install made: one that cannot be read keeps its

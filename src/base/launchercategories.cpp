@@ -248,8 +248,11 @@ QString entryValue(const QString &key, const QStringList &packageCategories)
     QStringList values;
     QString place; // the menu place of the main category written, if any
     // A main category in another place than the one written would list the program twice.
-    const auto fits = [&place](const QString &category) {
-        return !mainCategories().contains(category) || place.isEmpty() || menuPlace(category) == place;
+    // Nor may a category the package brings, or one that an additional category needs, move the
+    // program out of the launcher's category the user chose: 其他应用 stays 其他应用.
+    const auto fits = [&place, &values, &key](const QString &category) {
+        return (!mainCategories().contains(category) || place.isEmpty() || menuPlace(category) == place) &&
+               keyFor(QStringList(values) << category) == key;
     };
     const auto add = [&values, &place, &fits](const QString &category) {
         if (values.contains(category) || !fits(category))
