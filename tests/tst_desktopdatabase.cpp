@@ -151,6 +151,10 @@ void TestDesktopDatabase::defaultsChangeOnlyOurLines_data()
         << QByteArray("[Default Applications]\ntext/plain=sysedit.desktop;\n") << "text/plain"
         << ""
         << "sysedit.desktop" << QByteArray();
+    QTest::newRow("a line without the id is left as it was written")
+        << QByteArray("[Default Applications]\ntext/plain = mine.desktop\n") << "text/plain"
+        << ""
+        << "sysedit.desktop" << QByteArray("[Default Applications]\ntext/plain = mine.desktop\n");
     QTest::newRow("another group's line is not taken out")
         << QByteArray("[Added Associations]\ntext/plain=sysedit.desktop;\n") << "text/plain"
         << ""

@@ -184,10 +184,10 @@ QByteArray withAssociations(const QByteArray &list, const QMap<QString, QString>
             continue;
         QStringList ids =
             QString::fromUtf8(trimmed.mid(equals + 1)).split(QLatin1Char(';'), Qt::SkipEmptyParts);
-        if (remove.contains(type))
-            ids.removeAll(remove.value(type));
         // A type the list names already is somebody's choice: it stays as it is.
         missing.remove(type);
+        if (!remove.contains(type) || ids.removeAll(remove.value(type)) == 0)
+            continue;
         // A list left empty goes, once the indexes above no longer count.
         lines[i] = ids.isEmpty()
                        ? kDropped
