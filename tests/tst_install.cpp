@@ -43,6 +43,8 @@ private slots:
     void sharedDescriptionOfOldRecordsStays();
     void associationsListThatIsNoFileStays_data();
     void associationsListThatIsNoFileStays();
+    void keptHandlerSharedByTwoPrograms();
+    void fullDiskAtTheAssociationsTakesTheInstallBack();
     void copiesFromThePackageAreNotExecutable_data();
     void copiesFromThePackageAreNotExecutable();
     void launchesThroughRunapp_data();
@@ -730,6 +732,77 @@ void TestInstall::associationsListThatIsNoFileStays()
     QCOMPARE(readFile(target), choices);
     const QFileInfo list(layout.associations());
     QVERIFY(kind == QLatin1String("link") ? list.isSymLink() : !list.isFile());
+    Core::clearTmp(true);
+}
+
+void TestInstall::keptHandlerSharedByTwoPrograms()
+{
+    Sandbox box;
+    QVERIFY(Core::init());
+    const InstalledLayout where(box);
+    const DataHome layout(where.data);
+    SystemPrograms system(box);
+    QVERIFY(system.add(QStringLiteral("sysedit.desktop"), {QStringLiteral("text/plain")}));
+    for (const QString &name : {QStringLiteral("Lister"), QStringLiteral("Pager")}) {
+        const QString source = box.root() + QLatin1Char('/') + name + QStringLiteral(".AppImage");
+        QVERIFY(makePackage(source, QStringLiteral("elf"),
+                            {QStringLiteral("--shape"), QStringLiteral("appimagetool"),
+                             QStringLiteral("--app-name"), name, QStringLiteral("--entry-line"),
+                             QStringLiteral("MimeType=text/plain;")}));
+        AppImage package;
+        QVERIFY(loadAndWait(package, source, LoadExpect::Readable));
+        package.setName(name);
+        QVERIFY(package.install());
+        Core::clearTmp(true);
+        QVERIFY(Core::init());
+    }
+    // Whichever goes first, the other one's entry must not take the type then.
+    bool found = false;
+    bool removed = false;
+    const InstalledProgram lister =
+        InstalledPrograms::find(layout, QStringLiteral("Lister"), QString(), &found);
+    QVERIFY(found);
+    QVERIFY(Uninstallation(layout, lister, false).run(&removed).isEmpty());
+    QString now;
+    const QByteArray listed = gioMime(QStringLiteral("text/plain"), &now);
+    QCOMPARE(now, QStringLiteral("sysedit.desktop"));
+    QVERIFY2(listed.contains("Pager.desktop"), listed.constData());
+    const InstalledProgram pager =
+        InstalledPrograms::find(layout, QStringLiteral("Pager"), QString(), &found);
+    QVERIFY(found);
+    QVERIFY(Uninstallation(layout, pager, false).run(&removed).isEmpty());
+    QVERIFY(!QFileInfo::exists(layout.associations()));
+    Core::clearTmp(true);
+}
+
+void TestInstall::fullDiskAtTheAssociationsTakesTheInstallBack()
+{
+    Sandbox box;
+    QVERIFY(Core::init());
+    const InstalledLayout where(box);
+    SystemPrograms system(box);
+    QVERIFY(system.add(QStringLiteral("sysedit.desktop"), {QStringLiteral("text/plain")}));
+    const QString source = box.root() + QStringLiteral("/Lister.AppImage");
+    QVERIFY(makePackage(source, QStringLiteral("elf"),
+                        {QStringLiteral("--shape"), QStringLiteral("appimagetool"),
+                         QStringLiteral("--app-name"), QStringLiteral("Lister"),
+                         QStringLiteral("--entry-line"), QStringLiteral("MimeType=text/plain;")}));
+    AppImage package;
+    QVERIFY(loadAndWait(package, source, LoadExpect::Readable));
+    package.setName(QStringLiteral("Lister"));
+    // The folders every install makes are there already: the snapshot compares the rest.
+    for (const QString &folder : {where.entries, where.icons, where.packages + QStringLiteral("/homes")})
+        QVERIFY(QDir().mkpath(folder));
+    // The list is written before the entry, in the same folder: the first write there fails.
+    const FaultyFolder full(where.entries, QStringLiteral("full"));
+    if (!full.canMount())
+        QSKIP(qPrintable(QStringLiteral("cannot mount: ") + full.error()));
+    QVERIFY2(full.isReady(), qPrintable(full.error()));
+    const QStringList before =
+        treeSnapshot(box.dataHome(), {box.dataHome() + QStringLiteral("/appimages/.lock")});
+    QVERIFY(!package.install());
+    QVERIFY2(package.lastError().contains(QStringLiteral("文件关联")), qPrintable(package.lastError()));
+    QCOMPARE(treeSnapshot(box.dataHome(), {box.dataHome() + QStringLiteral("/appimages/.lock")}), before);
     Core::clearTmp(true);
 }
 
