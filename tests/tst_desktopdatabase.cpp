@@ -20,6 +20,10 @@ private slots:
     void sameAsTheRebuild();
     void refusesWhatItCannotChange_data();
     void refusesWhatItCannotChange();
+    void defaultsChangeOnlyOurLines_data();
+    void defaultsChangeOnlyOurLines();
+    void idsCannotAddLines_data();
+    void idsCannotAddLines();
 };
 
 namespace {
@@ -109,6 +113,93 @@ void TestDesktopDatabase::refusesWhatItCannotChange()
         QVERIFY(!QFileInfo::exists(path));
     else
         QCOMPARE(readFile(path), cache);
+}
+
+void TestDesktopDatabase::defaultsChangeOnlyOurLines_data()
+{
+    QTest::addColumn<QByteArray>("list");
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("add");    // an id to name as the type's default, or ""
+    QTest::addColumn<QString>("remove"); // an id to take out of the type's list, or ""
+    QTest::addColumn<QByteArray>("expected");
+
+    const QByteArray other = "# kept\n[Added Associations]\ntext/plain=other.desktop;\n";
+    QTest::newRow("a list made anew")
+        << QByteArray() << "text/plain"
+        << "sysedit.desktop"
+        << "" << QByteArray("[Default Applications]\ntext/plain=sysedit.desktop;\n");
+    QTest::newRow("other groups and comments stay")
+        << other << "text/plain"
+        << "sysedit.desktop"
+        << "" << other + "\n[Default Applications]\ntext/plain=sysedit.desktop;\n";
+    QTest::newRow("added to the group there")
+        << QByteArray("[Default Applications]\nimage/png=viewer.desktop;\n[Removed Associations]\n")
+        << "text/plain"
+        << "sysedit.desktop"
+        << ""
+        << QByteArray("[Default Applications]\nimage/png=viewer.desktop;\ntext/plain=sysedit.desktop;\n"
+                      "[Removed Associations]\n");
+    QTest::newRow("a default named already is a choice that stays")
+        << QByteArray("[Default Applications]\ntext/plain=mine.desktop;\n") << "text/plain"
+        << "sysedit.desktop"
+        << "" << QByteArray("[Default Applications]\ntext/plain=mine.desktop;\n");
+    QTest::newRow("only the id named is taken out")
+        << QByteArray("[Default Applications]\ntext/plain=sysedit.desktop;mine.desktop;\n") << "text/plain"
+        << ""
+        << "sysedit.desktop" << QByteArray("[Default Applications]\ntext/plain=mine.desktop;\n");
+    QTest::newRow("a list left with nothing goes")
+        << QByteArray("[Default Applications]\ntext/plain=sysedit.desktop;\n") << "text/plain"
+        << ""
+        << "sysedit.desktop" << QByteArray();
+    QTest::newRow("a line without the id is left as it was written")
+        << QByteArray("[Default Applications]\ntext/plain = mine.desktop\n") << "text/plain"
+        << ""
+        << "sysedit.desktop" << QByteArray("[Default Applications]\ntext/plain = mine.desktop\n");
+    QTest::newRow("another group's line is not taken out")
+        << QByteArray("[Added Associations]\ntext/plain=sysedit.desktop;\n") << "text/plain"
+        << ""
+        << "sysedit.desktop" << QByteArray("[Added Associations]\ntext/plain=sysedit.desktop;\n");
+}
+
+void TestDesktopDatabase::defaultsChangeOnlyOurLines()
+{
+    QFETCH(QByteArray, list);
+    QFETCH(QString, type);
+    QFETCH(QString, add);
+    QFETCH(QString, remove);
+    QFETCH(QByteArray, expected);
+    QMap<QString, QString> added;
+    QMap<QString, QString> removed;
+    if (!add.isEmpty())
+        added.insert(type, add);
+    if (!remove.isEmpty())
+        removed.insert(type, remove);
+    const QByteArray changed = DesktopDatabase::withAssociations(list, added, removed);
+    QCOMPARE(changed, expected);
+    if (!add.isEmpty() && !list.contains(type.toUtf8()))
+        QCOMPARE(DesktopDatabase::defaultsIn(changed).value(type), QStringList{add});
+}
+
+void TestDesktopDatabase::idsCannotAddLines_data()
+{
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<bool>("plain");
+
+    QTest::newRow("an entry's id") << "org.example.Editor.desktop" << true;
+    QTest::newRow("a space inside") << "My Editor.desktop" << true;
+    QTest::newRow("line break cannot add a key") << "a.desktop\ntext/html=evil.desktop" << false;
+    QTest::newRow("semicolon cannot add an id") << "a.desktop;evil.desktop" << false;
+    QTest::newRow("bracket cannot open a group") << "[Default Applications].desktop" << false;
+    QTest::newRow("equals sign") << "a=b.desktop" << false;
+    QTest::newRow("not an entry") << "a.sh" << false;
+    QTest::newRow("blank around it") << " a.desktop" << false;
+}
+
+void TestDesktopDatabase::idsCannotAddLines()
+{
+    QFETCH(QString, id);
+    QFETCH(bool, plain);
+    QCOMPARE(DesktopDatabase::isPlainId(id), plain);
 }
 
 QTEST_GUILESS_MAIN(TestDesktopDatabase)

@@ -460,8 +460,12 @@ void TestHostile::extractedTree()
     if (!icon.isEmpty())
         package.setIcon(AppIcon{package.icon().pixmap, package.icon().source, AppIcon::File});
     QVERIFY(package.install());
-    // Only what the scan accepted is registered; nothing reached through a link comes along.
-    QCOMPARE(filesBelow(box.dataHome() + QStringLiteral("/mime/packages")), descriptions);
+    // Only what the scan accepted is registered, under the program's own names; nothing reached
+    // through a link comes along.
+    QStringList registered;
+    for (const QString &name : descriptions)
+        registered << QStringLiteral("Tree-") + name;
+    QCOMPARE(filesBelow(box.dataHome() + QStringLiteral("/mime/packages")), registered);
     QCOMPARE(outside(box), before);
     Core::clearTmp(true);
 }

@@ -36,6 +36,15 @@ private slots:
     void entryFileName_data();
     void entryFileName();
     void registersFileTypes();
+    void systemTypesKeepTheirHandlers_data();
+    void systemTypesKeepTheirHandlers();
+    void sameDescriptionNameStaysEachProgramsOwn_data();
+    void sameDescriptionNameStaysEachProgramsOwn();
+    void sharedDescriptionOfOldRecordsStays();
+    void associationsListThatIsNoFileStays_data();
+    void associationsListThatIsNoFileStays();
+    void keptHandlerSharedByTwoPrograms();
+    void fullDiskAtTheAssociationsTakesTheInstallBack();
     void copiesFromThePackageAreNotExecutable_data();
     void copiesFromThePackageAreNotExecutable();
     void launchesThroughRunapp_data();
@@ -119,9 +128,12 @@ void TestInstall::installsLayout()
              QStringLiteral("[Desktop Entry]\nType=Application\nName=Demo\nIcon=%1\n"
                             "Categories=Game;\nExec=%2 %F\nMimeType=application/x-orvexa-demo;\n")
                  .arg(where.icons + QStringLiteral("/Demo.png"), plainExec));
+    // The description under the program's own name, and the type in the database built from it.
     const QString mimeCopy = where.mime + QStringLiteral("/application/x-orvexa-demo.xml");
     QVERIFY(QFileInfo(mimeCopy).isFile());
-    QVERIFY(log.lines().contains(QStringLiteral("INSTALL-OUT: \"%1\"").arg(mimeCopy)));
+    const QString registered = where.mime + QStringLiteral("/packages/Demo-x-orvexa-demo.xml");
+    QVERIFY(QFileInfo(registered).isFile());
+    QVERIFY(log.lines().contains(QStringLiteral("INSTALL-OUT: \"%1\"").arg(registered)));
     QVERIFY(!log.contains(QStringLiteral("INSTALL-ERROR")));
     QVERIFY(!log.contains(QStringLiteral("INSTALL-WARRING")));
 
@@ -391,7 +403,7 @@ void TestInstall::registersFileTypes()
     LogCapture log;
     QVERIFY(package.install());
 
-    QVERIFY(QFileInfo(where.mime + QStringLiteral("/packages/foo.xml")).isFile());
+    QVERIFY(QFileInfo(where.mime + QStringLiteral("/packages/Foo-foo.xml")).isFile());
     // A media class of ".." would name the folder above the MIME folder: skipped.
     QVERIFY(!QFileInfo::exists(where.data + QStringLiteral("/evil.xml")));
     QVERIFY(!log.contains(QStringLiteral("evil.xml")));
@@ -404,6 +416,393 @@ void TestInstall::registersFileTypes()
             {QStringLiteral("XDG_DATA_HOME=") + where.data, QStringLiteral("XDG_CURRENT_DESKTOP=X-Generic")}),
         0);
     QCOMPARE(answer.trimmed(), QByteArray("application/x-orvexa-foo"));
+    Core::clearTmp(true);
+}
+
+namespace {
+
+// What `gio mime` says of a type with the sandbox's folders: the default's id, and all it lists.
+QByteArray gioMime(const QString &type, QString *defaultId)
+{
+    QByteArray output;
+    run(QStringLiteral("gio"), {QStringLiteral("mime"), type}, &output,
+        {QStringLiteral("LC_ALL=C.UTF-8"), QStringLiteral("LANGUAGE=")});
+    defaultId->clear();
+    const QByteArray marker = "Default application for ";
+    const int at = output.indexOf(marker);
+    if (at >= 0) {
+        const QByteArray line = output.mid(at, output.indexOf('\n', at) - at);
+        *defaultId = QString::fromUtf8(line.mid(line.lastIndexOf(": ") + 2));
+    }
+    return output;
+}
+
+// A folder of the system's data dirs for one test: entries there are the system's programs.
+class SystemPrograms
+{
+public:
+    explicit SystemPrograms(const Sandbox &box)
+        : m_folder(box.root() + QStringLiteral("/system")), m_saved(qgetenv("XDG_DATA_DIRS"))
+    {
+        QDir().mkpath(m_folder + QStringLiteral("/applications"));
+        // The system's MIME database stays the one it is: types, and which is whose parent.
+        const QByteArray rest = m_saved.isEmpty() ? QByteArray("/usr/local/share:/usr/share") : m_saved;
+        qputenv("XDG_DATA_DIRS", QFile::encodeName(m_folder) + ':' + rest);
+    }
+    ~SystemPrograms() { qputenv("XDG_DATA_DIRS", m_saved); }
+    bool add(const QString &id, const QStringList &types)
+    {
+        const QByteArray text = "[Desktop Entry]\nType=Application\nName=" + id.toUtf8() +
+                                "\nExec=true %U\nMimeType=" + types.join(QLatin1Char(';')).toUtf8() + ";\n";
+        return writeFile(m_folder + QStringLiteral("/applications/") + id, text) &&
+               run(QStringLiteral("update-desktop-database"), {m_folder + QStringLiteral("/applications")}) ==
+                   0;
+    }
+
+private:
+    QString m_folder;
+    QByteArray m_saved;
+};
+
+} // namespace
+
+void TestInstall::systemTypesKeepTheirHandlers_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<bool>("pinned");      // the user chose the default in their own mimeapps.list
+    QTest::addColumn<QString>("expected"); // the default after the install
+    QTest::addColumn<bool>("replaced");    // installed a second time over the first
+
+    QTest::newRow("system editor stays the default for text/plain")
+        << "text/plain" << false << "sysedit.desktop" << false;
+    QTest::newRow("a subtype the system opens through its parent")
+        << "text/html" << false << "sysedit.desktop" << false;
+    QTest::newRow("system browser stays the https handler")
+        << "x-scheme-handler/https" << false << "sysweb.desktop" << false;
+    QTest::newRow("system viewer stays the default for PDF")
+        << "application/pdf" << false << "sysweb.desktop" << false;
+    QTest::newRow("file manager stays the default for folders")
+        << "inode/directory" << false << "sysfiles.desktop" << false;
+    QTest::newRow("a type the user pinned stays pinned")
+        << "application/pdf" << true << "userpick.desktop" << false;
+    QTest::newRow("the user's pin of the program stays") << "text/plain" << true << "Lister.desktop" << false;
+    QTest::newRow("the package's own new type is its own")
+        << "application/x-orvexa-lister" << false << "Lister.desktop" << false;
+    QTest::newRow("a replace keeps the system editor first")
+        << "text/plain" << false << "sysedit.desktop" << true;
+    QTest::newRow("a replace keeps the user's pin")
+        << "application/pdf" << true << "userpick.desktop" << true;
+}
+
+void TestInstall::systemTypesKeepTheirHandlers()
+{
+    QFETCH(QString, type);
+    QFETCH(bool, pinned);
+    QFETCH(QString, expected);
+    QFETCH(bool, replaced);
+
+    Sandbox box;
+    QVERIFY(Core::init());
+    const InstalledLayout where(box);
+    SystemPrograms system(box);
+    QVERIFY(system.add(QStringLiteral("sysedit.desktop"), {QStringLiteral("text/plain")}));
+    QVERIFY(system.add(QStringLiteral("sysweb.desktop"),
+                       {QStringLiteral("x-scheme-handler/https"), QStringLiteral("application/pdf")}));
+    QVERIFY(system.add(QStringLiteral("sysfiles.desktop"), {QStringLiteral("inode/directory")}));
+    QVERIFY(system.add(QStringLiteral("userpick.desktop"), {QStringLiteral("application/pdf")}));
+    const QString choices = box.home() + QStringLiteral("/.config/mimeapps.list");
+    if (pinned)
+        QVERIFY(
+            writeFile(choices, "[Default Applications]\n" + type.toUtf8() + '=' + expected.toUtf8() + ";\n"));
+    const QByteArray choicesBefore = readFile(choices);
+    QString before;
+    gioMime(type, &before);
+    if (expected != QLatin1String("Lister.desktop"))
+        QCOMPARE(before, expected);
+
+    const QString source = box.root() + QStringLiteral("/Lister.AppImage");
+    QVERIFY(
+        makePackage(source, QStringLiteral("elf"),
+                    {QStringLiteral("--shape"), QStringLiteral("appimagetool"), QStringLiteral("--app-name"),
+                     QStringLiteral("Lister"), QStringLiteral("--entry-line"),
+                     QStringLiteral("MimeType=text/plain;text/html;x-scheme-handler/https;application/pdf;"
+                                    "inode/directory;"),
+                     QStringLiteral("--mime"), QStringLiteral("usr/share/mime/packages/lister.xml"),
+                     QStringLiteral("application/x-orvexa-lister"), QStringLiteral("*.lister")}));
+    AppImage package;
+    QVERIFY(loadAndWait(package, source, LoadExpect::Readable));
+    package.setName(QStringLiteral("Lister"));
+    QVERIFY(package.install());
+    if (replaced) {
+        Core::clearTmp(true);
+        QVERIFY(Core::init());
+        AppImage again;
+        QVERIFY(loadAndWait(again, source, LoadExpect::Readable));
+        again.setName(QStringLiteral("Lister"));
+        again.setReplace(true);
+        QVERIFY2(again.install(), qPrintable(again.lastError()));
+    }
+
+    // "Open with" offers the program; the default stays what it was.
+    QString now;
+    QByteArray listed = gioMime(type, &now);
+    QVERIFY2(listed.contains("Lister.desktop"), listed.constData());
+    QCOMPARE(now, expected);
+    QByteArray answer;
+    QCOMPARE(run(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"), type},
+                 &answer, {QStringLiteral("XDG_CURRENT_DESKTOP=X-Generic")}),
+             0);
+    QCOMPARE(QString::fromUtf8(answer.trimmed()), expected);
+    QCOMPARE(readFile(choices), choicesBefore);
+
+    const DataHome layout(where.data);
+    bool found = false;
+    bool removed = false;
+    const InstalledProgram lister =
+        InstalledPrograms::find(layout, QStringLiteral("Lister"), QString(), &found);
+    QVERIFY(found);
+    QVERIFY(Uninstallation(layout, lister, false).run(&removed).isEmpty());
+    QVERIFY(removed);
+    listed = gioMime(type, &now);
+    QVERIFY2(!listed.contains("Lister.desktop"), listed.constData());
+    if (expected != QLatin1String("Lister.desktop"))
+        QCOMPARE(now, expected);
+    // Nothing of ours is left to be anybody's choice, and the user's own stay as they were.
+    QVERIFY(!QFileInfo::exists(layout.associations()));
+    QCOMPARE(readFile(choices), choicesBefore);
+    Core::clearTmp(true);
+}
+
+void TestInstall::sameDescriptionNameStaysEachProgramsOwn_data()
+{
+    QTest::addColumn<QString>("shape");
+    QTest::addColumn<int>("uninstalled"); // which of the two goes
+
+    QTest::newRow("uninstalling the first keeps the second's types") << "appimagetool" << 0;
+    QTest::newRow("uninstalling the second keeps the first's types") << "appimagetool" << 1;
+    QTest::newRow("linuxdeploy packages, the first goes") << "linuxdeploy" << 0;
+    QTest::newRow("electron-builder packages, the second goes") << "electron-builder" << 1;
+}
+
+void TestInstall::sameDescriptionNameStaysEachProgramsOwn()
+{
+    QFETCH(QString, shape);
+    QFETCH(int, uninstalled);
+
+    Sandbox box;
+    QVERIFY(Core::init());
+    const InstalledLayout where(box);
+    const DataHome layout(where.data);
+    const QStringList names{QStringLiteral("Alpha"), QStringLiteral("Beta")};
+    const QStringList globs{QStringLiteral("*.alpha"), QStringLiteral("*.beta")};
+    const QStringList types{QStringLiteral("application/x-orvexa-alpha"),
+                            QStringLiteral("application/x-orvexa-beta")};
+    const auto typeOf = [&box, &where](const QString &fileName) {
+        const QString probe = box.root() + QStringLiteral("/") + fileName;
+        if (!writeFile(probe, "data"))
+            return QByteArray();
+        QByteArray answer;
+        run(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("filetype"), probe}, &answer,
+            {QStringLiteral("XDG_DATA_HOME=") + where.data, QStringLiteral("XDG_CURRENT_DESKTOP=X-Generic")});
+        return answer.trimmed();
+    };
+    for (int i = 0; i < 2; ++i) {
+        const QString source = box.root() + QLatin1Char('/') + names.at(i) + QStringLiteral(".AppImage");
+        QVERIFY(makePackage(source, QStringLiteral("elf"),
+                            {QStringLiteral("--shape"), shape, QStringLiteral("--app-name"), names.at(i),
+                             QStringLiteral("--mime"), QStringLiteral("usr/share/mime/packages/app.xml"),
+                             types.at(i), globs.at(i)}));
+        AppImage package;
+        QVERIFY(loadAndWait(package, source, LoadExpect::Readable));
+        package.setName(names.at(i));
+        QVERIFY(package.install());
+        Core::clearTmp(true);
+        QVERIFY(Core::init());
+    }
+    QCOMPARE(typeOf(QStringLiteral("x.alpha")), types.at(0).toUtf8());
+    QCOMPARE(typeOf(QStringLiteral("x.beta")), types.at(1).toUtf8());
+
+    bool found = false;
+    bool removed = false;
+    const InstalledProgram gone = InstalledPrograms::find(layout, names.at(uninstalled), QString(), &found);
+    QVERIFY(found);
+    QVERIFY(Uninstallation(layout, gone, false).run(&removed).isEmpty());
+    QVERIFY(removed);
+
+    const int kept = 1 - uninstalled;
+    QCOMPARE(typeOf(QStringLiteral("y.alpha")),
+             uninstalled == 0 ? QByteArray("text/plain") : types.at(0).toUtf8());
+    QCOMPARE(typeOf(QStringLiteral("y.beta")),
+             uninstalled == 1 ? QByteArray("text/plain") : types.at(1).toUtf8());
+    const InstalledProgram stays = InstalledPrograms::find(layout, names.at(kept), QString(), &found);
+    QVERIFY(found && stays.hasRecord);
+    QVERIFY(!stays.record.files.isEmpty());
+    for (const QString &file : stays.record.files)
+        QVERIFY2(QFileInfo(file).isFile(), qPrintable(file));
+    Core::clearTmp(true);
+}
+
+void TestInstall::sharedDescriptionOfOldRecordsStays()
+{
+    Sandbox box;
+    QVERIFY(Core::init());
+    const InstalledLayout where(box);
+    const DataHome layout(where.data);
+    for (const QString &name : {QStringLiteral("Alpha"), QStringLiteral("Beta")}) {
+        const QString source = box.root() + QLatin1Char('/') + name + QStringLiteral(".AppImage");
+        QVERIFY(makePackage(source, QStringLiteral("elf"), {QStringLiteral("--app-name"), name}));
+        AppImage package;
+        QVERIFY(loadAndWait(package, source, LoadExpect::Readable));
+        package.setName(name);
+        QVERIFY(package.install());
+        Core::clearTmp(true);
+        QVERIFY(Core::init());
+    }
+    // Installs before each program's descriptions were its own named the same file in both records.
+    const QString shared = where.mime + QStringLiteral("/packages/app.xml");
+    QVERIFY(writeFile(shared, "<?xml version=\"1.0\"?>\n<mime-info "
+                              "xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\"/>\n"));
+    QMap<QString, InstalledProgram> programs;
+    for (const QString &name : {QStringLiteral("Alpha"), QStringLiteral("Beta")}) {
+        bool found = false;
+        InstalledProgram program = InstalledPrograms::find(layout, name, QString(), &found);
+        QVERIFY(found && program.hasRecord);
+        program.record.files << shared;
+        QVERIFY(InstalledPrograms::writeRecord(layout, program.record));
+        programs.insert(name, program);
+    }
+    bool removed = false;
+    QVERIFY(Uninstallation(layout, programs.value(QStringLiteral("Alpha")), false).run(&removed).isEmpty());
+    QVERIFY(removed);
+    QVERIFY(QFileInfo(shared).isFile());
+    QVERIFY(Uninstallation(layout, programs.value(QStringLiteral("Beta")), false).run(&removed).isEmpty());
+    QVERIFY(removed);
+    QVERIFY(!QFileInfo::exists(shared));
+    Core::clearTmp(true);
+}
+
+void TestInstall::associationsListThatIsNoFileStays_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("a link to the user's own list is not written through") << "link";
+    QTest::newRow("a named pipe is never opened") << "fifo";
+}
+
+void TestInstall::associationsListThatIsNoFileStays()
+{
+    QFETCH(QString, kind);
+    Sandbox box;
+    QVERIFY(Core::init());
+    const InstalledLayout where(box);
+    const DataHome layout(where.data);
+    SystemPrograms system(box);
+    QVERIFY(system.add(QStringLiteral("sysedit.desktop"), {QStringLiteral("text/plain")}));
+    QVERIFY(QDir().mkpath(where.entries));
+    const QString target = box.home() + QStringLiteral("/.config/mimeapps.list");
+    const QByteArray choices = "[Added Associations]\nimage/png=viewer.desktop;\n";
+    QVERIFY(writeFile(target, choices));
+    if (kind == QLatin1String("link"))
+        QVERIFY(QFile::link(target, layout.associations()));
+    else
+        QCOMPARE(::mkfifo(QFile::encodeName(layout.associations()).constData(), 0644), 0);
+
+    const QString source = box.root() + QStringLiteral("/Lister.AppImage");
+    QVERIFY(makePackage(source, QStringLiteral("elf"),
+                        {QStringLiteral("--shape"), QStringLiteral("appimagetool"),
+                         QStringLiteral("--app-name"), QStringLiteral("Lister"),
+                         QStringLiteral("--entry-line"), QStringLiteral("MimeType=text/plain;")}));
+    AppImage package;
+    QVERIFY(loadAndWait(package, source, LoadExpect::Readable));
+    package.setName(QStringLiteral("Lister"));
+    LogCapture log;
+    QVERIFY(package.install());
+    QVERIFY(log.contains(QStringLiteral("INSTALL-WARRING:文件关联")));
+
+    // The type stays the system's: left out of the entry, since the list could not name it. (GIO
+    // itself would wait on the pipe for ever.)
+    const QString entry = where.entries + QStringLiteral("/Lister.desktop");
+    QVERIFY(QFileInfo(entry).isFile());
+    QVERIFY(!Core::readDesktopEntryValue(entry, QStringLiteral("MimeType"))
+                 .contains(QLatin1String("text/plain")));
+    if (kind == QLatin1String("link")) {
+        QString now;
+        gioMime(QStringLiteral("text/plain"), &now);
+        QCOMPARE(now, QStringLiteral("sysedit.desktop"));
+    }
+    QCOMPARE(readFile(target), choices);
+    const QFileInfo list(layout.associations());
+    QVERIFY(kind == QLatin1String("link") ? list.isSymLink() : !list.isFile());
+    Core::clearTmp(true);
+}
+
+void TestInstall::keptHandlerSharedByTwoPrograms()
+{
+    Sandbox box;
+    QVERIFY(Core::init());
+    const InstalledLayout where(box);
+    const DataHome layout(where.data);
+    SystemPrograms system(box);
+    QVERIFY(system.add(QStringLiteral("sysedit.desktop"), {QStringLiteral("text/plain")}));
+    for (const QString &name : {QStringLiteral("Lister"), QStringLiteral("Pager")}) {
+        const QString source = box.root() + QLatin1Char('/') + name + QStringLiteral(".AppImage");
+        QVERIFY(makePackage(source, QStringLiteral("elf"),
+                            {QStringLiteral("--shape"), QStringLiteral("appimagetool"),
+                             QStringLiteral("--app-name"), name, QStringLiteral("--entry-line"),
+                             QStringLiteral("MimeType=text/plain;")}));
+        AppImage package;
+        QVERIFY(loadAndWait(package, source, LoadExpect::Readable));
+        package.setName(name);
+        QVERIFY(package.install());
+        Core::clearTmp(true);
+        QVERIFY(Core::init());
+    }
+    // Whichever goes first, the other one's entry must not take the type then.
+    bool found = false;
+    bool removed = false;
+    const InstalledProgram lister =
+        InstalledPrograms::find(layout, QStringLiteral("Lister"), QString(), &found);
+    QVERIFY(found);
+    QVERIFY(Uninstallation(layout, lister, false).run(&removed).isEmpty());
+    QString now;
+    const QByteArray listed = gioMime(QStringLiteral("text/plain"), &now);
+    QCOMPARE(now, QStringLiteral("sysedit.desktop"));
+    QVERIFY2(listed.contains("Pager.desktop"), listed.constData());
+    const InstalledProgram pager =
+        InstalledPrograms::find(layout, QStringLiteral("Pager"), QString(), &found);
+    QVERIFY(found);
+    QVERIFY(Uninstallation(layout, pager, false).run(&removed).isEmpty());
+    QVERIFY(!QFileInfo::exists(layout.associations()));
+    Core::clearTmp(true);
+}
+
+void TestInstall::fullDiskAtTheAssociationsTakesTheInstallBack()
+{
+    Sandbox box;
+    QVERIFY(Core::init());
+    const InstalledLayout where(box);
+    SystemPrograms system(box);
+    QVERIFY(system.add(QStringLiteral("sysedit.desktop"), {QStringLiteral("text/plain")}));
+    const QString source = box.root() + QStringLiteral("/Lister.AppImage");
+    QVERIFY(makePackage(source, QStringLiteral("elf"),
+                        {QStringLiteral("--shape"), QStringLiteral("appimagetool"),
+                         QStringLiteral("--app-name"), QStringLiteral("Lister"),
+                         QStringLiteral("--entry-line"), QStringLiteral("MimeType=text/plain;")}));
+    AppImage package;
+    QVERIFY(loadAndWait(package, source, LoadExpect::Readable));
+    package.setName(QStringLiteral("Lister"));
+    // The folders every install makes are there already: the snapshot compares the rest.
+    for (const QString &folder : {where.entries, where.icons, where.packages + QStringLiteral("/homes")})
+        QVERIFY(QDir().mkpath(folder));
+    // The list is written before the entry, in the same folder: the first write there fails.
+    const FaultyFolder full(where.entries, QStringLiteral("full"));
+    if (!full.canMount())
+        QSKIP(qPrintable(QStringLiteral("cannot mount: ") + full.error()));
+    QVERIFY2(full.isReady(), qPrintable(full.error()));
+    const QStringList before =
+        treeSnapshot(box.dataHome(), {box.dataHome() + QStringLiteral("/appimages/.lock")});
+    QVERIFY(!package.install());
+    QVERIFY2(package.lastError().contains(QStringLiteral("文件关联")), qPrintable(package.lastError()));
+    QCOMPARE(treeSnapshot(box.dataHome(), {box.dataHome() + QStringLiteral("/appimages/.lock")}), before);
     Core::clearTmp(true);
 }
 
@@ -450,7 +849,7 @@ void TestInstall::copiesFromThePackageAreNotExecutable()
     const int expected = 0644 & ~int(mask);
     for (const QString &copy : {where.icons + QStringLiteral("/Modes.png"),
                                 where.mime + QStringLiteral("/application/x-orvexa-modes.xml"),
-                                where.mime + QStringLiteral("/packages/x-orvexa-modes.xml")}) {
+                                where.mime + QStringLiteral("/packages/Modes-x-orvexa-modes.xml")}) {
         struct stat info;
         QVERIFY2(::stat(QFile::encodeName(copy).constData(), &info) == 0, qPrintable(copy));
         QCOMPARE(QString::number(info.st_mode & 07777, 8), QString::number(expected, 8));
@@ -746,7 +1145,15 @@ void TestInstall::orphanTakesItsRecordAlong()
     const InstallRecord record = InstallRecord::fromJson(readFile(recordFile), &ok);
     QVERIFY(ok);
     QVERIFY(!record.icon.isEmpty());
-    QVERIFY(record.files.size() >= 3);
+    // Its description and its type icons, each there to be taken back.
+    const auto listsFileIn = [&record](const QString &folder) {
+        return std::any_of(record.files.cbegin(), record.files.cend(),
+                           [&folder](const QString &file) { return file.startsWith(folder); });
+    };
+    QVERIFY(listsFileIn(where.mime + QStringLiteral("/packages/")));
+    QVERIFY(listsFileIn(box.dataHome() + QStringLiteral("/icons/hicolor/")));
+    for (const QString &made : record.files)
+        QVERIFY2(QFileInfo(made).isFile(), qPrintable(made));
     if (!recordReadable)
         QVERIFY(writeFile(recordFile, "{ not json"));
 

@@ -81,7 +81,8 @@ QString brokenInvariant(const Sandbox &box, const QMap<QString, QList<qint64>> &
     }
     // Every command on PATH starts an installed program, and none is left half-written.
     const QDir commands(layout.commands());
-    for (const QString &name : commands.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+    for (const QString &name :
+         commands.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
         if (name.startsWith(QLatin1String(".orvexa-")))
             return QStringLiteral("left behind: ") + commands.filePath(name);
         if (!referenced.contains(CommandLauncher::packageOf(commands.filePath(name))))
@@ -237,9 +238,9 @@ void TestTransactions::killedAtAnyMoment()
             arguments = QStringList{QStringLiteral("update"), QStringLiteral("Big")};
         } else {
             // Also on PATH, which the replaces and updates above keep.
-            arguments = QStringList{QStringLiteral("install"), random.bounded(2) ? m_version1 : m_version2,
-                                    QStringLiteral("--name"), QStringLiteral("Big"), QStringLiteral("--command"),
-                                    QStringLiteral("big")};
+            arguments = QStringList{QStringLiteral("install"),   random.bounded(2) ? m_version1 : m_version2,
+                                    QStringLiteral("--name"),    QStringLiteral("Big"),
+                                    QStringLiteral("--command"), QStringLiteral("big")};
         }
         QProcess process;
         process.setProcessEnvironment(environment);
@@ -348,8 +349,9 @@ void TestTransactions::failedWriteTakesEverythingBack_data()
     QTest::addColumn<QString>("why");
     QTest::newRow("record") << "appimages/records"
                             << "安装记录";
-    QTest::newRow("file-type description") << "mime/application"
-                                           << "文件类型说明";
+    // The media-class folders are the MIME database's own: an install writes none of them.
+    QTest::newRow("file-type folder") << "mime"
+                                      << "文件类型说明";
     QTest::newRow("file-type registration") << "mime/packages"
                                             << "文件类型说明";
 }

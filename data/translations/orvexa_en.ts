@@ -896,6 +896,11 @@ Categories: Network Chat Audio AudioVideo Graphics Game Office Translation Devel
         <source>无法写入安装记录 %1：%2。</source>
         <translation>The install record %1 cannot be written: %2.</translation>
     </message>
+    <message>
+        <location filename="../../src/base/installedprograms.cpp" line="236"/>
+        <source>无法写入文件关联 %1：%2。</source>
+        <translation>The file associations %1 cannot be written: %2.</translation>
+    </message>
 </context>
 <context>
     <name>InstalledProgramsDialog</name>

@@ -94,6 +94,9 @@ Places placesOf(const Folders &owned, const QString &folder, const QString &name
         found |= Place::Command;
     if (places.testFlag(Place::KeptCopy) && same(folder, owned.kept))
         found |= Place::KeptCopy;
+    if (places.testFlag(Place::Associations) && same(folder, owned.entries) &&
+        name == QLatin1String("mimeapps.list"))
+        found |= Place::Associations;
     return found;
 }
 

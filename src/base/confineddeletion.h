@@ -20,6 +20,7 @@ enum class Place {
     Home = 0x20,        // a folder <x>_home directly in appimages/homes/, with everything below it
     Command = 0x40,     // a command launcher of ours directly in ~/.local/bin, judged by what it says
     KeptCopy = 0x80,    // a file directly in appimages/previous/: a replaced version or its record
+    Associations = 0x100, // applications/mimeapps.list, made by an install that is taken back
 };
 Q_DECLARE_FLAGS(Places, Place)
 

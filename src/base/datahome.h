@@ -19,6 +19,9 @@ public:
     QString homes() const { return packages() + QStringLiteral("/homes"); }
     QString entries() const { return m_root + QStringLiteral("/applications"); }
     QString mime() const { return m_root + QStringLiteral("/mime"); }
+    // Where installs list the handler a known type had ahead of the program ([Added Associations]);
+    // the user's own choices are in the config folder's list, which Orvexa never writes.
+    QString associations() const { return entries() + QStringLiteral("/mimeapps.list"); }
     // The user's own hicolor icon theme, where file-type icons go.
     QString iconTheme() const { return m_root + QStringLiteral("/icons/hicolor"); }
     QString launcherScript() const { return packages() + QStringLiteral("/runapp.py"); }

@@ -3,10 +3,12 @@
 #include "commandlauncher.h"
 #include "confineddeletion.h"
 #include "datahomelock.h"
+#include "desktopdatabase.h"
 #include "desktopentry.h"
 #include "fileops.h"
 #include "shortcommand.h"
 #include "systemtools.h"
+#include "transaction.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -16,12 +18,16 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace InstalledPrograms {
 
 namespace {
+
+// Far more than any desktop's list of associations; a larger one is no list to rewrite.
+constexpr qint64 kMaxAssociationsBytes = 1 << 20;
 
 // Removes what an entry or a record names, within `places` only; a path already gone counts as
 // removed. *report is the line for the user when it is not.
@@ -163,10 +169,119 @@ bool iconNamedByAnEntry(const DataHome &layout, const QString &icon, const QStri
     return false;
 }
 
+Claims claimedByOthers(const DataHome &layout, const QString &package)
+{
+    Claims claims;
+    const QString own = QFileInfo(package).fileName() + QStringLiteral(".json");
+    const QStringList names = QDir(layout.records()).entryList({QStringLiteral("*.json")}, QDir::Files);
+    for (const QString &name : names) {
+        if (name == own)
+            continue;
+        bool exists = false;
+        bool ok = false;
+        const InstallRecord record = readRecord(layout, layout.packageCopy(name.chopped(5)), &exists, &ok);
+        if (!ok)
+            continue;
+        for (const QString &file : record.files)
+            claims.files.insert(file);
+        for (auto it = record.keptHandlers.cbegin(); it != record.keptHandlers.cend(); ++it)
+            claims.handlers.insert(it.key() + QLatin1Char('=') + it.value());
+    }
+    return claims;
+}
+
+QMap<QString, QString> handlersToRelease(const InstallRecord &record, const Claims &others)
+{
+    QMap<QString, QString> released;
+    for (auto it = record.keptHandlers.cbegin(); it != record.keptHandlers.cend(); ++it) {
+        if (!others.handlers.contains(it.key() + QLatin1Char('=') + it.value()))
+            released.insert(it.key(), it.value());
+    }
+    return released;
+}
+
+bool readAssociations(const DataHome &layout, QByteArray *text, bool *exists, int *error)
+{
+    text->clear();
+    *error = 0;
+    // Another tool's file: read only when it is a plain one, and never through a link or a pipe.
+    struct stat status;
+    const QString path = layout.associations();
+    *exists = ::lstat(QFile::encodeName(path).constData(), &status) == 0;
+    if (!*exists)
+        return true;
+    if (!S_ISREG(status.st_mode)) {
+        *error = S_ISLNK(status.st_mode) ? ELOOP : EINVAL;
+        return false;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = errno;
+        return false;
+    }
+    *text = file.read(kMaxAssociationsBytes + 1);
+    if (text->size() > kMaxAssociationsBytes) {
+        *error = EFBIG;
+        return false;
+    }
+    return true;
+}
+
+bool changeAssociations(const DataHome &layout, const QMap<QString, QString> &add,
+                        const QMap<QString, QString> &remove, Transaction *transaction, QString *error)
+{
+    if (add.isEmpty() && remove.isEmpty())
+        return true;
+    const QString path = layout.associations();
+    const auto cannot = [&path, error](int code) {
+        *error = QCoreApplication::translate("InstalledPrograms", "无法写入文件关联 %1：%2。")
+                     .arg(path, FileOps::errorText(code));
+        return false;
+    };
+    bool exists = false;
+    QByteArray before;
+    int code = 0;
+    if (!readAssociations(layout, &before, &exists, &code))
+        return cannot(code);
+    const QByteArray after = DesktopDatabase::withAssociations(before, add, remove);
+    if (exists && after == before)
+        return true;
+    if (!exists && after.isEmpty())
+        return true;
+    if (transaction) {
+        const QString backup = layout.packages() + QStringLiteral("/.orvexa-old-") +
+                               QString::number(QCoreApplication::applicationPid()) +
+                               QStringLiteral("-associations");
+        QFile::remove(backup);
+        if (!(exists ? transaction->willReplace(path, backup) : transaction->willCreate(path))) {
+            *error = transaction->error();
+            return false;
+        }
+        if (exists && ::link(QFile::encodeName(path).constData(), QFile::encodeName(backup).constData()) != 0)
+            return cannot(errno);
+    }
+    if (after.isEmpty()) {
+        if (::unlink(QFile::encodeName(path).constData()) != 0 && errno != ENOENT)
+            return cannot(errno);
+        return true;
+    }
+    if (!QDir().mkpath(layout.entries()) || !FileOps::writeReplacing(path, after))
+        return cannot(errno);
+    return true;
+}
+
 QStringList removeMadeFiles(const DataHome &layout, const InstallRecord &record)
 {
     QStringList failed;
-    QStringList files = record.files;
+    const Claims others = claimedByOthers(layout, record.package);
+    QString error;
+    if (!changeAssociations(layout, {}, handlersToRelease(record, others), nullptr, &error))
+        failed << error;
+    QStringList files;
+    for (const QString &file : record.files) {
+        if (!others.files.contains(file))
+            files << file;
+    }
     if (!record.icon.isEmpty() && !iconNamedByAnEntry(layout, record.icon))
         files.prepend(record.icon);
     for (const QString &file : qAsConst(files)) {

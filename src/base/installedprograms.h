@@ -5,9 +5,13 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QMap>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <functional>
+
+class Transaction;
 
 // One program Orvexa installed, as its desktop entry and its install record tell.
 struct InstalledProgram
@@ -51,9 +55,32 @@ bool writeRecord(const DataHome &layout, const InstallRecord &record);
 bool changeRecord(const DataHome &layout, const QString &package,
                   const std::function<bool(InstallRecord &)> &change, QString *error);
 
-// Removes the icon copy, the files a record lists and its command; returns those that could not be removed. An
-// icon copy that an entry in the layout still names stays: installs before icon copies were each
-// program's own shared them by file name.
+// What the records of the programs other than the one of `package` name and so must stay while any
+// of them does: files (descriptions of the same name were shared before each program's were its own),
+// and handlers kept ahead of a program, as "type=id".
+struct Claims
+{
+    QSet<QString> files;
+    QSet<QString> handlers;
+};
+Claims claimedByOthers(const DataHome &layout, const QString &package);
+// Of the handlers `record` kept ahead, those no other record keeps.
+QMap<QString, QString> handlersToRelease(const InstallRecord &record, const Claims &others);
+
+// Names `add` as defaults in the data home's mimeapps.list where it names none, and takes `remove` out of it,
+// written aside and renamed over; with a transaction, written down there first, so that a rollback puts the
+// old list back. A list that would hold nothing goes. False with *error, in the user's language, when the
+// list cannot be read or written, or is no plain file (a link or a pipe is left as it is). The data home's
+// mimeapps.list; false with an errno in *error when it is there but no plain file (a link, a pipe), too
+// large, or unreadable.
+bool readAssociations(const DataHome &layout, QByteArray *text, bool *exists, int *error);
+bool changeAssociations(const DataHome &layout, const QMap<QString, QString> &add,
+                        const QMap<QString, QString> &remove, Transaction *transaction, QString *error);
+
+// Removes the icon copy, the files a record lists and its command; returns those that could not be removed.
+// An icon copy that an entry in the layout still names stays: installs before icon copies were each program's
+// own shared them by file name. Files and handlers another record also names stay. Handlers kept ahead are
+// released too.
 QStringList removeMadeFiles(const DataHome &layout, const InstallRecord &record);
 
 // Removes what the launcher script logged for a package copy; a link there goes itself.

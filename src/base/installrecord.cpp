@@ -1,9 +1,12 @@
 #include "installrecord.h"
 
+#include "desktopdatabase.h"
+
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 
 namespace {
 
@@ -22,6 +25,13 @@ bool fromArray(const QJsonValue &value, QStringList *list)
         list->append(item.toString());
     }
     return true;
+}
+
+// A type as a mimeapps.list key can hold it.
+bool isPlainType(const QString &type)
+{
+    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9][\\w.+-]*/[\\w.+-]+$"));
+    return pattern.match(type).hasMatch();
 }
 
 } // namespace
@@ -64,6 +74,12 @@ QByteArray InstallRecord::toJson() const
     object.insert(QStringLiteral("home"), home);
     object.insert(QStringLiteral("files"), toArray(files));
     object.insert(QStringLiteral("mimeTypes"), toArray(mimeTypes));
+    if (!keptHandlers.isEmpty()) {
+        QJsonObject handlers;
+        for (auto it = keptHandlers.cbegin(); it != keptHandlers.cend(); ++it)
+            handlers.insert(it.key(), it.value());
+        object.insert(QStringLiteral("keptHandlers"), handlers);
+    }
     object.insert(QStringLiteral("version"), version);
     object.insert(QStringLiteral("homepage"), homepage);
     if (!command.isEmpty())
@@ -152,6 +168,13 @@ InstallRecord InstallRecord::fromJson(const QByteArray &json, bool *ok)
     for (auto it = environment.constBegin(); it != environment.constEnd(); ++it) {
         if (it.value().isString() && LaunchSettings::isVariableName(it.key()))
             record.settings.environment.insert(it.key(), it.value().toString());
+    }
+    // Only what could stand in a mimeapps.list line: anything else was never written by an install.
+    const QJsonObject handlers = object.value(QStringLiteral("keptHandlers")).toObject();
+    for (auto it = handlers.constBegin(); it != handlers.constEnd(); ++it) {
+        const QString id = it.value().toString();
+        if (DesktopDatabase::isPlainId(id) && isPlainType(it.key()))
+            record.keptHandlers.insert(it.key(), id);
     }
     valid = valid && fromArray(object.value(QStringLiteral("files")), &record.files) &&
             fromArray(object.value(QStringLiteral("mimeTypes")), &record.mimeTypes) &&

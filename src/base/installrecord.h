@@ -39,13 +39,16 @@ struct InstallRecord
 {
     static constexpr int kFormat = 1;
 
-    QString name;              // the program's name, as its entry's Name
-    QString entry;             // the desktop entry
-    QString package;           // the package copy
-    QString icon;              // the icon copy this install made; empty when it made none
-    QString home;              // the private home folder (never removed without being asked)
-    QStringList files;         // further files it made: MIME descriptions, file-type icons
-    QStringList mimeTypes;     // the types its entry lists
+    QString name;          // the program's name, as its entry's Name
+    QString entry;         // the desktop entry
+    QString package;       // the package copy
+    QString icon;          // the icon copy this install made; empty when it made none
+    QString home;          // the private home folder (never removed without being asked)
+    QStringList files;     // further files it made: MIME descriptions, file-type icons
+    QStringList mimeTypes; // the types its entry lists
+    // For the types its entry lists that the system already opened: the program that did (its
+    // desktop id), which the install listed ahead of this one in the data home's mimeapps.list.
+    QMap<QString, QString> keptHandlers;
     QString version;           // the package's own version, when it says one
     QString homepage;          // the program's homepage, as its metainfo names it
     QString command;           // its launcher on PATH (~/.local/bin/<command>); empty when it has none

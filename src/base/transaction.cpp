@@ -55,7 +55,7 @@ void removeFile(const DataHome &layout, const QString &path)
     QString report;
     if (ConfinedDeletion::remove(layout, path,
                                  Place::PackageCopy | Place::Record | Place::IconCopy | Place::TypeFile |
-                                     Place::Command | Place::KeptCopy,
+                                     Place::Command | Place::KeptCopy | Place::Associations,
                                  &report) != ConfinedDeletion::Outcome::Removed)
         qDebug() << "TRANSACTION-WARRING:" << report;
 }
@@ -339,7 +339,8 @@ bool Transaction::recover(const DataHome &layout, Scope scope)
     // A command launcher written aside, or kept aside while it was replaced: only files of ours by
     // their names, in a folder that holds the user's own programs.
     if (scope == Scope::Everything) {
-        for (const QString &prefix : {QString::fromLatin1(FileOps::kWritingPrefix), QStringLiteral(".orvexa-old-")}) {
+        for (const QString &prefix :
+             {QString::fromLatin1(FileOps::kWritingPrefix), QStringLiteral(".orvexa-old-")}) {
             for (const QString &name : FileOps::namesStartingWith(layout.commands(), prefix)) {
                 const QString path = layout.commands() + QLatin1Char('/') + name;
                 if (QFileInfo(path).isFile() && !QFileInfo(path).isSymLink())

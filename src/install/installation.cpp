@@ -163,11 +163,8 @@ bool Installation::run()
     QString iconValue;
     if (!installIcon(layout, entryPath, transaction, &iconValue, &made))
         return false;
-    const QStringList mimeTypes =
+    QStringList mimeTypes =
         InstalledEntry::mimeTypes(m_request.mimeList, m_request.fileTypes, m_request.info);
-    const bool preferGpu = twinFound && twin.hasRecord && twin.record.settings.preferNonDefaultGpu;
-    const QString text = InstalledEntry::text(
-        {m_request.name, iconValue, launcher, m_request.categories, mimeTypes, m_request.info, preferGpu});
     if (!makeHome(home, transaction))
         return false;
 
@@ -177,10 +174,16 @@ bool Installation::run()
         used << iconValue;
     QStringList descriptions;
     QStringList typeIcons;
-    if (!placeTypeDescriptions(layout, transaction, &descriptions) ||
+    if (!placeTypeDescriptions(layout, entryPath, transaction, &descriptions) ||
         !installTypeIcons(layout, transaction, &typeIcons))
         return false;
     used << descriptions << typeIcons;
+    const InstallRecord *replacedRecord = replacing && twin.hasRecord ? &twin.record : nullptr;
+    const QMap<QString, QString> keptHandlers =
+        handlersToKeep(layout, entryPath, installed, replacedRecord, &mimeTypes);
+    const bool preferGpu = twinFound && twin.hasRecord && twin.record.settings.preferNonDefaultGpu;
+    const QString text = InstalledEntry::text(
+        {m_request.name, iconValue, launcher, m_request.categories, mimeTypes, m_request.info, preferGpu});
     if (!copied())
         return false;
 
@@ -190,6 +193,7 @@ bool Installation::run()
     record.package = installed;
     record.home = home;
     record.mimeTypes = mimeTypes;
+    record.keptHandlers = keptHandlers;
     record.version = m_request.info.version;
     record.homepage = m_request.info.metainfo.homepage;
     record.originalFileName = fileName;
@@ -226,6 +230,9 @@ bool Installation::run()
     // Without its record the program could never be uninstalled by us: no record, no install.
     if (!writeRecord(layout, record, transaction))
         return false;
+    // Before the entry names the types: from the moment it does, their handlers come first.
+    if (!keepHandlersFirst(layout, record, replacedRecord, transaction))
+        return false;
     if (inPlace && !swapInPackage(layout, aside, installed, transaction))
         return false;
     // What only the replaced version used goes once the new one is visible, even should this
@@ -237,8 +244,10 @@ bool Installation::run()
         // One version is kept at most: the one kept before goes, or, taken back, is installed again.
         if (twin.hasRecord && !twin.record.previous.isEmpty() && twin.record.previous != record.previous)
             retired << twin.record.previous << twin.record.previous + QStringLiteral(".json");
+        // A file another record names too stays: descriptions were once shared by their names.
+        const InstalledPrograms::Claims others = InstalledPrograms::claimedByOthers(layout, twin.package);
         for (const QString &file : twin.record.files) {
-            if (!record.files.contains(file))
+            if (!record.files.contains(file) && !others.files.contains(file))
                 retired << file;
         }
         // The icon copy too, unless an entry of an older install shares it.
@@ -281,6 +290,69 @@ bool Installation::run()
     const ShortCommand::Result update = desktopDatabase.result();
     if (!update.ok)
         qDebug() << "INSTALL-WARRING:更新桌面数据库" << update.standardError;
+    return true;
+}
+
+QMap<QString, QString> Installation::handlersToKeep(const DataHome &layout, const QString &entryPath,
+                                                    const QString &installed, const InstallRecord *replaced,
+                                                    QStringList *mimeTypes)
+{
+    // The package's own new types are its to open; every other type it lists keeps its handler.
+    QStringList known;
+    for (const QString &type : qAsConst(*mimeTypes)) {
+        if (!m_newTypes.contains(type))
+            known << type;
+    }
+    if (known.isEmpty())
+        return {};
+    QByteArray list;
+    bool exists = false;
+    int error = 0;
+    if (!InstalledPrograms::readAssociations(layout, &list, &exists, &error)) {
+        // A list that is a link or no file at all is left as it is (GIO itself would wait on a pipe
+        // there); without it, only leaving the types out of the entry keeps their handlers first.
+        qDebug() << "INSTALL-WARRING:文件关联" << layout.associations() << FileOps::errorText(error);
+        for (const QString &type : qAsConst(known))
+            mimeTypes->removeAll(type);
+        return {};
+    }
+    const QMap<QString, QString> found =
+        DesktopDatabase::handlersAhead(known, QFileInfo(entryPath).fileName());
+    const QMap<QString, QStringList> defaults = DesktopDatabase::defaultsIn(list);
+    InstalledPrograms::Claims ours = InstalledPrograms::claimedByOthers(layout, installed);
+    if (replaced) {
+        for (auto it = replaced->keptHandlers.cbegin(); it != replaced->keptHandlers.cend(); ++it)
+            ours.handlers.insert(it.key() + QLatin1Char('=') + it.value());
+    }
+    QMap<QString, QString> kept;
+    for (auto it = found.cbegin(); it != found.cend(); ++it) {
+        // A default the list names already is kept by another install of ours, and shared; or it
+        // is a choice made before, which stays as it is and is not ours to take back.
+        if (!defaults.contains(it.key()) ||
+            (defaults.value(it.key()).contains(it.value()) &&
+             ours.handlers.contains(it.key() + QLatin1Char('=') + it.value())))
+            kept.insert(it.key(), it.value());
+    }
+    return kept;
+}
+
+bool Installation::keepHandlersFirst(const DataHome &layout, const InstallRecord &record,
+                                     const InstallRecord *replaced, Transaction &transaction)
+{
+    QMap<QString, QString> released;
+    if (replaced) {
+        const QMap<QString, QString> unclaimed = InstalledPrograms::handlersToRelease(
+            *replaced, InstalledPrograms::claimedByOthers(layout, replaced->package));
+        for (auto it = unclaimed.cbegin(); it != unclaimed.cend(); ++it) {
+            if (record.keptHandlers.value(it.key()) != it.value())
+                released.insert(it.key(), it.value());
+        }
+    }
+    QString error;
+    if (!InstalledPrograms::changeAssociations(layout, record.keptHandlers, released, &transaction, &error)) {
+        qDebug() << "INSTALL-ERROR:文件关联" << error;
+        return fail(error);
+    }
     return true;
 }
 

@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QList>
+#include <QMap>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -93,9 +94,21 @@ private:
     QString commandPath(const DataHome &layout, const InstalledProgram &twin, bool twinFound) const;
     bool writeEntry(const QString &entryPath, const QString &text);
     // In installation_types.cpp: the package's file types, registered beside the user's own.
-    bool placeTypeDescriptions(const DataHome &layout, Transaction &transaction, QStringList *used);
+    // Each description under a name of this program's own (its entry's), so that no two programs
+    // share one; the types they add are noted in m_newTypes.
+    bool placeTypeDescriptions(const DataHome &layout, const QString &entryPath, Transaction &transaction,
+                               QStringList *used);
     bool installTypeIcons(const DataHome &layout, Transaction &transaction, QStringList *used);
     void updateMimeDatabase(const DataHome &layout);
+    // For each type the entry lists that is not one of the package's own new ones, the program that
+    // opens it now: named its default in the data home's list, it stays so. Types whose handler
+    // cannot be named so are taken out of `mimeTypes`.
+    QMap<QString, QString> handlersToKeep(const DataHome &layout, const QString &entryPath,
+                                          const QString &installed, const InstallRecord *replaced,
+                                          QStringList *mimeTypes);
+    // Names the record's kept handlers and takes out those of the replaced version no other needs.
+    bool keepHandlersFirst(const DataHome &layout, const InstallRecord &record, const InstallRecord *replaced,
+                           Transaction &transaction);
 
     bool fail(const QString &reason);
     bool cancelled();
@@ -104,6 +117,7 @@ private:
     const std::atomic_bool &m_stop;
     std::atomic<qint64> &m_copied;
     QSet<QString> m_createdTypeFiles; // type files this install made, rather than found there
+    QSet<QString> m_newTypes;         // the types the package's descriptions add to the system's
     QString m_error;
 };
 

@@ -16,7 +16,6 @@
 #include <QSet>
 
 #include <cerrno>
-#include <unistd.h>
 
 namespace {
 
@@ -25,25 +24,25 @@ constexpr qint64 kMaxDescriptionBytes = 8 << 20;
 
 } // namespace
 
-bool Installation::placeTypeDescriptions(const DataHome &layout, Transaction &transaction, QStringList *used)
+bool Installation::placeTypeDescriptions(const DataHome &layout, const QString &entryPath,
+                                         Transaction &transaction, QStringList *used)
 {
     struct Copy
     {
         QByteArray content;
-        QString registered, target;
+        QString registered;
     };
-    const QString mimeDir = layout.mime();
+    // The MIME database learns only of descriptions in packages/, and builds the folders of the media
+    // classes itself: whatever else lies there goes with its next run.
+    const QString folder = layout.mime() + QStringLiteral("/packages");
+    const QString program = QFileInfo(entryPath).completeBaseName();
     QList<Copy> copies;
     // In a list for the journal, in a set to look up: a package may bring hundreds of descriptions.
-    QStringList fresh;
-    QSet<QString> isFresh;
-    const auto addFresh = [&fresh, &isFresh](const QString &path) {
-        if (!isFresh.contains(path)) {
-            isFresh.insert(path);
-            fresh << path;
-        }
+    QStringList fresh = missingFolders(folder, layout.root());
+    QSet<QString> chosen;
+    const auto taken = [&chosen](const QString &path) {
+        return chosen.contains(path) || QFileInfo::exists(path) || QFileInfo(path).isSymLink();
     };
-    QSet<QString> folders;
     for (const MimeInfo &info : qAsConst(m_request.mimeList)) {
         QFile source(info.path);
         if (!source.open(QIODevice::ReadOnly))
@@ -53,63 +52,42 @@ bool Installation::placeTypeDescriptions(const DataHome &layout, Transaction &tr
         const QByteArray content = MimeRegistration::filtered(source.read(kMaxDescriptionBytes), &kept);
         if (content.isEmpty())
             continue;
-        const QString ownType = info.type.join(QLatin1Char('/'));
-        const QString mediaClass =
-            (kept.contains(ownType) ? ownType : kept.first()).section(QLatin1Char('/'), 0, 0);
-        const QString descriptionName = QFileInfo(info.path).fileName();
-        // The MIME database only learns of descriptions in packages/, ending in .xml.
-        QString packageName = descriptionName;
-        if (!packageName.endsWith(QLatin1String(".xml")))
-            packageName += QStringLiteral(".xml");
-        const Copy copy{content, mimeDir + QStringLiteral("/packages/") + packageName,
-                        mimeDir + QLatin1Char('/') + mediaClass + QLatin1Char('/') + descriptionName};
-        for (const QString &folder :
-             {mimeDir + QStringLiteral("/packages"), mimeDir + QLatin1Char('/') + mediaClass}) {
-            if (folders.contains(folder))
-                continue;
-            folders << folder;
-            for (const QString &missing : missingFolders(folder, layout.root()))
-                addFresh(missing);
+        for (const QString &type : qAsConst(kept))
+            m_newTypes.insert(type);
+        // Named after the program's entry: packages name theirs "app.xml" as often as not, and one
+        // program's uninstall must never take another's types. A replace writes new ones beside the
+        // replaced version's, which go once it is visible.
+        QString description = QFileInfo(info.path).fileName();
+        if (description.endsWith(QLatin1String(".xml")))
+            description.chop(4);
+        const QString stem = program + QLatin1Char('-') + description;
+        QString registered;
+        for (int attempt = 1; registered.isEmpty() || taken(registered); ++attempt) {
+            const QString suffix = (attempt == 1 ? QString() : QLatin1Char('-') + QString::number(attempt)) +
+                                   QStringLiteral(".xml");
+            registered = folder + QLatin1Char('/') + FileOps::fitFileName(stem, suffix) + suffix;
+            if (attempt > 1000)
+                return fail(tr("无法复制文件类型说明 %1：%2。").arg(registered, FileOps::errorText(EEXIST)));
         }
-        for (const QString &path : {copy.registered, copy.target}) {
-            if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
-                addFresh(path);
-        }
-        copies << copy;
+        chosen.insert(registered);
+        fresh << registered;
+        copies << Copy{content, registered};
     }
+    if (copies.isEmpty())
+        return true;
     // Written down at once.
     if (!transaction.willCreate(fresh))
         return fail(transaction.error());
-    for (const QString &folder : qAsConst(folders))
-        QDir().mkpath(folder);
-    // False when a file of ours could not be made; *madeNow says whether this call made it.
-    const auto place = [this, &isFresh](const QByteArray &content, const QString &target, bool linkFrom,
-                                        const QString &sibling, bool *madeNow) {
-        // The same bytes again: a second name for the file just made costs one call where a write
-        // costs several, which adds up over hundreds of descriptions. The database replaces either
-        // by renaming, never by writing into it.
-        *madeNow = (linkFrom && ::link(QFile::encodeName(sibling).constData(),
-                                       QFile::encodeName(target).constData()) == 0) ||
-                   FileOps::writeNew(target, content);
-        if (*madeNow) {
-            m_createdTypeFiles << target;
-            return true;
-        }
-        // Another program's description of the same name is no failure; a write that failed is.
-        // Under the data-home lock nothing else makes one of ours meanwhile.
-        return !isFresh.contains(target);
-    };
+    QDir().mkpath(folder);
     for (const Copy &copy : qAsConst(copies)) {
-        bool registeredNew = false;
-        bool targetNew = false;
-        if (!place(copy.content, copy.registered, false, QString(), &registeredNew) ||
-            !place(copy.content, copy.target, registeredNew, copy.registered, &targetNew)) {
+        if (!FileOps::writeNew(copy.registered, copy.content)) {
             const int error = errno;
-            qDebug() << "INSTALL-ERROR:复制文件类型" << copy.target;
-            return fail(tr("无法复制文件类型说明 %1：%2。").arg(copy.target, FileOps::errorText(error)));
+            qDebug() << "INSTALL-ERROR:复制文件类型" << copy.registered;
+            return fail(tr("无法复制文件类型说明 %1：%2。").arg(copy.registered, FileOps::errorText(error)));
         }
-        qDebug() << "INSTALL-OUT:" << copy.target;
-        *used << copy.target << copy.registered;
+        m_createdTypeFiles << copy.registered;
+        qDebug() << "INSTALL-OUT:" << copy.registered;
+        *used << copy.registered;
     }
     return true;
 }

@@ -41,7 +41,21 @@ QStringList Uninstallation::run(bool *removed)
     const QString record = m_layout.recordFile(QFileInfo(m_program.package).fileName());
     QStringList rest{m_program.package};
     if (m_program.hasRecord) {
-        rest << m_program.record.files << record;
+        // What another record names too stays: descriptions were once shared by their names.
+        const InstalledPrograms::Claims others =
+            InstalledPrograms::claimedByOthers(m_layout, m_program.package);
+        for (const QString &file : m_program.record.files) {
+            if (!others.files.contains(file))
+                rest << file;
+        }
+        rest << record;
+        // The handlers kept ahead of it go with the entry, or stay with it should this process die
+        // first. When the list cannot be changed now, removing what the record made says so below.
+        QString error;
+        if (!InstalledPrograms::changeAssociations(
+                m_layout, {}, InstalledPrograms::handlersToRelease(m_program.record, others), &transaction,
+                &error))
+            qDebug() << "UNINSTALL-WARRING:" << error;
         if (!m_program.record.icon.isEmpty() &&
             !InstalledPrograms::iconNamedByAnEntry(m_layout, m_program.record.icon, m_program.entry))
             rest << m_program.record.icon;
