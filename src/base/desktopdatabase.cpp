@@ -9,7 +9,6 @@
 #include <QList>
 #include <QPair>
 #include <QProcessEnvironment>
-#include <QStandardPaths>
 
 #include <memory>
 #include <vector>
