@@ -47,6 +47,8 @@ private slots:
     void packagesOwnInformationWins();
     void wayBackAfterAnUpdate_data();
     void wayBackAfterAnUpdate();
+    void serverNamesMissTheDataHomesOwn_data();
+    void serverNamesMissTheDataHomesOwn();
 
 private:
     // Installs version 1, carrying `updateInformation`, as "Demo"; the sandbox must be current.
@@ -944,6 +946,93 @@ void TestUpdate::wayBackAfterAnUpdate()
     result = runOrvexa({"uninstall", "我的演示"});
     QVERIFY2(result.status == 0, qPrintable(result.err));
     QCOMPARE(QDir(apps + "/previous").entryList(QDir::Files), QStringList());
+}
+
+// The name a server gives the new version names its package copy only when it is none of the data
+// home's own names and no other program's copy.
+void TestUpdate::serverNamesMissTheDataHomesOwn_data()
+{
+    QTest::addColumn<QString>("offered");
+    QTest::addColumn<QString>("source"); // "" for a control file named by the package itself
+
+    QTest::newRow("control file naming the logs folder") << "logs"
+                                                         << "";
+    QTest::newRow("control file naming the records folder") << "records"
+                                                            << "";
+    QTest::newRow("control file naming the kept versions") << "previous"
+                                                           << "";
+    QTest::newRow("control file naming the lock") << ".lock"
+                                                  << "";
+    QTest::newRow("control file naming the launcher script") << "runapp.py"
+                                                             << "";
+    QTest::newRow("control file naming a kept record") << "Demo-1.AppImage.json"
+                                                       << "";
+    QTest::newRow("control file naming another program's copy") << "Other.AppImage"
+                                                                << "";
+    QTest::newRow("release asset named as the logs folder") << "logs"
+                                                            << "gh-releases:orvexa/named/logs";
+    QTest::newRow("address ending in the records folder") << "records"
+                                                          << "url:@named-url/records";
+}
+
+void TestUpdate::serverNamesMissTheDataHomesOwn()
+{
+    QFETCH(QString, offered);
+    QFETCH(QString, source);
+    source.replace("@", m_server->url(QString()).toString());
+
+    const QString control =
+        m_served + "/named/" + QString::number(qHash(QString::fromUtf8(QTest::currentDataTag()))) + ".zsync";
+    QVERIFY(QDir().mkpath(m_served + "/named"));
+    QVERIFY(makeControlFile(m_served + "/plain/Demo-2.AppImage", "../plain/Demo-2.AppImage", control,
+                            {"-f", offered}));
+    for (const QString &folder : {QString("/releases/orvexa/named/latest"), QString("/named-url")}) {
+        QVERIFY(QDir().mkpath(m_served + folder));
+        QFile::remove(m_served + folder + "/" + offered);
+        QVERIFY(QFile::copy(m_served + "/bare/Demo-2.AppImage", m_served + folder + "/" + offered));
+    }
+
+    Sandbox box;
+    const QString apps = box.dataHome() + "/appimages";
+    if (source.isEmpty()) {
+        QVERIFY(installVersionOne(
+            box, "zsync|" + m_server->url("named/" + QFileInfo(control).fileName()).toString(), {}));
+    } else {
+        QVERIFY(makeDemoVersion(box.root() + "/Demo-1.AppImage", 1, {}));
+        OrvexaRun result = runOrvexa({"install", box.root() + "/Demo-1.AppImage", "--name", "我的演示"});
+        QVERIFY2(result.status == 0, qPrintable(result.err));
+        result = runOrvexa({"update", "--source", "我的演示", source});
+        QVERIFY2(result.status == 0, qPrintable(result.err));
+    }
+    // Another program, and the folders of the data home as runs and updates make them.
+    QVERIFY(QFile::copy(box.root() + "/Demo-1.AppImage", box.root() + "/Other.AppImage"));
+    OrvexaRun result = runOrvexa({"install", box.root() + "/Other.AppImage", "--name", "Other"});
+    QVERIFY2(result.status == 0, qPrintable(result.err));
+    QVERIFY(QDir().mkpath(apps + "/logs"));
+    QVERIFY(QDir().mkpath(apps + "/previous"));
+    const QStringList own{"Other.AppImage", "runapp.py", ".lock", "records/Other.AppImage.json"};
+    QMap<QString, QByteArray> before;
+    for (const QString &file : own)
+        before[file] = readFile(apps + "/" + file);
+
+    result = runOrvexa({"update", "我的演示", "--allow-http"});
+    QVERIFY2(result.status == 0, qPrintable(result.out + result.err));
+    result = runOrvexa({"list", "--json"});
+    const QJsonArray listed = QJsonDocument::fromJson(result.out.toUtf8()).array();
+    QCOMPARE(listed.size(), 2);
+    QString package;
+    for (const QJsonValue &program : listed) {
+        if (program.toObject().value("name").toString() == "我的演示")
+            package = program.toObject().value("package").toString();
+    }
+    QVERIFY2(package != apps + "/" + offered && QFileInfo(package).path() == apps, qPrintable(package));
+    QCOMPARE(readFile(package),
+             readFile(m_served + (source.isEmpty() ? "/plain/Demo-2.AppImage" : "/bare/Demo-2.AppImage")));
+    for (const QString &file : own)
+        QVERIFY2(readFile(apps + "/" + file) == before[file], qPrintable(file));
+    for (const char *folder : {"logs", "records", "previous", "icons", "homes"})
+        QVERIFY2(!QFileInfo::exists(apps + "/" + folder) || QFileInfo(apps + "/" + folder).isDir(),
+                 qPrintable(folder));
 }
 
 QTEST_GUILESS_MAIN(TestUpdate)

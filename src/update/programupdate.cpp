@@ -25,14 +25,15 @@ namespace {
 
 const QString kDownloadsPrefix = QStringLiteral(".orvexa-update-");
 
-// The file name the server gives the new version, when it is one we can use as it is; the installed
-// copy's otherwise. It names the new package copy, so it must not lead out of the folder.
-QString newFileName(const QString &offered, const QString &installed)
+// The file name the server gives the new version when the data home can take it; the installed
+// copy's otherwise. It names the new package copy, so it must lead neither out of the folder nor
+// onto the layout's own names or another program's copy.
+QString newFileName(const DataHome &layout, const QString &offered, const QString &installed)
 {
-    const bool usable = !offered.isEmpty() && !offered.startsWith(QLatin1Char('.')) &&
-                        !offered.contains(QLatin1Char('/')) && !offered.contains(QChar(0)) &&
-                        QFile::encodeName(offered).size() <= NAME_MAX - 16;
-    return usable ? offered : QFileInfo(installed).fileName();
+    return DataHome::packageCopyName(offered, QFileInfo(installed).fileName(), [&](const QString &name) {
+        const QFileInfo copy(layout.packageCopy(name));
+        return copy.filePath() != installed && (copy.exists() || copy.isSymLink());
+    });
 }
 
 // Download folders of runs that died before they could remove theirs.
@@ -168,7 +169,7 @@ void ProgramUpdate::checked(UpdateChecker::State state, const QString &text)
     FileOps::removeTree(m_folder);
     if (!QDir().mkpath(m_folder))
         return finish(Result::Failed, tr("无法创建文件夹 %1。").arg(m_folder));
-    m_target = m_folder + QLatin1Char('/') + newFileName(text, m_program.package);
+    m_target = m_folder + QLatin1Char('/') + newFileName(m_layout, text, m_program.package);
     // A record from before signing keys were kept does not say: the installed copy is checked while
     // the new version downloads.
     m_oldKey = QFuture<QString>();
