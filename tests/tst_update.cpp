@@ -47,6 +47,7 @@ private slots:
     void packagesOwnInformationWins();
     void wayBackAfterAnUpdate_data();
     void wayBackAfterAnUpdate();
+    void downloadOfUnknownLengthKeepsRoomFree();
     void serverNamesMissTheDataHomesOwn_data();
     void serverNamesMissTheDataHomesOwn();
 
@@ -946,6 +947,46 @@ void TestUpdate::wayBackAfterAnUpdate()
     result = runOrvexa({"uninstall", "我的演示"});
     QVERIFY2(result.status == 0, qPrintable(result.err));
     QCOMPARE(QDir(apps + "/previous").entryList(QDir::Files), QStringList());
+}
+
+// A server that sends no length is checked against nothing before the download: the room to spare
+// is kept while it writes, and the installed version stays.
+void TestUpdate::downloadOfUnknownLengthKeepsRoomFree()
+{
+    Sandbox box;
+    QVERIFY(QDir().mkpath(box.dataHome()));
+    const Mount disk({"-t", "tmpfs", "-o", "size=8m", "tmpfs", box.dataHome()}, box.dataHome());
+    if (!disk.isMounted())
+        QSKIP(qPrintable("mounting a small file system needs root: " + disk.error()));
+    QVERIFY(makeDemoVersion(box.root() + "/Demo-1.AppImage", 1, {}));
+    OrvexaRun result = runOrvexa({"install", box.root() + "/Demo-1.AppImage", "--name", "我的演示"});
+    QVERIFY2(result.status == 0, qPrintable(result.err));
+    const QString source = "url:" + m_server->url("chunked/bare/Demo-2.AppImage").toString();
+    result = runOrvexa({"update", "--source", "我的演示", source});
+    QVERIFY2(result.status == 0, qPrintable(result.err));
+    const QString apps = box.dataHome() + "/appimages";
+    const QByteArray versionOne = readFile(apps + "/Demo-1.AppImage");
+
+    // About 6.4 MiB are free: version 2 (1.5 MB) fits, but not with 6 MiB to spare.
+    writeSettings(box, {"updates/keepFreeMiB=6"});
+    result = runOrvexa({"update", "我的演示", "--allow-http"});
+    QCOMPARE(result.status, 1);
+    QVERIFY2(result.err.contains("磁盘空间不足：已下载") && result.err.contains("updates/keepFreeMiB"),
+             qPrintable(result.err));
+    QCOMPARE(readFile(apps + "/Demo-1.AppImage"), versionOne);
+    QVERIFY(!QFileInfo::exists(apps + "/Demo-2.AppImage"));
+    QCOMPARE(QDir(apps).entryList({".*.part", ".orvexa-update-*"}, QDir::AllEntries | QDir::Hidden),
+             QStringList());
+    result = runOrvexa({"list", "--json"});
+    const QJsonObject listed = QJsonDocument::fromJson(result.out.toUtf8()).array().first().toObject();
+    QCOMPARE(listed.value("package").toString(), apps + "/Demo-1.AppImage");
+
+    // With room to spare the same source updates: the stop above was the disk's, not the server's.
+    writeSettings(box, {"updates/keepFreeMiB=1"});
+    result = runOrvexa({"update", "我的演示", "--allow-http"});
+    writeSettings(box, {"updates/keepFreeMiB=64"});
+    QVERIFY2(result.status == 0, qPrintable(result.out + result.err));
+    QCOMPARE(readFile(apps + "/Demo-2.AppImage"), readFile(m_served + "/bare/Demo-2.AppImage"));
 }
 
 // The name a server gives the new version names its package copy only when it is none of the data

@@ -2273,6 +2273,11 @@ The package may have been changed after it was signed, and installing it may not
         <translation>Not enough disk space: the new version needs %1, and %2 has only %3 left.</translation>
     </message>
     <message>
+        <location filename="../../src/update/wholedownload.cpp" line="95"/>
+        <source>磁盘空间不足：已下载 %1，%2 只剩 %3，而须留出 %4（设置 updates/keepFreeMiB）。</source>
+        <translation>Not enough disk space: %1 downloaded, %2 has only %3 left, and %4 must stay free (setting updates/keepFreeMiB).</translation>
+    </message>
+    <message>
         <location filename="../../src/update/wholedownload.cpp" line="79"/>
         <source>已取消</source>
         <translation>Cancelled</translation>
