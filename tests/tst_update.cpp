@@ -276,7 +276,8 @@ void TestUpdate::updateKeepsWhatTheUserMade()
     QVERIFY(readFile(apps + "/Demo-2.AppImage") == readFile(m_served + "/" + served + "/Demo-2.AppImage"));
     QVERIFY(QFileInfo(apps + "/Demo-2.AppImage").isExecutable());
     QCOMPARE(QDir(apps).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-             (QStringList{".lock", "Demo-2.AppImage", "homes", "icons", "previous", "records", "runapp.py"}));
+             (QStringList{".journal-space", ".lock", "Demo-2.AppImage", "homes", "icons", "previous", "records",
+                          "runapp.py"}));
     // Version 1 is kept for a way back, with its record.
     QCOMPARE(QDir(apps + "/previous").entryList(QDir::Files),
              (QStringList{"Demo-1.AppImage", "Demo-1.AppImage.json"}));

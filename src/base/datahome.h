@@ -24,6 +24,8 @@ public:
     // The user's own hicolor icon theme, where file-type icons go.
     QString iconTheme() const { return m_root + QStringLiteral("/icons/hicolor"); }
     QString launcherScript() const { return packages() + QStringLiteral("/runapp.py"); }
+    // Room kept for an uninstall's journal, so that a full disk can still be freed.
+    QString journalSpace() const { return packages() + QStringLiteral("/.journal-space"); }
 
     // The copy of a package file and its private home folder, both named after the package file.
     QString packageCopy(const QString &fileName) const { return packages() + QLatin1Char('/') + fileName; }

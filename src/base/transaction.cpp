@@ -200,11 +200,31 @@ bool Transaction::willWriteEntry(const QString &entry, const QByteArray &text)
 
 bool Transaction::willRemoveEntry(const QString &entry, const QStringList &afterwards)
 {
-    return change([&](State &state) {
+    const auto intend = [&](State &state) {
         state.entry = entry;
         state.entryRemoved = true;
         state.afterwards << afterwards;
-    });
+    };
+    if (change(intend))
+        return true;
+    // Uninstalling is how a full disk is freed: the journal takes the room kept for it. Until it
+    // is written nothing has changed, and the room is kept again once the uninstall freed some.
+    if (::unlink(native(m_layout.journalSpace()).constData()) != 0)
+        return false;
+    qDebug() << "TRANSACTION-WARRING: journal written into the room kept for it" << m_journal;
+    return change(intend);
+}
+
+void Transaction::keepJournalSpace(const DataHome &layout)
+{
+    // Larger than an uninstall's journal: a few paths, each a few hundred bytes at most.
+    constexpr int kRoom = 64 * 1024;
+    const QString path = layout.journalSpace();
+    if (QFileInfo(path).size() >= kRoom || !QFileInfo(layout.packages()).isDir())
+        return;
+    if (!FileOps::writeReplacing(path, QByteArray(kRoom, '\0')))
+        qDebug() << "TRANSACTION-WARRING: cannot keep room for a journal" << path
+                 << FileOps::errorText(errno);
 }
 
 void Transaction::takeBack(const DataHome &layout, const State &state)
@@ -252,6 +272,7 @@ void Transaction::finish()
     QFile::remove(m_journal);
     m_open = false;
     m_state = State();
+    keepJournalSpace(m_layout);
 }
 
 void Transaction::rollback()
@@ -339,7 +360,8 @@ bool Transaction::recover(const DataHome &layout, Scope scope)
     // A command launcher written aside, or kept aside while it was replaced: only files of ours by
     // their names, in a folder that holds the user's own programs.
     if (scope == Scope::Everything) {
-        for (const QString &prefix : {QString::fromLatin1(FileOps::kWritingPrefix), QStringLiteral(".orvexa-old-")}) {
+        for (const QString &prefix :
+             {QString::fromLatin1(FileOps::kWritingPrefix), QStringLiteral(".orvexa-old-")}) {
             for (const QString &name : FileOps::namesStartingWith(layout.commands(), prefix)) {
                 const QString path = layout.commands() + QLatin1Char('/') + name;
                 if (QFileInfo(path).isFile() && !QFileInfo(path).isSymLink())

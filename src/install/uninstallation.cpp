@@ -52,8 +52,13 @@ QStringList Uninstallation::run(bool *removed)
             rest << m_program.record.previous << m_program.record.previous + QStringLiteral(".json");
     }
     if (!transaction.willRemoveEntry(m_program.entry, rest)) {
-        qDebug() << "UNINSTALL-ERROR:删除快捷方式" << transaction.error();
-        return {transaction.error()};
+        // Without room even for the journal, the program's logs are what can go first: nothing
+        // else needs them.
+        InstalledPrograms::removeLogs(m_layout, QFileInfo(m_program.package).fileName());
+        if (!transaction.willRemoveEntry(m_program.entry, rest)) {
+            qDebug() << "UNINSTALL-ERROR:删除快捷方式" << transaction.error();
+            return {transaction.error()};
+        }
     }
     if (!removePath(m_layout, m_program.entry, Place::Entry, &report)) {
         qDebug() << "UNINSTALL-ERROR:删除快捷方式" << report;
@@ -83,6 +88,7 @@ QStringList Uninstallation::run(bool *removed)
     // What could not be removed now is told; the journal would only try the same again.
     transaction.forget();
     InstalledPrograms::refreshDatabases(m_layout);
+    Transaction::keepJournalSpace(m_layout);
     return failed;
 }
 
