@@ -2089,6 +2089,11 @@ The package may have been changed after it was signed, and installing it may not
         <translation>not everything in it could be removed</translation>
     </message>
     <message>
+        <location filename="../../src/install/uninstallation.cpp" line="114"/>
+        <source>无法读取安装记录 %1：它列出的文件类型说明可能仍留在 %2</source>
+        <translation>the install record %1 cannot be read: the file-type descriptions it listed may still be in %2</translation>
+    </message>
+    <message>
         <location filename="../../src/install/uninstallation.cpp" line="98"/>
         <source>“%1”仍在使用这个主目录：%2</source>
         <translation>“%1” still uses this home folder: %2</translation>
