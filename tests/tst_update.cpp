@@ -2,6 +2,7 @@
 // serves version 2 of a package and its zsync control file: what a good update keeps, and that every
 // kind of failure leaves version 1 installed exactly as it was.
 #include "commandlauncher.h"
+#include "core.h"
 #include "testsupport.h"
 #include "updateschedule.h"
 
@@ -50,6 +51,8 @@ private slots:
     void downloadOfUnknownLengthKeepsRoomFree();
     void serverNamesMissTheDataHomesOwn_data();
     void serverNamesMissTheDataHomesOwn();
+    void deadDownloadFoldersGoAtStart_data();
+    void deadDownloadFoldersGoAtStart();
 
 private:
     // Installs version 1, carrying `updateInformation`, as "Demo"; the sandbox must be current.
@@ -276,8 +279,8 @@ void TestUpdate::updateKeepsWhatTheUserMade()
     QVERIFY(readFile(apps + "/Demo-2.AppImage") == readFile(m_served + "/" + served + "/Demo-2.AppImage"));
     QVERIFY(QFileInfo(apps + "/Demo-2.AppImage").isExecutable());
     QCOMPARE(QDir(apps).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-             (QStringList{".journal-space", ".lock", "Demo-2.AppImage", "homes", "icons", "previous", "records",
-                          "runapp.py"}));
+             (QStringList{".journal-space", ".lock", "Demo-2.AppImage", "homes", "icons", "previous",
+                          "records", "runapp.py"}));
     // Version 1 is kept for a way back, with its record.
     QCOMPARE(QDir(apps + "/previous").entryList(QDir::Files),
              (QStringList{"Demo-1.AppImage", "Demo-1.AppImage.json"}));
@@ -1075,6 +1078,66 @@ void TestUpdate::serverNamesMissTheDataHomesOwn()
     for (const char *folder : {"logs", "records", "previous", "icons", "homes"})
         QVERIFY2(!QFileInfo::exists(apps + "/" + folder) || QFileInfo(apps + "/" + folder).isDir(),
                  qPrintable(folder));
+}
+
+// A killed update's download folder goes at the next start, also when another process has its
+// number by then; the folder of an update under way stays, whoever starts meanwhile.
+void TestUpdate::deadDownloadFoldersGoAtStart_data()
+{
+    QTest::addColumn<QString>("owner"); // "gone", "number reused" or "update under way"
+    QTest::addColumn<bool>("goes");
+    QTest::newRow("folder of a run that is gone") << "gone" << true;
+    QTest::newRow("folder whose number another process has now") << "number reused" << true;
+    QTest::newRow("folder of an update under way") << "update under way" << false;
+}
+
+void TestUpdate::deadDownloadFoldersGoAtStart()
+{
+    QFETCH(QString, owner);
+    QFETCH(bool, goes);
+    Sandbox box;
+    QVERIFY(installVersionOne(
+        box, "zsync|" + m_server->url("ignore-range/slow/20/plain/Demo-2.AppImage.zsync").toString(), {}));
+    const QString apps = box.dataHome() + "/appimages";
+    QProcess process;
+    QString folder;
+    if (owner == "update under way") {
+        process.setProcessEnvironment(orvexaEnvironment());
+        process.start(QStringLiteral(ORVEXA_RUNTIME_DIR "/orvexa"), {"update", "我的演示", "--json"});
+        QVERIFY(process.waitForStarted());
+        QByteArray said;
+        QTRY_VERIFY_WITH_TIMEOUT((said += process.readAllStandardOutput()).contains("\"event\":\"progress\""),
+                                 60000);
+        folder = apps + "/.orvexa-update-" + QString::number(process.processId());
+        QVERIFY(QFileInfo(folder).isDir());
+    } else {
+        // A process that has ended, or one alive that is no update at all.
+        process.start("sleep", {owner == "gone" ? "0" : "60"});
+        QVERIFY(process.waitForStarted());
+        folder = apps + "/.orvexa-update-" + QString::number(process.processId());
+        if (owner == "gone")
+            QVERIFY(process.waitForFinished());
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(writeFile(folder + "/Demo-2.AppImage", QByteArray(100000, 'x')));
+    }
+
+    // A start, as the window's or the command line's.
+    QVERIFY(Core::init());
+    Core::clearTmp(true);
+    QCOMPARE(!QFileInfo::exists(folder), goes);
+    if (owner == "update under way") {
+        // Killed, it leaves its folder to the next start.
+        ::kill(pid_t(process.processId()), SIGKILL);
+        QVERIFY(process.waitForFinished(10000));
+        QVERIFY(QFileInfo(folder).isDir());
+        QVERIFY(Core::init());
+        Core::clearTmp(true);
+        QVERIFY(!QFileInfo::exists(folder));
+    } else if (process.state() != QProcess::NotRunning) {
+        process.kill();
+        process.waitForFinished();
+    }
+    QCOMPARE(runOrvexa({"list"}).status, 0);
 }
 
 QTEST_GUILESS_MAIN(TestUpdate)

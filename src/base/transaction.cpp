@@ -2,6 +2,7 @@
 
 #include "confineddeletion.h"
 #include "fileops.h"
+#include "updatefolder.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -341,11 +342,12 @@ bool Transaction::recover(const DataHome &layout, Scope scope)
             acted = true;
             continue;
         }
-        // Copies made aside, and an update's download folder, of a process that died before it
-        // could rename or remove them.
-        for (const QString &prefix : {QStringLiteral(".orvexa-new-"), QStringLiteral(".orvexa-old-"),
-                                      QStringLiteral(".orvexa-update-")})
+        // Copies made aside of a process that died before it could rename or remove them.
+        for (const QString &prefix : {QStringLiteral(".orvexa-new-"), QStringLiteral(".orvexa-old-")})
             acted = removeIfDead(path, prefix) || acted;
+        // An update's download folder tells by its lock: its number may be another process's now.
+        if (name.startsWith(QLatin1String(".orvexa-update-")))
+            acted = UpdateFolder::removeIfAbandoned(path) || acted;
     }
     // Files being written under a temporary name when their writer died: beside the journals, the
     // records and the entries.

@@ -6,6 +6,7 @@
 #include "packageload.h"
 #include "packagesignature.h"
 #include "packageversion.h"
+#include "updatefolder.h"
 #include "updatenetwork.h"
 #include "wholedownload.h"
 #include "zsyncdownload.h"
@@ -20,6 +21,7 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <unistd.h>
 
 namespace {
 
@@ -41,12 +43,8 @@ void removeAbandonedDownloads(const QString &packages)
 {
     const QStringList folders = QDir(packages).entryList({kDownloadsPrefix + QLatin1Char('*')},
                                                          QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
-    for (const QString &folder : folders) {
-        bool ok = false;
-        const qint64 pid = folder.mid(kDownloadsPrefix.size()).toLongLong(&ok);
-        if (ok && pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
-            FileOps::removeTree(packages + QLatin1Char('/') + folder);
-    }
+    for (const QString &folder : folders)
+        UpdateFolder::removeIfAbandoned(packages + QLatin1Char('/') + folder);
 }
 
 } // namespace
@@ -166,8 +164,8 @@ void ProgramUpdate::checked(UpdateChecker::State state, const QString &text)
     removeAbandonedDownloads(m_layout.packages());
     m_folder = m_layout.packages() + QLatin1Char('/') + kDownloadsPrefix +
                QString::number(QCoreApplication::applicationPid());
-    FileOps::removeTree(m_folder);
-    if (!QDir().mkpath(m_folder))
+    m_folderLock = UpdateFolder::make(m_folder);
+    if (m_folderLock < 0)
         return finish(Result::Failed, tr("无法创建文件夹 %1。").arg(m_folder));
     m_target = m_folder + QLatin1Char('/') + newFileName(m_layout, text, m_program.package);
     // A record from before signing keys were kept does not say: the installed copy is checked while
@@ -328,6 +326,9 @@ void ProgramUpdate::removeDownloads()
 {
     if (!m_folder.isEmpty())
         FileOps::removeTree(m_folder);
+    if (m_folderLock >= 0)
+        ::close(m_folderLock);
+    m_folderLock = -1;
     m_folder.clear();
     m_target.clear();
 }
