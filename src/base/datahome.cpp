@@ -1,37 +1,39 @@
 #include "datahome.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <climits>
 
 namespace {
 
-// Room for the longest suffix the layout adds to a copy's name (".started", "_home", ".log.2").
-constexpr int kMaxCopyNameBytes = NAME_MAX - 16;
+// A copy's home folder adds "_home" to its name; installing refuses a longer name for that.
+constexpr int kMaxCopyNameBytes = NAME_MAX - 5;
 
-// Cut to `bytes` in UTF-8 without splitting a character.
-QString fitted(QString name, int bytes)
+// One of the names the layout gives files and folders of its own beside the package copies, or a
+// kept version's record (previous/<copy>.json lies beside previous/<copy>).
+bool isLayoutName(const QString &name)
 {
-    while (!name.isEmpty() && QFile::encodeName(name).size() > bytes) {
-        name.chop(1);
-        if (!name.isEmpty() && name.at(name.size() - 1).isHighSurrogate())
-            name.chop(1);
-    }
-    return name;
+    static const QStringList own = [] {
+        const DataHome layout{QString()};
+        QStringList names;
+        for (const QString &path : {layout.logs(), layout.records(), layout.icons(), layout.homes(),
+                                    layout.keptVersions(), layout.launcherScript()})
+            names << QFileInfo(path).fileName();
+        return names;
+    }();
+    // Compared without case as well: a data home may lie on a disk that ignores it.
+    return own.contains(name, Qt::CaseInsensitive) ||
+           name.endsWith(QLatin1String(".json"), Qt::CaseInsensitive);
 }
 
 } // namespace
 
 bool DataHome::isPackageCopyName(const QString &name)
 {
-    static const QStringList own{QStringLiteral("logs"),     QStringLiteral("records"),
-                                 QStringLiteral("icons"),    QStringLiteral("homes"),
-                                 QStringLiteral("previous"), QStringLiteral("runapp.py")};
-    // Compared without case as well: a data home may lie on a disk that ignores it.
     return !name.isEmpty() && !name.startsWith(QLatin1Char('.')) && !name.contains(QLatin1Char('/')) &&
            !name.contains(QChar(0)) && QFile::encodeName(name).size() <= kMaxCopyNameBytes &&
-           !own.contains(name, Qt::CaseInsensitive) &&
-           !name.endsWith(QLatin1String(".json"), Qt::CaseInsensitive);
+           !isLayoutName(name);
 }
 
 QString DataHome::packageCopyName(const QString &wanted, const QString &fallback,
@@ -48,11 +50,10 @@ QString DataHome::packageCopyName(const QString &wanted, const QString &fallback
     base.remove(QChar(0));
     while (base.startsWith(QLatin1Char('.')))
         base.remove(0, 1);
-    // Room for ".AppImage" and a number besides the layout's suffixes.
-    base = fitted(base, kMaxCopyNameBytes - 16);
+    // A name too long stays so: installing it is refused, with why, before anything is copied.
     if (base.isEmpty())
         base = QStringLiteral("package.AppImage");
-    else if (!isPackageCopyName(base))
+    else if (isLayoutName(base))
         base += QStringLiteral(".AppImage");
     const int dot = base.lastIndexOf(QLatin1Char('.'));
     const QString stem = dot > 0 ? base.left(dot) : base;

@@ -31,14 +31,14 @@ public:
     QString packageCopy(const QString &fileName) const { return packages() + QLatin1Char('/') + fileName; }
     // Whether `name` may name a package copy: one file name in the packages folder that is none of
     // the layout's own there (the folders, launcher script and lock below; journals, downloads and
-    // files written aside all begin with a dot), that leaves room for what the layout adds to it
-    // (_home, .json, .log.2, .started), and that a kept version's record beside it cannot have.
+    // files written aside all begin with a dot), short enough for its home folder's name, and not
+    // what a kept version's record beside it is named.
     static bool isPackageCopyName(const QString &name);
     // The name a package copy gets for a file named `wanted` by a server, a release, an address or
     // the user: `wanted` when it may name a copy and is not `takenByAnother` (another program's
     // copy), else `fallback` on the same terms (an update's installed copy), else `wanted` made
     // one: its path and leading dots dropped, ".AppImage" added to one of the layout's names, then
-    // "-2", "-3", ... before the extension until none has it. `takenByAnother` may be empty.
+    // "-2", "-3", ... before the extension while another program has it. `takenByAnother` may be empty.
     static QString packageCopyName(const QString &wanted, const QString &fallback = QString(),
                                    const std::function<bool(const QString &)> &takenByAnother = {});
     QString homeFolder(const QString &fileName) const
