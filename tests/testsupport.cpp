@@ -16,6 +16,7 @@
 #include <QSignalSpy>
 
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 
 namespace TestSupport {
 
@@ -83,14 +84,35 @@ Mount::~Mount()
 }
 
 FaultyFolder::FaultyFolder(const QString &folder, const QString &fault)
-    : m_mount(fault == QLatin1String("full")
-                  ? QStringList{"-t", "tmpfs", "-o", "size=1m,nr_inodes=1", "tmpfs", folder}
-                  : QStringList{"--bind", folder, folder},
-              folder)
+    : m_folder(folder), m_mount(fault == QLatin1String("full")
+                                    ? QStringList{"-t", "tmpfs", "-o", "size=1m,nr_inodes=1", "tmpfs", folder}
+                                : fault == QLatin1String("filling")
+                                    ? QStringList{"-t", "tmpfs", "-o", "size=256m", "tmpfs", folder}
+                                    : QStringList{"--bind", folder, folder},
+                                folder)
 {
     // A remount has nothing of its own to undo: unmounting the bind mount undoes it.
     if (fault == QLatin1String("read-only") && m_mount.isMounted())
         m_readOnly = std::make_unique<Mount>(QStringList{"-o", "remount,bind,ro", folder}, QString());
+}
+
+bool FaultyFolder::fill()
+{
+    // A tmpfs shrinks to exactly what it holds, blocks and inodes alike: not a byte or a file more.
+    struct statvfs disk;
+    if (!m_mount.isMounted() || ::statvfs(QFile::encodeName(m_folder).constData(), &disk) != 0)
+        return false;
+    const QString size = QStringLiteral("remount,size=%1,nr_inodes=%2")
+                             .arg(quint64(disk.f_blocks - disk.f_bfree) * disk.f_frsize)
+                             .arg(quint64(disk.f_files - disk.f_ffree));
+    return run(QStringLiteral("mount"), {QStringLiteral("-o"), size, m_folder}) == 0;
+}
+
+bool FaultyFolder::room()
+{
+    return m_mount.isMounted() &&
+           run(QStringLiteral("mount"),
+               {QStringLiteral("-o"), QStringLiteral("remount,size=256m,nr_inodes=100000"), m_folder}) == 0;
 }
 
 LogCapture::LogCapture()

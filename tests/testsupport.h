@@ -54,17 +54,21 @@ private:
 };
 
 // A folder that fails for the object's life (root writes anywhere else): "read-only" binds it
-// read-only, "full" puts a tmpfs with room for nothing more on it.
+// read-only, "full" puts a tmpfs with room for nothing more on it. "filling" puts a roomy tmpfs on it
+// that fill() makes full of what it holds by then, and room() roomy again.
 class FaultyFolder
 {
 public:
     FaultyFolder(const QString &folder, const QString &fault);
+    bool fill();
+    bool room();
     // False when this machine cannot mount at all: the test skips then.
     bool canMount() const { return m_mount.isMounted(); }
     bool isReady() const { return canMount() && (!m_readOnly || m_readOnly->isMounted()); }
     QString error() const { return m_readOnly ? m_readOnly->error() : m_mount.error(); }
 
 private:
+    QString m_folder;
     Mount m_mount;
     std::unique_ptr<Mount> m_readOnly;
 };

@@ -46,6 +46,8 @@ private slots:
     void replaceFailureKeepsOldVersion();
     void uninstallFailureKeepsProgram();
     void uninstallWithPackageGone();
+    void uninstallWithUnreadableRecord_data();
+    void uninstallWithUnreadableRecord();
 };
 
 namespace {
@@ -478,6 +480,48 @@ void TestFaults::uninstallWithPackageGone()
         QVERIFY2(!QFileInfo::exists(made), qPrintable(made));
     QVERIFY(!QFileInfo::exists(layout.recordFile(QStringLiteral("Echo.AppImage"))));
     QVERIFY(QFileInfo(program.home).isDir());
+}
+
+void TestFaults::uninstallWithUnreadableRecord_data()
+{
+    QTest::addColumn<QByteArray>("record");
+    QTest::newRow("malformed record leaves no icon nor command") << QByteArray("{\"name\": \"Echo\", ");
+    QTest::newRow("empty record leaves no icon nor command") << QByteArray();
+    QTest::newRow("record of another shape leaves no icon nor command") << QByteArray("[1, 2, 3]");
+}
+
+void TestFaults::uninstallWithUnreadableRecord()
+{
+    QFETCH(QByteArray, record);
+    Sandbox box;
+    QVERIFY(Core::init());
+    QVERIFY(installEcho(box, QStringLiteral("Echo.AppImage"), QStringLiteral("rich.AppImage")));
+    const OrvexaRun set = runOrvexa({QStringLiteral("set"), QStringLiteral("Echo"),
+                                     QStringLiteral("--command"), QStringLiteral("echo-x")});
+    QVERIFY2(set.status == 0, qPrintable(set.err));
+    const DataHome layout(box.dataHome());
+    const QString recordFile = layout.recordFile(QStringLiteral("Echo.AppImage"));
+    QVERIFY(writeFile(recordFile, record));
+    bool found = false;
+    const InstalledProgram program =
+        InstalledPrograms::find(layout, QStringLiteral("Echo"), QStringLiteral("C"), &found);
+    QVERIFY(found && !program.hasRecord);
+    QVERIFY2(program.icon.startsWith(layout.icons() + QLatin1Char('/')) && QFileInfo(program.icon).isFile(),
+             qPrintable(program.icon));
+    const QString command = layout.commandFile(QStringLiteral("echo-x"));
+    QVERIFY(QFileInfo(command).isFile());
+
+    bool removed = false;
+    const QStringList failed = Uninstallation(layout, program, false).run(&removed);
+    QVERIFY(removed);
+    // What stayed is told, and only that.
+    QCOMPARE(failed.size(), 1);
+    QVERIFY2(failed.first().contains(recordFile) && failed.first().contains(layout.mime()),
+             qPrintable(failed.first()));
+    for (const QString &gone : {program.entry, program.package, program.icon, command, recordFile})
+        QVERIFY2(!QFileInfo::exists(gone) && !QFileInfo(gone).isSymLink(), qPrintable(gone));
+    QVERIFY(QFileInfo(program.home).isDir());
+    QVERIFY(InstalledPrograms::list(layout, QStringLiteral("C")).isEmpty());
 }
 
 namespace {

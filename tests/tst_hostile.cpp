@@ -65,6 +65,8 @@ private slots:
     void craftedCommandDeletesNothingElse();
     void toolsOnThePathAreNotRun_data();
     void toolsOnThePathAreNotRun();
+    void fileNamesMissTheDataHomesOwn_data();
+    void fileNamesMissTheDataHomesOwn();
 };
 
 namespace {
@@ -1246,6 +1248,50 @@ void TestHostile::toolsOnThePathAreNotRun()
         QVERIFY(QFileInfo(box.dataHome() + QStringLiteral("/appimages/icons")).isDir());
     else
         QCOMPARE(queryType(box, QStringLiteral("a.tool")), QByteArray("application/x-orvexa-tool"));
+}
+
+void TestHostile::fileNamesMissTheDataHomesOwn_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::newRow("package named as the logs folder") << "logs";
+    QTest::newRow("package named as the records folder") << "records";
+    QTest::newRow("package named as the launcher script") << "runapp.py";
+    QTest::newRow("package named as the kept versions") << "previous";
+    QTest::newRow("package named as a kept version's record") << "Tool.AppImage.json";
+}
+
+void TestHostile::fileNamesMissTheDataHomesOwn()
+{
+    QFETCH(QString, fileName);
+    Sandbox box;
+    const DataHome layout(box.dataHome());
+    QCOMPARE(runOrvexa({QStringLiteral("install"), fixture(QStringLiteral("basic.AppImage")),
+                        QStringLiteral("--name"), QStringLiteral("Earlier")})
+                 .status,
+             0);
+    // The folders as the programs' runs and updates make them.
+    QVERIFY(QDir().mkpath(layout.logs()));
+    QVERIFY(QDir().mkpath(layout.keptVersions()));
+    const QByteArray script = readFile(layout.launcherScript());
+    const QString path = box.root() + QStringLiteral("/in/") + fileName;
+    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+    QVERIFY(QFile::copy(fixture(QStringLiteral("basic.AppImage")), path));
+
+    const OrvexaRun result =
+        runOrvexa({QStringLiteral("install"), path, QStringLiteral("--name"), QStringLiteral("Tool")});
+    QVERIFY2(result.status == 0, qPrintable(result.out + result.err));
+    bool found = false;
+    const InstalledProgram program =
+        InstalledPrograms::find(layout, QStringLiteral("Tool"), QStringLiteral("C"), &found);
+    QVERIFY(found && program.hasRecord);
+    QVERIFY2(QFileInfo(program.package).path() == layout.packages() &&
+                 QFileInfo(program.package).fileName().compare(fileName, Qt::CaseInsensitive) != 0,
+             qPrintable(program.package));
+    QCOMPARE(readFile(program.package), readFile(path));
+    QCOMPARE(readFile(layout.launcherScript()), script);
+    for (const QString &folder : {layout.logs(), layout.records(), layout.keptVersions(), layout.icons()})
+        QVERIFY2(QFileInfo(folder).isDir(), qPrintable(folder));
+    QCOMPARE(InstalledPrograms::list(layout, QStringLiteral("C")).size(), 2);
 }
 
 QTEST_MAIN(TestHostile)

@@ -41,6 +41,7 @@ private slots:
     void fullDiskAtAnyWrite();
     void operationsAtOnceEndConsistent_data();
     void operationsAtOnceEndConsistent();
+    void uninstallOnAFullDisk();
 
 private:
     QTemporaryDir m_dir;
@@ -545,6 +546,87 @@ void TestTransactions::fullDiskAtAnyWrite()
     QVERIFY(outcomes.value(QStringLiteral("installed")) > 0);
     QVERIFY(outcomes.size() > 2);
     Core::clearTmp(true);
+}
+
+// Uninstalling is how a full disk is freed: it needs no room it has not kept, and a kill at any
+// moment of it leaves what the next run makes whole.
+void TestTransactions::uninstallOnAFullDisk()
+{
+    Sandbox box;
+    QVERIFY(QDir().mkpath(box.dataHome()));
+    FaultyFolder disk(box.dataHome(), QStringLiteral("filling"));
+    if (!disk.canMount())
+        QSKIP(qPrintable(QStringLiteral("mounting a file system needs root: ") + disk.error()));
+    const DataHome layout(box.dataHome());
+    const QMap<QString, QList<qint64>> sizes{
+        {QStringLiteral("Big.AppImage"), {QFileInfo(m_version1).size()}}};
+    const QStringList install{QStringLiteral("install"),   m_version1,
+                              QStringLiteral("--name"),    QStringLiteral("Big"),
+                              QStringLiteral("--command"), QStringLiteral("big")};
+    const auto freeBytes = [&box] {
+        struct statvfs status;
+        return ::statvfs(QFile::encodeName(box.dataHome()).constData(), &status) == 0
+                   ? qint64(status.f_bavail) * qint64(status.f_frsize)
+                   : qint64(-1);
+    };
+
+    // Whole, on a disk with not a byte nor a file to spare.
+    QCOMPARE(runOrvexa(install).status, 0);
+    QVERIFY(disk.fill());
+    QVERIFY(!writeFile(box.dataHome() + QStringLiteral("/one-more"), "x"));
+    QElapsedTimer took;
+    took.start();
+    const OrvexaRun result = runOrvexa({QStringLiteral("uninstall"), QStringLiteral("Big")});
+    const qint64 uninstallMs = took.elapsed();
+    QVERIFY2(result.status == 0 && result.out.contains(QStringLiteral("已卸载“Big”")),
+             qPrintable(result.out + result.err));
+    QVERIFY(InstalledPrograms::list(layout, QString()).isEmpty());
+    QVERIFY2(freeBytes() >= QFileInfo(m_version1).size(), qPrintable(QString::number(freeBytes())));
+    QCOMPARE(brokenInvariant(box, sizes), QString());
+    // The room the journal took is kept again for the next time.
+    QVERIFY(QFileInfo(layout.journalSpace()).size() > 0);
+
+    // Killed at moments spread over the whole of it, on a disk full again each time.
+    const quint32 seed = QRandomGenerator::global()->generate();
+    QRandomGenerator random(seed);
+    for (int trial = 0; trial < 12; ++trial) {
+        QVERIFY(disk.room());
+        if (InstalledPrograms::list(layout, QString()).isEmpty())
+            QCOMPARE(runOrvexa(install).status, 0);
+        QVERIFY(disk.fill());
+        QProcess process;
+        process.setProcessEnvironment(orvexaEnvironment());
+        process.setStandardOutputFile(QProcess::nullDevice());
+        process.setStandardErrorFile(QProcess::nullDevice());
+        process.start(QStringLiteral(ORVEXA_RUNTIME_DIR "/orvexa"),
+                      {QStringLiteral("uninstall"), QStringLiteral("Big")});
+        QVERIFY(process.waitForStarted());
+        const int delayMs = int(random.bounded(quint32(qMax<qint64>(20, uninstallMs * 3 / 2))));
+        const bool ended = process.waitForFinished(delayMs);
+        if (!ended) {
+            ::kill(pid_t(process.processId()), SIGKILL);
+            QVERIFY(process.waitForFinished(10000));
+            killForkedLeftovers(m_dir.path());
+        }
+        // The next run, on the disk as full as the killed one left it.
+        {
+            DataHomeLock later(layout);
+            QVERIFY2(later.lock(), qPrintable(later.error()));
+        }
+        Core::autoRemoveApp();
+        const QString trialText =
+            QStringLiteral("trial %1 (after %2 ms, seed %3): ").arg(trial).arg(delayMs).arg(seed);
+        const QString broken = brokenInvariant(box, sizes);
+        QVERIFY2(broken.isEmpty(), qPrintable(trialText + broken));
+        const int left = InstalledPrograms::list(layout, QString()).size();
+        QVERIFY2(ended ? left == 0 : left <= 1, qPrintable(trialText + QString::number(left)));
+        if (left == 0) {
+            QVERIFY2(freeBytes() >= QFileInfo(m_version1).size(), qPrintable(trialText));
+        } else {
+            const OrvexaRun again = runOrvexa({QStringLiteral("uninstall"), QStringLiteral("Big")});
+            QVERIFY2(again.status == 0, qPrintable(trialText + again.out + again.err));
+        }
+    }
 }
 
 QTEST_MAIN(TestTransactions)

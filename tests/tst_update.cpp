@@ -2,6 +2,7 @@
 // serves version 2 of a package and its zsync control file: what a good update keeps, and that every
 // kind of failure leaves version 1 installed exactly as it was.
 #include "commandlauncher.h"
+#include "core.h"
 #include "installedprograms.h"
 #include "programupdate.h"
 #include "testsupport.h"
@@ -55,6 +56,11 @@ private slots:
     void anotherProgramIsNotTakenUnasked();
     void nextUpdateStaysOnHttps_data();
     void nextUpdateStaysOnHttps();
+    void downloadOfUnknownLengthKeepsRoomFree();
+    void serverNamesMissTheDataHomesOwn_data();
+    void serverNamesMissTheDataHomesOwn();
+    void deadDownloadFoldersGoAtStart_data();
+    void deadDownloadFoldersGoAtStart();
 
 private:
     // Installs version 1, carrying `updateInformation`, as "Demo"; the sandbox must be current.
@@ -340,7 +346,8 @@ void TestUpdate::updateKeepsWhatTheUserMade()
     QVERIFY(readFile(apps + "/Demo-2.AppImage") == readFile(m_served + "/" + served + "/Demo-2.AppImage"));
     QVERIFY(QFileInfo(apps + "/Demo-2.AppImage").isExecutable());
     QCOMPARE(QDir(apps).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-             (QStringList{".lock", "Demo-2.AppImage", "homes", "icons", "previous", "records", "runapp.py"}));
+             (QStringList{".journal-space", ".lock", "Demo-2.AppImage", "homes", "icons", "previous",
+                          "records", "runapp.py"}));
     // Version 1 is kept for a way back, with its record.
     QCOMPARE(QDir(apps + "/previous").entryList(QDir::Files),
              (QStringList{"Demo-1.AppImage", "Demo-1.AppImage.json"}));
@@ -1235,6 +1242,193 @@ void TestUpdate::nextUpdateStaysOnHttps()
     program.record.updateSourcePreferred = preferred;
     const QUrl next = ProgramUpdate::lessSafeNextAddress(program, QUrl(fetchedFrom), information);
     QCOMPARE(next.isEmpty(), !refused);
+}
+
+// A server that sends no length is checked against nothing before the download: the room to spare
+// is kept while it writes, and the installed version stays.
+void TestUpdate::downloadOfUnknownLengthKeepsRoomFree()
+{
+    Sandbox box;
+    QVERIFY(QDir().mkpath(box.dataHome()));
+    const Mount disk({"-t", "tmpfs", "-o", "size=8m", "tmpfs", box.dataHome()}, box.dataHome());
+    if (!disk.isMounted())
+        QSKIP(qPrintable("mounting a small file system needs root: " + disk.error()));
+    QVERIFY(makeDemoVersion(box.root() + "/Demo-1.AppImage", 1, {}));
+    OrvexaRun result = runOrvexa({"install", box.root() + "/Demo-1.AppImage", "--name", "我的演示"});
+    QVERIFY2(result.status == 0, qPrintable(result.err));
+    const QString source = "url:" + m_server->url("chunked/bare/Demo-2.AppImage").toString();
+    result = runOrvexa({"update", "--source", "我的演示", source});
+    QVERIFY2(result.status == 0, qPrintable(result.err));
+    const QString apps = box.dataHome() + "/appimages";
+    const QByteArray versionOne = readFile(apps + "/Demo-1.AppImage");
+
+    // About 6.4 MiB are free: version 2 (1.5 MB) fits, but not with 6 MiB to spare.
+    writeSettings(box, {"updates/keepFreeMiB=6"});
+    result = runOrvexa({"update", "我的演示", "--allow-http"});
+    QCOMPARE(result.status, 1);
+    QVERIFY2(result.err.contains("磁盘空间不足：已下载") && result.err.contains("updates/keepFreeMiB"),
+             qPrintable(result.err));
+    QCOMPARE(readFile(apps + "/Demo-1.AppImage"), versionOne);
+    QVERIFY(!QFileInfo::exists(apps + "/Demo-2.AppImage"));
+    QCOMPARE(QDir(apps).entryList({".*.part", ".orvexa-update-*"}, QDir::AllEntries | QDir::Hidden),
+             QStringList());
+    result = runOrvexa({"list", "--json"});
+    const QJsonObject listed = QJsonDocument::fromJson(result.out.toUtf8()).array().first().toObject();
+    QCOMPARE(listed.value("package").toString(), apps + "/Demo-1.AppImage");
+
+    // With room to spare the same source updates: the stop above was the disk's, not the server's.
+    writeSettings(box, {"updates/keepFreeMiB=1"});
+    result = runOrvexa({"update", "我的演示", "--allow-http"});
+    writeSettings(box, {"updates/keepFreeMiB=64"});
+    QVERIFY2(result.status == 0, qPrintable(result.out + result.err));
+    QCOMPARE(readFile(apps + "/Demo-2.AppImage"), readFile(m_served + "/bare/Demo-2.AppImage"));
+}
+
+// The name a server gives the new version names its package copy only when it is none of the data
+// home's own names and no other program's copy.
+void TestUpdate::serverNamesMissTheDataHomesOwn_data()
+{
+    QTest::addColumn<QString>("offered");
+    QTest::addColumn<QString>("source"); // "" for a control file named by the package itself
+
+    QTest::newRow("control file naming the logs folder") << "logs"
+                                                         << "";
+    QTest::newRow("control file naming the records folder") << "records"
+                                                            << "";
+    QTest::newRow("control file naming the kept versions") << "previous"
+                                                           << "";
+    QTest::newRow("control file naming the lock") << ".lock"
+                                                  << "";
+    QTest::newRow("control file naming the launcher script") << "runapp.py"
+                                                             << "";
+    QTest::newRow("control file naming a kept record") << "Demo-1.AppImage.json"
+                                                       << "";
+    QTest::newRow("control file naming another program's copy") << "Other.AppImage"
+                                                                << "";
+    QTest::newRow("release asset named as the logs folder") << "logs"
+                                                            << "gh-releases:orvexa/named/logs";
+    QTest::newRow("address ending in the records folder") << "records"
+                                                          << "url:@named-url/records";
+}
+
+void TestUpdate::serverNamesMissTheDataHomesOwn()
+{
+    QFETCH(QString, offered);
+    QFETCH(QString, source);
+    source.replace("@", m_server->url(QString()).toString());
+
+    const QString control =
+        m_served + "/named/" + QString::number(qHash(QString::fromUtf8(QTest::currentDataTag()))) + ".zsync";
+    QVERIFY(QDir().mkpath(m_served + "/named"));
+    QVERIFY(makeControlFile(m_served + "/plain/Demo-2.AppImage", "../plain/Demo-2.AppImage", control,
+                            {"-f", offered}));
+    for (const QString &folder : {QString("/releases/orvexa/named/latest"), QString("/named-url")}) {
+        QVERIFY(QDir().mkpath(m_served + folder));
+        QFile::remove(m_served + folder + "/" + offered);
+        QVERIFY(QFile::copy(m_served + "/bare/Demo-2.AppImage", m_served + folder + "/" + offered));
+    }
+
+    Sandbox box;
+    const QString apps = box.dataHome() + "/appimages";
+    if (source.isEmpty()) {
+        QVERIFY(installVersionOne(
+            box, "zsync|" + m_server->url("named/" + QFileInfo(control).fileName()).toString(), {}));
+    } else {
+        QVERIFY(makeDemoVersion(box.root() + "/Demo-1.AppImage", 1, {}));
+        OrvexaRun result = runOrvexa({"install", box.root() + "/Demo-1.AppImage", "--name", "我的演示"});
+        QVERIFY2(result.status == 0, qPrintable(result.err));
+        result = runOrvexa({"update", "--source", "我的演示", source});
+        QVERIFY2(result.status == 0, qPrintable(result.err));
+    }
+    // Another program, and the folders of the data home as runs and updates make them.
+    QVERIFY(QFile::copy(box.root() + "/Demo-1.AppImage", box.root() + "/Other.AppImage"));
+    OrvexaRun result = runOrvexa({"install", box.root() + "/Other.AppImage", "--name", "Other"});
+    QVERIFY2(result.status == 0, qPrintable(result.err));
+    QVERIFY(QDir().mkpath(apps + "/logs"));
+    QVERIFY(QDir().mkpath(apps + "/previous"));
+    const QStringList own{"Other.AppImage", "runapp.py", ".lock", "records/Other.AppImage.json"};
+    QMap<QString, QByteArray> before;
+    for (const QString &file : own)
+        before[file] = readFile(apps + "/" + file);
+
+    result = runOrvexa({"update", "我的演示", "--allow-http"});
+    QVERIFY2(result.status == 0, qPrintable(result.out + result.err));
+    result = runOrvexa({"list", "--json"});
+    const QJsonArray listed = QJsonDocument::fromJson(result.out.toUtf8()).array();
+    QCOMPARE(listed.size(), 2);
+    QString package;
+    for (const QJsonValue &program : listed) {
+        if (program.toObject().value("name").toString() == "我的演示")
+            package = program.toObject().value("package").toString();
+    }
+    QVERIFY2(package != apps + "/" + offered && QFileInfo(package).path() == apps, qPrintable(package));
+    QCOMPARE(readFile(package),
+             readFile(m_served + (source.isEmpty() ? "/plain/Demo-2.AppImage" : "/bare/Demo-2.AppImage")));
+    for (const QString &file : own)
+        QVERIFY2(readFile(apps + "/" + file) == before[file], qPrintable(file));
+    for (const char *folder : {"logs", "records", "previous", "icons", "homes"})
+        QVERIFY2(!QFileInfo::exists(apps + "/" + folder) || QFileInfo(apps + "/" + folder).isDir(),
+                 qPrintable(folder));
+}
+
+// A killed update's download folder goes at the next start, also when another process has its
+// number by then; the folder of an update under way stays, whoever starts meanwhile.
+void TestUpdate::deadDownloadFoldersGoAtStart_data()
+{
+    QTest::addColumn<QString>("owner"); // "gone", "number reused" or "update under way"
+    QTest::addColumn<bool>("goes");
+    QTest::newRow("folder of a run that is gone") << "gone" << true;
+    QTest::newRow("folder whose number another process has now") << "number reused" << true;
+    QTest::newRow("folder of an update under way") << "update under way" << false;
+}
+
+void TestUpdate::deadDownloadFoldersGoAtStart()
+{
+    QFETCH(QString, owner);
+    QFETCH(bool, goes);
+    Sandbox box;
+    QVERIFY(installVersionOne(
+        box, "zsync|" + m_server->url("ignore-range/slow/20/plain/Demo-2.AppImage.zsync").toString(), {}));
+    const QString apps = box.dataHome() + "/appimages";
+    QProcess process;
+    QString folder;
+    if (owner == "update under way") {
+        process.setProcessEnvironment(orvexaEnvironment());
+        process.start(QStringLiteral(ORVEXA_RUNTIME_DIR "/orvexa"), {"update", "我的演示", "--json"});
+        QVERIFY(process.waitForStarted());
+        QByteArray said;
+        QTRY_VERIFY_WITH_TIMEOUT((said += process.readAllStandardOutput()).contains("\"event\":\"progress\""),
+                                 60000);
+        folder = apps + "/.orvexa-update-" + QString::number(process.processId());
+        QVERIFY(QFileInfo(folder).isDir());
+    } else {
+        // A process that has ended, or one alive that is no update at all.
+        process.start("sleep", {owner == "gone" ? "0" : "60"});
+        QVERIFY(process.waitForStarted());
+        folder = apps + "/.orvexa-update-" + QString::number(process.processId());
+        if (owner == "gone")
+            QVERIFY(process.waitForFinished());
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(writeFile(folder + "/Demo-2.AppImage", QByteArray(100000, 'x')));
+    }
+
+    // A start, as the window's or the command line's.
+    QVERIFY(Core::init());
+    Core::clearTmp(true);
+    QCOMPARE(!QFileInfo::exists(folder), goes);
+    if (owner == "update under way") {
+        // Killed, it leaves its folder to the next start.
+        ::kill(pid_t(process.processId()), SIGKILL);
+        QVERIFY(process.waitForFinished(10000));
+        QVERIFY(QFileInfo(folder).isDir());
+        QVERIFY(Core::init());
+        Core::clearTmp(true);
+        QVERIFY(!QFileInfo::exists(folder));
+    } else if (process.state() != QProcess::NotRunning) {
+        process.kill();
+        process.waitForFinished();
+    }
+    QCOMPARE(runOrvexa({"list"}).status, 0);
 }
 
 QTEST_GUILESS_MAIN(TestUpdate)

@@ -2158,6 +2158,11 @@ The package may have been changed after it was signed, and installing it may not
         <translation>not everything in it could be removed</translation>
     </message>
     <message>
+        <location filename="../../src/install/uninstallation.cpp" line="114"/>
+        <source>无法读取安装记录 %1：它列出的文件类型说明可能仍留在 %2</source>
+        <translation>the install record %1 cannot be read: the file-type descriptions it listed may still be in %2</translation>
+    </message>
+    <message>
         <location filename="../../src/install/uninstallation.cpp" line="98"/>
         <source>“%1”仍在使用这个主目录：%2</source>
         <translation>“%1” still uses this home folder: %2</translation>
@@ -2340,6 +2345,11 @@ The package may have been changed after it was signed, and installing it may not
         <location filename="../../src/update/wholedownload.cpp" line="61"/>
         <source>磁盘空间不足：新版本需要 %1，%2 只剩 %3。</source>
         <translation>Not enough disk space: the new version needs %1, and %2 has only %3 left.</translation>
+    </message>
+    <message>
+        <location filename="../../src/update/wholedownload.cpp" line="95"/>
+        <source>磁盘空间不足：已下载 %1，%2 只剩 %3，而须留出 %4（设置 updates/keepFreeMiB）。</source>
+        <translation>Not enough disk space: %1 downloaded, %2 has only %3 left, and %4 must stay free (setting updates/keepFreeMiB).</translation>
     </message>
     <message>
         <location filename="../../src/update/wholedownload.cpp" line="79"/>

@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QString>
 
+#include <functional>
+
 // Where installed programs live under the user's data home. Start-up, orphan removal,
 // installation and the window's folder menu all take their paths from here.
 class DataHome
@@ -25,9 +27,23 @@ public:
     // The user's own hicolor icon theme, where file-type icons go.
     QString iconTheme() const { return m_root + QStringLiteral("/icons/hicolor"); }
     QString launcherScript() const { return packages() + QStringLiteral("/runapp.py"); }
+    // Room kept for an uninstall's journal, so that a full disk can still be freed.
+    QString journalSpace() const { return packages() + QStringLiteral("/.journal-space"); }
 
     // The copy of a package file and its private home folder, both named after the package file.
     QString packageCopy(const QString &fileName) const { return packages() + QLatin1Char('/') + fileName; }
+    // Whether `name` may name a package copy: one file name in the packages folder that is none of
+    // the layout's own there (the folders, launcher script and lock below; journals, downloads and
+    // files written aside all begin with a dot), short enough for its home folder's name, and not
+    // what a kept version's record beside it is named.
+    static bool isPackageCopyName(const QString &name);
+    // The name a package copy gets for a file named `wanted` by a server, a release, an address or
+    // the user: `wanted` when it may name a copy and is not `takenByAnother` (another program's
+    // copy), else `fallback` on the same terms (an update's installed copy), else `wanted` made
+    // one: its path and leading dots dropped, ".AppImage" added to one of the layout's names, then
+    // "-2", "-3", ... before the extension while another program has it. `takenByAnother` may be empty.
+    static QString packageCopyName(const QString &wanted, const QString &fallback = QString(),
+                                   const std::function<bool(const QString &)> &takenByAnother = {});
     QString homeFolder(const QString &fileName) const
     {
         return homes() + QLatin1Char('/') + fileName + QStringLiteral("_home");

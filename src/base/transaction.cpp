@@ -2,6 +2,7 @@
 
 #include "confineddeletion.h"
 #include "fileops.h"
+#include "updatefolder.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -200,11 +201,31 @@ bool Transaction::willWriteEntry(const QString &entry, const QByteArray &text)
 
 bool Transaction::willRemoveEntry(const QString &entry, const QStringList &afterwards)
 {
-    return change([&](State &state) {
+    const auto intend = [&](State &state) {
         state.entry = entry;
         state.entryRemoved = true;
         state.afterwards << afterwards;
-    });
+    };
+    if (change(intend))
+        return true;
+    // Uninstalling is how a full disk is freed: the journal takes the room kept for it. Until it
+    // is written nothing has changed, and the room is kept again once the uninstall freed some.
+    if (::unlink(native(m_layout.journalSpace()).constData()) != 0)
+        return false;
+    qDebug() << "TRANSACTION-WARRING: journal written into the room kept for it" << m_journal;
+    return change(intend);
+}
+
+void Transaction::keepJournalSpace(const DataHome &layout)
+{
+    // Larger than an uninstall's journal: a few paths, each a few hundred bytes at most.
+    constexpr int kRoom = 64 * 1024;
+    const QString path = layout.journalSpace();
+    if (QFileInfo(path).size() >= kRoom || !QFileInfo(layout.packages()).isDir())
+        return;
+    if (!FileOps::writeReplacing(path, QByteArray(kRoom, '\0')))
+        qDebug() << "TRANSACTION-WARRING: cannot keep room for a journal" << path
+                 << FileOps::errorText(errno);
 }
 
 void Transaction::takeBack(const DataHome &layout, const State &state)
@@ -252,6 +273,7 @@ void Transaction::finish()
     QFile::remove(m_journal);
     m_open = false;
     m_state = State();
+    keepJournalSpace(m_layout);
 }
 
 void Transaction::rollback()
@@ -320,11 +342,12 @@ bool Transaction::recover(const DataHome &layout, Scope scope)
             acted = true;
             continue;
         }
-        // Copies made aside, and an update's download folder, of a process that died before it
-        // could rename or remove them.
-        for (const QString &prefix : {QStringLiteral(".orvexa-new-"), QStringLiteral(".orvexa-old-"),
-                                      QStringLiteral(".orvexa-update-")})
+        // Copies made aside of a process that died before it could rename or remove them.
+        for (const QString &prefix : {QStringLiteral(".orvexa-new-"), QStringLiteral(".orvexa-old-")})
             acted = removeIfDead(path, prefix) || acted;
+        // An update's download folder tells by its lock: its number may be another process's now.
+        if (name.startsWith(QLatin1String(".orvexa-update-")))
+            acted = UpdateFolder::removeIfAbandoned(path) || acted;
     }
     // Files being written under a temporary name when their writer died: beside the journals, the
     // records and the entries.

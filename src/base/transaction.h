@@ -36,6 +36,7 @@ public:
     // The entry whose text, once written, makes the change visible.
     bool willWriteEntry(const QString &entry, const QByteArray &text);
     // Or the entry whose removal makes it visible (uninstalling); `afterwards` go once it is gone.
+    // On a full disk the room kept for this journal is given to it.
     bool willRemoveEntry(const QString &entry, const QStringList &afterwards);
 
     // After the entry is written: removes the backups and what goes afterwards, and the journal.
@@ -55,6 +56,8 @@ public:
     // them to the next start, and so reads the packages folder alone.
     enum class Scope { Everything, Journals };
     static bool recover(const DataHome &layout, Scope scope = Scope::Everything);
+    // Keeps room for one uninstall's journal (DataHome::journalSpace()) when the disk has it.
+    static void keepJournalSpace(const DataHome &layout);
 
 private:
     struct State

@@ -49,7 +49,11 @@ struct InstallRequest
     // The package copy's file name when not the package file's own (a kept version has its own name).
     QString copyFileName;
 
-    QString copyName() const { return copyFileName.isEmpty() ? QFileInfo(path).fileName() : copyFileName; }
+    // A package file named as one of the data home's own names is copied under another.
+    QString copyName() const
+    {
+        return DataHome::packageCopyName(copyFileName.isEmpty() ? QFileInfo(path).fileName() : copyFileName);
+    }
     PackageCopyAhead *copyAhead = nullptr; // a copy made while the package loaded, to link into place
 };
 

@@ -7,6 +7,7 @@
 #include "installedprograms.h"
 #include "renamedpackages.h"
 #include "transaction.h"
+#include "updatefolder.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -133,8 +134,17 @@ bool OrphanRemoval::removeOrphans(QPair<qint64, qint64> *keptFolders)
     // An empty data home stays as it is: not even the lock's file is made.
     if (!holdsAnyFile(packageDir))
         return false;
-    if (unchangedSinceLastCheck(folderTimes()))
+    if (unchangedSinceLastCheck(folderTimes())) {
+        // A killed update changed nothing the check looks at: its download folder is looked for.
+        const QStringList downloads =
+            FileOps::namesStartingWith(packageDir, QStringLiteral(".orvexa-update-"));
+        DataHomeLock lock(m_layout);
+        if (!downloads.isEmpty() && lock.tryLock()) {
+            for (const QString &name : downloads)
+                UpdateFolder::removeIfAbandoned(packageDir + QLatin1Char('/') + name);
+        }
         return false;
+    }
     // Start-up never waits: while another run installs, its new copy has no entry yet.
     DataHomeLock lock(m_layout);
     if (!lock.tryLock()) {

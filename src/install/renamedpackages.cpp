@@ -94,7 +94,8 @@ bool RenamedPackages::survey(const QSet<QString> *referenced)
     }
     QStringList unvouched;
     for (const QString &file : qAsConst(present)) {
-        if (!vouched.contains(file) && !file.startsWith(QLatin1Char('.')))
+        // A program's own updater names its file: one of the layout's names is never a copy.
+        if (!vouched.contains(file) && DataHome::isPackageCopyName(file))
             unvouched << file;
     }
     if (goneFiles.isEmpty() || unvouched.isEmpty())

@@ -6,6 +6,7 @@
 #include "transaction.h"
 
 #include <QDebug>
+#include <QDir>
 #include <QFileInfo>
 
 namespace {
@@ -15,6 +16,18 @@ namespace {
 bool removePath(const DataHome &layout, const QString &path, ConfinedDeletion::Places places, QString *report)
 {
     return ConfinedDeletion::remove(layout, path, places, report) == ConfinedDeletion::Outcome::Removed;
+}
+
+// The command on PATH that starts `package`, found by the launchers themselves: what a record
+// that cannot be read would have named.
+QString commandOf(const DataHome &layout, const QString &package)
+{
+    const QDir commands(layout.commands());
+    for (const QString &name : commands.entryList(QDir::Files | QDir::NoDotAndDotDot)) {
+        if (CommandLauncher::packageOf(commands.filePath(name)) == package)
+            return commands.filePath(name);
+    }
+    return QString();
 }
 
 } // namespace
@@ -65,9 +78,29 @@ QStringList Uninstallation::run(bool *removed)
         if (!m_program.record.previous.isEmpty())
             rest << m_program.record.previous << m_program.record.previous + QStringLiteral(".json");
     }
+    // A record there that cannot be read: what the entry and the launchers name goes with it.
+    const bool unreadableRecord = !m_program.hasRecord && QFileInfo(record).isFile();
+    QString icon;
+    QString command;
+    if (unreadableRecord) {
+        if (m_program.icon.startsWith(m_layout.icons() + QLatin1Char('/')) &&
+            !InstalledPrograms::iconNamedByAnEntry(m_layout, m_program.icon, m_program.entry))
+            icon = m_program.icon;
+        command = commandOf(m_layout, m_program.package);
+        rest << record;
+        for (const QString &path : {icon, command}) {
+            if (!path.isEmpty())
+                rest << path;
+        }
+    }
     if (!transaction.willRemoveEntry(m_program.entry, rest)) {
-        qDebug() << "UNINSTALL-ERROR:删除快捷方式" << transaction.error();
-        return {transaction.error()};
+        // Without room even for the journal, the program's logs are what can go first: nothing
+        // else needs them.
+        InstalledPrograms::removeLogs(m_layout, QFileInfo(m_program.package).fileName());
+        if (!transaction.willRemoveEntry(m_program.entry, rest)) {
+            qDebug() << "UNINSTALL-ERROR:删除快捷方式" << transaction.error();
+            return {transaction.error()};
+        }
     }
     if (!removePath(m_layout, m_program.entry, Place::Entry, &report)) {
         qDebug() << "UNINSTALL-ERROR:删除快捷方式" << report;
@@ -84,6 +117,16 @@ QStringList Uninstallation::run(bool *removed)
         if (failed.isEmpty() && !removePath(m_layout, record, Place::Record, &report))
             failed << report;
     }
+    if (unreadableRecord) {
+        if (!icon.isEmpty() && !removePath(m_layout, icon, Place::IconCopy, &report))
+            failed << report;
+        if (!command.isEmpty() && !removePath(m_layout, command, Place::Command, &report))
+            failed << report;
+        if (!removePath(m_layout, record, Place::Record, &report))
+            failed << report;
+        // What it listed besides is known to nobody now.
+        failed << tr("无法读取安装记录 %1：它列出的文件类型说明可能仍留在 %2").arg(record, m_layout.mime());
+    }
     if (m_purgeHome && !m_program.home.isEmpty()) {
         const ConfinedDeletion::Outcome home =
             ConfinedDeletion::remove(m_layout, m_program.home, Place::Home, &report);
@@ -97,6 +140,7 @@ QStringList Uninstallation::run(bool *removed)
     // What could not be removed now is told; the journal would only try the same again.
     transaction.forget();
     InstalledPrograms::refreshDatabases(m_layout);
+    Transaction::keepJournalSpace(m_layout);
     return failed;
 }
 

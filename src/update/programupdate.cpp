@@ -7,6 +7,7 @@
 #include "packagescan.h"
 #include "packagesignature.h"
 #include "packageversion.h"
+#include "updatefolder.h"
 #include "updatenetwork.h"
 #include "wholedownload.h"
 #include "zsyncdownload.h"
@@ -21,19 +22,21 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <unistd.h>
 
 namespace {
 
 const QString kDownloadsPrefix = QStringLiteral(".orvexa-update-");
 
-// The file name the server gives the new version, when it is one we can use as it is; the installed
-// copy's otherwise. It names the new package copy, so it must not lead out of the folder.
-QString newFileName(const QString &offered, const QString &installed)
+// The file name the server gives the new version when the data home can take it; the installed
+// copy's otherwise. It names the new package copy, so it must lead neither out of the folder nor
+// onto the layout's own names or another program's copy.
+QString newFileName(const DataHome &layout, const QString &offered, const QString &installed)
 {
-    const bool usable = !offered.isEmpty() && !offered.startsWith(QLatin1Char('.')) &&
-                        !offered.contains(QLatin1Char('/')) && !offered.contains(QChar(0)) &&
-                        QFile::encodeName(offered).size() <= NAME_MAX - 16;
-    return usable ? offered : QFileInfo(installed).fileName();
+    return DataHome::packageCopyName(offered, QFileInfo(installed).fileName(), [&](const QString &name) {
+        const QFileInfo copy(layout.packageCopy(name));
+        return copy.filePath() != installed && (copy.exists() || copy.isSymLink());
+    });
 }
 
 // Download folders of runs that died before they could remove theirs.
@@ -41,12 +44,8 @@ void removeAbandonedDownloads(const QString &packages)
 {
     const QStringList folders = QDir(packages).entryList({kDownloadsPrefix + QLatin1Char('*')},
                                                          QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
-    for (const QString &folder : folders) {
-        bool ok = false;
-        const qint64 pid = folder.mid(kDownloadsPrefix.size()).toLongLong(&ok);
-        if (ok && pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
-            FileOps::removeTree(packages + QLatin1Char('/') + folder);
-    }
+    for (const QString &folder : folders)
+        UpdateFolder::removeIfAbandoned(packages + QLatin1Char('/') + folder);
 }
 
 } // namespace
@@ -174,10 +173,10 @@ void ProgramUpdate::checked(UpdateChecker::State state, const QString &text)
     removeAbandonedDownloads(m_layout.packages());
     m_folder = m_layout.packages() + QLatin1Char('/') + kDownloadsPrefix +
                QString::number(QCoreApplication::applicationPid());
-    FileOps::removeTree(m_folder);
-    if (!QDir().mkpath(m_folder))
+    m_folderLock = UpdateFolder::make(m_folder);
+    if (m_folderLock < 0)
         return finish(Result::Failed, tr("无法创建文件夹 %1。").arg(m_folder));
-    m_target = m_folder + QLatin1Char('/') + newFileName(text, m_program.package);
+    m_target = m_folder + QLatin1Char('/') + newFileName(m_layout, text, m_program.package);
     // A record from before signing keys were kept does not say: the installed copy is checked while
     // the new version downloads.
     m_oldKey = QFuture<QString>();
@@ -331,6 +330,9 @@ void ProgramUpdate::removeDownloads()
 {
     if (!m_folder.isEmpty())
         FileOps::removeTree(m_folder);
+    if (m_folderLock >= 0)
+        ::close(m_folderLock);
+    m_folderLock = -1;
     m_folder.clear();
     m_target.clear();
 }

@@ -115,7 +115,8 @@ private:
     QUrl m_wholeUrl;
     PackageLoad *m_package = nullptr;
     InstalledProgram m_program;
-    QString m_folder; // this run's downloads
+    QString m_folder;      // this run's downloads
+    int m_folderLock = -1; // held while the folder is this run's
     QString m_target;
     QFuture<QString> m_oldKey;       // the installed version's signing key, when its record does not say it
     QFuture<QStringList> m_oldNames; // the installed copy's own names, read while the new one downloads

@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 WholeDownload::WholeDownload(QObject *parent) : QObject(parent), m_deadline(new QTimer(this))
@@ -48,6 +49,7 @@ void WholeDownload::start(QNetworkAccessManager *network, const QUrl &url, const
     m_hash.reset();
     const UpdateNetwork::Limits limits = UpdateNetwork::limits();
     m_maxBytes = limits.maxBytes;
+    m_keepFree = limits.keepFree;
     m_deadline->start(limits.updateSeconds * 1000);
 
     const QLocale locale;
@@ -88,6 +90,17 @@ void WholeDownload::arrived()
     // Never more than announced, nor than any update may be: a server that goes on is refused.
     if ((m_size > 0 && m_received > m_size) || m_received > m_maxBytes)
         return fail(tr("服务器发来的新版本比它宣称的 %1 字节更大。").arg(m_size > 0 ? m_size : m_maxBytes));
+    // A server that sends no length was checked against nothing at the start, and another program
+    // may fill the disk meanwhile: the room to spare is kept as each piece is written.
+    struct statvfs disk;
+    if (::fstatvfs(m_output->handle(), &disk) == 0 &&
+        qint64(disk.f_bavail) * qint64(disk.f_frsize) - data.size() < m_keepFree) {
+        const QLocale locale;
+        return fail(tr("磁盘空间不足：已下载 %1，%2 只剩 %3，而须留出 %4（设置 updates/keepFreeMiB）。")
+                        .arg(locale.formattedDataSize(m_received), QFileInfo(m_targetPath).absolutePath(),
+                             locale.formattedDataSize(qint64(disk.f_bavail) * qint64(disk.f_frsize)),
+                             locale.formattedDataSize(m_keepFree)));
+    }
     if (m_output->write(data) != data.size())
         return fail(QStringLiteral("cannot write %1: %2").arg(m_temporaryPath, m_output->errorString()));
     m_hash.addData(data);

@@ -61,5 +61,6 @@ private:
     qint64 m_size = -1;
     qint64 m_received = 0;
     qint64 m_maxBytes = 0;
+    qint64 m_keepFree = 0;
     bool m_running = false;
 };
