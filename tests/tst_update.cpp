@@ -47,6 +47,7 @@ private slots:
     void packagesOwnInformationWins();
     void wayBackAfterAnUpdate_data();
     void wayBackAfterAnUpdate();
+    void fileAnUpdateRenamedAwayGetsItsOwnHome();
 
 private:
     // Installs version 1, carrying `updateInformation`, as "Demo"; the sandbox must be current.
@@ -944,6 +945,68 @@ void TestUpdate::wayBackAfterAnUpdate()
     result = runOrvexa({"uninstall", "我的演示"});
     QVERIFY2(result.status == 0, qPrintable(result.err));
     QCOMPARE(QDir(apps + "/previous").entryList(QDir::Files), QStringList());
+}
+
+// An update renames the package copy and keeps its home: the old file installed again under another
+// name is another program, with a home of its own; and a home two programs share (as older versions
+// made them) outlives the uninstall of one of them, which says so.
+void TestUpdate::fileAnUpdateRenamedAwayGetsItsOwnHome()
+{
+    Sandbox box;
+    QVERIFY(installVersionOne(box, "zsync|" + m_server->url("plain/Demo-2.AppImage.zsync").toString(), {}));
+    const QString apps = box.dataHome() + "/appimages";
+    const QString home = apps + "/homes/Demo-1.AppImage_home";
+    QVERIFY(writeFile(home + "/notes.txt", "the user's own\n"));
+    OrvexaRun result = runOrvexa({"update", "我的演示"});
+    QVERIFY2(result.status == 0, qPrintable(result.err));
+    QVERIFY(QFileInfo::exists(apps + "/Demo-2.AppImage"));
+
+    result = runOrvexa({"install", box.root() + "/Demo-1.AppImage", "--name", "Demo Old"});
+    QVERIFY2(result.status == 0, qPrintable(result.err));
+    result = runOrvexa({"list", "--json"});
+    QMap<QString, QString> homes;
+    for (const QJsonValue &program : QJsonDocument::fromJson(result.out.toUtf8()).array())
+        homes.insert(program.toObject().value("name").toString(),
+                     program.toObject().value("home").toString());
+    QCOMPARE(homes.size(), 2);
+    QCOMPARE(homes.value("我的演示"), home);
+    QVERIFY2(homes.value("Demo Old") != home, qPrintable(homes.value("Demo Old")));
+    QVERIFY(QFileInfo(homes.value("Demo Old")).isDir());
+    const QString oldEntry = box.dataHome() + "/applications/Demo Old.desktop";
+    QVERIFY(readFile(oldEntry).contains(homes.value("Demo Old").toUtf8()));
+    QCOMPARE(QJsonDocument::fromJson(readFile(apps + "/records/Demo-1.AppImage.json"))
+                 .object()
+                 .value("home")
+                 .toString(),
+             homes.value("Demo Old"));
+
+    // Uninstalled with its own home, that one goes and the other program's stays.
+    result = runOrvexa({"uninstall", "Demo Old", "--purge-home"});
+    QVERIFY2(result.status == 0, qPrintable(result.err));
+    QVERIFY(!QFileInfo::exists(homes.value("Demo Old")));
+    QCOMPARE(readFile(home + "/notes.txt"), QByteArray("the user's own\n"));
+
+    // Installed again, and made to share the home as an older version of ours left two programs.
+    result = runOrvexa({"install", box.root() + "/Demo-1.AppImage", "--name", "Demo Old"});
+    QVERIFY2(result.status == 0, qPrintable(result.err));
+    const QString ownHome = QJsonDocument::fromJson(readFile(apps + "/records/Demo-1.AppImage.json"))
+                                .object()
+                                .value("home")
+                                .toString();
+    QVERIFY2(ownHome.endsWith("_home") && ownHome != home, qPrintable(ownHome));
+    QVERIFY(writeFile(oldEntry, readFile(oldEntry).replace(ownHome.toUtf8(), home.toUtf8())));
+    QVERIFY(
+        writeFile(apps + "/records/Demo-1.AppImage.json",
+                  readFile(apps + "/records/Demo-1.AppImage.json").replace(ownHome.toUtf8(), home.toUtf8())));
+    result = runOrvexa({"uninstall", "Demo Old", "--purge-home"});
+    QVERIFY2(result.status == 0, qPrintable(result.out + result.err));
+    QVERIFY2(result.out.contains("保留了主目录：“我的演示”仍在使用这个主目录：" + home),
+             qPrintable(result.out));
+    QVERIFY(result.out.contains("已卸载“Demo Old”。"));
+    QCOMPARE(readFile(home + "/notes.txt"), QByteArray("the user's own\n"));
+    QVERIFY(!QFileInfo::exists(oldEntry));
+    result = runOrvexa({"show", "我的演示", "--json"});
+    QCOMPARE(QJsonDocument::fromJson(result.out.toUtf8()).object().value("home").toString(), home);
 }
 
 QTEST_GUILESS_MAIN(TestUpdate)

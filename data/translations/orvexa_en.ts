@@ -476,6 +476,11 @@ Categories: Network Chat Audio AudioVideo Graphics Game Office Translation Devel
         <source>未知的命令或选项“%1”。</source>
         <translation>Unknown command or option “%1”.</translation>
     </message>
+    <message>
+        <location filename="../../src/app/commandline.cpp"/>
+        <source>保留了主目录：%1</source>
+        <translation>Home folder kept: %1</translation>
+    </message>
 </context>
 <context>
     <name>Core</name>
@@ -1166,6 +1171,11 @@ To install a program, open its AppImage package in Orvexa&apos;s main window, or
         <location filename="../../src/wizard/installedprogramsdialog.cpp" line="652"/>
         <source>正在回退“%1”……</source>
         <translation>Taking “%1” back…</translation>
+    </message>
+    <message>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp"/>
+        <source>保留了主目录：%1</source>
+        <translation>Home folder kept: %1</translation>
     </message>
 </context>
 <context>

@@ -257,11 +257,7 @@ QList<OrphanedHome> orphanedHomes(const DataHome &layout)
         OrphanedHome home;
         home.name = name;
         home.path = folder.filePath(name);
-        const bool used =
-            std::any_of(programs.cbegin(), programs.cend(), [&home](const InstalledProgram &program) {
-                return sameFolder(program.home, home.path);
-            });
-        if (used)
+        if (homeInUse(programs, home.path))
             continue;
         home.size = usage(home.path, &home.lastUsed);
         // A link in place of the folder: its own time, not that of what it points at.
@@ -273,10 +269,27 @@ QList<OrphanedHome> orphanedHomes(const DataHome &layout)
     return homes;
 }
 
-InstalledProgram userOfHome(const DataHome &layout, const QString &home, bool *found)
+namespace {
+
+bool usesHome(const InstalledProgram &program, const QString &home)
+{
+    // The record says the home an install chose; an entry edited by hand may say another.
+    return (!program.home.isEmpty() && sameFolder(program.home, home)) ||
+           (program.hasRecord && !program.record.home.isEmpty() && sameFolder(program.record.home, home));
+}
+
+} // namespace
+
+bool homeInUse(const QList<InstalledProgram> &programs, const QString &home)
+{
+    return std::any_of(programs.cbegin(), programs.cend(),
+                       [&home](const InstalledProgram &program) { return usesHome(program, home); });
+}
+
+InstalledProgram userOfHome(const DataHome &layout, const QString &home, bool *found, const QString &except)
 {
     for (const InstalledProgram &program : list(layout, QLocale().name())) {
-        if (!program.home.isEmpty() && sameFolder(program.home, home)) {
+        if (program.entry != except && usesHome(program, home)) {
             *found = true;
             return program;
         }

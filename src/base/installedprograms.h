@@ -51,9 +51,9 @@ bool writeRecord(const DataHome &layout, const InstallRecord &record);
 bool changeRecord(const DataHome &layout, const QString &package,
                   const std::function<bool(InstallRecord &)> &change, QString *error);
 
-// Removes the icon copy, the files a record lists and its command; returns those that could not be removed. An
-// icon copy that an entry in the layout still names stays: installs before icon copies were each
-// program's own shared them by file name.
+// Removes the icon copy, the files a record lists and its command; returns those that could not be removed.
+// An icon copy that an entry in the layout still names stays: installs before icon copies were each program's
+// own shared them by file name.
 QStringList removeMadeFiles(const DataHome &layout, const InstallRecord &record);
 
 // Removes what the launcher script logged for a package copy; a link there goes itself.
@@ -65,8 +65,12 @@ bool iconNamedByAnEntry(const DataHome &layout, const QString &icon, const QStri
 // The folders in the homes folder that no installed program uses, sorted by name.
 QList<OrphanedHome> orphanedHomes(const DataHome &layout);
 
-// The installed program whose home `home` is, links resolved; *found is false when none uses it.
-InstalledProgram userOfHome(const DataHome &layout, const QString &home, bool *found);
+// The installed program whose home `home` is, by its entry or its record, links resolved; the
+// program whose entry is `except` does not count. *found is false when none uses it.
+InstalledProgram userOfHome(const DataHome &layout, const QString &home, bool *found,
+                            const QString &except = QString());
+// Whether any installed program's entry or record names `home` as its home.
+bool homeInUse(const QList<InstalledProgram> &programs, const QString &home);
 
 // Brings the user's MIME and desktop databases up to date, bounded.
 void refreshDatabases(const DataHome &layout);

@@ -122,6 +122,8 @@ bool Installation::run()
     if (replacing) {
         home = twin.home;
         entryPath = twin.entry;
+    } else if (!chooseOwnHome(layout, &home)) {
+        return false;
     }
     const bool inPlace = replacing && twin.package == installed;
 
@@ -335,6 +337,31 @@ InstalledProgram Installation::installedTwin(const InstallRequest &request, bool
     }
     *found = false;
     return InstalledProgram();
+}
+
+bool Installation::chooseOwnHome(const DataHome &layout, QString *home)
+{
+    // An update renames the package copy and keeps the home: a file of the old name installed again
+    // would otherwise share it, and uninstalling either would take the other's data.
+    const QList<InstalledProgram> programs = InstalledPrograms::list(layout, QString());
+    if (!InstalledPrograms::homeInUse(programs, *home))
+        return true;
+    const QString fileName = m_request.copyName();
+    for (int number = 2; number < 1000; ++number) {
+        const QString candidate = layout.homes() + QLatin1Char('/') + fileName + QLatin1Char('-') +
+                                  QString::number(number) + QStringLiteral("_home");
+        // A folder of that name is some other package's left-over data, not this program's.
+        if (QFileInfo::exists(candidate) || QFileInfo(candidate).isSymLink() ||
+            InstalledPrograms::homeInUse(programs, candidate))
+            continue;
+        if (QFile::encodeName(QFileInfo(candidate).fileName()).size() > NAME_MAX)
+            break;
+        qDebug() << "INSTALL-OUT:" << candidate;
+        *home = candidate;
+        return true;
+    }
+    qDebug() << "INSTALL-ERROR:创建私有主目录" << *home;
+    return fail(tr("软件包的文件名太长，无法为它创建私有主目录，请将软件包改名后再安装。"));
 }
 
 bool Installation::chooseEntryName(QString *entryName)

@@ -73,6 +73,9 @@ private:
     // they write down in the transaction first.
     bool chooseEntryName(QString *entryName);
     bool checkPackage(const QString &home);
+    // A home of its own for a new program: `home` unless another program's entry or record names it,
+    // else the first free numbered one.
+    bool chooseOwnHome(const DataHome &layout, QString *home);
     // The package copy in three parts: written down, copied (on a thread of its own; an errno, -1
     // when it could not be made executable, 0 when it went well) and its outcome told.
     bool intendPackageCopy(const QString &installed, Transaction &transaction);
