@@ -850,6 +850,21 @@ Categories: Network Chat Audio AudioVideo Graphics Game Office Translation Devel
         <source>无法复制文件类型图标 %1：%2。</source>
         <translation>The file-type icon %1 cannot be copied: %2.</translation>
     </message>
+    <message>
+        <location filename="../../src/install/installation.cpp"/>
+        <source>“%1”已是最新版本。</source>
+        <translation>“%1” is up to date.</translation>
+    </message>
+    <message>
+        <location filename="../../src/install/installation.cpp"/>
+        <source>“%1”在下载期间换成了另一个版本，请重新检查更新。</source>
+        <translation>“%1” was replaced by another version during the download; check for updates again.</translation>
+    </message>
+    <message>
+        <location filename="../../src/install/installation.cpp"/>
+        <source>“%1”在此期间换成了另一个版本，保留的上一版本也已不同，请重新打开程序列表。</source>
+        <translation>“%1” was replaced by another version meanwhile, and the previous version kept is another one too; open the list of programs again.</translation>
+    </message>
 </context>
 <context>
     <name>InstalledPrograms</name>
@@ -872,6 +887,11 @@ Categories: Network Chat Audio AudioVideo Graphics Game Office Translation Devel
         <location filename="../../src/base/installedprograms.cpp" line="138"/>
         <source>无法写入安装记录 %1：%2。</source>
         <translation>The install record %1 cannot be written: %2.</translation>
+    </message>
+    <message>
+        <location filename="../../src/base/installedprograms.cpp"/>
+        <source>“%1”已被卸载。</source>
+        <translation>“%1” has been uninstalled.</translation>
     </message>
 </context>
 <context>

@@ -111,6 +111,13 @@ bool writeRecord(const DataHome &layout, const InstallRecord &record)
            FileOps::writeReplacing(layout.recordFile(QFileInfo(record.package).fileName()), record.toJson());
 }
 
+namespace {
+
+bool changeLockedRecord(const DataHome &layout, const QString &package,
+                        const std::function<bool(InstallRecord &)> &change, QString *error);
+
+} // namespace
+
 bool changeRecord(const DataHome &layout, const QString &package,
                   const std::function<bool(InstallRecord &)> &change, QString *error)
 {
@@ -119,6 +126,31 @@ bool changeRecord(const DataHome &layout, const QString &package,
         *error = lock.error();
         return false;
     }
+    return changeLockedRecord(layout, package, change, error);
+}
+
+bool changeRecord(const DataHome &layout, const InstalledProgram &program,
+                  const std::function<bool(InstallRecord &)> &change, QString *error)
+{
+    DataHomeLock lock(layout);
+    if (!lock.lock()) {
+        *error = lock.error();
+        return false;
+    }
+    bool ours = false;
+    const InstalledProgram now = read(layout, program.entry, QString(), &ours);
+    if (!ours) {
+        *error = QCoreApplication::translate("InstalledPrograms", "“%1”已被卸载。").arg(program.name);
+        return false;
+    }
+    return changeLockedRecord(layout, now.package, change, error);
+}
+
+namespace {
+
+bool changeLockedRecord(const DataHome &layout, const QString &package,
+                        const std::function<bool(InstallRecord &)> &change, QString *error)
+{
     bool exists = false;
     bool ok = false;
     InstallRecord record = readRecord(layout, package, &exists, &ok);
@@ -141,6 +173,8 @@ bool changeRecord(const DataHome &layout, const QString &package,
     }
     return true;
 }
+
+} // namespace
 
 void removeLogs(const DataHome &layout, const QString &packageFileName)
 {

@@ -50,6 +50,10 @@ bool writeRecord(const DataHome &layout, const InstallRecord &record);
 // when any of it fails.
 bool changeRecord(const DataHome &layout, const QString &package,
                   const std::function<bool(InstallRecord &)> &change, QString *error);
+// The same for the program `program`'s entry starts once the lock is held: an update may have
+// given it another package copy since `program` was read.
+bool changeRecord(const DataHome &layout, const InstalledProgram &program,
+                  const std::function<bool(InstallRecord &)> &change, QString *error);
 
 // Removes the icon copy, the files a record lists and its command; returns those that could not be removed.
 // An icon copy that an entry in the layout still names stays: installs before icon copies were each program's
