@@ -438,8 +438,26 @@ QString TestStartup::demoPackage(const QString &kind)
          {"--app-name", "Demo", "--update-info", "zsync|https://example.org/fork/Demo.AppImage.zsync"}},
         {"other",
          {"--app-name", "Other", "--update-info", "zsync|https://example.org/other/Other.AppImage.zsync"}},
+        {"signed-1",
+         {"--app-name", "Demo", "--update-info", demoUpdates, "--file", "VERSION", "1", "--sign",
+          "alice@orvexa.test"}},
+        {"signed-2",
+         {"--app-name", "Demo", "--update-info", demoUpdates, "--file", "VERSION", "2", "--sign",
+          "alice@orvexa.test"}},
+        {"mallory-2",
+         {"--app-name", "Demo", "--update-info", demoUpdates, "--file", "VERSION", "2", "--sign",
+          "mallory@orvexa.test"}},
+        {"unsigned-2", {"--app-name", "Demo", "--update-info", demoUpdates, "--file", "VERSION", "2"}},
     };
     const QString out = m_built.filePath(kind + QStringLiteral(".AppImage"));
+    // Throw-away keys of the test's own, made once, for the kinds that are signed.
+    const QString gnupg = m_built.filePath(QStringLiteral("gnupg"));
+    if (options.value(kind).contains(QStringLiteral("--sign")) && !QFileInfo::exists(gnupg)) {
+        for (const QString &name : {QStringLiteral("alice"), QStringLiteral("mallory")}) {
+            if (makeSigningKey(gnupg, name).isEmpty())
+                qWarning() << "cannot make a signing key for" << name;
+        }
+    }
     QString error;
     if (!QFileInfo::exists(out) &&
         !makePackage(out, QStringLiteral("elf"),
@@ -481,6 +499,23 @@ void TestStartup::selfRenamedPackageIsFollowed_data()
     QTest::newRow("the same name but other update information is another program")
         << "start"
         << "demo-1" << true << QStringList{"Demo-fork.AppImage:fork"} << "" << QStringList();
+    // Anyone can put a file of the program's name beside it; its source and key are not so easily had.
+    QTest::newRow("signed program: an unsigned file of its name and no update information is no match")
+        << "start"
+        << "signed-1" << true << QStringList{"Demo-2.AppImage:plain-2"} << "" << QStringList();
+    QTest::newRow("signed program: an unsigned file with its update information is no match")
+        << "start"
+        << "signed-1" << true << QStringList{"Demo-2.AppImage:unsigned-2"} << "" << QStringList();
+    QTest::newRow("signed program: a file signed by another key is no match")
+        << "start"
+        << "signed-1" << true << QStringList{"Demo-2.AppImage:mallory-2"} << "" << QStringList();
+    QTest::newRow("signed program: same update information and key, followed")
+        << "start"
+        << "signed-1" << true << QStringList{"Demo-2.AppImage:signed-2"} << "Demo-2.AppImage"
+        << QStringList{"Demo-2.AppImage"};
+    QTest::newRow("update information: a file of its name without any is no match")
+        << "start"
+        << "demo-1" << true << QStringList{"Demo-2.AppImage:plain-2"} << "" << QStringList();
     QTest::newRow("the package is still there: its entry is left alone")
         << "start"
         << "demo-1" << false << QStringList{"Demo-2.AppImage:demo-2"} << "" << QStringList{"Demo-1.AppImage"};
@@ -514,6 +549,10 @@ void TestStartup::selfRenamedPackageIsFollowed()
     QVERIFY(entryBefore.contains(old.toUtf8()));
     QVERIFY(!recordBefore.isEmpty());
     QCOMPARE(CommandLauncher::packageOf(command), old);
+    bool recorded = false;
+    bool readableBefore = false;
+    QCOMPARE(InstalledPrograms::readRecord(layout, old, &recorded, &readableBefore).signingKey.isEmpty(),
+             !installed.startsWith(QStringLiteral("signed")));
 
     if (oldGone)
         QVERIFY(QFile::remove(old));

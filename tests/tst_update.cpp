@@ -3,6 +3,7 @@
 // kind of failure leaves version 1 installed exactly as it was.
 #include "commandlauncher.h"
 #include "core.h"
+#include "datahomelock.h"
 #include "installedprograms.h"
 #include "programupdate.h"
 #include "testsupport.h"
@@ -61,11 +62,16 @@ private slots:
     void serverNamesMissTheDataHomesOwn();
     void deadDownloadFoldersGoAtStart_data();
     void deadDownloadFoldersGoAtStart();
+    void fileAnUpdateRenamedAwayGetsItsOwnHome();
+    void settingsMadeDuringADownloadSurvive();
+    void twoUpdatesAtOnceThenRollback_data();
+    void twoUpdatesAtOnceThenRollback();
 
 private:
     // Installs version 1, carrying `updateInformation`, as "Demo"; the sandbox must be current.
     bool installVersionOne(const Sandbox &box, const QString &updateInformation, const QStringList &options,
-                           const QString &kind = QStringLiteral("elf"));
+                           const QString &kind = QStringLiteral("elf"),
+                           const QString &fileName = QStringLiteral("Demo-1.AppImage"));
 
     // Installs version 1 as program `name`, version `label`, as "我的演示", updated from `source`:
     // "own" for the package's own update information, naming the control file at `folder`; "none"
@@ -130,9 +136,9 @@ QList<QJsonObject> events(const QString &output)
 } // namespace
 
 bool TestUpdate::installVersionOne(const Sandbox &box, const QString &updateInformation,
-                                   const QStringList &options, const QString &kind)
+                                   const QStringList &options, const QString &kind, const QString &fileName)
 {
-    const QString package = box.root() + "/Demo-1.AppImage";
+    const QString package = box.root() + "/" + fileName;
     QString error;
     if (!makeDemoVersion(package, 1, QStringList{"--update-info", updateInformation} + options, &error,
                          kind)) {
@@ -1429,6 +1435,178 @@ void TestUpdate::deadDownloadFoldersGoAtStart()
         process.waitForFinished();
     }
     QCOMPARE(runOrvexa({"list"}).status, 0);
+}
+
+// An update renames the package copy and keeps its home: the old file installed again under another
+// name is another program, with a home of its own; and a home two programs share (as older versions
+// made them) outlives the uninstall of one of them, which says so.
+void TestUpdate::fileAnUpdateRenamedAwayGetsItsOwnHome()
+{
+    Sandbox box;
+    QVERIFY(installVersionOne(box, "zsync|" + m_server->url("plain/Demo-2.AppImage.zsync").toString(), {}));
+    const QString apps = box.dataHome() + "/appimages";
+    const QString home = apps + "/homes/Demo-1.AppImage_home";
+    QVERIFY(writeFile(home + "/notes.txt", "the user's own\n"));
+    OrvexaRun result = runOrvexa({"update", "我的演示"});
+    QVERIFY2(result.status == 0, qPrintable(result.err));
+    QVERIFY(QFileInfo::exists(apps + "/Demo-2.AppImage"));
+
+    result = runOrvexa({"install", box.root() + "/Demo-1.AppImage", "--name", "Demo Old"});
+    QVERIFY2(result.status == 0, qPrintable(result.err));
+    result = runOrvexa({"list", "--json"});
+    QMap<QString, QString> homes;
+    for (const QJsonValue &program : QJsonDocument::fromJson(result.out.toUtf8()).array())
+        homes.insert(program.toObject().value("name").toString(),
+                     program.toObject().value("home").toString());
+    QCOMPARE(homes.size(), 2);
+    QCOMPARE(homes.value("我的演示"), home);
+    QVERIFY2(homes.value("Demo Old") != home, qPrintable(homes.value("Demo Old")));
+    QVERIFY(QFileInfo(homes.value("Demo Old")).isDir());
+    const QString oldEntry = box.dataHome() + "/applications/Demo Old.desktop";
+    QVERIFY(readFile(oldEntry).contains(homes.value("Demo Old").toUtf8()));
+    QCOMPARE(QJsonDocument::fromJson(readFile(apps + "/records/Demo-1.AppImage.json"))
+                 .object()
+                 .value("home")
+                 .toString(),
+             homes.value("Demo Old"));
+
+    // Uninstalled with its own home, that one goes and the other program's stays.
+    result = runOrvexa({"uninstall", "Demo Old", "--purge-home"});
+    QVERIFY2(result.status == 0, qPrintable(result.err));
+    QVERIFY(!QFileInfo::exists(homes.value("Demo Old")));
+    QCOMPARE(readFile(home + "/notes.txt"), QByteArray("the user's own\n"));
+
+    // Installed again, and made to share the home as an older version of ours left two programs.
+    result = runOrvexa({"install", box.root() + "/Demo-1.AppImage", "--name", "Demo Old"});
+    QVERIFY2(result.status == 0, qPrintable(result.err));
+    const QString ownHome = QJsonDocument::fromJson(readFile(apps + "/records/Demo-1.AppImage.json"))
+                                .object()
+                                .value("home")
+                                .toString();
+    QVERIFY2(ownHome.endsWith("_home") && ownHome != home, qPrintable(ownHome));
+    QVERIFY(writeFile(oldEntry, readFile(oldEntry).replace(ownHome.toUtf8(), home.toUtf8())));
+    QVERIFY(
+        writeFile(apps + "/records/Demo-1.AppImage.json",
+                  readFile(apps + "/records/Demo-1.AppImage.json").replace(ownHome.toUtf8(), home.toUtf8())));
+    result = runOrvexa({"uninstall", "Demo Old", "--purge-home"});
+    QVERIFY2(result.status == 0, qPrintable(result.out + result.err));
+    QVERIFY2(result.out.contains("保留了主目录：“我的演示”仍在使用这个主目录：" + home),
+             qPrintable(result.out));
+    QVERIFY(result.out.contains("已卸载“Demo Old”。"));
+    QCOMPARE(readFile(home + "/notes.txt"), QByteArray("the user's own\n"));
+    QVERIFY(!QFileInfo::exists(oldEntry));
+    result = runOrvexa({"show", "我的演示", "--json"});
+    QCOMPARE(QJsonDocument::fromJson(result.out.toUtf8()).object().value("home").toString(), home);
+}
+
+// What the user sets while an update downloads is what the new version starts with: settings,
+// command and its launcher, with no launcher of the old name left behind.
+void TestUpdate::settingsMadeDuringADownloadSurvive()
+{
+    Sandbox box;
+    QVERIFY(installVersionOne(
+        box, "zsync|" + m_server->url("ignore-range/slow/20/plain/Demo-2.AppImage.zsync").toString(), {}));
+    OrvexaRun result = runOrvexa({"set", "我的演示", "--command", "racer"});
+    QVERIFY2(result.status == 0, qPrintable(result.err));
+    const QString apps = box.dataHome() + "/appimages";
+    const QString bin = box.home() + "/.local/bin";
+
+    QProcess update;
+    update.setProcessEnvironment(orvexaEnvironment());
+    update.start(QStringLiteral(ORVEXA_RUNTIME_DIR "/orvexa"), {"update", "我的演示", "--json"});
+    QVERIFY(update.waitForStarted());
+    QByteArray said;
+    QTRY_VERIFY_WITH_TIMEOUT((said += update.readAllStandardOutput()).contains("\"event\":\"progress\""),
+                             60000);
+    // Held where it is, half-way through the download, while the user changes the program.
+    QCOMPARE(::kill(static_cast<pid_t>(update.processId()), SIGSTOP), 0);
+    result = runOrvexa({"set", "我的演示", "--env", "FOO=x"});
+    QVERIFY2(result.status == 0, qPrintable(result.err));
+    result = runOrvexa({"set", "我的演示", "--command", "racer2"});
+    QVERIFY2(result.status == 0, qPrintable(result.err));
+    QVERIFY(!said.contains("\"stage\":\"installing\""));
+    QCOMPARE(::kill(static_cast<pid_t>(update.processId()), SIGCONT), 0);
+    QVERIFY(update.waitForFinished(120000));
+    said += update.readAllStandardOutput();
+    QVERIFY2(update.exitCode() == 0, said.constData());
+    QCOMPARE(events(QString::fromUtf8(said)).last().value("result").toString(), QString("updated"));
+
+    const QJsonObject record =
+        QJsonDocument::fromJson(readFile(apps + "/records/Demo-2.AppImage.json")).object();
+    QCOMPARE(record.value("version").toString(), QString("2"));
+    QCOMPARE(record.value("settings").toObject().value("environment").toObject().value("FOO").toString(),
+             QString("x"));
+    QCOMPARE(record.value("command").toString(), bin + "/racer2");
+    QCOMPARE(CommandLauncher::packageOf(bin + "/racer2"), apps + "/Demo-2.AppImage");
+    QCOMPARE(QDir(bin).entryList(QDir::Files), QStringList{"racer2"});
+    result = runOrvexa({"install", fixture("basic.AppImage"), "--name", "Other", "--command", "racer"});
+    QVERIFY2(result.status == 0, qPrintable(result.err));
+}
+
+void TestUpdate::twoUpdatesAtOnceThenRollback_data()
+{
+    QTest::addColumn<QString>("installedAs"); // the file name version 1 is installed from
+
+    QTest::newRow("the file name changes between versions") << "Demo-1.AppImage";
+    QTest::newRow("the same file name") << "Demo-2.AppImage";
+}
+
+// Two runs that both found version 2 and downloaded it: one installs it, the other finds it installed
+// and does nothing, so that the version kept for a way back is version 1.
+void TestUpdate::twoUpdatesAtOnceThenRollback()
+{
+    QFETCH(QString, installedAs);
+    Sandbox box;
+    QVERIFY(installVersionOne(box, "zsync|" + m_server->url("plain/Demo-2.AppImage.zsync").toString(), {},
+                              "elf", installedAs));
+    OrvexaRun result = runOrvexa({"set", "我的演示", "--command", "ta"});
+    QVERIFY2(result.status == 0, qPrintable(result.err));
+    const QString apps = box.dataHome() + "/appimages";
+    const QByteArray versionOne = readFile(apps + "/" + installedAs);
+    QVERIFY(!versionOne.isEmpty());
+
+    // Both check and download while the data home is held; let go, they install one after the other.
+    auto lock = std::make_unique<DataHomeLock>(DataHome(box.dataHome()));
+    QVERIFY(lock->lock());
+    QProcess runs[2];
+    QByteArray said[2];
+    for (QProcess &update : runs) {
+        update.setProcessEnvironment(orvexaEnvironment());
+        update.start(QStringLiteral(ORVEXA_RUNTIME_DIR "/orvexa"), {"update", "--all", "--json"});
+        QVERIFY(update.waitForStarted());
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (said[0] += runs[0].readAllStandardOutput()).contains("\"stage\":\"installing\"") &&
+            (said[1] += runs[1].readAllStandardOutput()).contains("\"stage\":\"installing\""),
+        60000);
+    lock.reset();
+    QStringList updated;
+    QStringList upToDate;
+    for (int run = 0; run < 2; ++run) {
+        QVERIFY(runs[run].waitForFinished(120000));
+        said[run] += runs[run].readAllStandardOutput();
+        QVERIFY2(runs[run].exitCode() == 0, (said[run] + runs[run].readAllStandardError()).constData());
+        const QJsonObject summary = events(QString::fromUtf8(said[run])).last();
+        QCOMPARE(summary.value("event").toString(), QString("summary"));
+        updated << summary.value("updated").toVariant().toStringList();
+        upToDate << summary.value("upToDate").toVariant().toStringList();
+    }
+    QCOMPARE(updated, QStringList{"我的演示"});
+    QCOMPARE(upToDate, QStringList{"我的演示"});
+
+    QVERIFY(readFile(apps + "/Demo-2.AppImage") == readFile(m_served + "/plain/Demo-2.AppImage"));
+    QCOMPARE(QDir(apps + "/previous").entryList(QDir::Files),
+             (QStringList{installedAs, installedAs + ".json"}));
+    QVERIFY(readFile(apps + "/previous/" + installedAs) == versionOne);
+    result = runOrvexa({"show", "我的演示"});
+    QVERIFY2(result.out.contains("\nprevious-version\t1\t"), qPrintable(result.out));
+    QCOMPARE(CommandLauncher::packageOf(box.home() + "/.local/bin/ta"), apps + "/Demo-2.AppImage");
+
+    result = runOrvexa({"rollback", "我的演示"});
+    QVERIFY2(result.status == 0, qPrintable(result.err));
+    QCOMPARE(result.out.trimmed(), QString("已将“我的演示”从 2 回退到 1。"));
+    QVERIFY(readFile(apps + "/" + installedAs) == versionOne);
+    QCOMPARE(CommandLauncher::packageOf(box.home() + "/.local/bin/ta"), apps + "/" + installedAs);
 }
 
 QTEST_GUILESS_MAIN(TestUpdate)

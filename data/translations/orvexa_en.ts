@@ -504,6 +504,11 @@ Categories: Network Chat Audio AudioVideo Graphics Game Office Translation Devel
         <source>没有更新“%1”，已安装的版本保持原样。%2确要换成这个程序，请加 --allow-other-program。</source>
         <translation>“%1” was not updated; the installed version stays as it was. %2 To replace it with that program all the same, add --allow-other-program.</translation>
     </message>
+    <message>
+        <location filename="../../src/app/commandline.cpp"/>
+        <source>保留了主目录：%1</source>
+        <translation>Home folder kept: %1</translation>
+    </message>
 </context>
 <context>
     <name>Core</name>
@@ -873,6 +878,21 @@ Categories: Network Chat Audio AudioVideo Graphics Game Office Translation Devel
         <source>无法复制文件类型图标 %1：%2。</source>
         <translation>The file-type icon %1 cannot be copied: %2.</translation>
     </message>
+    <message>
+        <location filename="../../src/install/installation.cpp"/>
+        <source>“%1”已是最新版本。</source>
+        <translation>“%1” is up to date.</translation>
+    </message>
+    <message>
+        <location filename="../../src/install/installation.cpp"/>
+        <source>“%1”在下载期间换成了另一个版本，请重新检查更新。</source>
+        <translation>“%1” was replaced by another version during the download; check for updates again.</translation>
+    </message>
+    <message>
+        <location filename="../../src/install/installation.cpp"/>
+        <source>“%1”在此期间换成了另一个版本，保留的上一版本也已不同，请重新打开程序列表。</source>
+        <translation>“%1” was replaced by another version meanwhile, and the previous version kept is another one too; open the list of programs again.</translation>
+    </message>
 </context>
 <context>
     <name>InstalledPrograms</name>
@@ -900,6 +920,11 @@ Categories: Network Chat Audio AudioVideo Graphics Game Office Translation Devel
         <location filename="../../src/base/installedprograms.cpp" line="236"/>
         <source>无法写入文件关联 %1：%2。</source>
         <translation>The file associations %1 cannot be written: %2.</translation>
+    </message>
+    <message>
+        <location filename="../../src/base/installedprograms.cpp"/>
+        <source>“%1”已被卸载。</source>
+        <translation>“%1” has been uninstalled.</translation>
     </message>
 </context>
 <context>
@@ -1215,6 +1240,11 @@ To install a program, open its AppImage package in Orvexa&apos;s main window, or
     <message>
         <source>换成这个程序</source>
         <translation>Replace it by this program</translation>
+    </message>
+    <message>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp"/>
+        <source>保留了主目录：%1</source>
+        <translation>Home folder kept: %1</translation>
     </message>
 </context>
 <context>

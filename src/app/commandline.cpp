@@ -246,9 +246,12 @@ int uninstall(const QStringList &arguments)
     if (!findProgram(layout, name, &program))
         return Failure;
     bool removed = false;
-    const QStringList failed = Uninstallation(layout, program, parser.isSet(purge)).run(&removed);
+    Uninstallation uninstallation(layout, program, parser.isSet(purge));
+    const QStringList failed = uninstallation.run(&removed);
     if (!removed)
         return failure(tr("无法卸载“%1”：%2").arg(program.name, failed.join(QStringLiteral("; "))));
+    if (!uninstallation.homeKept().isEmpty())
+        say(stdout, tr("保留了主目录：%1").arg(uninstallation.homeKept()));
     if (!failed.isEmpty())
         return failure(tr("“%1”已从启动器中移除，但以下文件无法删除：%2")
                            .arg(program.name, failed.join(QStringLiteral("; "))));

@@ -198,8 +198,9 @@ int set(const QStringList &arguments)
     }
     QString entryError;
     QString error;
+    // The program as its entry starts it once the lock is held: an update may have replaced its copy.
     const bool changed = InstalledPrograms::changeRecord(
-        layout, program.package,
+        layout, program,
         [&](InstallRecord &record) {
             LaunchSettings &settings = record.settings;
             if (switches.contains(&realHome))

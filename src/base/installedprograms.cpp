@@ -118,6 +118,13 @@ bool writeRecord(const DataHome &layout, const InstallRecord &record)
            FileOps::writeReplacing(layout.recordFile(QFileInfo(record.package).fileName()), record.toJson());
 }
 
+namespace {
+
+bool changeLockedRecord(const DataHome &layout, const QString &package,
+                        const std::function<bool(InstallRecord &)> &change, QString *error);
+
+} // namespace
+
 bool changeRecord(const DataHome &layout, const QString &package,
                   const std::function<bool(InstallRecord &)> &change, QString *error)
 {
@@ -126,6 +133,31 @@ bool changeRecord(const DataHome &layout, const QString &package,
         *error = lock.error();
         return false;
     }
+    return changeLockedRecord(layout, package, change, error);
+}
+
+bool changeRecord(const DataHome &layout, const InstalledProgram &program,
+                  const std::function<bool(InstallRecord &)> &change, QString *error)
+{
+    DataHomeLock lock(layout);
+    if (!lock.lock()) {
+        *error = lock.error();
+        return false;
+    }
+    bool ours = false;
+    const InstalledProgram now = read(layout, program.entry, QString(), &ours);
+    if (!ours) {
+        *error = QCoreApplication::translate("InstalledPrograms", "“%1”已被卸载。").arg(program.name);
+        return false;
+    }
+    return changeLockedRecord(layout, now.package, change, error);
+}
+
+namespace {
+
+bool changeLockedRecord(const DataHome &layout, const QString &package,
+                        const std::function<bool(InstallRecord &)> &change, QString *error)
+{
     bool exists = false;
     bool ok = false;
     InstallRecord record = readRecord(layout, package, &exists, &ok);
@@ -148,6 +180,8 @@ bool changeRecord(const DataHome &layout, const QString &package,
     }
     return true;
 }
+
+} // namespace
 
 void removeLogs(const DataHome &layout, const QString &packageFileName)
 {
@@ -374,11 +408,7 @@ QList<OrphanedHome> orphanedHomes(const DataHome &layout)
         OrphanedHome home;
         home.name = name;
         home.path = folder.filePath(name);
-        const bool used =
-            std::any_of(programs.cbegin(), programs.cend(), [&home](const InstalledProgram &program) {
-                return sameFolder(program.home, home.path);
-            });
-        if (used)
+        if (homeInUse(programs, home.path))
             continue;
         home.size = usage(home.path, &home.lastUsed);
         // A link in place of the folder: its own time, not that of what it points at.
@@ -390,10 +420,27 @@ QList<OrphanedHome> orphanedHomes(const DataHome &layout)
     return homes;
 }
 
-InstalledProgram userOfHome(const DataHome &layout, const QString &home, bool *found)
+namespace {
+
+bool usesHome(const InstalledProgram &program, const QString &home)
+{
+    // The record says the home an install chose; an entry edited by hand may say another.
+    return (!program.home.isEmpty() && sameFolder(program.home, home)) ||
+           (program.hasRecord && !program.record.home.isEmpty() && sameFolder(program.record.home, home));
+}
+
+} // namespace
+
+bool homeInUse(const QList<InstalledProgram> &programs, const QString &home)
+{
+    return std::any_of(programs.cbegin(), programs.cend(),
+                       [&home](const InstalledProgram &program) { return usesHome(program, home); });
+}
+
+InstalledProgram userOfHome(const DataHome &layout, const QString &home, bool *found, const QString &except)
 {
     for (const InstalledProgram &program : list(layout, QLocale().name())) {
-        if (!program.home.isEmpty() && sameFolder(program.home, home)) {
+        if (program.entry != except && usesHome(program, home)) {
             *found = true;
             return program;
         }

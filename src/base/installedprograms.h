@@ -54,6 +54,10 @@ bool writeRecord(const DataHome &layout, const InstallRecord &record);
 // when any of it fails.
 bool changeRecord(const DataHome &layout, const QString &package,
                   const std::function<bool(InstallRecord &)> &change, QString *error);
+// The same for the program `program`'s entry starts once the lock is held: an update may have
+// given it another package copy since `program` was read.
+bool changeRecord(const DataHome &layout, const InstalledProgram &program,
+                  const std::function<bool(InstallRecord &)> &change, QString *error);
 
 // What the records of the programs other than the one of `package` name and so must stay while any
 // of them does: files (descriptions of the same name were shared before each program's were its own),
@@ -92,8 +96,12 @@ bool iconNamedByAnEntry(const DataHome &layout, const QString &icon, const QStri
 // The folders in the homes folder that no installed program uses, sorted by name.
 QList<OrphanedHome> orphanedHomes(const DataHome &layout);
 
-// The installed program whose home `home` is, links resolved; *found is false when none uses it.
-InstalledProgram userOfHome(const DataHome &layout, const QString &home, bool *found);
+// The installed program whose home `home` is, by its entry or its record, links resolved; the
+// program whose entry is `except` does not count. *found is false when none uses it.
+InstalledProgram userOfHome(const DataHome &layout, const QString &home, bool *found,
+                            const QString &except = QString());
+// Whether any installed program's entry or record names `home` as its home.
+bool homeInUse(const QList<InstalledProgram> &programs, const QString &home);
 
 // Brings the user's MIME and desktop databases up to date, bounded.
 void refreshDatabases(const DataHome &layout);

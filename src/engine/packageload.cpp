@@ -288,6 +288,7 @@ bool PackageLoad::install()
     Installation installation(request, m_installStop, m_installCopied);
     const bool ok = installation.run();
     m_lastError = installation.error();
+    m_lastFoundUpToDate = !ok && installation.foundUpToDate();
     return ok;
 }
 

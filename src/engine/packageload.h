@@ -87,6 +87,9 @@ public:
 
     // Why the last install() returned false.
     QString lastError() const;
+    // Whether it returned false because the program it replaces already has this version or a newer
+    // one, which another run installed meanwhile.
+    bool lastInstallFoundUpToDate() const { return m_lastFoundUpToDate; }
 
     // What is wrong with a package's own entry, in words for the user.
     static QString entryProblemText(PackageInfo::EntryProblem problem);
@@ -141,6 +144,7 @@ private:
     QString m_loadError;
     bool m_loadRefused = false;
     QString m_lastError;
+    bool m_lastFoundUpToDate = false;
     Extraction *m_extraction = nullptr;
 
     // The running install on the pool, and what it shares with the window.

@@ -9,6 +9,8 @@
 #include "desktopentry.h"
 #include "fileops.h"
 #include "installedentry.h"
+#include "launchercategories.h"
+#include "packageversion.h"
 #include "shortcommand.h"
 #include "systemtools.h"
 #include "transaction.h"
@@ -36,6 +38,26 @@ QStringList missingFolders(const QString &folder, const QString &root)
         missing.prepend(at);
     return missing;
 }
+
+namespace {
+
+// Whether two files hold the same bytes; false when either cannot be read.
+bool sameBytes(const QString &a, const QString &b)
+{
+    QFile first(a);
+    QFile second(b);
+    if (!QFileInfo(a).isFile() || !QFileInfo(b).isFile() || first.size() != second.size() ||
+        !first.open(QIODevice::ReadOnly) || !second.open(QIODevice::ReadOnly))
+        return false;
+    while (!first.atEnd()) {
+        const QByteArray chunk = first.read(1 << 20);
+        if (chunk.isEmpty() || chunk != second.read(chunk.size()))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
 
 Installation::Installation(const InstallRequest &request, const std::atomic_bool &stop,
                            std::atomic<qint64> &copied)
@@ -99,12 +121,9 @@ bool Installation::run()
     // Replacing an installed version keeps its home folder and its entry's file name, so that the
     // user's data and the launcher's and dock's pins stay.
     bool twinFound = false;
-    const InstalledProgram twin = installedTwin(m_request, &twinFound);
-    // An update waited for the lock while the program may have been uninstalled.
-    if (m_request.hasReplaceTarget && !QFileInfo::exists(twin.entry)) {
-        qDebug() << "INSTALL-ERROR:程序已卸载" << twin.entry;
-        return fail(tr("“%1”已被卸载。").arg(twin.name));
-    }
+    InstalledProgram twin = installedTwin(m_request, &twinFound);
+    if (m_request.hasReplaceTarget && !readTargetAfresh(layout, &twin))
+        return false;
     if (twinFound && !m_request.replace && twin.package != installed) {
         qDebug() << "INSTALL-ERROR:已安装同名程序" << twin.entry;
         return fail(tr("已经安装了名为“%1”的程序。").arg(twin.name));
@@ -127,6 +146,8 @@ bool Installation::run()
     if (replacing) {
         home = twin.home;
         entryPath = twin.entry;
+    } else if (!chooseOwnHome(layout, &home)) {
+        return false;
     }
     const bool inPlace = replacing && twin.package == installed;
 
@@ -412,6 +433,84 @@ InstalledProgram Installation::installedTwin(const InstallRequest &request, bool
     }
     *found = false;
     return InstalledProgram();
+}
+
+bool Installation::readTargetAfresh(const DataHome &layout, InstalledProgram *target)
+{
+    const InstalledProgram &before = m_request.replaceTarget;
+    bool ours = false;
+    const InstalledProgram now = InstalledPrograms::read(layout, before.entry, QLocale().name(), &ours);
+    if (!ours) {
+        qDebug() << "INSTALL-ERROR:程序已卸载" << before.entry;
+        return fail(tr("“%1”已被卸载。").arg(before.name));
+    }
+    // Every install writes these anew, an edit none of them: the same is the version that was read,
+    // whatever an edit changed since. The stamp alone has whole seconds.
+    const bool sameVersion =
+        now.package == before.package && now.hasRecord == before.hasRecord &&
+        now.record.installedAt == before.record.installedAt && now.record.version == before.record.version &&
+        now.record.previous == before.record.previous && now.record.signingKey == before.record.signingKey;
+    if (!sameVersion && m_request.keepReplaced) {
+        // The kept version must be the one replaced: an update of a version it never read stops.
+        if (isNoNewerThan(now)) {
+            qDebug() << "INSTALL-ERROR:已是最新版本" << now.package;
+            m_foundUpToDate = true;
+            return fail(tr("“%1”已是最新版本。").arg(now.name));
+        }
+        qDebug() << "INSTALL-ERROR:程序已改变" << before.package << now.package;
+        return fail(tr("“%1”在下载期间换成了另一个版本，请重新检查更新。").arg(now.name));
+    }
+    // A way back installs the version the program keeps, and only while it keeps that one.
+    if (!sameVersion && now.record.previous != m_request.path) {
+        qDebug() << "INSTALL-ERROR:程序已改变" << before.package << now.package;
+        return fail(
+            tr("“%1”在此期间换成了另一个版本，保留的上一版本也已不同，请重新打开程序列表。").arg(now.name));
+    }
+    *target = now;
+    // What the user chose for it stays, as it is now.
+    m_request.name = now.hasRecord && !now.record.name.isEmpty() ? now.record.name : now.name;
+    const DesktopEntry::File entry = DesktopEntry::File::read(now.entry);
+    m_request.categories =
+        LauncherCategories::keyFor(entry.list(QStringLiteral("Desktop Entry"), QStringLiteral("Categories")));
+    m_request.iconIsFile = now.icon.startsWith(QLatin1Char('/')) && QFileInfo(now.icon).isFile();
+    m_request.iconSource =
+        now.icon.isEmpty() && !m_request.iconIsFile ? QStringLiteral("application-x-executable") : now.icon;
+    return true;
+}
+
+bool Installation::isNoNewerThan(const InstalledProgram &program) const
+{
+    if (sameBytes(m_request.path, program.package))
+        return true;
+    const QString installedVersion = program.hasRecord ? program.record.version : QString();
+    const QString offeredVersion = m_request.info.version;
+    return !installedVersion.isEmpty() && !offeredVersion.isEmpty() &&
+           PackageVersion::compare(offeredVersion, installedVersion) <= 0;
+}
+
+bool Installation::chooseOwnHome(const DataHome &layout, QString *home)
+{
+    // An update renames the package copy and keeps the home: a file of the old name installed again
+    // would otherwise share it, and uninstalling either would take the other's data.
+    const QList<InstalledProgram> programs = InstalledPrograms::list(layout, QString());
+    if (!InstalledPrograms::homeInUse(programs, *home))
+        return true;
+    const QString fileName = m_request.copyName();
+    for (int number = 2; number < 1000; ++number) {
+        const QString candidate = layout.homes() + QLatin1Char('/') + fileName + QLatin1Char('-') +
+                                  QString::number(number) + QStringLiteral("_home");
+        // A folder of that name is some other package's left-over data, not this program's.
+        if (QFileInfo::exists(candidate) || QFileInfo(candidate).isSymLink() ||
+            InstalledPrograms::homeInUse(programs, candidate))
+            continue;
+        if (QFile::encodeName(QFileInfo(candidate).fileName()).size() > NAME_MAX)
+            break;
+        qDebug() << "INSTALL-OUT:" << candidate;
+        *home = candidate;
+        return true;
+    }
+    qDebug() << "INSTALL-ERROR:创建私有主目录" << *home;
+    return fail(tr("软件包的文件名太长，无法为它创建私有主目录，请将软件包改名后再安装。"));
 }
 
 bool Installation::chooseEntryName(QString *entryName)

@@ -69,6 +69,9 @@ public:
     bool run();
     // Why run() returned false, for the user.
     QString error() const { return m_error; }
+    // Whether run() returned false because the program it was to update already has this version or
+    // a newer one, installed by another run while this one downloaded.
+    bool foundUpToDate() const { return m_foundUpToDate; }
 
     // The installed program the request would replace; *found is false when there is none.
     static InstalledProgram installedTwin(const InstallRequest &request, bool *found);
@@ -78,6 +81,15 @@ private:
     // they write down in the transaction first.
     bool chooseEntryName(QString *entryName);
     bool checkPackage(const QString &home);
+    // The program an update or a way back replaces, read again under the lock: what the user changed
+    // since (its settings, command, name, icon, category) is carried over; another version installed
+    // meanwhile stops this install.
+    bool readTargetAfresh(const DataHome &layout, InstalledProgram *target);
+    // Whether the package is the installed copy of `program` again, or by its version no newer.
+    bool isNoNewerThan(const InstalledProgram &program) const;
+    // A home of its own for a new program: `home` unless another program's entry or record names it,
+    // else the first free numbered one.
+    bool chooseOwnHome(const DataHome &layout, QString *home);
     // The package copy in three parts: written down, copied (on a thread of its own; an errno, -1
     // when it could not be made executable, 0 when it went well) and its outcome told.
     bool intendPackageCopy(const QString &installed, Transaction &transaction);
@@ -117,12 +129,13 @@ private:
     bool fail(const QString &reason);
     bool cancelled();
 
-    const InstallRequest &m_request;
+    InstallRequest m_request; // a copy: what is read again under the lock changes it
     const std::atomic_bool &m_stop;
     std::atomic<qint64> &m_copied;
     QSet<QString> m_createdTypeFiles; // type files this install made, rather than found there
     QSet<QString> m_newTypes;         // the types the package's descriptions add to the system's
     QString m_error;
+    bool m_foundUpToDate = false;
 };
 
 // The folders from below `root` down to `folder` that are not there yet, outermost first: made by

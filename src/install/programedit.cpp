@@ -50,16 +50,43 @@ QByteArray withoutNameTranslations(QByteArray text)
     }
 }
 
+// `current` with what `wanted` changed of `read`, each setting (and each variable) on its own.
+LaunchSettings mergedSettings(const LaunchSettings &read, const LaunchSettings &wanted,
+                              const LaunchSettings &current)
+{
+    LaunchSettings merged = current;
+    if (wanted.learnWindowClass != read.learnWindowClass)
+        merged.learnWindowClass = wanted.learnWindowClass;
+    if (wanted.realHome != read.realHome)
+        merged.realHome = wanted.realHome;
+    if (wanted.noSandbox != read.noSandbox)
+        merged.noSandbox = wanted.noSandbox;
+    if (wanted.preferNonDefaultGpu != read.preferNonDefaultGpu)
+        merged.preferNonDefaultGpu = wanted.preferNonDefaultGpu;
+    if (wanted.arguments != read.arguments)
+        merged.arguments = wanted.arguments;
+    for (auto it = read.environment.cbegin(); it != read.environment.cend(); ++it) {
+        if (!wanted.environment.contains(it.key()))
+            merged.environment.remove(it.key());
+    }
+    for (auto it = wanted.environment.cbegin(); it != wanted.environment.cend(); ++it) {
+        if (read.environment.value(it.key()) != it.value() || !read.environment.contains(it.key()))
+            merged.environment.insert(it.key(), it.value());
+    }
+    return merged;
+}
+
 } // namespace
 
-ProgramEdit::ProgramEdit(const DataHome &layout, const InstalledProgram &program, const Change &change)
-    : m_layout(layout), m_program(program), m_change(change)
+ProgramEdit::ProgramEdit(const DataHome &layout, const InstalledProgram &program, const Change &change,
+                         const std::optional<LaunchSettings> &settingsRead)
+    : m_layout(layout), m_program(program), m_change(change), m_settingsRead(settingsRead)
 {}
 
 bool ProgramEdit::apply(const DataHome &layout, const InstalledProgram &program, const Change &change,
-                        QString *error)
+                        QString *error, const std::optional<LaunchSettings> &settingsRead)
 {
-    ProgramEdit edit(layout, program, change);
+    ProgramEdit edit(layout, program, change, settingsRead);
     const bool done = edit.run();
     if (error)
         *error = edit.m_error;
@@ -113,12 +140,14 @@ bool ProgramEdit::run()
     }
     record.command = command;
     if (m_change.settings)
-        record.settings = *m_change.settings;
+        record.settings = m_settingsRead
+                              ? mergedSettings(*m_settingsRead, *m_change.settings, m_record.settings)
+                              : *m_change.settings;
     if (!writeRecord(record, transaction))
         return false;
     // A command renamed or taken off PATH: the old launcher goes, while it still starts this program.
     if (!m_record.command.isEmpty() && m_record.command != command &&
-        CommandLauncher::packageOf(m_record.command) == m_program.package &&
+        CommandLauncher::packageOf(m_record.command) == m_current.package &&
         !transaction.willRemoveAfterwards({m_record.command})) {
         qDebug() << "EDIT-ERROR:删除旧命令" << transaction.error();
         return fail(transaction.error());
@@ -131,7 +160,7 @@ bool ProgramEdit::run()
         return fail(transaction.error());
     }
 
-    const QByteArray text = editedEntry(iconValue);
+    const QByteArray text = editedEntry(iconValue, record.settings);
     qDebug() << "----Desktop----\n" << QString::fromUtf8(text) << "-------------\n";
     // Writing the entry makes the change visible: from here on it is done.
     if (!writeEntry(text, transaction))
@@ -215,16 +244,20 @@ bool ProgramEdit::readCurrent()
         return fail(tr("快捷方式 %1 太大，无法编辑。").arg(path));
     }
     bool ours = false;
-    const InstalledProgram now = InstalledPrograms::read(m_layout, path, QLocale().name(), &ours);
-    if (!ours || now.package != m_program.package) {
+    m_current = InstalledPrograms::read(m_layout, path, QLocale().name(), &ours);
+    if (!ours) {
         qDebug() << "EDIT-ERROR:快捷方式已改变" << path;
         return fail(tr("快捷方式 %1 已不再启动“%2”，请重新打开程序列表。").arg(path, m_program.name));
     }
+    // An update since may have given the program another package copy: the change is made to the
+    // program as it is now, which the same entry still starts.
+    if (m_current.package != m_program.package)
+        qDebug() << "Edit of the copy installed since:" << m_program.package << m_current.package;
     // What icon copy the program owns only the record tells; without it an edit would leak one.
     bool exists = false;
     bool readable = false;
-    m_record = InstalledPrograms::readRecord(m_layout, m_program.package, &exists, &readable);
-    const QString record = m_layout.recordFile(QFileInfo(m_program.package).fileName());
+    m_record = InstalledPrograms::readRecord(m_layout, m_current.package, &exists, &readable);
+    const QString record = m_layout.recordFile(QFileInfo(m_current.package).fileName());
     if (!exists) {
         qDebug() << "EDIT-ERROR:没有安装记录" << record;
         return fail(tr("“%1”没有安装记录（它是由旧版本安装的），因此无法编辑。重新安装后即可编辑。")
@@ -303,12 +336,12 @@ bool ProgramEdit::placeCommand(Transaction &transaction, QString *command)
         return true;
     }
     *command = m_layout.commandFile(m_change.command);
-    const QString home = m_record.home.isEmpty() ? m_program.home : m_record.home;
-    return CommandLauncher::place(m_layout, transaction, *command, m_program.package, home, m_program.package,
+    const QString home = m_record.home.isEmpty() ? m_current.home : m_record.home;
+    return CommandLauncher::place(m_layout, transaction, *command, m_current.package, home, m_current.package,
                                   &m_error);
 }
 
-QByteArray ProgramEdit::editedEntry(const QString &iconValue) const
+QByteArray ProgramEdit::editedEntry(const QString &iconValue, const LaunchSettings &settings) const
 {
     QByteArray text = m_entryText;
     if (!m_change.name.isNull())
@@ -327,17 +360,16 @@ QByteArray ProgramEdit::editedEntry(const QString &iconValue) const
         text = InstalledEntry::withMainKey(text, QStringLiteral("Categories"), value);
     }
     // The one setting the desktop reads from the entry itself.
-    if (m_change.settings && m_change.settings->preferNonDefaultGpu != m_record.settings.preferNonDefaultGpu)
+    if (settings.preferNonDefaultGpu != m_record.settings.preferNonDefaultGpu)
         text = InstalledEntry::withMainKey(text, QStringLiteral("PrefersNonDefaultGPU"),
-                                           m_change.settings->preferNonDefaultGpu ? QStringLiteral("true")
-                                                                                  : QString());
+                                           settings.preferNonDefaultGpu ? QStringLiteral("true") : QString());
     return text;
 }
 
 bool ProgramEdit::writeRecord(const InstallRecord &record, Transaction &transaction)
 {
     // The old record stays reachable under a second name until the entry is written.
-    const QString path = m_layout.recordFile(QFileInfo(m_program.package).fileName());
+    const QString path = m_layout.recordFile(QFileInfo(m_current.package).fileName());
     const QString backup = m_layout.packages() + QStringLiteral("/.orvexa-old-") +
                            QString::number(QCoreApplication::applicationPid()) + QStringLiteral("-record");
     QFile::remove(backup);

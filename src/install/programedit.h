@@ -31,12 +31,15 @@ public:
         std::optional<LaunchSettings> settings; // how the launcher script starts it
     };
 
-    // False, with *error in the user's language, when nothing was changed.
+    // False, with *error in the user's language, when nothing was changed. `settingsRead` are the
+    // settings the change's were made from, when they are all of them (as a dialog shows them): only
+    // what differs from these is changed, so that what another command set meanwhile stays.
     static bool apply(const DataHome &layout, const InstalledProgram &program, const Change &change,
-                      QString *error);
+                      QString *error, const std::optional<LaunchSettings> &settingsRead = std::nullopt);
 
 private:
-    ProgramEdit(const DataHome &layout, const InstalledProgram &program, const Change &change);
+    ProgramEdit(const DataHome &layout, const InstalledProgram &program, const Change &change,
+                const std::optional<LaunchSettings> &settingsRead);
 
     bool run();
     // The steps of run(); each one that fails says why in m_error.
@@ -45,7 +48,7 @@ private:
     bool checkName();
     bool placeIcon(Transaction &transaction, QString *iconValue);
     bool placeCommand(Transaction &transaction, QString *command);
-    QByteArray editedEntry(const QString &iconValue) const;
+    QByteArray editedEntry(const QString &iconValue, const LaunchSettings &settings) const;
     bool writeRecord(const InstallRecord &record, Transaction &transaction);
     bool writeEntry(const QByteArray &text, Transaction &transaction);
     void refreshDesktopDatabase(const QByteArray &text);
@@ -55,9 +58,11 @@ private:
     const DataHome &m_layout;
     const InstalledProgram &m_program;
     const Change &m_change;
-    QString m_name;         // the new name as the entry will hold it
-    QByteArray m_entryText; // the entry as it is
-    InstallRecord m_record; // its record as it is
-    QString m_madeIcon;     // the icon copy this edit made
+    const std::optional<LaunchSettings> &m_settingsRead;
+    QString m_name;             // the new name as the entry will hold it
+    InstalledProgram m_current; // the program as its entry starts it once the lock is held
+    QByteArray m_entryText;     // the entry as it is
+    InstallRecord m_record;     // its record as it is
+    QString m_madeIcon;         // the icon copy this edit made
     QString m_error;
 };

@@ -6,6 +6,8 @@
 #include "fileops.h"
 #include "installedentry.h"
 #include "packagescan.h"
+#include "packagesignature.h"
+#include "squashfsimage.h"
 #include "transaction.h"
 #include "updateinfo.h"
 
@@ -171,11 +173,17 @@ bool RenamedPackages::matches(const InstalledProgram &program, const QString &fi
     if (!m_updateInfo.contains(file))
         m_updateInfo.insert(file, UpdateInfo::readText(m_layout.packageCopy(file)));
     const QByteArray info = m_updateInfo.value(file);
-    // Where both name their source of updates, that alone decides: a package of another source is
-    // another program, whatever it is called.
+    // A program's own updater brings its next version from the same source and signed by the same
+    // key. Anyone can put a file of the right name beside it: a name proves nothing for a program
+    // that has either to prove itself by.
     const QString &recorded = program.record.updateInformation;
-    if (!recorded.isEmpty() && !info.isEmpty())
-        return QString::fromUtf8(info) == recorded;
+    if (QString::fromUtf8(info) != recorded)
+        return false;
+    const QString &key = program.record.signingKey;
+    if (!key.isEmpty() && signingKey(file) != key)
+        return false;
+    if (!recorded.isEmpty())
+        return true;
 
     const QString entryFileName = QFileInfo(program.entry).completeBaseName();
     const QString entryName =
@@ -188,6 +196,18 @@ bool RenamedPackages::matches(const InstalledProgram &program, const QString &fi
             return true;
     }
     return false;
+}
+
+QString RenamedPackages::signingKey(const QString &file)
+{
+    const auto known = m_keys.constFind(file);
+    if (known != m_keys.cend())
+        return *known;
+    const PackageSignature signature = PackageSignature::verify(m_layout.packageCopy(file));
+    const QString key =
+        signature.state == PackageSignature::State::Signed ? signature.fingerprint : QString();
+    m_keys.insert(file, key);
+    return key;
 }
 
 QStringList RenamedPackages::ownNames(const QString &file)

@@ -14,8 +14,10 @@
 // old file, and nothing names the new one, which orphan removal would take for left over.
 //
 // A package file that no entry starts and no record vouches for is taken for the new version of a
-// program whose copy is gone when it carries the same update information as the program's record,
-// or, where either has none, when its own desktop entry has the program's name. Only a match that is
+// program whose copy is gone when it carries the same update information as the program's record
+// and, for a signed program, a good signature by the same key; a program with neither is followed
+// to a file with neither whose own desktop entry has the program's name, and a signed program
+// without update information to one that also has its name. Only a match that is
 // the one either way is followed: the record moves to the new file's name, the entry and the command
 // on PATH start the new file, the home folder stays. Anything less certain is left for the user, and
 // the files that might be such a new version are spared by orphan removal.
@@ -53,10 +55,13 @@ private:
     bool matches(const InstalledProgram &program, const QString &file);
     // The names the package's own entry gives the program, read from its payload once.
     QStringList ownNames(const QString &file);
+    // The key the package is signed with, checked once; empty when it carries no good signature.
+    QString signingKey(const QString &file);
     bool repoint(const InstalledProgram &program, const QString &file);
 
     const DataHome &m_layout;
     QList<Gone> m_gone;
     QHash<QString, QByteArray> m_updateInfo; // by file name
     QHash<QString, QStringList> m_names;     // by file name
+    QHash<QString, QString> m_keys;          // by file name
 };

@@ -32,6 +32,11 @@ QString commandOf(const DataHome &layout, const QString &package)
 
 } // namespace
 
+QString Uninstallation::homeInUse(const InstalledProgram &user, const QString &home)
+{
+    return tr("“%1”仍在使用这个主目录：%2").arg(user.name, home);
+}
+
 Uninstallation::Uninstallation(const DataHome &layout, const InstalledProgram &program, bool purgeHome)
     : m_layout(layout), m_program(program), m_purgeHome(purgeHome)
 {}
@@ -127,7 +132,15 @@ QStringList Uninstallation::run(bool *removed)
         // What it listed besides is known to nobody now.
         failed << tr("无法读取安装记录 %1：它列出的文件类型说明可能仍留在 %2").arg(record, m_layout.mime());
     }
-    if (m_purgeHome && !m_program.home.isEmpty()) {
+    bool shared = false;
+    const InstalledProgram user =
+        m_purgeHome && !m_program.home.isEmpty()
+            ? InstalledPrograms::userOfHome(m_layout, m_program.home, &shared, m_program.entry)
+            : InstalledProgram();
+    if (shared) {
+        m_homeKept = homeInUse(user, m_program.home);
+        qDebug() << "UNINSTALL-WARRING:" << m_homeKept;
+    } else if (m_purgeHome && !m_program.home.isEmpty()) {
         const ConfinedDeletion::Outcome home =
             ConfinedDeletion::remove(m_layout, m_program.home, Place::Home, &report);
         if (home == ConfinedDeletion::Outcome::Refused)
@@ -153,7 +166,7 @@ QString Uninstallation::purgeHome(const DataHome &layout, const QString &home)
     bool used = false;
     const InstalledProgram user = InstalledPrograms::userOfHome(layout, home, &used);
     if (used)
-        return tr("“%1”仍在使用这个主目录：%2").arg(user.name, home);
+        return homeInUse(user, home);
     QString report;
     switch (ConfinedDeletion::remove(layout, home, ConfinedDeletion::Place::Home, &report)) {
     case ConfinedDeletion::Outcome::Removed:

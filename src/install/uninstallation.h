@@ -20,13 +20,19 @@ public:
     // Returns the paths that could not be removed, each with its reason; *removed tells whether the
     // program is gone from the launcher. When the entry cannot go, nothing else is touched.
     QStringList run(bool *removed);
+    // After run(): why the home folder asked to be removed was kept, for the user (another installed
+    // program uses it too); empty when it was not.
+    QString homeKept() const { return m_homeKept; }
 
     // Removes a home folder that no installed program uses, and nothing outside the homes folder.
     // Returns an empty string when it is gone, else why not, for the user.
     static QString purgeHome(const DataHome &layout, const QString &home);
 
 private:
+    static QString homeInUse(const InstalledProgram &user, const QString &home);
+
     const DataHome &m_layout;
     const InstalledProgram &m_program;
     bool m_purgeHome;
+    QString m_homeKept;
 };

@@ -297,8 +297,12 @@ void ProgramUpdate::loaded()
     // kept for a way back.
     keepWhatTheUserChose(m_package, m_program);
     m_package->setKeepReplaced(true);
-    if (!m_package->install())
+    if (!m_package->install()) {
+        // Another run installed this version while this one downloaded it.
+        if (m_package->lastInstallFoundUpToDate())
+            return finish(Result::UpToDate, QString());
         return finish(Result::Failed, tr("无法安装新版本：%1").arg(m_package->lastError()));
+    }
     if (!m_wholeUrl.isEmpty())
         UpdateChecker::rememberState(m_wholeUrl, m_wholeState);
     m_newVersion = m_package->packageInfo().version;

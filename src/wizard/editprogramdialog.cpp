@@ -282,7 +282,8 @@ void EditProgramDialog::save()
     }
 
     QString error;
-    if (!ProgramEdit::apply(DataHome(Core::dataHome().path()), m_program, change, &error)) {
+    if (!ProgramEdit::apply(DataHome(Core::dataHome().path()), m_program, change, &error,
+                            m_program.record.settings)) {
         tell(error);
         return;
     }

@@ -465,7 +465,8 @@ void InstalledProgramsDialog::uninstall(const QString &entry)
         return;
     bool removed = false;
     const DataHome layout(Core::dataHome().path());
-    const QStringList failed = Uninstallation(layout, program, purgeHome).run(&removed);
+    Uninstallation uninstallation(layout, program, purgeHome);
+    const QStringList failed = uninstallation.run(&removed);
     if (!removed)
         m_message->setText(tr("无法卸载“%1”：%2").arg(program.name, failed.join(QLatin1Char('\n'))));
     else if (!failed.isEmpty())
@@ -473,6 +474,9 @@ void InstalledProgramsDialog::uninstall(const QString &entry)
             tr("“%1”已卸载，但以下文件无法删除：%2").arg(program.name, failed.join(QLatin1Char('\n'))));
     else
         m_message->setText(tr("已卸载“%1”。").arg(program.name));
+    if (removed && !uninstallation.homeKept().isEmpty())
+        m_message->setText(m_message->text() + QLatin1Char('\n') +
+                           tr("保留了主目录：%1").arg(uninstallation.homeKept()));
     refresh();
     if (removed)
         emit uninstalled(program.name);

@@ -8,6 +8,7 @@
 #include "datahome.h"
 #include "desktopentry.h"
 #include "editprogramdialog.h"
+#include "installedprograms.h"
 #include "installedprogramsdialog.h"
 #include "launchercategories.h"
 #include "setbaseinfopage.h"
@@ -50,6 +51,8 @@ private slots:
     void editHowItStarts();
     void editSaysWhatAChoiceWouldDo_data();
     void editSaysWhatAChoiceWouldDo();
+    void editKeepsWhatChangedMeanwhile_data();
+    void editKeepsWhatChangedMeanwhile();
     void opensHome();
     void leftHomes_data();
     void leftHomes();
@@ -625,6 +628,63 @@ void TestInstalledProgramsDialog::editSaysWhatAChoiceWouldDo()
     QVERIFY(record.command.isEmpty());
     dialogButton(edit, QStringLiteral("取消"))->click();
     QTRY_VERIFY(!edit);
+}
+
+void TestInstalledProgramsDialog::editKeepsWhatChangedMeanwhile_data()
+{
+    QTest::addColumn<QString>("meanwhile"); // what changes while the dialog is open
+
+    QTest::newRow("settings set on the command line") << "set";
+    QTest::newRow("another copy installed over it") << "replaced";
+}
+
+// The dialog saves what the user changed in it, over the program as it is by then: what another
+// command changed after the dialog opened stays, and a copy installed since is the one changed.
+void TestInstalledProgramsDialog::editKeepsWhatChangedMeanwhile()
+{
+    QFETCH(QString, meanwhile);
+    const DataHome layout(m_box->dataHome());
+    InstalledProgramsDialog dialog;
+    QPointer<EditProgramDialog> edit = openEdit(dialog, 1);
+    QVERIFY(edit);
+
+    QString package = layout.packageCopy(QStringLiteral("Echo.AppImage"));
+    QString error;
+    QVERIFY2(InstalledPrograms::changeRecord(
+                 layout, package,
+                 [](InstallRecord &record) {
+                     record.settings.environment.insert(QStringLiteral("FOO"), QStringLiteral("x"));
+                     record.settings.noSandbox = true;
+                     return true;
+                 },
+                 &error),
+             qPrintable(error));
+    if (meanwhile == QLatin1String("replaced")) {
+        const QString source = m_box->root() + QStringLiteral("/downloads/Echo-2.AppImage");
+        QVERIFY(QFile::copy(fixture(QStringLiteral("rich.AppImage")), source));
+        AppImage again;
+        QVERIFY(loadAndWait(again, source, LoadExpect::Readable));
+        again.setName(QStringLiteral("Echo"));
+        again.setReplace(true);
+        QVERIFY2(again.install(), qPrintable(again.lastError()));
+        Core::clearTmp(true);
+        package = layout.packageCopy(QStringLiteral("Echo-2.AppImage"));
+        QVERIFY(readFile(layout.entryFile(QStringLiteral("Echo"))).contains(package.toUtf8()));
+    }
+
+    edit->findChild<QLineEdit *>(QStringLiteral("argumentsEdit"))->setText(QStringLiteral("--verbose"));
+    edit->findChild<QLineEdit *>(QStringLiteral("commandEdit"))->setText(QStringLiteral("echo-cli"));
+    dialogButton(edit, QStringLiteral("保存"))->click();
+    QTRY_VERIFY2(!edit,
+                 edit ? qPrintable(edit->findChild<QLabel *>(QStringLiteral("errorLabel"))->text()) : "");
+    bool exists = false;
+    bool readable = false;
+    const InstallRecord record = InstalledPrograms::readRecord(layout, package, &exists, &readable);
+    QVERIFY(exists && readable);
+    QCOMPARE(record.settings.arguments, QStringList{QStringLiteral("--verbose")});
+    QCOMPARE(record.settings.environment.value(QStringLiteral("FOO")), QStringLiteral("x"));
+    QVERIFY(record.settings.noSandbox);
+    QCOMPARE(CommandLauncher::packageOf(layout.commandFile(QStringLiteral("echo-cli"))), package);
 }
 
 void TestInstalledProgramsDialog::opensHome()
