@@ -95,6 +95,27 @@ QString expectedExec(const InstalledLayout &where, const QString &fileName)
         where.packages + QStringLiteral("/homes/") + fileName + QStringLiteral("_home"));
 }
 
+// Installs the package at `source` as `name` and starts again, as the next run of the wizard would.
+bool installAndStartAgain(const QString &source, const QString &name)
+{
+    AppImage package;
+    if (!loadAndWait(package, source, LoadExpect::Readable))
+        return false;
+    package.setName(name);
+    const bool installed = package.install();
+    Core::clearTmp(true);
+    return Core::init() && installed;
+}
+
+// Uninstalls the installed program called `name`, keeping its home; false when anything stays.
+bool uninstallNamed(const DataHome &layout, const QString &name)
+{
+    bool found = false;
+    bool removed = false;
+    const InstalledProgram program = InstalledPrograms::find(layout, name, QString(), &found);
+    return found && Uninstallation(layout, program, false).run(&removed).isEmpty() && removed;
+}
+
 } // namespace
 
 void TestInstall::installsLayout()
@@ -213,12 +234,7 @@ void TestInstall::iconCopiesAreEachProgramsOwn()
     if (olderInstallSharesIt)
         QCOMPARE(QImage(where.icons + QStringLiteral("/Red.png")).pixelColor(0, 0), QColor(Qt::green));
 
-    bool found = false;
-    bool removed = false;
-    const InstalledProgram red = InstalledPrograms::find(layout, QStringLiteral("Red"), QString(), &found);
-    QVERIFY(found);
-    QVERIFY(Uninstallation(layout, red, false).run(&removed).isEmpty());
-    QVERIFY(removed);
+    QVERIFY(uninstallNamed(layout, QStringLiteral("Red")));
     QVERIFY(!QFileInfo::exists(iconOf["Red"]));
     QCOMPARE(QImage(iconOf["Blue"]).pixelColor(0, 0), QColor(Qt::blue));
 
@@ -556,13 +572,7 @@ void TestInstall::systemTypesKeepTheirHandlers()
     QCOMPARE(readFile(choices), choicesBefore);
 
     const DataHome layout(where.data);
-    bool found = false;
-    bool removed = false;
-    const InstalledProgram lister =
-        InstalledPrograms::find(layout, QStringLiteral("Lister"), QString(), &found);
-    QVERIFY(found);
-    QVERIFY(Uninstallation(layout, lister, false).run(&removed).isEmpty());
-    QVERIFY(removed);
+    QVERIFY(uninstallNamed(layout, QStringLiteral("Lister")));
     listed = gioMime(type, &now);
     QVERIFY2(!listed.contains("Lister.desktop"), listed.constData());
     if (expected != QLatin1String("Lister.desktop"))
@@ -612,28 +622,19 @@ void TestInstall::sameDescriptionNameStaysEachProgramsOwn()
                             {QStringLiteral("--shape"), shape, QStringLiteral("--app-name"), names.at(i),
                              QStringLiteral("--mime"), QStringLiteral("usr/share/mime/packages/app.xml"),
                              types.at(i), globs.at(i)}));
-        AppImage package;
-        QVERIFY(loadAndWait(package, source, LoadExpect::Readable));
-        package.setName(names.at(i));
-        QVERIFY(package.install());
-        Core::clearTmp(true);
-        QVERIFY(Core::init());
+        QVERIFY(installAndStartAgain(source, names.at(i)));
     }
     QCOMPARE(typeOf(QStringLiteral("x.alpha")), types.at(0).toUtf8());
     QCOMPARE(typeOf(QStringLiteral("x.beta")), types.at(1).toUtf8());
 
-    bool found = false;
-    bool removed = false;
-    const InstalledProgram gone = InstalledPrograms::find(layout, names.at(uninstalled), QString(), &found);
-    QVERIFY(found);
-    QVERIFY(Uninstallation(layout, gone, false).run(&removed).isEmpty());
-    QVERIFY(removed);
+    QVERIFY(uninstallNamed(layout, names.at(uninstalled)));
 
     const int kept = 1 - uninstalled;
     QCOMPARE(typeOf(QStringLiteral("y.alpha")),
              uninstalled == 0 ? QByteArray("text/plain") : types.at(0).toUtf8());
     QCOMPARE(typeOf(QStringLiteral("y.beta")),
              uninstalled == 1 ? QByteArray("text/plain") : types.at(1).toUtf8());
+    bool found = false;
     const InstalledProgram stays = InstalledPrograms::find(layout, names.at(kept), QString(), &found);
     QVERIFY(found && stays.hasRecord);
     QVERIFY(!stays.record.files.isEmpty());
@@ -651,12 +652,7 @@ void TestInstall::sharedDescriptionOfOldRecordsStays()
     for (const QString &name : {QStringLiteral("Alpha"), QStringLiteral("Beta")}) {
         const QString source = box.root() + QLatin1Char('/') + name + QStringLiteral(".AppImage");
         QVERIFY(makePackage(source, QStringLiteral("elf"), {QStringLiteral("--app-name"), name}));
-        AppImage package;
-        QVERIFY(loadAndWait(package, source, LoadExpect::Readable));
-        package.setName(name);
-        QVERIFY(package.install());
-        Core::clearTmp(true);
-        QVERIFY(Core::init());
+        QVERIFY(installAndStartAgain(source, name));
     }
     // Installs before each program's descriptions were its own named the same file in both records.
     const QString shared = where.mime + QStringLiteral("/packages/app.xml");
@@ -749,28 +745,15 @@ void TestInstall::keptHandlerSharedByTwoPrograms()
                             {QStringLiteral("--shape"), QStringLiteral("appimagetool"),
                              QStringLiteral("--app-name"), name, QStringLiteral("--entry-line"),
                              QStringLiteral("MimeType=text/plain;")}));
-        AppImage package;
-        QVERIFY(loadAndWait(package, source, LoadExpect::Readable));
-        package.setName(name);
-        QVERIFY(package.install());
-        Core::clearTmp(true);
-        QVERIFY(Core::init());
+        QVERIFY(installAndStartAgain(source, name));
     }
     // Whichever goes first, the other one's entry must not take the type then.
-    bool found = false;
-    bool removed = false;
-    const InstalledProgram lister =
-        InstalledPrograms::find(layout, QStringLiteral("Lister"), QString(), &found);
-    QVERIFY(found);
-    QVERIFY(Uninstallation(layout, lister, false).run(&removed).isEmpty());
+    QVERIFY(uninstallNamed(layout, QStringLiteral("Lister")));
     QString now;
     const QByteArray listed = gioMime(QStringLiteral("text/plain"), &now);
     QCOMPARE(now, QStringLiteral("sysedit.desktop"));
     QVERIFY2(listed.contains("Pager.desktop"), listed.constData());
-    const InstalledProgram pager =
-        InstalledPrograms::find(layout, QStringLiteral("Pager"), QString(), &found);
-    QVERIFY(found);
-    QVERIFY(Uninstallation(layout, pager, false).run(&removed).isEmpty());
+    QVERIFY(uninstallNamed(layout, QStringLiteral("Pager")));
     QVERIFY(!QFileInfo::exists(layout.associations()));
     Core::clearTmp(true);
 }
