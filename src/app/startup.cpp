@@ -127,13 +127,19 @@ void Startup::setMessageHandler(std::function<void(const QString &, const QStrin
     messageHandler() = handler ? std::move(handler) : showInDialog;
 }
 
+QString Startup::productName()
+{
+    // data/orvexa.desktop carries the same names, for the launcher.
+    return tr("AppImage 安装向导");
+}
+
 DAboutDialog *Startup::aboutDialog()
 {
     // The icon is built into the library, which the linker would otherwise leave out.
     Q_INIT_RESOURCE(wizard);
     auto *dialog = new DAboutDialog;
-    dialog->setWindowTitle(tr("关于 Orvexa"));
-    dialog->setProductName(QStringLiteral("Orvexa"));
+    dialog->setWindowTitle(tr("关于%1").arg(productName()));
+    dialog->setProductName(productName());
     dialog->setProductIcon(QIcon(QStringLiteral(":/orvexa/orvexa.svg")));
     dialog->setVersion(tr("版本：%1").arg(QStringLiteral(ORVEXA_VERSION)));
     dialog->setDescription(tr("把下载的 AppImage 软件包安装到启动器中：选择它的图标、名称和类别，"

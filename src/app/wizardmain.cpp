@@ -41,7 +41,7 @@ int main(int argc, char *argv[])
     app.setApplicationName(QStringLiteral("orvexa"));
     app.loadTranslator(QList<QLocale>{QLocale::system()});
     Startup::loadQtTranslations(QLocale::system());
-    app.setProductName(QStringLiteral("Orvexa"));
+    app.setProductName(Startup::productName());
     app.setApplicationVersion(QStringLiteral(ORVEXA_VERSION));
     app.setProductIcon(QIcon(QStringLiteral(":/orvexa/orvexa.svg")));
     app.setAboutDialog(Startup::aboutDialog());
