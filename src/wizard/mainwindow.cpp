@@ -161,6 +161,8 @@ MainWindow::MainWindow(QWidget *parent) : DMainWindow(parent)
     m_titlebar->setIcon(QIcon(QStringLiteral(":/orvexa/orvexa.svg")));
     setWindowIcon(QIcon(QStringLiteral(":/orvexa/orvexa.svg")));
     setWindowTitle(Startup::productName());
+    // DTK names the window for test tools; a screen reader should say its title instead.
+    setAccessibleName(QString());
     // The window has one size: a maximise button would do nothing.
     setWindowFlag(Qt::WindowMaximizeButtonHint, false);
     m_pageStack = new QStackedWidget;
