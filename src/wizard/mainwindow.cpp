@@ -159,6 +159,7 @@ MainWindow::MainWindow(QWidget *parent) : DMainWindow(parent)
     Q_INIT_RESOURCE(wizard);
     m_titlebar = titlebar();
     m_titlebar->setIcon(QIcon(QStringLiteral(":/orvexa/orvexa.svg")));
+    m_titlebar->setTitle(Startup::productName());
     setWindowIcon(QIcon(QStringLiteral(":/orvexa/orvexa.svg")));
     setWindowTitle(Startup::productName());
     // DTK names the window for test tools; a screen reader should say its title instead.
@@ -178,6 +179,7 @@ MainWindow::MainWindow(QWidget *parent) : DMainWindow(parent)
 
     restoreTheme();
     updateStyle();
+    Core::keepLinksReadable(this);
     const QRect screen = QGuiApplication::primaryScreen()
                              ? QGuiApplication::primaryScreen()->availableGeometry()
                              : QRect(0, 0, 1024, 768);

@@ -1,6 +1,7 @@
 // The wizard window: layout, theme of the page stack, folder menu, and the transitions between pages.
 #include "appimage.h"
 #include "core.h"
+#include "installedprogramsdialog.h"
 #include "installpage.h"
 #include "mainwindow.h"
 #include "openfilepage.h"
@@ -12,6 +13,7 @@
 #include "steplist.h"
 #include "testsupport.h"
 
+#include <DAboutDialog>
 #include <DGuiApplicationHelper>
 #include <DIconButton>
 #include <DTitlebar>
@@ -27,6 +29,7 @@
 #include <QLocale>
 #include <QMenu>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSet>
 #include <QSettings>
 #include <QStackedWidget>
@@ -112,6 +115,8 @@ private slots:
     void pageBackgroundFromFirstShow();
     void themeChoiceIsKept_data();
     void themeChoiceIsKept();
+    void textAndLinksAreReadable_data();
+    void textAndLinksAreReadable();
     void pageStackFollowsTheTheme_data();
     void pageStackFollowsTheTheme();
     void folderMenu_data();
@@ -270,6 +275,63 @@ void TestMainWindow::themeChoiceIsKept()
     helper->setPaletteType(DGuiApplicationHelper::UnknownType);
     MainWindow window;
     QCOMPARE(int(helper->paletteType()), chosen);
+}
+
+void TestMainWindow::textAndLinksAreReadable_data()
+{
+    QTest::addColumn<int>("theme");
+
+    QTest::newRow("light") << int(DGuiApplicationHelper::LightType);
+    QTest::newRow("dark") << int(DGuiApplicationHelper::DarkType);
+}
+
+void TestMainWindow::textAndLinksAreReadable()
+{
+    QFETCH(int, theme);
+
+    // WCAG AA for text, against the theme's page and window backgrounds; the light theme first, so
+    // that a dark row is a change of theme after the windows were made.
+    auto *helper = DGuiApplicationHelper::instance();
+    helper->setPaletteType(DGuiApplicationHelper::LightType);
+    MainWindow window;
+    InstalledProgramsDialog list;
+    const std::unique_ptr<DAboutDialog> about(Startup::aboutDialog());
+    helper->setPaletteType(DGuiApplicationHelper::ColorType(theme));
+    const QPalette palette = helper->applicationPalette();
+    const QColor base = palette.color(QPalette::Base);
+    const QColor background = palette.color(QPalette::Window);
+    QStringList faint;
+    const auto check = [&faint](const QString &what, const QColor &text, const QColor &on) {
+        const double ratio = Core::contrast(text, on);
+        if (ratio < 4.5)
+            faint
+                << QStringLiteral("%1 %2 on %3: %4").arg(what, text.name(), on.name()).arg(ratio, 0, 'f', 2);
+    };
+    check(QStringLiteral("text"), palette.color(QPalette::Text), base);
+    check(QStringLiteral("window text"), palette.color(QPalette::WindowText), background);
+    auto *programs = list.findChild<QWidget *>(QStringLiteral("programList"));
+    QVERIFY(programs);
+    for (QWidget *widget : {static_cast<QWidget *>(&window), programs, static_cast<QWidget *>(about.get())}) {
+        for (const QPalette::ColorRole role : {QPalette::Link, QPalette::LinkVisited}) {
+            const QString what = widget->objectName() + QStringLiteral(" link ") + QString::number(role);
+            check(what, widget->palette().color(role), base);
+            check(what, widget->palette().color(role), background);
+        }
+    }
+    // About writes its links with a colour of their own.
+    const QRegularExpression colour(QStringLiteral("color:\\s*(#[0-9a-fA-F]{6})"));
+    int links = 0;
+    for (QLabel *label : about->findChildren<QLabel *>()) {
+        if (!label->text().contains(QLatin1String("<a ")))
+            continue;
+        ++links;
+        const QRegularExpressionMatch match = colour.match(label->text());
+        check(QStringLiteral("About's link"),
+              match.hasMatch() ? QColor(match.captured(1)) : about->palette().color(QPalette::Link),
+              background);
+    }
+    QVERIFY(links > 0);
+    QVERIFY2(faint.isEmpty(), qPrintable(faint.join(QLatin1Char('\n'))));
 }
 
 void TestMainWindow::pageStackFollowsTheTheme_data()
