@@ -377,11 +377,12 @@ void MainWindow::restoreTheme()
 
 QPoint MainWindow::placement(const QRect &screen, const QSize &size, int run)
 {
-    const QPoint centred = screen.center() - QPoint(size.width() / 2, size.height() / 2);
+    const QPoint centred(screen.x() + (screen.width() - size.width()) / 2,
+                         screen.y() + (screen.height() - size.height()) / 2);
     // As many steps as fit below and right of the centre before starting over.
     constexpr int kStep = 40;
-    const int room =
-        qMin(screen.right() - (centred.x() + size.width()), screen.bottom() - (centred.y() + size.height()));
+    const int room = qMin(screen.x() + screen.width() - (centred.x() + size.width()),
+                          screen.y() + screen.height() - (centred.y() + size.height()));
     const int steps = qMax(1, room / kStep + 1);
     const int shift = (qMax(run, 1) - 1) % steps * kStep;
     return centred + QPoint(shift, shift);

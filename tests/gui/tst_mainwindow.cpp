@@ -119,6 +119,8 @@ private slots:
     void textAndLinksAreReadable();
     void pageStackFollowsTheTheme_data();
     void pageStackFollowsTheTheme();
+    void secondWindowBesideTheFirst_data();
+    void secondWindowBesideTheFirst();
     void folderMenu_data();
     void folderMenu();
     void openPackageToIcon_data();
@@ -363,6 +365,31 @@ void TestMainWindow::pageStackFollowsTheTheme()
     for (int type : changes)
         emit DGuiApplicationHelper::instance()->themeTypeChanged(DGuiApplicationHelper::ColorType(type));
     QCOMPARE(wizard.stack->styleSheet(), style);
+}
+
+void TestMainWindow::secondWindowBesideTheFirst_data()
+{
+    QTest::addColumn<int>("run");
+    QTest::addColumn<QPoint>("position");
+
+    // 800 x 590 on 1920 x 1080: centred at (560, 245), with room for 6 steps of 40 below and right.
+    QTest::newRow("the first run, centred") << 1 << QPoint(560, 245);
+    QTest::newRow("a second run, not over the first") << 2 << QPoint(600, 285);
+    QTest::newRow("a third run") << 3 << QPoint(640, 325);
+    QTest::newRow("the last that fits") << 7 << QPoint(800, 485);
+    QTest::newRow("past the screen's edge, round again") << 9 << QPoint(600, 285);
+    QTest::newRow("no number known") << 0 << QPoint(560, 245);
+}
+
+void TestMainWindow::secondWindowBesideTheFirst()
+{
+    QFETCH(int, run);
+    QFETCH(QPoint, position);
+
+    const QRect screen(0, 0, 1920, 1080);
+    const QPoint at = MainWindow::placement(screen, QSize(800, 590), run);
+    QCOMPARE(at, position);
+    QVERIFY(screen.contains(QRect(at, QSize(800, 590))));
 }
 
 void TestMainWindow::folderMenu_data()
