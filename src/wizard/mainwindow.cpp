@@ -22,7 +22,6 @@
 
 #include <DDialog>
 #include <DGuiApplicationHelper>
-#include <DWidgetUtil>
 #include <DWindowCloseButton>
 #include <DWindowMaxButton>
 #include <DWindowMinButton>
