@@ -735,6 +735,21 @@ Categories: Network Chat Audio AudioVideo Graphics Game Office Translation Devel
 <context>
     <name>InstallPage</name>
     <message>
+        <location filename="../../src/wizard/installpage.cpp" line="0"/>
+        <source>安装进度</source>
+        <translation>Installation progress</translation>
+    </message>
+    <message>
+        <location filename="../../src/wizard/installpage.cpp" line="0"/>
+        <source>安装已取消</source>
+        <translation>Installation cancelled</translation>
+    </message>
+    <message>
+        <location filename="../../src/wizard/installpage.cpp" line="0"/>
+        <source>已取消，未做任何更改</source>
+        <translation>Cancelled, nothing was changed</translation>
+    </message>
+    <message>
         <location filename="../../src/wizard/installpage.cpp" line="47"/>
         <source>返回</source>
         <translation>Back</translation>
@@ -761,8 +776,8 @@ Categories: Network Chat Audio AudioVideo Graphics Game Office Translation Devel
     </message>
     <message>
         <location filename="../../src/wizard/installpage.cpp" line="104"/>
-        <source>已复制 %1 / %2</source>
-        <translation>Copied %1 of %2</translation>
+        <source>已复制 %1 / %2，还剩 %3</source>
+        <translation>Copied %1 of %2, %3 left</translation>
     </message>
     <message>
         <location filename="../../src/wizard/installpage.cpp" line="111"/>
@@ -1343,6 +1358,36 @@ To install a program, open its AppImage package in Orvexa&apos;s main window, or
 <context>
     <name>MainWindow</name>
     <message>
+        <location filename="../../src/wizard/mainwindow.cpp" line="0"/>
+        <source>正在安装，要停止吗？</source>
+        <translation>Stop the installation?</translation>
+    </message>
+    <message>
+        <location filename="../../src/wizard/mainwindow.cpp" line="0"/>
+        <source>停止后已复制的部分会被移除，不会做任何更改。</source>
+        <translation>What has been copied so far is removed; nothing is changed.</translation>
+    </message>
+    <message>
+        <location filename="../../src/wizard/mainwindow.cpp" line="0"/>
+        <source>继续安装</source>
+        <translation>Keep installing</translation>
+    </message>
+    <message>
+        <location filename="../../src/wizard/mainwindow.cpp" line="0"/>
+        <source>停止并关闭</source>
+        <translation>Stop and close</translation>
+    </message>
+    <message>
+        <location filename="../../src/wizard/mainwindow.cpp" line="0"/>
+        <source>安装中</source>
+        <translation>Installing</translation>
+    </message>
+    <message>
+        <location filename="../../src/wizard/mainwindow.cpp" line="0"/>
+        <source>已取消</source>
+        <translation>Cancelled</translation>
+    </message>
+    <message>
         <location filename="../../src/wizard/mainwindow.cpp" line="83"/>
         <source>已经安装了“%1”</source>
         <translation>“%1” is installed already</translation>
@@ -1773,6 +1818,14 @@ The package may have been changed after it was signed, and installing it may not
     </message>
 </context>
 <context>
+    <name>Page</name>
+    <message>
+        <location filename="../../src/wizard/page.cpp" line="0"/>
+        <source>上一步</source>
+        <translation>Previous</translation>
+    </message>
+</context>
+<context>
     <name>ProgramEdit</name>
     <message>
         <location filename="../../src/install/programedit.cpp" line="149"/>
@@ -2088,6 +2141,11 @@ The package may have been changed after it was signed, and installing it may not
 <context>
     <name>Startup</name>
     <message>
+        <location filename="../../src/app/startup.cpp" line="0"/>
+        <source>AppImage 安装向导</source>
+        <translation>Orvexa</translation>
+    </message>
+    <message>
         <location filename="../../src/app/startup.cpp" line="91"/>
         <source>开发者模式未打开</source>
         <translation>Developer mode is off</translation>
@@ -2114,8 +2172,8 @@ The package may have been changed after it was signed, and installing it may not
     </message>
     <message>
         <location filename="../../src/app/startup.cpp" line="135"/>
-        <source>关于 Orvexa</source>
-        <translation>About Orvexa</translation>
+        <source>关于%1</source>
+        <translation>About %1</translation>
     </message>
     <message>
         <location filename="../../src/app/startup.cpp" line="138"/>
@@ -2135,6 +2193,11 @@ The package may have been changed after it was signed, and installing it may not
 </context>
 <context>
     <name>StepList</name>
+    <message>
+        <location filename="../../src/wizard/steplist.cpp" line="0"/>
+        <source>已完成，按下可返回此步骤</source>
+        <translation>Done; press to go back to this step</translation>
+    </message>
     <message>
         <location filename="../../src/wizard/steplist.cpp" line="16"/>
         <source>打开软件包</source>

@@ -2,16 +2,20 @@
 
 #include "core.h"
 
+#include <DGuiApplicationHelper>
+
 #include <QIcon>
 #include <QLabel>
 #include <QLibraryInfo>
 #include <QPixmap>
+#include <QRegularExpression>
 #include <QTranslator>
 
 #include <memory>
 #include <utility>
 #include <xcb/xcb.h>
 
+DGUI_USE_NAMESPACE
 DWIDGET_USE_NAMESPACE
 
 namespace {
@@ -127,13 +131,19 @@ void Startup::setMessageHandler(std::function<void(const QString &, const QStrin
     messageHandler() = handler ? std::move(handler) : showInDialog;
 }
 
+QString Startup::productName()
+{
+    // data/orvexa.desktop carries the same names, for the launcher.
+    return tr("AppImage 安装向导");
+}
+
 DAboutDialog *Startup::aboutDialog()
 {
     // The icon is built into the library, which the linker would otherwise leave out.
     Q_INIT_RESOURCE(wizard);
     auto *dialog = new DAboutDialog;
-    dialog->setWindowTitle(tr("关于 Orvexa"));
-    dialog->setProductName(QStringLiteral("Orvexa"));
+    dialog->setWindowTitle(tr("关于%1").arg(productName()));
+    dialog->setProductName(productName());
     dialog->setProductIcon(QIcon(QStringLiteral(":/orvexa/orvexa.svg")));
     dialog->setVersion(tr("版本：%1").arg(QStringLiteral(ORVEXA_VERSION)));
     dialog->setDescription(tr("把下载的 AppImage 软件包安装到启动器中：选择它的图标、名称和类别，"
@@ -143,6 +153,26 @@ DAboutDialog *Startup::aboutDialog()
     dialog->setWebsiteName(QStringLiteral("github.com/orvexa/orvexa"));
     dialog->setWebsiteLink(QStringLiteral("https://github.com/orvexa/orvexa"));
     dialog->setAcknowledgementVisible(false);
+    // DTK writes its link in a fixed blue that cannot be read on the dark page: the theme's link
+    // colour, made readable, instead.
+    const auto recolour = [dialog] {
+        const QPalette theme = DGuiApplicationHelper::instance()->applicationPalette();
+        const QColor link = Core::readableOn(theme.color(QPalette::Link), theme.color(QPalette::Window),
+                                             theme.color(QPalette::Base));
+        const QList<QLabel *> labels = dialog->findChildren<QLabel *>();
+        for (QLabel *label : labels) {
+            QString text = label->text();
+            if (!text.contains(QLatin1String("<a ")))
+                continue;
+            text.replace(QRegularExpression(QStringLiteral("color:\\s*#[0-9a-fA-F]{6}")),
+                         QStringLiteral("color: ") + link.name());
+            label->setText(text);
+        }
+    };
+    recolour();
+    QObject::connect(DGuiApplicationHelper::instance(), &DGuiApplicationHelper::themeTypeChanged, dialog,
+                     recolour);
+    Core::keepLinksReadable(dialog);
     dialog->setLicense(tr("Orvexa 是自由软件，以 GNU 通用公共许可证第 3 版或（由你选择）任何更高版本"
                           "（GPL-3.0-or-later）发布。"));
     return dialog;

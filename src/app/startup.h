@@ -48,6 +48,10 @@ public:
     // False when the program ends here; *exitCode says with which status.
     static bool prepare(int *exitCode);
 
+    // The program's name as the user reads it in the window's title, the launcher and About, in the
+    // user's language.
+    static QString productName();
+
     // The About dialog: the program's own name, version, icon, description, homepage and licence,
     // and no vendor's logo or site in place of ours. Not yet shown.
     static Dtk::Widget::DAboutDialog *aboutDialog();

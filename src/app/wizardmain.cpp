@@ -35,13 +35,21 @@ int main(int argc, char *argv[])
         return 1;
     }
 
+    // DTK's own window frame (title bar with icon, menu, minimise and close) comes with its X11
+    // plugin, as other DTK applications have it; a platform the user chose is left alone.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !displayCheck->display().isNull()) {
+        QT_WARNING_PUSH
+        QT_WARNING_DISABLE_DEPRECATED
+        DApplication::loadDXcbPlugin();
+        QT_WARNING_POP
+    }
     DApplication app(argc, argv);
     // Qt holds its own connection now.
     displayCheck.reset();
     app.setApplicationName(QStringLiteral("orvexa"));
     app.loadTranslator(QList<QLocale>{QLocale::system()});
     Startup::loadQtTranslations(QLocale::system());
-    app.setProductName(QStringLiteral("Orvexa"));
+    app.setProductName(Startup::productName());
     app.setApplicationVersion(QStringLiteral(ORVEXA_VERSION));
     app.setProductIcon(QIcon(QStringLiteral(":/orvexa/orvexa.svg")));
     app.setAboutDialog(Startup::aboutDialog());

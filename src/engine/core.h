@@ -11,6 +11,7 @@
 #include <functional>
 
 // The look helpers belong to the window; the rest needs nothing but QtCore.
+class QWidget;
 class QColor;
 class QFont;
 class QImage;
@@ -99,6 +100,14 @@ public:
     // Look helpers
     static QFont font(FontType type);
     static QColor highlightColor(int alpha);
+    // WCAG 2 contrast ratio of two opaque colours, from 1 to 21.
+    static double contrast(const QColor &a, const QColor &b);
+    // `color` moved towards black or white just far enough to be read on both backgrounds at 4.5:1
+    // (WCAG AA for text).
+    static QColor readableOn(const QColor &color, const QColor &background, const QColor &otherBackground);
+    // The link colours of the theme's palette as `widget` shows them, made readable on its
+    // backgrounds; again at every change of the theme. Only the link roles are set on the widget.
+    static void keepLinksReadable(QWidget *widget);
     static QColor pixmapMainColor(QPixmap pixmap, float factor);
     static QPixmap loadSvg(const QString &path, int width, int height);
     // The same picture as loadSvg, usable off the GUI thread.

@@ -127,6 +127,8 @@ InstalledProgramsDialog::InstalledProgramsDialog(QWidget *parent) : QDialog(pare
     m_homesTitle = new QLabel(tr("已卸载程序留下的主目录"));
     m_homes = new QStandardItemModel(this);
     m_homesList = makeList(QStringLiteral("homesList"), tr("已卸载程序留下的主目录"), m_homes);
+    // The rows' buttons are drawn in the link colour, which the theme gives too faint to read.
+    Core::keepLinksReadable(m_list);
     m_homesList->setMaximumHeight(150);
     m_homesTitle->setBuddy(m_homesList);
     m_homesNone = new QLabel(tr("卸载程序时保留的私有主目录会列在这里。现在没有这样的主目录。"));
@@ -265,7 +267,7 @@ DViewItemAction *buttonAction(const QString &text, const char *name, const QStri
     DViewItemAction *action = textAction(text, owner, true);
     action->setObjectName(QLatin1String(name));
     action->setToolTip(accessible);
-    action->setTextColorRole(DPalette::Highlight);
+    action->setTextColorRole(QPalette::Link);
     return action;
 }
 
@@ -313,7 +315,7 @@ void InstalledProgramsDialog::showActions(int row)
     if (!state.isEmpty()) {
         DViewItemAction *line = lineAction(tip.isEmpty() ? state : tr("%1：%2").arg(state, tip), m_programs);
         if (available)
-            line->setTextColorRole(DPalette::Highlight);
+            line->setTextColorRole(QPalette::Link);
         line->setToolTip(tip);
         lines << line;
     }

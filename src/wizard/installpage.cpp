@@ -2,6 +2,8 @@
 
 #include "core.h"
 
+#include <DProgressBar>
+
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -44,6 +46,14 @@ InstallPage::InstallPage(QWidget *parent) : Page(parent)
     m_reasonLabel->setFocusPolicy(Qt::StrongFocus);
     m_reasonLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
+    m_progressBar = new DProgressBar;
+    m_progressBar->setObjectName(QStringLiteral("progressBar"));
+    m_progressBar->setAccessibleName(tr("安装进度"));
+    // Per mille: a package's size does not fit the bar's int.
+    m_progressBar->setRange(0, 1000);
+    m_progressBar->setTextVisible(false);
+    m_progressBar->setFixedHeight(8);
+
     m_backButton = new QPushButton(tr("返回"));
     m_backButton->setObjectName(QStringLiteral("backButton"));
     m_backButton->setFixedSize(145, 40);
@@ -63,6 +73,8 @@ InstallPage::InstallPage(QWidget *parent) : Page(parent)
     buttonRow->addWidget(m_closeButton);
     buttonRow->setSpacing(20);
 
+    layout->addWidget(m_progressBar);
+    layout->addSpacing(10);
     layout->addWidget(m_reasonLabel);
     layout->addSpacing(50);
     layout->addStretch();
@@ -91,6 +103,8 @@ void InstallPage::showInstalling()
     setTitle(tr("正在安装"), tr("本界面显示安装情况，安装成功后退出即可。"));
     m_reasonLabel->clear();
     m_reasonLabel->hide();
+    m_progressBar->setValue(0);
+    m_progressBar->show();
     m_backButton->hide();
     m_cancelButton->setEnabled(true);
     m_cancelButton->show();
@@ -100,8 +114,10 @@ void InstallPage::showInstalling()
 void InstallPage::showProgress(qint64 copied, qint64 total)
 {
     const QLocale locale;
-    m_reasonLabel->setText(
-        tr("已复制 %1 / %2").arg(locale.formattedDataSize(copied, 1), locale.formattedDataSize(total, 1)));
+    m_progressBar->setValue(total > 0 ? int(qBound<qint64>(0, copied * 1000 / total, 1000)) : 0);
+    m_reasonLabel->setText(tr("已复制 %1 / %2，还剩 %3")
+                               .arg(locale.formattedDataSize(copied, 1), locale.formattedDataSize(total, 1),
+                                    locale.formattedDataSize(qMax<qint64>(0, total - copied), 1)));
     m_reasonLabel->show();
 }
 
@@ -109,6 +125,7 @@ void InstallPage::showSuccess()
 {
     m_cancelButton->hide();
     setTitle(tr("安装完成"), tr("您现在可以关闭窗口并从启动器打开安装的软件。"));
+    m_progressBar->hide();
     m_reasonLabel->hide();
     m_backButton->hide();
     m_closeButton->setEnabled(true);
@@ -121,6 +138,7 @@ void InstallPage::showFailure(const QString &reason)
     m_cancelButton->hide();
     // The reason is long as often as not: it is said once, whole and selectable, below.
     setTitle(tr("安装失败"), tr("未做任何更改，原因如下。"));
+    m_progressBar->hide();
     m_reasonLabel->setText(reason);
     m_reasonLabel->show();
     m_backButton->show();
@@ -128,6 +146,19 @@ void InstallPage::showFailure(const QString &reason)
     // Most failures are mended by another name or by freeing the disk: trying again comes first.
     setDefaultButton(m_backButton);
     m_backButton->setFocus(Qt::OtherFocusReason);
+}
+
+void InstallPage::showCancelled()
+{
+    m_cancelButton->hide();
+    setTitle(tr("安装已取消"), tr("已取消，未做任何更改"));
+    m_progressBar->hide();
+    m_reasonLabel->clear();
+    m_reasonLabel->hide();
+    m_backButton->show();
+    m_closeButton->setEnabled(true);
+    setDefaultButton(m_closeButton);
+    m_closeButton->setFocus(Qt::OtherFocusReason);
 }
 
 void InstallPage::setExitHandler(std::function<void(int)> handler)

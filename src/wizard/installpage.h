@@ -7,10 +7,12 @@
 #include <functional>
 
 class QLabel;
+class QProgressBar;
 class QPushButton;
 
-// Last wizard page: the outcome of the installation and the button that ends the program. A failed
-// installation shows its reason in full and offers the way back to change the name and try again.
+// Last wizard page: the copy's progress, the outcome of the installation and the button that ends the
+// program. A failed installation shows its reason in full and offers the way back to change the name
+// and try again; a cancelled one says that nothing was changed.
 class InstallPage : public Page
 {
     Q_OBJECT
@@ -22,6 +24,7 @@ public:
     QPushButton *backButton() const { return m_backButton; }
 
     QPushButton *cancelButton() const { return m_cancelButton; }
+    QProgressBar *progressBar() const { return m_progressBar; }
 
     // The page as it is while the installation runs.
     void showInstalling();
@@ -29,6 +32,8 @@ public:
     void showProgress(qint64 copied, qint64 total);
     void showSuccess();
     void showFailure(const QString &reason);
+    // The user stopped the installation and it took back what it had made.
+    void showCancelled();
 
     // Replaces how the close button ends the program (QCoreApplication::exit by default), for tests.
     static void setExitHandler(std::function<void(int)> handler);
@@ -45,4 +50,5 @@ private:
     QPushButton *m_backButton;
     QPushButton *m_cancelButton;
     QLabel *m_reasonLabel;
+    QProgressBar *m_progressBar;
 };

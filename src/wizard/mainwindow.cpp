@@ -15,24 +15,29 @@
 #include "regfiletypepage.h"
 #include "regfileview.h"
 #include "setbaseinfopage.h"
+#include "startup.h"
 #include "steplist.h"
+#include "stopsignals.h"
 
 #include <DDialog>
 #include <DGuiApplicationHelper>
-#include <DWidgetUtil>
 #include <DWindowCloseButton>
 #include <DWindowMaxButton>
 #include <DWindowMinButton>
 #include <DWindowOptionButton>
 #include <DWindowQuitFullButton>
 
+#include <QCloseEvent>
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
 #include <QLocale>
 #include <QMenu>
+#include <QScreen>
+#include <QSettings>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QUrl>
@@ -102,39 +107,87 @@ std::function<void(const QUrl &)> &urlOpener()
     return opener;
 }
 
+bool askClose()
+{
+    DDialog dialog;
+    dialog.setTitle(MainWindow::tr("正在安装，要停止吗？"));
+    dialog.setMessage(MainWindow::tr("停止后已复制的部分会被移除，不会做任何更改。"));
+    dialog.addButton(MainWindow::tr("继续安装"), true, DDialog::ButtonRecommend);
+    dialog.addButton(MainWindow::tr("停止并关闭"), false, DDialog::ButtonWarning);
+    // DTK names its labels for test tools; a screen reader would read those names instead of the texts.
+    const QList<QLabel *> labels = dialog.findChildren<QLabel *>();
+    for (QLabel *label : labels)
+        label->setAccessibleName(QString());
+    return dialog.exec() == 1;
+}
+
+std::function<bool()> &closeQuestion()
+{
+    static std::function<bool()> question = askClose;
+    return question;
+}
+
+// QSettings key of the theme picked in the title bar's menu: "light" or "dark"; none follows the system.
+constexpr char kThemeKey[] = "theme";
+
+// One row per file type, in the user's language where the package has it. The rows are drawn, not
+// widgets: a screen reader learns them from the list's description.
+void fillFileTypes(RegFileView *view)
+{
+    view->clearItems();
+    QStringList rows;
+    for (const MimeTypeInfo &type : AppImage::file->fileTypes()) {
+        const QString patterns = type.patterns.join(QLatin1Char(' '));
+        // A type of the package's own is registered; one the system knows is only opened by it.
+        const QString name = type.comment + QStringLiteral(" · ") +
+                             (MimeRegistration::isNewType(type.type) ? MainWindow::tr("新的文件类型")
+                                                                     : MainWindow::tr("仅用它打开"));
+        view->addItem(typeIcon(type), name, patterns);
+        rows << name + QStringLiteral(" (") + patterns + QLatin1Char(')');
+    }
+    view->setAccessibleDescription(rows.isEmpty() ? MainWindow::tr("该软件包没有注册文件类型。")
+                                                  : rows.join(QLatin1Char('\n')));
+}
+
 } // namespace
 
-MainWindow::MainWindow(QWidget *parent) : DBlurEffectWidget(parent)
+MainWindow::MainWindow(QWidget *parent) : DMainWindow(parent)
 {
-    m_titlebar = new DTitlebar;
+    // The icon is built into the library, which the linker would otherwise leave out.
+    Q_INIT_RESOURCE(wizard);
+    m_titlebar = titlebar();
+    m_titlebar->setIcon(QIcon(QStringLiteral(":/orvexa/orvexa.svg")));
+    m_titlebar->setTitle(Startup::productName());
+    setWindowIcon(QIcon(QStringLiteral(":/orvexa/orvexa.svg")));
+    setWindowTitle(Startup::productName());
+    // DTK names the window for test tools; a screen reader should say its title instead.
+    setAccessibleName(QString());
+    // The window has one size: a maximise button would do nothing.
+    setWindowFlag(Qt::WindowMaximizeButtonHint, false);
     m_pageStack = new QStackedWidget;
     m_pageStack->setObjectName(QStringLiteral("pageStack"));
-    auto *spacer = new QLabel;
 
-    auto *mainLayout = new QHBoxLayout;
-    auto *leftColumn = new QVBoxLayout;
-    auto *rightColumn = new QVBoxLayout;
-    leftColumn->addWidget(spacer);
-    rightColumn->addWidget(m_titlebar);
-    rightColumn->addWidget(m_pageStack);
-    mainLayout->addLayout(leftColumn);
-    mainLayout->addLayout(rightColumn);
-    setLayout(mainLayout);
+    auto *central = new QWidget;
+    auto *mainLayout = new QHBoxLayout(central);
     mainLayout->setContentsMargins(0, 0, 0, 0);
-    leftColumn->setContentsMargins(0, 0, 0, 0);
-    rightColumn->setContentsMargins(0, 0, 0, 0);
-    rightColumn->setSpacing(0);
+    mainLayout->setSpacing(0);
+    setCentralWidget(central);
 
-    spacer->setFixedSize(200, 83);
     setFixedSize(800, 590);
 
+    restoreTheme();
     updateStyle();
-    moveToCenter(this);
+    Core::keepLinksReadable(this);
+    const QRect screen = QGuiApplication::primaryScreen()
+                             ? QGuiApplication::primaryScreen()->availableGeometry()
+                             : QRect(0, 0, 1024, 768);
+    const int run = Core::tmpDir().dirName().section(QLatin1Char('_'), -1).toInt();
+    move(placement(screen, size(), run));
 
     m_stepList = new StepList(this);
-    leftColumn->addWidget(m_stepList);
-
-    setMaskAlpha(200);
+    m_stepList->setFixedWidth(200);
+    mainLayout->addWidget(m_stepList);
+    mainLayout->addWidget(m_pageStack);
 
     m_openFilePage = new OpenFilePage(this);
     m_openIconPage = new OpenIconPage(this);
@@ -152,14 +205,20 @@ MainWindow::MainWindow(QWidget *parent) : DBlurEffectWidget(parent)
 
     // The path is not needed: the package has been loaded into AppImage::file by now.
     connect(m_openFilePage, &OpenFilePage::next, this, [this] {
-        const QString iconFile = AppImage::file->icon().source;
-        if (!iconFile.isEmpty())
-            m_openIconPage->openIconFile(iconFile);
-        // The package's own name and category are where the user starts; both can be changed.
-        const PackageInfo info = AppImage::file->packageInfo();
-        m_setBaseInfoPage->setDefaults(info.localizedName(QLocale().name()),
-                                       LauncherCategories::keyFor(info.categories));
-        m_setBaseInfoPage->setCommandDefaults(info);
+        // Back on the first page and on again with the same package: what was chosen stays.
+        if (!m_preset || m_presetPackage != AppImage::file->path()) {
+            m_preset = true;
+            m_presetPackage = AppImage::file->path();
+            const QString iconFile = AppImage::file->icon().source;
+            if (!iconFile.isEmpty())
+                m_openIconPage->openIconFile(iconFile);
+            // The package's own name and category are where the user starts; both can be changed.
+            const PackageInfo info = AppImage::file->packageInfo();
+            m_setBaseInfoPage->setDefaults(info.localizedName(QLocale().name()),
+                                           LauncherCategories::keyFor(info.categories));
+            m_setBaseInfoPage->setCommandDefaults(info);
+            fillFileTypes(m_regFileTypePage->view());
+        }
         m_stepList->setNowStep(2);
         m_pageStack->setCurrentWidget(m_openIconPage);
     });
@@ -171,34 +230,24 @@ MainWindow::MainWindow(QWidget *parent) : DBlurEffectWidget(parent)
     connect(m_setBaseInfoPage, &SetBaseInfoPage::next, this, [this](const BaseInfo &info) {
         m_stepList->setNowStep(4);
         m_pageStack->setCurrentWidget(m_regFileTypePage);
-        RegFileView *view = m_regFileTypePage->view();
-        view->clearItems();
-        // One row per file type, in the user's language where the package has it. The rows are drawn,
-        // not widgets: a screen reader learns them from the list's description.
-        QStringList rows;
-        for (const MimeTypeInfo &type : AppImage::file->fileTypes()) {
-            const QString patterns = type.patterns.join(QLatin1Char(' '));
-            // A type of the package's own is registered; one the system knows is only opened by it.
-            const QString name =
-                type.comment + QStringLiteral(" · ") +
-                (MimeRegistration::isNewType(type.type) ? tr("新的文件类型") : tr("仅用它打开"));
-            view->addItem(typeIcon(type), name, patterns);
-            rows << name + QStringLiteral(" (") + patterns + QLatin1Char(')');
-        }
-        view->setAccessibleDescription(rows.isEmpty() ? tr("该软件包没有注册文件类型。")
-                                                      : rows.join(QLatin1Char('\n')));
         AppImage::file->setName(info.name);
         AppImage::file->setCategories(info.categories);
         AppImage::file->setCommand(info.command);
     });
     connect(m_regFileTypePage, &RegFileTypePage::next, this, [this] {
-        // An installed program of that name: replaced only when the user says so.
+        // An installed program of that name: replaced only when the user says so, else the name is
+        // where the answer can be changed.
         bool installed = false;
         const InstalledProgram twin = AppImage::file->installedTwin(&installed);
-        if (installed && !replaceQuestion()(twin.name))
+        if (installed && !replaceQuestion()(twin.name)) {
+            goBackTo(3);
             return;
+        }
         AppImage::file->setReplace(installed);
+        m_cancelAsked = false;
         m_stepList->setNowStep(5);
+        m_stepList->showNote(tr("安装中"));
+        m_stepList->setNavigable(false);
         m_installPage->showInstalling();
         m_pageStack->setCurrentWidget(m_installPage);
         // On the pool: a large package on a slow disk takes a minute, and the window must live.
@@ -208,23 +257,35 @@ MainWindow::MainWindow(QWidget *parent) : DBlurEffectWidget(parent)
     connect(m_installProgress, &QTimer::timeout, this, [this] {
         m_installPage->showProgress(AppImage::file->installCopied(), AppImage::file->installTotal());
     });
-    connect(m_installPage, &InstallPage::cancel, this, [] { AppImage::file->cancelInstall(); });
+    connect(m_installPage, &InstallPage::cancel, this, [this] {
+        m_cancelAsked = true;
+        AppImage::file->cancelInstall();
+    });
     connect(AppImage::file, &AppImage::installFinished, this, [this](bool done) {
         m_installProgress->stop();
         m_installPage->closeButton()->setEnabled(true);
-        if (done)
+        if (done) {
+            m_installed = true;
+            m_stepList->setNowStep(5);
             m_installPage->showSuccess();
-        else {
+            return;
+        }
+        m_stepList->setNavigable(true);
+        if (m_cancelAsked) {
+            m_installPage->showCancelled();
+            m_stepList->showNote(tr("已取消"));
+        } else {
             m_installPage->showFailure(AppImage::file->lastError());
             m_stepList->showFailed(tr("安装失败"));
         }
     });
-    // The name is what the user can change: a name that cannot be a file name, or one taken already.
-    connect(m_installPage, &InstallPage::back, this, [this] {
-        m_stepList->setNowStep(3);
-        m_pageStack->setCurrentWidget(m_setBaseInfoPage);
-        m_installPage->showInstalling();
-    });
+    // After a failure the name is what the user can change (a name that cannot be a file name, or one
+    // taken already); after a cancel the install is one step back.
+    connect(m_installPage, &InstallPage::back, this, [this] { goBackTo(m_cancelAsked ? 4 : 3); });
+    for (Page *page : std::initializer_list<Page *>{m_openIconPage, m_setBaseInfoPage, m_regFileTypePage}) {
+        connect(page, &Page::previous, this, [this, page] { goBackTo(m_pageStack->indexOf(page)); });
+    }
+    connect(m_stepList, &StepList::stepChosen, this, &MainWindow::goBackTo);
     // Keyboard users go on where the new page's work starts, on the first page too.
     connect(m_pageStack, &QStackedWidget::currentChanged, this, [this](int index) {
         if (auto *page = qobject_cast<Page *>(m_pageStack->widget(index)))
@@ -276,15 +337,83 @@ MainWindow::MainWindow(QWidget *parent) : DBlurEffectWidget(parent)
 
 void MainWindow::updateStyle()
 {
-    // Nothing is applied now: the page stack keeps no style sheet of its own until the theme first changes.
+    // Applied at once as well: the page must not wait for the first change of the theme.
+    applyTheme(DGuiApplicationHelper::instance()->themeType());
     connect(DGuiApplicationHelper::instance(), &DGuiApplicationHelper::themeTypeChanged, this,
-            [this](DGuiApplicationHelper::ColorType type) {
-                m_pageStack->setStyleSheet(QString());
-                if (type == DGuiApplicationHelper::DarkType)
-                    m_pageStack->setStyleSheet(QStringLiteral(".QStackedWidget{background-color:#282828}"));
+            &MainWindow::applyTheme);
+}
+
+void MainWindow::applyTheme(DGuiApplicationHelper::ColorType type)
+{
+    m_pageStack->setStyleSheet(QString());
+    if (type == DGuiApplicationHelper::DarkType)
+        m_pageStack->setStyleSheet(QStringLiteral(".QStackedWidget{background-color:#282828}"));
+    else
+        m_pageStack->setStyleSheet(QStringLiteral(".QStackedWidget{background-color:#FFFFFF}"));
+}
+
+void MainWindow::restoreTheme()
+{
+    // The theme the user picked in the title bar's menu holds for the next start too.
+    auto *helper = DGuiApplicationHelper::instance();
+    const QString saved = QSettings().value(QLatin1String(kThemeKey)).toString();
+    if (saved == QLatin1String("light"))
+        helper->setPaletteType(DGuiApplicationHelper::LightType);
+    else if (saved == QLatin1String("dark"))
+        helper->setPaletteType(DGuiApplicationHelper::DarkType);
+    connect(helper, &DGuiApplicationHelper::paletteTypeChanged, this,
+            [](DGuiApplicationHelper::ColorType type) {
+                QSettings settings;
+                if (type == DGuiApplicationHelper::LightType)
+                    settings.setValue(QLatin1String(kThemeKey), QStringLiteral("light"));
+                else if (type == DGuiApplicationHelper::DarkType)
+                    settings.setValue(QLatin1String(kThemeKey), QStringLiteral("dark"));
                 else
-                    m_pageStack->setStyleSheet(QStringLiteral(".QStackedWidget{background-color:#FFFFFF}"));
+                    settings.remove(QLatin1String(kThemeKey));
             });
+}
+
+QPoint MainWindow::placement(const QRect &screen, const QSize &size, int run)
+{
+    const QPoint centred(screen.x() + (screen.width() - size.width()) / 2,
+                         screen.y() + (screen.height() - size.height()) / 2);
+    // As many steps as fit below and right of the centre before starting over.
+    constexpr int kStep = 40;
+    const int room = qMin(screen.x() + screen.width() - (centred.x() + size.width()),
+                          screen.y() + screen.height() - (centred.y() + size.height()));
+    const int steps = qMax(1, room / kStep + 1);
+    const int shift = (qMax(run, 1) - 1) % steps * kStep;
+    return centred + QPoint(shift, shift);
+}
+
+void MainWindow::goBackTo(int step)
+{
+    if (step < 1 || step > 4 || AppImage::file->isInstalling() || m_installed)
+        return;
+    if (m_pageStack->currentWidget() == m_installPage)
+        m_installPage->showInstalling();
+    m_stepList->setNavigable(true);
+    m_stepList->setNowStep(step);
+    m_pageStack->setCurrentIndex(step - 1);
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    // A stop signal closes the window as well: it is not asked, the install takes itself back.
+    if (AppImage::file && AppImage::file->isInstalling() && StopSignals::received() == 0) {
+        if (!closeQuestion()()) {
+            event->ignore();
+            return;
+        }
+        m_cancelAsked = true;
+        AppImage::file->cancelInstall();
+    }
+    DMainWindow::closeEvent(event);
+}
+
+void MainWindow::setCloseQuestion(std::function<bool()> question)
+{
+    closeQuestion() = question ? std::move(question) : askClose;
 }
 
 void MainWindow::openPackage(const QString &path)

@@ -61,6 +61,7 @@ OpenIconPage::OpenIconPage(QWidget *parent) : Page(parent)
     m_openButton->setFixedSize(145, 40);
 
     auto *buttonRow = new QHBoxLayout;
+    buttonRow->addWidget(makePreviousButton());
     buttonRow->addStretch();
     buttonRow->addWidget(m_openButton);
     buttonRow->addWidget(m_nextButton);

@@ -87,6 +87,21 @@ void Page::focusFirstControl()
     }
 }
 
+QPushButton *Page::makePreviousButton()
+{
+    m_previousButton = new QPushButton(tr("上一步"));
+    m_previousButton->setObjectName(QStringLiteral("previousButton"));
+    m_previousButton->setFixedSize(145, 40);
+    connect(m_previousButton, &QPushButton::clicked, this, &Page::previous);
+    auto *shortcut = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Left), this, nullptr, nullptr,
+                                   Qt::WidgetWithChildrenShortcut);
+    connect(shortcut, &QShortcut::activated, this, [this] {
+        if (m_previousButton->isEnabled() && m_previousButton->isVisibleTo(this))
+            m_previousButton->click();
+    });
+    return m_previousButton;
+}
+
 QString Page::dragPath(const QMimeData *mimeData)
 {
     // Some sources offer only a URL list; take its first entry then. hasText() would count the list as text.

@@ -7,6 +7,7 @@
 class ElidedLabel;
 class QLabel;
 class QMimeData;
+class QPushButton;
 class QVBoxLayout;
 
 // Common frame of the wizard pages: a title, a one-line description (cut with "…" when it does
@@ -27,7 +28,17 @@ public:
     // button once that is enabled, else its first control.
     void focusFirstControl();
 
+    // "上一步" of a page after the first; null on a page without one.
+    QPushButton *previousButton() const { return m_previousButton; }
+
+signals:
+    // The user goes back to the step before, with what was chosen there kept.
+    void previous();
+
 protected:
+    // Makes the page's "上一步" for the page to place in its button row; Alt+Left presses it too.
+    QPushButton *makePreviousButton();
+
     // The local path that a drag carries: its plain text read as a URL, or else its first URL.
     static QString dragPath(const QMimeData *mimeData);
 
@@ -38,4 +49,5 @@ private:
     QLabel *m_titleLabel;
     ElidedLabel *m_descriptionLabel;
     QPointer<QAbstractButton> m_defaultButton;
+    QPushButton *m_previousButton = nullptr;
 };

@@ -24,6 +24,7 @@ RegFileTypePage::RegFileTypePage(QWidget *parent) : Page(parent)
     m_installButton->setObjectName(QStringLiteral("installButton"));
     m_installButton->setFixedSize(145, 40);
     auto *buttonRow = new QHBoxLayout;
+    buttonRow->addWidget(makePreviousButton());
     buttonRow->addStretch();
     buttonRow->addWidget(m_installButton);
     buttonRow->setSpacing(20);

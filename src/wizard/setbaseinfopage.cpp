@@ -59,6 +59,7 @@ SetBaseInfoPage::SetBaseInfoPage(QWidget *parent) : Page(parent)
     commandRow->addStretch();
 
     auto *buttonRow = new QHBoxLayout;
+    buttonRow->addWidget(makePreviousButton());
     buttonRow->addStretch();
     buttonRow->addWidget(m_nextButton);
     m_nextButton->setFixedSize(145, 40);

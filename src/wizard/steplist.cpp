@@ -17,8 +17,12 @@ StepList::StepList(QWidget *parent) : QWidget(parent), m_nowStep(1)
     for (int i = 0; i < StepCount; ++i) {
         m_steps[i] = new QPushButton(m_texts.at(i), this);
         m_steps[i]->setObjectName(QStringLiteral("step%1").arg(i + 1));
-        // The steps show the way and do not navigate: Tab passes them by.
+        // "上一步" is the keyboard's way back: Tab passes the steps by.
         m_steps[i]->setFocusPolicy(Qt::NoFocus);
+        connect(m_steps[i], &QPushButton::clicked, this, [this, i] {
+            if (m_navigable && i + 1 < m_nowStep)
+                emit stepChosen(i + 1);
+        });
     }
 
     auto *layout = new QVBoxLayout;
@@ -38,12 +42,16 @@ void StepList::setNowStep(int step)
 {
     m_nowStep = step;
     m_failedText.clear();
-    for (int i = 0; i < StepCount; ++i)
+    m_noteText.clear();
+    for (int i = 0; i < StepCount; ++i) {
         m_steps[i]->setText(m_texts.at(i));
-    for (QPushButton *button : m_steps) {
-        button->setStyleSheet(QString());
-        button->setGraphicsEffect(nullptr);
-        button->setAccessibleDescription(QString());
+        m_steps[i]->setStyleSheet(QString());
+        m_steps[i]->setGraphicsEffect(nullptr);
+        m_steps[i]->setAccessibleDescription(QString());
+        const bool leadsBack = m_navigable && i + 1 < step;
+        m_steps[i]->setCursor(leadsBack ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        if (leadsBack)
+            m_steps[i]->setAccessibleDescription(tr("已完成，按下可返回此步骤"));
     }
     if (step < 1 || step > StepCount)
         return;
@@ -69,10 +77,34 @@ void StepList::updateStyle()
                                  "text-align: left;padding-left:30px}"));
     for (QPushButton *button : m_steps)
         button->setFixedHeight(42);
+    redraw();
+}
+
+void StepList::showNote(const QString &text)
+{
+    if (m_nowStep < 1 || m_nowStep > StepCount)
+        return;
+    m_noteText = text;
+    m_steps[m_nowStep - 1]->setText(text);
+}
+
+void StepList::setNavigable(bool navigable)
+{
+    if (m_navigable == navigable)
+        return;
+    m_navigable = navigable;
+    redraw();
+}
+
+void StepList::redraw()
+{
     const QString failed = m_failedText;
+    const QString note = m_noteText;
     setNowStep(m_nowStep);
     if (!failed.isEmpty())
         showFailed(failed);
+    else if (!note.isEmpty())
+        showNote(note);
 }
 
 void StepList::showFailed(const QString &text)

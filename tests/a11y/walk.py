@@ -20,12 +20,12 @@ NAMES = {
     "zh": {
         "open file": "打开文件", "file name": "文件名称(N)：", "open": "打开(O)", "next": "下一步",
         "name": "软件名称：", "install": "安装", "installed": "安装完成", "failed": "安装失败",
-        "back": "返回", "close": "关闭", "ok": "知道了", "missing": "文件或文件夹不存在",
+        "back": "返回", "previous": "上一步", "close": "关闭", "ok": "知道了", "missing": "文件或文件夹不存在",
     },
     "en": {
         "open file": "Open file", "file name": "File name:", "open": "Open", "next": "Next",
         "name": "Name:", "install": "Install", "installed": "Installed", "failed": "Installation failed",
-        "back": "Back", "close": "Close", "ok": "OK", "missing": "no such file or folder",
+        "back": "Back", "previous": "Previous", "close": "Close", "ok": "OK", "missing": "no such file or folder",
     },
 }
 
@@ -215,7 +215,8 @@ class Reader:
 
 
 def installs(orvexa, package, names, root):
-    """Opens the package through Qt's file dialog, names the program, installs it, closes."""
+    """Opens the package through Qt's file dialog, goes a step back and on again, names the program,
+    installs it, closes."""
     run = Run(orvexa, root)
     try:
         reader = Reader(names)
@@ -223,6 +224,8 @@ def installs(orvexa, package, names, root):
         reader.press("open file", leaves=False)
         reader.type_into("file name", package)
         reader.press("open")
+        reader.press("next")
+        reader.press("previous")
         reader.press("next")
         reader.press("next")
         reader.type_into("name", "Read Aloud")

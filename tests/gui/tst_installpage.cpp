@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QLocale>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QtTest>
 
@@ -21,6 +23,9 @@ private slots:
     void keys_data();
     void keys();
     void installingAgainResetsThePage();
+    void progress_data();
+    void progress();
+    void cancelledIsNotAFailure();
     // Last: ending the event loop leaves the thread unable to start another one.
     void defaultCloseEndsTheEventLoop();
 };
@@ -186,6 +191,78 @@ void TestInstallPage::installingAgainResetsThePage()
     QVERIFY(!label(page, "reasonLabel")->isVisible());
     QVERIFY(!page.backButton()->isVisible());
     QVERIFY(!page.closeButton()->isEnabled());
+}
+
+void TestInstallPage::progress_data()
+{
+    QTest::addColumn<qint64>("copied");
+    QTest::addColumn<qint64>("total");
+    QTest::addColumn<int>("value");
+    QTest::addColumn<QString>("text");
+
+    const qint64 mib = 1024 * 1024;
+    QTest::newRow("nothing copied yet")
+        << qint64(0) << 4096 * mib << 0 << QStringLiteral("已复制 0 字节 / 4.0 GiB，还剩 4.0 GiB");
+    // Sizes past 2 GiB do not fit an int: the bar counts in thousandths.
+    QTest::newRow("a large package, part way")
+        << 736 * mib << 4096 * mib << 179 << QStringLiteral("已复制 736.0 MiB / 4.0 GiB，还剩 3.3 GiB");
+    QTest::newRow("all of it") << 10 * mib << 10 * mib << 1000
+                               << QStringLiteral("已复制 10.0 MiB / 10.0 MiB，还剩 0 字节");
+    QTest::newRow("size not known yet")
+        << qint64(0) << qint64(0) << 0 << QStringLiteral("已复制 0 字节 / 0 字节，还剩 0 字节");
+    QTest::newRow("more than was announced")
+        << 12 * mib << 10 * mib << 1000 << QStringLiteral("已复制 12.0 MiB / 10.0 MiB，还剩 0 字节");
+}
+
+void TestInstallPage::progress()
+{
+    QFETCH(qint64, copied);
+    QFETCH(qint64, total);
+    QFETCH(int, value);
+    QFETCH(QString, text);
+
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+    InstallPage page;
+    page.show();
+    page.showInstalling();
+    QVERIFY(page.progressBar()->isVisible());
+    QCOMPARE(page.progressBar()->value(), 0);
+    page.showProgress(copied, total);
+    QLocale::setDefault(QLocale::c());
+    QCOMPARE(page.progressBar()->value(), value);
+    QCOMPARE(page.progressBar()->maximum(), 1000);
+    QVERIFY(!page.progressBar()->accessibleName().isEmpty());
+    QCOMPARE(label(page, "reasonLabel")->text(), text);
+
+    // Once the install has ended the bar has nothing to say.
+    page.showSuccess();
+    QVERIFY(!page.progressBar()->isVisible());
+}
+
+void TestInstallPage::cancelledIsNotAFailure()
+{
+    QList<int> codes;
+    InstallPage::setExitHandler([&codes](int code) { codes << code; });
+    InstallPage page;
+    QSignalSpy back(&page, &InstallPage::back);
+    page.show();
+    QApplication::setActiveWindow(&page);
+    QVERIFY(QTest::qWaitForWindowActive(&page));
+    page.showInstalling();
+    page.showProgress(5, 10);
+    page.showCancelled();
+
+    QCOMPARE(label(page, "titleLabel")->text(), QStringLiteral("安装已取消"));
+    QCOMPARE(label(page, "descriptionLabel")->text(), QStringLiteral("已取消，未做任何更改"));
+    QVERIFY(!label(page, "reasonLabel")->isVisible());
+    QVERIFY(!page.progressBar()->isVisible());
+    QVERIFY(!page.cancelButton()->isVisible());
+    QVERIFY(page.backButton()->isVisible());
+    QVERIFY(page.closeButton()->isEnabled());
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(page.closeButton()));
+    QTest::keyClick(page.backButton(), Qt::Key_Space);
+    QCOMPARE(back.count(), 1);
+    QCOMPARE(codes, QList<int>{});
 }
 
 void TestInstallPage::defaultCloseEndsTheEventLoop()

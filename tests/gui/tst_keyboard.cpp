@@ -8,6 +8,7 @@
 #include "openiconpage.h"
 #include "regfiletypepage.h"
 #include "setbaseinfopage.h"
+#include "steplist.h"
 #include "testsupport.h"
 
 #include <QAbstractButton>
@@ -29,6 +30,7 @@ private slots:
     void installsWithKeysAlone_data();
     void installsWithKeysAlone();
     void failureLeadsBackWithKeys();
+    void previousStepWithKeys();
     void openedWithAFileGoesOnWithReturn();
 };
 
@@ -148,8 +150,8 @@ void TestKeyboard::installsWithKeysAlone()
     // The icon the package brings is chosen already: Return goes on.
     QCOMPARE(walk.stack->currentWidget(), walk.openIcon);
     QCOMPARE(nameOf(QApplication::focusWidget()), QStringLiteral("nextButton"));
-    QCOMPARE(tabStops(walk.openIcon, {"fileSourceButton", "openButton", "nextButton"}),
-             (QStringList{"fileSourceButton", "openButton", "nextButton"}));
+    QCOMPARE(tabStops(walk.openIcon, {"fileSourceButton", "previousButton", "openButton", "nextButton"}),
+             (QStringList{"fileSourceButton", "previousButton", "openButton", "nextButton"}));
     QVERIFY2(unnamedControls(&window).isEmpty(), qPrintable(unnamedControls(&window).join(QLatin1Char(' '))));
     press(Qt::Key_Return);
 
@@ -158,8 +160,9 @@ void TestKeyboard::installsWithKeysAlone()
     QCOMPARE(nameOf(QApplication::focusWidget()), QStringLiteral("nameEdit"));
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Keys Only"));
     // The command's name field is reached once its box is ticked.
-    QCOMPARE(tabStops(walk.baseInfo, {"nameEdit", "categoryBox", "commandBox", "nextButton"}),
-             (QStringList{"nameEdit", "categoryBox", "commandBox", "nextButton"}));
+    QCOMPARE(
+        tabStops(walk.baseInfo, {"nameEdit", "categoryBox", "commandBox", "previousButton", "nextButton"}),
+        (QStringList{"nameEdit", "categoryBox", "commandBox", "previousButton", "nextButton"}));
     QVERIFY2(unnamedControls(&window).isEmpty(), qPrintable(unnamedControls(&window).join(QLatin1Char(' '))));
     walk.baseInfo->findChild<QWidget *>(QStringLiteral("categoryBox"))->setFocus();
     press(Qt::Key_Home);
@@ -246,6 +249,62 @@ void TestKeyboard::failureLeadsBackWithKeys()
     QVERIFY(QTest::qWaitFor([] { return !AppImage::file->isInstalling(); }, 60000));
     QVERIFY(!walk.install->backButton()->isVisible());
     QVERIFY(QFileInfo::exists(box.dataHome() + QStringLiteral("/applications/Again.desktop")));
+}
+
+void TestKeyboard::previousStepWithKeys()
+{
+    Sandbox box;
+    QVERIFY(Core::init());
+    const QString package = box.root() + QStringLiteral("/Back.AppImage");
+    QVERIFY(QFile::copy(fixture(QStringLiteral("basic.AppImage")), package));
+    Core::setOpenFileHandler([package](const QString &, const QString &) { return package; });
+    AppImage::file = new AppImage;
+    MainWindow window;
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    Walk walk(window);
+
+    press(Qt::Key_Return);
+    QTRY_COMPARE_WITH_TIMEOUT(nameOf(QApplication::focusWidget()), QStringLiteral("nextButton"), 30000);
+    press(Qt::Key_Return);
+    press(Qt::Key_Return);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Kept"));
+    press(Qt::Key_Return);
+    QCOMPARE(walk.stack->currentWidget(), walk.fileTypes);
+
+    // Tab reaches "上一步", which a screen reader can name; Space on it goes back.
+    QCOMPARE(tabStops(walk.fileTypes, {"previousButton", "installButton"}),
+             (QStringList{"previousButton", "installButton"}));
+    QVERIFY2(unnamedControls(&window).isEmpty(), qPrintable(unnamedControls(&window).join(QLatin1Char(' '))));
+    walk.fileTypes->previousButton()->setFocus(Qt::TabFocusReason);
+    press(Qt::Key_Space);
+    QCOMPARE(walk.stack->currentWidget(), walk.baseInfo);
+    auto *name = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    QVERIFY(name);
+    QCOMPARE(name->text(), QStringLiteral("Kept"));
+    QCOMPARE(
+        tabStops(walk.baseInfo, {"nameEdit", "categoryBox", "commandBox", "previousButton", "nextButton"}),
+        (QStringList{"nameEdit", "categoryBox", "commandBox", "previousButton", "nextButton"}));
+
+    // Alt+Left goes back a step from wherever the focus is on the page, and not past the first.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left, Qt::AltModifier);
+    QCOMPARE(walk.stack->currentWidget(), walk.openIcon);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left, Qt::AltModifier);
+    QCOMPARE(walk.stack->currentWidget(), walk.openFile);
+    QCOMPARE(nameOf(QApplication::focusWidget()), QStringLiteral("nextButton"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left, Qt::AltModifier);
+    QCOMPARE(walk.stack->currentWidget(), walk.openFile);
+    QCOMPARE(window.findChild<StepList *>()->nowStep(), 1);
+
+    // On again with Return alone: the name typed is there. (Left on a button moves the focus to the
+    // one beside it, as Qt's buttons do.)
+    walk.openFile->findChild<QWidget *>(QStringLiteral("nextButton"))->setFocus();
+    press(Qt::Key_Return);
+    press(Qt::Key_Return);
+    QCOMPARE(walk.stack->currentWidget(), walk.baseInfo);
+    QCOMPARE(walk.baseInfo->findChild<QLineEdit *>(QStringLiteral("nameEdit"))->text(),
+             QStringLiteral("Kept"));
 }
 
 QTEST_MAIN(TestKeyboard)

@@ -13,6 +13,7 @@
 #include "startup.h"
 #include "testsupport.h"
 
+#include <DAboutDialog>
 #include <DTitlebar>
 
 #include <QAbstractButton>
@@ -47,6 +48,7 @@ private slots:
     void everyPageSpeaksTheLanguage_data();
     void everyPageSpeaksTheLanguage();
     void descriptionsFitTheirLine();
+    void productNameIsTheLaunchers();
     void firstPageKeepsManyNoticesBelowTheDropArea();
     void startupMessagesSpeakTheLanguage();
     void qtFileDialogSpeaksTheLanguage();
@@ -206,6 +208,26 @@ QStringList cutLabels(QWidget *window)
 }
 
 } // namespace
+
+void TestLanguages::productNameIsTheLaunchers()
+{
+    // The launcher's name for the language, as the desktop reads it from our entry.
+    const QString entry = QStringLiteral(ORVEXA_SOURCE_DIR "/data/orvexa.desktop");
+    const QString key = english() ? QStringLiteral("Name") : QStringLiteral("Name[%1]").arg(m_locale);
+    bool found = false;
+    const QString launcherName = Core::readDesktopEntryValue(entry, key, &found);
+    QVERIFY2(found, qPrintable(key));
+    AppImage::file = new AppImage;
+    const auto forget = qScopeGuard([] {
+        delete AppImage::file;
+        AppImage::file = nullptr;
+    });
+    MainWindow window;
+    QCOMPARE(window.windowTitle(), launcherName);
+    const std::unique_ptr<DAboutDialog> about(Startup::aboutDialog());
+    QCOMPARE(about->productName(), launcherName);
+    QVERIFY(about->windowTitle().contains(launcherName));
+}
 
 void TestLanguages::initTestCase()
 {

@@ -1,6 +1,7 @@
 // The wizard window: layout, theme of the page stack, folder menu, and the transitions between pages.
 #include "appimage.h"
 #include "core.h"
+#include "installedprogramsdialog.h"
 #include "installpage.h"
 #include "mainwindow.h"
 #include "openfilepage.h"
@@ -12,9 +13,14 @@
 #include "steplist.h"
 #include "testsupport.h"
 
+#include <DAboutDialog>
 #include <DGuiApplicationHelper>
+#include <DIconButton>
 #include <DTitlebar>
+#include <DWindowCloseButton>
+#include <DWindowMinButton>
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QIcon>
 #include <QLabel>
@@ -23,6 +29,9 @@
 #include <QLocale>
 #include <QMenu>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QSet>
+#include <QSettings>
 #include <QStackedWidget>
 #include <QtTest>
 
@@ -102,8 +111,16 @@ private slots:
 
     void freshWindow();
     void aboutIsOurs();
+    void pageBackgroundFromFirstShow_data();
+    void pageBackgroundFromFirstShow();
+    void themeChoiceIsKept_data();
+    void themeChoiceIsKept();
+    void textAndLinksAreReadable_data();
+    void textAndLinksAreReadable();
     void pageStackFollowsTheTheme_data();
     void pageStackFollowsTheTheme();
+    void secondWindowBesideTheFirst_data();
+    void secondWindowBesideTheFirst();
     void folderMenu_data();
     void folderMenu();
     void openPackageToIcon_data();
@@ -115,6 +132,8 @@ private slots:
     void packageFillsThePages();
     void failedInstallation();
     void successfulInstallation();
+    void goingBackKeepsTheChoices_data();
+    void goingBackKeepsTheChoices();
     void replaceIsAskedFirst_data();
     void replaceIsAskedFirst();
 
@@ -129,6 +148,9 @@ void TestMainWindow::initTestCase()
     qRegisterMetaType<BaseInfo>();
     m_sandbox = new Sandbox;
     QVERIFY(m_sandbox->isValid());
+    // The window keeps its theme in the settings: the sandbox's, not the user's.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                       m_sandbox->root() + QStringLiteral("/config"));
     QVERIFY(Core::init());
     QVERIFY(writeIconTheme(m_sandbox->root() + QStringLiteral("/icons"),
                            {{QStringLiteral("application-x-executable"), Qt::darkCyan},
@@ -148,6 +170,7 @@ void TestMainWindow::cleanup()
     delete AppImage::file;
     AppImage::file = nullptr;
     DGuiApplicationHelper::instance()->setPaletteType(DGuiApplicationHelper::LightType);
+    QSettings().remove(QStringLiteral("theme"));
 }
 
 void TestMainWindow::cleanupTestCase()
@@ -164,7 +187,6 @@ void TestMainWindow::freshWindow()
     QCOMPARE(window.size(), QSize(800, 590));
     QCOMPARE(window.minimumSize(), QSize(800, 590));
     QCOMPARE(window.maximumSize(), QSize(800, 590));
-    QCOMPARE(window.maskAlpha(), quint8(200));
     QCOMPARE(wizard.stack->count(), 5);
     QCOMPARE(wizard.stack->indexOf(wizard.openFile), 0);
     QCOMPARE(wizard.stack->indexOf(wizard.openIcon), 1);
@@ -173,15 +195,145 @@ void TestMainWindow::freshWindow()
     QCOMPARE(wizard.stack->indexOf(wizard.install), 4);
     QCOMPARE(wizard.stack->currentWidget(), wizard.openFile);
     QCOMPARE(wizard.steps->nowStep(), 1);
-    QVERIFY(wizard.stack->styleSheet().isEmpty());
     QVERIFY(!wizard.install->closeButton()->isEnabled());
 
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    // The step list sits under the 200 x 83 spacer in the left column.
-    QCOMPARE(wizard.steps->y(), 83 + window.layout()->spacing());
-    QCOMPARE(wizard.stack->x(), wizard.titlebar->x());
-    QCOMPARE(wizard.stack->y(), wizard.titlebar->geometry().bottom() + 1);
+    // DTK's title bar across the whole window, with the program's icon and name; under it the step
+    // list on the left and the pages beside it.
+    const QRect bar(wizard.titlebar->mapTo(&window, QPoint(0, 0)), wizard.titlebar->size());
+    QCOMPARE(bar.topLeft(), QPoint(0, 0));
+    QCOMPARE(bar.width(), window.width());
+    QCOMPARE(window.windowTitle(), Startup::productName());
+    QVERIFY(!window.windowIcon().isNull());
+    // Minimise and close; no maximise on a window of one size. Where the desktop draws the frame
+    // (no DTK platform plugin) DTK leaves the buttons and the icon to it.
+    QVERIFY(wizard.titlebar->findChild<DWindowMinButton *>());
+    QVERIFY(wizard.titlebar->findChild<DWindowCloseButton *>());
+    QVERIFY(window.windowFlags() & Qt::WindowMinimizeButtonHint);
+    QVERIFY(window.windowFlags() & Qt::WindowCloseButtonHint);
+    QVERIFY(!(window.windowFlags() & Qt::WindowMaximizeButtonHint));
+    bool iconSet = false;
+    for (DIconButton *button : wizard.titlebar->findChildren<DIconButton *>())
+        iconSet = iconSet || !button->icon().isNull();
+    QVERIFY(iconSet);
+    QVERIFY(wizard.titlebar->menu());
+    const QPoint steps = wizard.steps->mapTo(&window, QPoint(0, 0));
+    const QPoint pages = wizard.stack->mapTo(&window, QPoint(0, 0));
+    QCOMPARE(steps, QPoint(0, bar.bottom() + 1));
+    QCOMPARE(pages, QPoint(wizard.steps->width(), bar.bottom() + 1));
+    QCOMPARE(pages.y() + wizard.stack->height(), window.height());
+}
+
+void TestMainWindow::pageBackgroundFromFirstShow_data()
+{
+    QTest::addColumn<int>("theme");
+    QTest::addColumn<QColor>("background");
+
+    QTest::newRow("light before any change") << int(DGuiApplicationHelper::LightType) << QColor("#ffffff");
+    QTest::newRow("dark before any change") << int(DGuiApplicationHelper::DarkType) << QColor("#282828");
+}
+
+void TestMainWindow::pageBackgroundFromFirstShow()
+{
+    QFETCH(int, theme);
+    QFETCH(QColor, background);
+
+    DGuiApplicationHelper::instance()->setPaletteType(DGuiApplicationHelper::ColorType(theme));
+    MainWindow window;
+    Wizard wizard(window);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    // In the page's right margin: only the page's own background is there.
+    const QImage picture = window.grab().toImage();
+    const QPoint inPage =
+        wizard.stack->mapTo(&window, QPoint(wizard.stack->width() - 8, wizard.stack->height() / 2));
+    QCOMPARE(picture.pixelColor(inPage * picture.devicePixelRatio()).name(), background.name());
+}
+
+void TestMainWindow::themeChoiceIsKept_data()
+{
+    QTest::addColumn<int>("chosen");
+
+    QTest::newRow("dark") << int(DGuiApplicationHelper::DarkType);
+    QTest::newRow("light") << int(DGuiApplicationHelper::LightType);
+    QTest::newRow("as the system") << int(DGuiApplicationHelper::UnknownType);
+}
+
+void TestMainWindow::themeChoiceIsKept()
+{
+    QFETCH(int, chosen);
+
+    auto *helper = DGuiApplicationHelper::instance();
+    {
+        // Another choice first, so that the one under test is a change, as a pick in the menu is.
+        helper->setPaletteType(DGuiApplicationHelper::UnknownType);
+        MainWindow window;
+        helper->setPaletteType(chosen == DGuiApplicationHelper::DarkType ? DGuiApplicationHelper::LightType
+                                                                         : DGuiApplicationHelper::DarkType);
+        helper->setPaletteType(DGuiApplicationHelper::ColorType(chosen));
+    }
+    // A new start knows nothing but the settings.
+    helper->setPaletteType(DGuiApplicationHelper::UnknownType);
+    MainWindow window;
+    QCOMPARE(int(helper->paletteType()), chosen);
+}
+
+void TestMainWindow::textAndLinksAreReadable_data()
+{
+    QTest::addColumn<int>("theme");
+
+    QTest::newRow("light") << int(DGuiApplicationHelper::LightType);
+    QTest::newRow("dark") << int(DGuiApplicationHelper::DarkType);
+}
+
+void TestMainWindow::textAndLinksAreReadable()
+{
+    QFETCH(int, theme);
+
+    // WCAG AA for text, against the theme's page and window backgrounds; the light theme first, so
+    // that a dark row is a change of theme after the windows were made.
+    auto *helper = DGuiApplicationHelper::instance();
+    helper->setPaletteType(DGuiApplicationHelper::LightType);
+    MainWindow window;
+    InstalledProgramsDialog list;
+    const std::unique_ptr<DAboutDialog> about(Startup::aboutDialog());
+    helper->setPaletteType(DGuiApplicationHelper::ColorType(theme));
+    const QPalette palette = helper->applicationPalette();
+    const QColor base = palette.color(QPalette::Base);
+    const QColor background = palette.color(QPalette::Window);
+    QStringList faint;
+    const auto check = [&faint](const QString &what, const QColor &text, const QColor &on) {
+        const double ratio = Core::contrast(text, on);
+        if (ratio < 4.5)
+            faint
+                << QStringLiteral("%1 %2 on %3: %4").arg(what, text.name(), on.name()).arg(ratio, 0, 'f', 2);
+    };
+    check(QStringLiteral("text"), palette.color(QPalette::Text), base);
+    check(QStringLiteral("window text"), palette.color(QPalette::WindowText), background);
+    auto *programs = list.findChild<QWidget *>(QStringLiteral("programList"));
+    QVERIFY(programs);
+    for (QWidget *widget : {static_cast<QWidget *>(&window), programs, static_cast<QWidget *>(about.get())}) {
+        for (const QPalette::ColorRole role : {QPalette::Link, QPalette::LinkVisited}) {
+            const QString what = widget->objectName() + QStringLiteral(" link ") + QString::number(role);
+            check(what, widget->palette().color(role), base);
+            check(what, widget->palette().color(role), background);
+        }
+    }
+    // About writes its links with a colour of their own.
+    const QRegularExpression colour(QStringLiteral("color:\\s*(#[0-9a-fA-F]{6})"));
+    int links = 0;
+    for (QLabel *label : about->findChildren<QLabel *>()) {
+        if (!label->text().contains(QLatin1String("<a ")))
+            continue;
+        ++links;
+        const QRegularExpressionMatch match = colour.match(label->text());
+        check(QStringLiteral("About's link"),
+              match.hasMatch() ? QColor(match.captured(1)) : about->palette().color(QPalette::Link),
+              background);
+    }
+    QVERIFY(links > 0);
+    QVERIFY2(faint.isEmpty(), qPrintable(faint.join(QLatin1Char('\n'))));
 }
 
 void TestMainWindow::pageStackFollowsTheTheme_data()
@@ -210,10 +362,34 @@ void TestMainWindow::pageStackFollowsTheTheme()
 
     MainWindow window;
     Wizard wizard(window);
-    QVERIFY(wizard.stack->styleSheet().isEmpty());
     for (int type : changes)
         emit DGuiApplicationHelper::instance()->themeTypeChanged(DGuiApplicationHelper::ColorType(type));
     QCOMPARE(wizard.stack->styleSheet(), style);
+}
+
+void TestMainWindow::secondWindowBesideTheFirst_data()
+{
+    QTest::addColumn<int>("run");
+    QTest::addColumn<QPoint>("position");
+
+    // 800 x 590 on 1920 x 1080: centred at (560, 245), with room for 6 steps of 40 below and right.
+    QTest::newRow("the first run, centred") << 1 << QPoint(560, 245);
+    QTest::newRow("a second run, not over the first") << 2 << QPoint(600, 285);
+    QTest::newRow("a third run") << 3 << QPoint(640, 325);
+    QTest::newRow("the last that fits") << 7 << QPoint(800, 485);
+    QTest::newRow("past the screen's edge, round again") << 9 << QPoint(600, 285);
+    QTest::newRow("no number known") << 0 << QPoint(560, 245);
+}
+
+void TestMainWindow::secondWindowBesideTheFirst()
+{
+    QFETCH(int, run);
+    QFETCH(QPoint, position);
+
+    const QRect screen(0, 0, 1920, 1080);
+    const QPoint at = MainWindow::placement(screen, QSize(800, 590), run);
+    QCOMPARE(at, position);
+    QVERIFY(screen.contains(QRect(at, QSize(800, 590))));
 }
 
 void TestMainWindow::folderMenu_data()
@@ -529,18 +705,116 @@ void TestMainWindow::replaceIsAskedFirst()
         QVERIFY(exec.contains(packages + QStringLiteral("/twin-2.AppImage")));
         QVERIFY(!QFileInfo::exists(packages + QStringLiteral("/twin.AppImage")));
     } else {
-        // Nothing happened: the wizard waits on the file-type page.
-        QCOMPARE(wizard.stack->currentWidget(), wizard.fileTypes);
-        QCOMPARE(wizard.steps->nowStep(), 4);
+        // Nothing happened, and the wizard is back where another name can be given.
+        QCOMPARE(wizard.stack->currentWidget(), wizard.baseInfo);
+        QCOMPARE(wizard.steps->nowStep(), 3);
         QVERIFY(exec.contains(packages + QStringLiteral("/twin.AppImage")));
         QVERIFY(!QFileInfo::exists(packages + QStringLiteral("/twin-2.AppImage")));
+        QVERIFY(!AppImage::file->isInstalling());
     }
+}
+
+void TestMainWindow::goingBackKeepsTheChoices_data()
+{
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::addColumn<bool>("byStepList");
+
+    QTest::newRow("icon page, 上一步") << 2 << 1 << false;
+    QTest::newRow("name page, 上一步") << 3 << 2 << false;
+    QTest::newRow("file types, 上一步") << 4 << 3 << false;
+    QTest::newRow("file types, first step in the list") << 4 << 1 << true;
+    QTest::newRow("name page, icon step in the list") << 3 << 2 << true;
+}
+
+void TestMainWindow::goingBackKeepsTheChoices()
+{
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(bool, byStepList);
+
+    QVERIFY(loadAndWait(*AppImage::file, fixture(QStringLiteral("rich.AppImage")), LoadExpect::Readable));
+    const QString ownIcon = m_sandbox->root() + QStringLiteral("/chosen/own.png");
+    QVERIFY(writePng(ownIcon, Qt::magenta));
+    MainWindow window;
+    Wizard wizard(window);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto *nameEdit = wizard.baseInfo->findChild<QLineEdit *>(QStringLiteral("nameEdit"));
+    auto *categoryBox = wizard.baseInfo->findChild<QComboBox *>(QStringLiteral("categoryBox"));
+    auto *commandBox = wizard.baseInfo->findChild<QCheckBox *>(QStringLiteral("commandBox"));
+    auto *commandEdit = wizard.baseInfo->findChild<QLineEdit *>(QStringLiteral("commandEdit"));
+    QVERIFY(nameEdit && categoryBox && commandBox && commandEdit);
+
+    // The user's choices on the page shown, made the first time it is seen only.
+    QSet<QWidget *> chosen;
+    const auto choose = [&] {
+        QWidget *page = wizard.stack->currentWidget();
+        if (chosen.contains(page))
+            return;
+        chosen << page;
+        if (page == wizard.openIcon) {
+            wizard.openIcon->openIconFile(ownIcon);
+        } else if (page == wizard.baseInfo) {
+            nameEdit->setText(QStringLiteral("Mine"));
+            categoryBox->setCurrentIndex(categoryBox->findData(QStringLiteral("Game")));
+            commandBox->setChecked(true);
+            commandEdit->setText(QStringLiteral("mine-cmd"));
+        }
+    };
+    const auto onward = [&] {
+        choose();
+        QWidget *page = wizard.stack->currentWidget();
+        if (page == wizard.openFile)
+            emit wizard.openFile->next(AppImage::file->path());
+        else if (page == wizard.openIcon)
+            wizard.openIcon->findChild<QPushButton *>(QStringLiteral("nextButton"))->click();
+        else if (page == wizard.baseInfo)
+            wizard.baseInfo->findChild<QPushButton *>(QStringLiteral("nextButton"))->click();
+    };
+    while (wizard.stack->currentIndex() + 1 < from)
+        onward();
+    QCOMPARE(wizard.stack->currentIndex() + 1, from);
+    choose();
+    const QStringList rows = [&wizard] {
+        QStringList names;
+        for (RegFileItem *row : wizard.fileTypeRows())
+            names << row->info().name;
+        return names;
+    }();
+
+    if (byStepList) {
+        wizard.steps->findChild<QPushButton *>(QStringLiteral("step%1").arg(to))->click();
+    } else {
+        auto *page = qobject_cast<Page *>(wizard.stack->currentWidget());
+        QVERIFY(page && page->previousButton());
+        QVERIFY(page->previousButton()->isVisible());
+        QCOMPARE(page->previousButton()->text(), QStringLiteral("上一步"));
+        page->previousButton()->click();
+    }
+    QCOMPARE(wizard.stack->currentIndex() + 1, to);
+    QCOMPARE(wizard.steps->nowStep(), to);
+
+    while (wizard.stack->currentWidget() != wizard.fileTypes)
+        onward();
+    QCOMPARE(wizard.iconPath(), QStringLiteral("图标路径：") + ownIcon);
+    QCOMPARE(AppImage::file->icon().source, ownIcon);
+    QCOMPARE(AppImage::file->name(), QStringLiteral("Mine"));
+    QCOMPARE(AppImage::file->categories(), QStringLiteral("Game"));
+    QCOMPARE(AppImage::file->command(), QStringLiteral("mine-cmd"));
+    QStringList rowsAfter;
+    for (RegFileItem *row : wizard.fileTypeRows())
+        rowsAfter << row->info().name;
+    if (from == 4)
+        QCOMPARE(rowsAfter, rows);
+    QCOMPARE(rowsAfter.size(), 2);
+    Core::clearTmp(true);
 }
 
 void TestMainWindow::aboutIsOurs()
 {
     const std::unique_ptr<DAboutDialog> dialog(Startup::aboutDialog());
-    QCOMPARE(dialog->productName(), QStringLiteral("Orvexa"));
+    QCOMPARE(dialog->productName(), Startup::productName());
     QVERIFY2(dialog->version().contains(QStringLiteral(ORVEXA_VERSION)), qPrintable(dialog->version()));
     QVERIFY(!dialog->description().isEmpty());
     // The icon comes from the program itself, not from an icon theme that may lack it.

@@ -6,6 +6,7 @@
 
 #include <QGraphicsDropShadowEffect>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QtTest>
 
 DGUI_USE_NAMESPACE
@@ -59,6 +60,9 @@ private slots:
     void setNowStep();
     void shadowLooksRight();
     void buttonsDoNotNavigate();
+    void doneStepsLeadBack_data();
+    void doneStepsLeadBack();
+    void noteKeepsTheHighlight();
     void themeChangeRecolours_data();
     void themeChangeRecolours();
 };
@@ -143,6 +147,61 @@ void TestStepList::buttonsDoNotNavigate()
     QTest::mouseClick(stepButtons(list).at(4), Qt::LeftButton);
     QCOMPARE(list.nowStep(), 2);
     QCOMPARE(styledSteps(list), QList<int>{2});
+}
+
+void TestStepList::doneStepsLeadBack_data()
+{
+    QTest::addColumn<int>("now");
+    QTest::addColumn<int>("pressed");
+    QTest::addColumn<bool>("navigable");
+    QTest::addColumn<QList<int>>("chosen");
+
+    QTest::newRow("a step done") << 4 << 2 << true << QList<int>{2};
+    QTest::newRow("the first step") << 3 << 1 << true << QList<int>{1};
+    QTest::newRow("the current step") << 3 << 3 << true << QList<int>{};
+    QTest::newRow("a step ahead") << 2 << 4 << true << QList<int>{};
+    QTest::newRow("a step done, while installing") << 5 << 3 << false << QList<int>{};
+}
+
+void TestStepList::doneStepsLeadBack()
+{
+    QFETCH(int, now);
+    QFETCH(int, pressed);
+    QFETCH(bool, navigable);
+    QFETCH(QList<int>, chosen);
+
+    StepList list;
+    QSignalSpy spy(&list, &StepList::stepChosen);
+    list.setNowStep(now);
+    list.setNavigable(navigable);
+    QTest::mouseClick(stepButtons(list).at(pressed - 1), Qt::LeftButton);
+    QList<int> seen;
+    for (const QList<QVariant> &signal : qAsConst(spy))
+        seen << signal.first().toInt();
+    QCOMPARE(seen, chosen);
+    // The list itself stays: the window moves it.
+    QCOMPARE(list.nowStep(), now);
+    // A screen reader hears which steps lead back; the pointer shows it.
+    const QPushButton *button = stepButtons(list).at(pressed - 1);
+    QCOMPARE(!button->accessibleDescription().isEmpty() && pressed != now, !chosen.isEmpty());
+    QCOMPARE(button->cursor().shape(), chosen.isEmpty() ? Qt::ArrowCursor : Qt::PointingHandCursor);
+}
+
+void TestStepList::noteKeepsTheHighlight()
+{
+    StepList list;
+    list.setNowStep(5);
+    list.showNote(QStringLiteral("安装中"));
+    QCOMPARE(stepButtons(list).at(4)->text(), QStringLiteral("安装中"));
+    QCOMPARE(stepButtons(list).at(4)->styleSheet(), highlightStyle());
+    // A change of theme or of navigation keeps what the step says.
+    list.updateStyle();
+    list.setNavigable(false);
+    QCOMPARE(stepButtons(list).at(4)->text(), QStringLiteral("安装中"));
+    QCOMPARE(styledSteps(list), QList<int>{5});
+    // The next step set gives the step its name back.
+    list.setNowStep(5);
+    QCOMPARE(stepButtons(list).at(4)->text(), QStringLiteral("完成"));
 }
 
 void TestStepList::themeChangeRecolours_data()

@@ -14,9 +14,11 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTimer>
@@ -37,6 +39,9 @@ private slots:
     void failureLeadsBackToTheName_data();
     void failureLeadsBackToTheName();
     void windowAnswersWhileInstalling();
+    void cancelDuringTheCopy();
+    void closingWhileInstallingAsks_data();
+    void closingWhileInstallingAsks();
 
 private:
     QString m_chosenFile;
@@ -117,6 +122,85 @@ bool walk(MainWindow &window, const QString &name, int category, LatenessProbe *
     // The installation runs on the pool; the page tells its end.
     return stack->currentWidget() == window.findChild<InstallPage *>() &&
            QTest::qWaitFor([] { return !AppImage::file->isInstalling(); }, 60000);
+}
+
+// A package of 20 MB on a disk that reads 20 MB a second (fixtures/slow-fs.py), so that copying it
+// takes about a second. Unmounted with the object.
+class SlowPackage
+{
+public:
+    explicit SlowPackage(const QString &root) : m_slow(root + QStringLiteral("/slow"))
+    {
+        const QString folder = root + QStringLiteral("/disk");
+        if (!QDir().mkpath(folder) || !QDir().mkpath(m_slow) ||
+            !makePackage(folder + QStringLiteral("/Large.AppImage"), QStringLiteral("elf"),
+                         {QStringLiteral("--uncompressed"), QStringLiteral("--png"),
+                          QStringLiteral("icon.png"), QStringLiteral("--random"),
+                          QStringLiteral("usr/lib/data"), QStringLiteral("20000000")},
+                         &m_error))
+            return;
+        m_disk.setProcessChannelMode(QProcess::ForwardedChannels);
+        m_disk.start(QStringLiteral("/usr/bin/python3"),
+                     {QStringLiteral(ORVEXA_SOURCE_DIR "/tests/fixtures/slow-fs.py"), folder, m_slow,
+                      QStringLiteral("20000000")});
+        const bool started =
+            QTest::qWaitFor([this] { return isReady() || m_disk.state() == QProcess::NotRunning; }, 10000);
+        if (!started || !isReady())
+            m_error = QStringLiteral("the slow disk did not start (python3-fusepy, /dev/fuse)");
+    }
+    ~SlowPackage()
+    {
+        if (m_disk.state() == QProcess::NotRunning)
+            return;
+        run(QStringLiteral("fusermount"), {QStringLiteral("-u"), m_slow});
+        m_disk.waitForFinished(10000);
+    }
+    QString path() const { return m_slow + QStringLiteral("/Large.AppImage"); }
+    bool isReady() const { return QFileInfo::exists(path()); }
+    QString error() const { return m_error; }
+
+private:
+    QString m_slow;
+    QString m_error;
+    QProcess m_disk;
+};
+
+// Every file under `root` but the lock that any change of the data home takes, with its size: what
+// an install leaves. Its empty folders are the data home's own, made once.
+QStringList tree(const QString &root)
+{
+    QStringList entries;
+    const QString lock = root + QStringLiteral("/appimages/.lock");
+    QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        if (it.filePath() != lock)
+            entries << it.filePath().mid(root.size()) + QLatin1Char(' ') +
+                           QString::number(it.fileInfo().size());
+    }
+    entries.sort();
+    return entries;
+}
+
+// Walks the wizard to the install page and returns once the copy is under way.
+bool startInstall(MainWindow &window, const QString &name)
+{
+    auto *openFile = window.findChild<OpenFilePage *>();
+    QTest::mouseClick(child<QAbstractButton>(openFile, "openButton"), Qt::LeftButton);
+    auto *next = child<QAbstractButton>(openFile, "nextButton");
+    if (!QTest::qWaitFor([next] { return next->isEnabled(); }, 60000))
+        return false;
+    QTest::mouseClick(next, Qt::LeftButton);
+    QTest::mouseClick(child<QAbstractButton>(window.findChild<OpenIconPage *>(), "nextButton"),
+                      Qt::LeftButton);
+    auto *baseInfo = window.findChild<SetBaseInfoPage *>();
+    child<QLineEdit>(baseInfo, "nameEdit")->setText(name);
+    QTest::mouseClick(child<QAbstractButton>(baseInfo, "nextButton"), Qt::LeftButton);
+    QTest::mouseClick(child<QAbstractButton>(window.findChild<RegFileTypePage *>(), "installButton"),
+                      Qt::LeftButton);
+    return QTest::qWaitFor([] { return AppImage::file->installCopied() > 0; }, 30000) &&
+           AppImage::file->isInstalling();
 }
 
 } // namespace
@@ -272,29 +356,9 @@ void TestWizard::windowAnswersWhileInstalling()
 {
     Sandbox box;
     QVERIFY(Core::init());
-    // The package lies on a disk that reads 20 MB a second, so that copying it takes about a second.
-    const QString folder = box.root() + QStringLiteral("/disk");
-    const QString slow = box.root() + QStringLiteral("/slow");
-    QVERIFY(QDir().mkpath(folder) && QDir().mkpath(slow));
-    QString error;
-    QVERIFY2(
-        makePackage(folder + QStringLiteral("/Large.AppImage"), QStringLiteral("elf"),
-                    {QStringLiteral("--uncompressed"), QStringLiteral("--png"), QStringLiteral("icon.png"),
-                     QStringLiteral("--random"), QStringLiteral("usr/lib/data"), QStringLiteral("20000000")},
-                    &error),
-        qPrintable(error));
-    QProcess disk;
-    disk.setProcessChannelMode(QProcess::ForwardedChannels);
-    disk.start(QStringLiteral("/usr/bin/python3"),
-               {QStringLiteral(ORVEXA_SOURCE_DIR "/tests/fixtures/slow-fs.py"), folder, slow,
-                QStringLiteral("20000000")});
-    m_chosenFile = slow + QStringLiteral("/Large.AppImage");
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(m_chosenFile) || disk.state() == QProcess::NotRunning, 10000);
-    const auto unmount = qScopeGuard([&disk, &slow] {
-        run(QStringLiteral("fusermount"), {QStringLiteral("-u"), slow});
-        disk.waitForFinished(10000);
-    });
-    QVERIFY2(QFileInfo::exists(m_chosenFile), "the slow disk did not start (python3-fusepy, /dev/fuse)");
+    SlowPackage large(box.root());
+    QVERIFY2(large.isReady(), qPrintable(large.error()));
+    m_chosenFile = large.path();
 
     AppImage::file = new AppImage;
     MainWindow window;
@@ -318,6 +382,94 @@ void TestWizard::windowAnswersWhileInstalling()
     QVERIFY2(probe.ranMs() > 500, "the install was too quick to tell");
     delete AppImage::file;
     AppImage::file = nullptr;
+}
+
+void TestWizard::cancelDuringTheCopy()
+{
+    Sandbox box;
+    QVERIFY(Core::init());
+    SlowPackage large(box.root());
+    QVERIFY2(large.isReady(), qPrintable(large.error()));
+    m_chosenFile = large.path();
+    const QStringList before = tree(box.dataHome());
+
+    AppImage::file = new AppImage;
+    MainWindow window;
+    window.show();
+    QVERIFY(startInstall(window, QStringLiteral("Large")));
+    auto *installPage = window.findChild<InstallPage *>();
+    auto *step5 = window.findChild<QPushButton *>(QStringLiteral("step5"));
+    // Under way: the bar shows how far, the step says so; the earlier steps do not lead back now.
+    QCOMPARE(step5->text(), QStringLiteral("安装中"));
+    QTRY_VERIFY(installPage->progressBar()->value() > 0);
+    QVERIFY(installPage->progressBar()->isVisible());
+    QVERIFY(installPage->progressBar()->value() < installPage->progressBar()->maximum());
+    QVERIFY(labelText(installPage, "reasonLabel").contains(QStringLiteral("还剩")));
+    QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("step3")), Qt::LeftButton);
+    QCOMPARE(child<QStackedWidget>(&window, "pageStack")->currentWidget(), installPage);
+
+    QTest::mouseClick(installPage->cancelButton(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!AppImage::file->isInstalling(), 30000);
+    QTRY_COMPARE(labelText(installPage, "descriptionLabel"), QStringLiteral("已取消，未做任何更改"));
+    QCOMPARE(labelText(installPage, "titleLabel"), QStringLiteral("安装已取消"));
+    QVERIFY(!installPage->progressBar()->isVisible());
+    QVERIFY(step5->text() != QStringLiteral("安装失败"));
+    QVERIFY(installPage->closeButton()->isEnabled());
+    QCOMPARE(tree(box.dataHome()).join(QLatin1Char('\n')), before.join(QLatin1Char('\n')));
+
+    // Back to the step before the install, and on to an install that is let run.
+    QTest::mouseClick(installPage->backButton(), Qt::LeftButton);
+    QCOMPARE(child<QStackedWidget>(&window, "pageStack")->currentWidget(),
+             window.findChild<RegFileTypePage *>());
+    QTest::mouseClick(child<QAbstractButton>(window.findChild<RegFileTypePage *>(), "installButton"),
+                      Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!AppImage::file->isInstalling(), 60000);
+    QCOMPARE(labelText(installPage, "titleLabel"), QStringLiteral("安装完成"));
+    QCOMPARE(step5->text(), QStringLiteral("完成"));
+}
+
+void TestWizard::closingWhileInstallingAsks_data()
+{
+    QTest::addColumn<bool>("stop");
+    QTest::newRow("no: the install goes on") << false;
+    QTest::newRow("yes: stopped, nothing left") << true;
+}
+
+void TestWizard::closingWhileInstallingAsks()
+{
+    QFETCH(bool, stop);
+
+    Sandbox box;
+    QVERIFY(Core::init());
+    SlowPackage large(box.root());
+    QVERIFY2(large.isReady(), qPrintable(large.error()));
+    m_chosenFile = large.path();
+    const QStringList before = tree(box.dataHome());
+    int asked = 0;
+    MainWindow::setCloseQuestion([&asked, stop] {
+        ++asked;
+        return stop;
+    });
+    const auto answered = qScopeGuard([] { MainWindow::setCloseQuestion(nullptr); });
+
+    AppImage::file = new AppImage;
+    MainWindow window;
+    window.show();
+    QVERIFY(startInstall(window, QStringLiteral("Large")));
+    QCOMPARE(window.close(), stop);
+    QCOMPARE(asked, 1);
+    QCOMPARE(window.isVisible(), !stop);
+    QTRY_VERIFY_WITH_TIMEOUT(!AppImage::file->isInstalling(), 60000);
+    auto *installPage = window.findChild<InstallPage *>();
+    if (stop) {
+        QCOMPARE(tree(box.dataHome()).join(QLatin1Char('\n')), before.join(QLatin1Char('\n')));
+    } else {
+        QCOMPARE(labelText(installPage, "titleLabel"), QStringLiteral("安装完成"));
+        QVERIFY(QFileInfo::exists(box.dataHome() + QStringLiteral("/applications/Large.desktop")));
+        // Once installed, closing asks nothing.
+        QVERIFY(window.close());
+        QCOMPARE(asked, 1);
+    }
 }
 
 QTEST_MAIN(TestWizard)

@@ -14,6 +14,7 @@
 #include "regfiletypepage.h"
 #include "setbaseinfopage.h"
 #include "startup.h"
+#include "steplist.h"
 #include "testsupport.h"
 #include "updatesourcedialog.h"
 
@@ -101,6 +102,16 @@ bool walkAndShoot(const QString &outDir, const QString &themeName, const QString
     ok = shoot(window, outDir + QStringLiteral("/filetypes-%1.png").arg(themeName)) && ok;
     child<QAbstractButton>(fileTypes, "installButton")->click();
     ok = waitFor([] { return !AppImage::file->isInstalling(); }, 60000) && ok;
+    // The demo package copies too quickly to be caught at it: the page as it is a quarter through
+    // a large one, drawn with the window's own step note.
+    auto *installPage = window.findChild<InstallPage *>();
+    installPage->showInstalling();
+    installPage->showProgress(qint64(1024) * 1024 * 1024, qint64(4) * 1024 * 1024 * 1024);
+    auto *steps = window.findChild<StepList *>();
+    steps->showNote(MainWindow::tr("安装中"));
+    ok = shoot(window, outDir + QStringLiteral("/installing-%1.png").arg(themeName)) && ok;
+    steps->setNowStep(5);
+    installPage->showSuccess();
     ok = shoot(window, outDir + QStringLiteral("/install-%1.png").arg(themeName)) && ok;
     return ok;
 }
@@ -320,6 +331,13 @@ bool shootAbout(const QString &outDir, const QString &themeName)
 
 int main(int argc, char *argv[])
 {
+    // The window frame as the program draws it (orvexa-wizard loads the same plugin).
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        QT_WARNING_PUSH
+        QT_WARNING_DISABLE_DEPRECATED
+        DApplication::loadDXcbPlugin();
+        QT_WARNING_POP
+    }
     DApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("orvexa"));
     // Read against the folder it was started in, before the catalogues' folder becomes current.
