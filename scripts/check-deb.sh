@@ -218,14 +218,16 @@ script_from_usr() {
         say "the entry's Exec is: $line"
         return 1
     }
-    cmp -s "$data/appimages/runapp.py" "$libexec/runapp.py" || {
+    # The copy differs from the installed script only in the line that names the doctor.
+    cmp -s <(grep -v '^LAUNCH_DOCTOR = ' "$data/appimages/runapp.py") \
+        <(grep -v '^LAUNCH_DOCTOR = ' "$libexec/runapp.py") || {
         say "$data/appimages/runapp.py is not a copy of $libexec/runapp.py"
         return 1
     }
 }
 check "the entry starts the data home's runapp.py, copied from the installed one" script_from_usr
 
-# The launcher script finds the doctor through the orvexa command on PATH.
+# The data home's copy of the launcher script names the doctor beside the installed orvexa.
 script_finds_doctor() {
     local found
     found=$(python3 -c 'import importlib.util, sys
