@@ -2,6 +2,7 @@
 """Start an installed AppImage with a private home folder, and watch it start.
 
 Usage: python3 runapp.py <package> <home folder> [arguments for the package...]
+       python3 runapp.py --once <package> [arguments for the package...]
 
 What the program's install record (records/<package file name>.json beside the package) asks
 for is applied: the real home instead of the private one, no Electron sandbox. The program's
@@ -11,6 +12,10 @@ orvexa-launch-doctor (the one Orvexa named in this copy of the script) says why 
 notification; it also learns the class of the program's first window once per install, so that
 the dock groups it. A package that is gone because the program renamed it is followed to its new
 file first.
+
+With --once, a package that is not installed runs as an installed one would (the FUSE choice, the
+doctor on failure), but nothing is read from or written beside it: no record, no log, and a private
+home of its own in the temporary folder, removed when the program ends.
 """
 # Started at every click on the program's icon: only modules that load in no time. json,
 # subprocess, shutil, signal and threading would each add more than the rest of this script takes.
@@ -45,6 +50,9 @@ LAUNCH_DOCTOR = None
 # What the program reads from the user's real home although its home is private: fonts, the
 # font settings and the input method's address.
 SHARED_WITH_REAL_HOME = (".local/share/fonts", ".fonts", ".config/fontconfig", ".config/ibus")
+# A run of a package that is not installed: the doctor is told, so that it offers nothing that
+# only an installed program has (removing it, changing its record, going back a version).
+RUN_ONCE = False
 
 
 def warn(text):
@@ -412,6 +420,8 @@ def call_doctor(arguments):
     doctor = doctor_program()
     if not doctor:
         return
+    if RUN_ONCE and arguments[:1] == ["report"]:
+        arguments = arguments + ["--once"]
     try:
         pid = os.fork()
     except OSError as error:
@@ -505,12 +515,31 @@ def is_variable_name(name):
 
 # ---- start -----------------------------------------------------------------------------------
 
+def private_temporary_home():
+    """A new home folder for a run of a package that is not installed, only the user's to enter."""
+    import tempfile
+    return tempfile.mkdtemp(prefix="orvexa-once-")
+
+
+def remove_temporary_home(home):
+    import shutil
+    # Links to the real home's fonts and settings are removed as links: nothing behind them goes.
+    shutil.rmtree(home, ignore_errors=True)
+
+
 def main(argv):
+    global RUN_ONCE
     # Started as a command on PATH: the program takes this process over, as any command would, and
     # its exit status is the caller's business, not a failure to tell about.
     command = len(argv) > 1 and argv[1] == "--command"
     if command:
         argv = argv[:1] + argv[2:]
+    RUN_ONCE = not command and len(argv) > 1 and argv[1] == "--once"
+    if RUN_ONCE:
+        if len(argv) < 3:
+            warn("usage: runapp.py --once <package> [arguments...]")
+            return 1
+        return run_once(argv[2], argv[3:])
     if len(argv) < 3:
         warn("usage: runapp.py [--command] <package> <home folder> [arguments...]")
         return 1
@@ -608,6 +637,56 @@ def main(argv):
 
     status = wait_passing_on(pid, source, log, started, package, log_path, bool(record.get("previous")))
     return status if status >= 0 else 128 - status
+
+
+def run_once(package, arguments):
+    """Runs a package that is not installed: what lies beside it is the user's download folder, and
+    a record or log there is none of ours, so neither is read nor written."""
+    if not os.path.isfile(package):
+        warn("the package %r does not exist any more" % package)
+        call_doctor(["report", "--package", package, "--gone"])
+        return 1
+    mode = os.stat(package).st_mode
+    if not mode & stat.S_IXUSR:
+        try:
+            os.chmod(package, mode | stat.S_IXUSR)
+        except OSError as error:
+            warn("cannot make %r executable: %s" % (package, error))
+            call_doctor(["report", "--package", package, "--exec-error", str(error.errno or errno.EACCES)])
+            return 126
+    real_home = os.path.expanduser("~")
+    environment = dict(os.environ)
+    try:
+        home = private_temporary_home()
+    except OSError as error:
+        warn("cannot create a home folder in the temporary folder: %s" % error)
+        return 1
+    try:
+        try:
+            furnish_home(home, real_home)
+        except OSError as error:
+            warn("cannot set up the home folder %r: %s" % (home, error))
+        environment["HOME"] = home
+        xauthority = os.path.join(real_home, ".Xauthority")
+        if "XAUTHORITY" not in environment and os.path.isfile(xauthority):
+            environment["XAUTHORITY"] = xauthority
+        if not fuse_usable(package):
+            environment["APPIMAGE_EXTRACT_AND_RUN"] = "1"
+        started = time.monotonic()
+        try:
+            pid = os.posix_spawn(package, [package] + arguments, environment,
+                                 setsigdef=(signal.SIGPIPE, signal.SIGXFSZ))
+        except OSError as error:
+            warn("cannot start %r: %s" % (package, error))
+            call_doctor(["report", "--package", package, "--exec-error", str(error.errno or errno.EIO)])
+            return 126 if error.errno in (errno.ENOEXEC, errno.EACCES) else 127
+        for number in (signal.SIGTERM, signal.SIGHUP):
+            signal.signal(number, lambda received, frame: os.kill(pid, received))
+        signal.signal(signal.SIGINT, signal.SIG_IGN)
+        status = wait_passing_on(pid, None, None, started, package, None)
+        return status if status >= 0 else 128 - status
+    finally:
+        remove_temporary_home(home)
 
 
 def run_as_command(package, arguments, environment):

@@ -66,7 +66,10 @@ int report(const QStringList &arguments)
     const QCommandLineOption execError(QStringLiteral("exec-error"), QString(), QStringLiteral("errno"));
     const QCommandLineOption exitStatus(QStringLiteral("exit"), QString(), QStringLiteral("status"));
     const QCommandLineOption logOption(QStringLiteral("log"), QString(), QStringLiteral("file"));
-    parser.addOptions({packageOption, gone, execError, exitStatus, logOption});
+    // A package run without being installed: nothing of an installed program's is offered, even for
+    // a package that lies in the data home's folder.
+    const QCommandLineOption once(QStringLiteral("once"));
+    parser.addOptions({packageOption, gone, execError, exitStatus, logOption, once});
     if (!parser.parse(arguments) || !parser.isSet(packageOption)) {
         std::fprintf(stderr, "orvexa-launch-doctor: %s\n", qPrintable(parser.errorText()));
         return 2;
@@ -89,7 +92,7 @@ int report(const QStringList &arguments)
         return 0;
 
     DataHome layout{QString()};
-    const bool ours = layoutOf(package, &layout);
+    const bool ours = !parser.isSet(once) && layoutOf(package, &layout);
     bool exists = false;
     bool readable = false;
     const InstallRecord record =
