@@ -14,8 +14,9 @@ the dock groups it. A package that is gone because the program renamed it is fol
 file first.
 
 With --once, a package that is not installed runs as an installed one would (the FUSE choice, the
-doctor on failure), but nothing is read from or written beside it: no record, no log, and a private
-home of its own in the temporary folder, removed when the program ends.
+doctor on failure), but nothing is read from or written beside it or in the data home: no record
+is read, and its private home and log are in a folder of its own in the temporary folder, removed
+when the program ends (the log by the doctor, when the doctor was given it).
 """
 # Started at every click on the program's icon: only modules that load in no time. json,
 # subprocess, shutil, signal and threading would each add more than the rest of this script takes.
@@ -53,6 +54,8 @@ SHARED_WITH_REAL_HOME = (".local/share/fonts", ".fonts", ".config/fontconfig", "
 # A run of a package that is not installed: the doctor is told, so that it offers nothing that
 # only an installed program has (removing it, changing its record, going back a version).
 RUN_ONCE = False
+# Set once a doctor was started with a run-once log: it reads that log and then removes it.
+DOCTOR_TAKES_LOG = False
 
 
 def warn(text):
@@ -427,6 +430,9 @@ def call_doctor(arguments):
     except OSError as error:
         warn("cannot start %s: %s" % (doctor, error))
         return
+    if pid != 0 and RUN_ONCE and "--log" in arguments:
+        global DOCTOR_TAKES_LOG
+        DOCTOR_TAKES_LOG = True
     if pid == 0:
         try:
             os.setsid()
@@ -515,16 +521,24 @@ def is_variable_name(name):
 
 # ---- start -----------------------------------------------------------------------------------
 
-def private_temporary_home():
-    """A new home folder for a run of a package that is not installed, only the user's to enter."""
+def private_temporary_folder():
+    """A new folder for a run of a package that is not installed, only the user's to enter."""
     import tempfile
     return tempfile.mkdtemp(prefix="orvexa-once-")
 
 
-def remove_temporary_home(home):
+def remove_temporary_folder(folder):
     import shutil
     # Links to the real home's fonts and settings are removed as links: nothing behind them goes.
-    shutil.rmtree(home, ignore_errors=True)
+    shutil.rmtree(os.path.join(folder, "home"), ignore_errors=True)
+    if not DOCTOR_TAKES_LOG:
+        shutil.rmtree(folder, ignore_errors=True)
+        return
+    # The doctor may have taken the log first: then the folder is empty now, and goes here.
+    try:
+        os.rmdir(folder)
+    except OSError:
+        pass
 
 
 def main(argv):
@@ -657,12 +671,16 @@ def run_once(package, arguments):
     real_home = os.path.expanduser("~")
     environment = dict(os.environ)
     try:
-        home = private_temporary_home()
+        folder = private_temporary_folder()
     except OSError as error:
         warn("cannot create a home folder in the temporary folder: %s" % error)
         return 1
+    home = os.path.join(folder, "home")
+    log_path = os.path.join(folder, "log")
+    log = source = sink = None
     try:
         try:
+            os.mkdir(home, 0o700)
             furnish_home(home, real_home)
         except OSError as error:
             warn("cannot set up the home folder %r: %s" % (home, error))
@@ -672,21 +690,38 @@ def run_once(package, arguments):
             environment["XAUTHORITY"] = xauthority
         if not fuse_usable(package):
             environment["APPIMAGE_EXTRACT_AND_RUN"] = "1"
+        # The doctor tells some failures only from what the program said.
+        if not os.isatty(2):
+            try:
+                log = Log(log_path)
+                source, sink = os.pipe()
+            except OSError as error:
+                warn("cannot write the log %r: %s" % (log_path, error))
+                if log:
+                    log.close()
+                log = None
         started = time.monotonic()
         try:
             pid = os.posix_spawn(package, [package] + arguments, environment,
+                                 file_actions=[(os.POSIX_SPAWN_DUP2, sink, 2)] if log else [],
                                  setsigdef=(signal.SIGPIPE, signal.SIGXFSZ))
         except OSError as error:
             warn("cannot start %r: %s" % (package, error))
+            if log:
+                log.close()
+                os.close(source)
+                os.close(sink)
             call_doctor(["report", "--package", package, "--exec-error", str(error.errno or errno.EIO)])
             return 126 if error.errno in (errno.ENOEXEC, errno.EACCES) else 127
+        if log:
+            os.close(sink)
         for number in (signal.SIGTERM, signal.SIGHUP):
             signal.signal(number, lambda received, frame: os.kill(pid, received))
         signal.signal(signal.SIGINT, signal.SIG_IGN)
-        status = wait_passing_on(pid, None, None, started, package, None)
+        status = wait_passing_on(pid, source, log, started, package, log_path)
         return status if status >= 0 else 128 - status
     finally:
-        remove_temporary_home(home)
+        remove_temporary_folder(folder)
 
 
 def run_as_command(package, arguments, environment):

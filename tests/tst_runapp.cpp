@@ -310,6 +310,8 @@ void TestRunapp::runOnceLeavesNothingBesideThePackage()
              qPrintable(home));
     // The home lives as long as the program: nothing of it stays in the temporary folder.
     QVERIFY(!QFileInfo::exists(home.mid(5)));
+    QCOMPARE(QDir(box.tmp()).entryList({QStringLiteral("orvexa-once-*")}, QDir::AllEntries | QDir::Hidden),
+             QStringList());
     QVERIFY(QFileInfo(package).isExecutable());
     // No log, no record, no home beside the download; the real home as it was.
     QCOMPARE(treeSnapshot(folder, {package}), before);

@@ -83,6 +83,13 @@ int report(const QStringList &arguments)
     facts.status = parser.value(exitStatus).toInt();
     if (!log.isEmpty())
         facts.log = LaunchFailure::logTail(log);
+    // A run-once log is the temporary folder's last file, left for this doctor alone to read.
+    const QFileInfo logInfo(log);
+    if (parser.isSet(once) && logInfo.fileName() == QLatin1String("log") &&
+        logInfo.dir().dirName().startsWith(QLatin1String("orvexa-once-"))) {
+        QFile::remove(log);
+        QDir().rmdir(logInfo.path());
+    }
     QFile packageFile(package);
     if (packageFile.open(QIODevice::ReadOnly))
         facts.packageMachine = ElfHeader::machine(packageFile.read(64));
@@ -114,8 +121,8 @@ int report(const QStringList &arguments)
     if (listed && reason != LaunchFailure::Reason::PackageGone &&
         !KeptVersions::of(layout, program).path.isEmpty())
         actions << LaunchNotification::Action{QStringLiteral("rollback"), tr("回退到上一版本")};
-    if (!log.isEmpty() && QFileInfo(log).size() > 0 && reason != LaunchFailure::Reason::PackageGone &&
-        reason != LaunchFailure::Reason::OtherProcessor)
+    if (!log.isEmpty() && !parser.isSet(once) && QFileInfo(log).size() > 0 &&
+        reason != LaunchFailure::Reason::PackageGone && reason != LaunchFailure::Reason::OtherProcessor)
         actions << LaunchNotification::Action{QStringLiteral("log"), tr("查看日志")};
     static const char *const kReasonNames[] = {"none", "package-gone", "other-processor",
                                                "fuse", "sandbox",      "unexplained"};

@@ -543,6 +543,7 @@ void TestWizard::runOnceStartsWithoutInstalling()
     QVERIFY2(home.startsWith(QStringLiteral("HOME=") + box.tmp() + QStringLiteral("/orvexa-once-")),
              qPrintable(home));
     QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(home.mid(5)), 20000);
+    QTRY_VERIFY(QDir(box.tmp()).entryList({QStringLiteral("orvexa-once-*")}, QDir::Dirs).isEmpty());
     // No entry, copy, record, home or log: the data home is as it was.
     QCOMPARE(treeSnapshot(box.dataHome(), {lock}), before);
 
