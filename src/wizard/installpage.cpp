@@ -85,6 +85,10 @@ InstallPage::InstallPage(QWidget *parent) : Page(parent)
     layout->addStretch();
     layout->addLayout(buttonRow);
 
+    // Tab goes through the buttons as the row shows them.
+    setTabOrder(m_backButton, m_openButton);
+    setTabOrder(m_openButton, m_closeButton);
+
     connect(m_closeButton, &QPushButton::clicked, this, [] { exitHandler()(0); });
     connect(m_backButton, &QPushButton::clicked, this, &InstallPage::back);
     connect(m_openButton, &QPushButton::clicked, this, &InstallPage::openProgram);
