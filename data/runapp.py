@@ -2,6 +2,7 @@
 """Start an installed AppImage with a private home folder, and watch it start.
 
 Usage: python3 runapp.py <package> <home folder> [arguments for the package...]
+       python3 runapp.py --once <package> [arguments for the package...]
 
 What the program's install record (records/<package file name>.json beside the package) asks
 for is applied: the real home instead of the private one, no Electron sandbox. The program's
@@ -11,6 +12,11 @@ orvexa-launch-doctor (the one Orvexa named in this copy of the script) says why 
 notification; it also learns the class of the program's first window once per install, so that
 the dock groups it. A package that is gone because the program renamed it is followed to its new
 file first.
+
+With --once, a package that is not installed runs as an installed one would (the FUSE choice, the
+doctor on failure), but nothing is read from or written beside it or in the data home: no record
+is read, and its private home and log are in a folder of its own in the temporary folder, removed
+when the program ends (the log by the doctor, when the doctor was given it).
 """
 # Started at every click on the program's icon: only modules that load in no time. json,
 # subprocess, shutil, signal and threading would each add more than the rest of this script takes.
@@ -45,6 +51,11 @@ LAUNCH_DOCTOR = None
 # What the program reads from the user's real home although its home is private: fonts, the
 # font settings and the input method's address.
 SHARED_WITH_REAL_HOME = (".local/share/fonts", ".fonts", ".config/fontconfig", ".config/ibus")
+# A run of a package that is not installed: the doctor is told, so that it offers nothing that
+# only an installed program has (removing it, changing its record, going back a version).
+RUN_ONCE = False
+# Set once a doctor was started with a run-once log: it reads that log and then removes it.
+DOCTOR_TAKES_LOG = False
 
 
 def warn(text):
@@ -412,11 +423,16 @@ def call_doctor(arguments):
     doctor = doctor_program()
     if not doctor:
         return
+    if RUN_ONCE and arguments[:1] == ["report"]:
+        arguments = arguments + ["--once"]
     try:
         pid = os.fork()
     except OSError as error:
         warn("cannot start %s: %s" % (doctor, error))
         return
+    if pid != 0 and RUN_ONCE and "--log" in arguments:
+        global DOCTOR_TAKES_LOG
+        DOCTOR_TAKES_LOG = True
     if pid == 0:
         try:
             os.setsid()
@@ -505,12 +521,39 @@ def is_variable_name(name):
 
 # ---- start -----------------------------------------------------------------------------------
 
+def private_temporary_folder():
+    """A new folder for a run of a package that is not installed, only the user's to enter."""
+    import tempfile
+    return tempfile.mkdtemp(prefix="orvexa-once-")
+
+
+def remove_temporary_folder(folder):
+    import shutil
+    # Links to the real home's fonts and settings are removed as links: nothing behind them goes.
+    shutil.rmtree(os.path.join(folder, "home"), ignore_errors=True)
+    if not DOCTOR_TAKES_LOG:
+        shutil.rmtree(folder, ignore_errors=True)
+        return
+    # The doctor may have taken the log first: then the folder is empty now, and goes here.
+    try:
+        os.rmdir(folder)
+    except OSError:
+        pass
+
+
 def main(argv):
+    global RUN_ONCE
     # Started as a command on PATH: the program takes this process over, as any command would, and
     # its exit status is the caller's business, not a failure to tell about.
     command = len(argv) > 1 and argv[1] == "--command"
     if command:
         argv = argv[:1] + argv[2:]
+    RUN_ONCE = not command and len(argv) > 1 and argv[1] == "--once"
+    if RUN_ONCE:
+        if len(argv) < 3:
+            warn("usage: runapp.py --once <package> [arguments...]")
+            return 1
+        return run_once(argv[2], argv[3:])
     if len(argv) < 3:
         warn("usage: runapp.py [--command] <package> <home folder> [arguments...]")
         return 1
@@ -608,6 +651,77 @@ def main(argv):
 
     status = wait_passing_on(pid, source, log, started, package, log_path, bool(record.get("previous")))
     return status if status >= 0 else 128 - status
+
+
+def run_once(package, arguments):
+    """Runs a package that is not installed: what lies beside it is the user's download folder, and
+    a record or log there is none of ours, so neither is read nor written."""
+    if not os.path.isfile(package):
+        warn("the package %r does not exist any more" % package)
+        call_doctor(["report", "--package", package, "--gone"])
+        return 1
+    mode = os.stat(package).st_mode
+    if not mode & stat.S_IXUSR:
+        try:
+            os.chmod(package, mode | stat.S_IXUSR)
+        except OSError as error:
+            warn("cannot make %r executable: %s" % (package, error))
+            call_doctor(["report", "--package", package, "--exec-error", str(error.errno or errno.EACCES)])
+            return 126
+    real_home = os.path.expanduser("~")
+    environment = dict(os.environ)
+    try:
+        folder = private_temporary_folder()
+    except OSError as error:
+        warn("cannot create a home folder in the temporary folder: %s" % error)
+        return 1
+    home = os.path.join(folder, "home")
+    log_path = os.path.join(folder, "log")
+    log = source = sink = None
+    try:
+        try:
+            os.mkdir(home, 0o700)
+            furnish_home(home, real_home)
+        except OSError as error:
+            warn("cannot set up the home folder %r: %s" % (home, error))
+        environment["HOME"] = home
+        xauthority = os.path.join(real_home, ".Xauthority")
+        if "XAUTHORITY" not in environment and os.path.isfile(xauthority):
+            environment["XAUTHORITY"] = xauthority
+        if not fuse_usable(package):
+            environment["APPIMAGE_EXTRACT_AND_RUN"] = "1"
+        # The doctor tells some failures only from what the program said.
+        if not os.isatty(2):
+            try:
+                log = Log(log_path)
+                source, sink = os.pipe()
+            except OSError as error:
+                warn("cannot write the log %r: %s" % (log_path, error))
+                if log:
+                    log.close()
+                log = None
+        started = time.monotonic()
+        try:
+            pid = os.posix_spawn(package, [package] + arguments, environment,
+                                 file_actions=[(os.POSIX_SPAWN_DUP2, sink, 2)] if log else [],
+                                 setsigdef=(signal.SIGPIPE, signal.SIGXFSZ))
+        except OSError as error:
+            warn("cannot start %r: %s" % (package, error))
+            if log:
+                log.close()
+                os.close(source)
+                os.close(sink)
+            call_doctor(["report", "--package", package, "--exec-error", str(error.errno or errno.EIO)])
+            return 126 if error.errno in (errno.ENOEXEC, errno.EACCES) else 127
+        if log:
+            os.close(sink)
+        for number in (signal.SIGTERM, signal.SIGHUP):
+            signal.signal(number, lambda received, frame: os.kill(pid, received))
+        signal.signal(signal.SIGINT, signal.SIG_IGN)
+        status = wait_passing_on(pid, source, log, started, package, log_path)
+        return status if status >= 0 else 128 - status
+    finally:
+        remove_temporary_folder(folder)
 
 
 def run_as_command(package, arguments, environment):

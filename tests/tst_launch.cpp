@@ -181,6 +181,8 @@ private slots:
 
     void startFailsAreExplained_data();
     void startFailsAreExplained();
+    void runOnceOffersNothingOfAnInstall_data();
+    void runOnceOffersNothingOfAnInstall();
     void windowClassIsLearnedOnce_data();
     void windowClassIsLearnedOnce();
     void privateHomeNamesTheUsersFolders();
@@ -432,6 +434,65 @@ void TestLaunch::startFailsAreExplained()
     }
     QTest::qWait(300);
     QCOMPARE(m_server.shown.size(), 1);
+}
+
+void TestLaunch::runOnceOffersNothingOfAnInstall_data()
+{
+    QTest::addColumn<QString>("fixtureName");
+    QTest::addColumn<QString>("run"); // "installed copy", "deleted copy" or "download"
+    QTest::addColumn<QString>("reason");
+
+    // Run once although it is installed: the doctor must not change the record behind the run.
+    QTest::newRow("installed copy refuses its sandbox: no way to change its record")
+        << "launch-sandbox.AppImage"
+        << "installed copy"
+        << "sandbox";
+    QTest::newRow("deleted copy: nothing to remove") << "launch-quit.AppImage"
+                                                     << "deleted copy"
+                                                     << "package-gone";
+    QTest::newRow("download that fails: no log to show") << "launch-crash.AppImage"
+                                                         << "download"
+                                                         << "unexplained";
+}
+
+void TestLaunch::runOnceOffersNothingOfAnInstall()
+{
+    QFETCH(QString, fixtureName);
+    QFETCH(QString, run);
+    QFETCH(QString, reason);
+
+    Sandbox box;
+    QString error;
+    QVERIFY2(install(fixtureName, &error), qPrintable(error));
+    const QFileInfoList entries =
+        QDir(box.dataHome() + QStringLiteral("/applications")).entryInfoList({QStringLiteral("*.desktop")});
+    QCOMPARE(entries.size(), 1);
+    const QStringList command = commandOf(entries.first().filePath());
+    QVERIFY2(command.size() == 4, qPrintable(command.join(QLatin1Char(' '))));
+    QString package = command.at(2);
+    if (run == QLatin1String("deleted copy")) {
+        QVERIFY(QFile::remove(package));
+    } else if (run == QLatin1String("download")) {
+        package = box.root() + QStringLiteral("/Downloads/") + fixtureName;
+        QVERIFY(QDir().mkpath(QFileInfo(package).path()));
+        QVERIFY(QFile::copy(kFixtures + QLatin1Char('/') + fixtureName, package));
+    }
+    const QString lock = box.dataHome() + QStringLiteral("/appimages/.lock");
+    const QStringList before = treeSnapshot(box.dataHome(), {lock, command.at(2)});
+    m_server.shown.clear();
+
+    QByteArray output;
+    QVERIFY(TestSupport::run(command.first(), {command.at(1), QStringLiteral("--once"), package}, &output,
+                             launchEnvironment(box.root() + QStringLiteral("/started"))) != 0);
+    QTRY_COMPARE_WITH_TIMEOUT(m_server.shown.size(), 1, 15000);
+    const NotificationServer::Shown shown = m_server.shown.first();
+    QCOMPARE(shown.hints.value(QStringLiteral("x-orvexa-reason")).toString(), reason);
+    QVERIFY2(shown.actions.isEmpty(), qPrintable(shown.actions.join(QLatin1Char(' '))));
+    // Neither the run nor the doctor wrote anything there: no log, no record changed.
+    QCOMPARE(treeSnapshot(box.dataHome(), {lock, command.at(2)}), before);
+    // The run's home and log went too, the log once the doctor had read it.
+    QTRY_VERIFY(
+        QDir(box.tmp()).entryList({QStringLiteral("orvexa-once-*")}, QDir::Dirs | QDir::Hidden).isEmpty());
 }
 
 void TestLaunch::windowClassIsLearnedOnce_data()

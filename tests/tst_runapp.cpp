@@ -21,6 +21,8 @@ private slots:
     void missingPackage();
     void toolsComeFromTheSystem_data();
     void toolsComeFromTheSystem();
+    void runOnceLeavesNothingBesideThePackage_data();
+    void runOnceLeavesNothingBesideThePackage();
 };
 
 namespace {
@@ -258,6 +260,62 @@ print(runapp.doctor_program() or "")
              output.constData());
     // The script as shipped names no doctor: only Orvexa's copy in the data home does.
     QCOMPARE(found.at(1), QByteArray());
+}
+
+void TestRunapp::runOnceLeavesNothingBesideThePackage_data()
+{
+    QTest::addColumn<QByteArray>("record");
+    QTest::addColumn<QStringList>("extraArgs");
+
+    QTest::newRow("a download alone") << QByteArray() << QStringList();
+    QTest::newRow("arguments passed on") << QByteArray() << QStringList{"--flag", "a file.txt"};
+    // A folder of downloads is anybody's: a record there must not choose the home or the arguments.
+    QTest::newRow("a record beside the download is not read")
+        << QByteArray(R"({"format": 1, "settings": {"realHome": true, "noSandbox": true,
+                                                     "arguments": ["--evil"]}})")
+        << QStringList();
+}
+
+void TestRunapp::runOnceLeavesNothingBesideThePackage()
+{
+    QFETCH(QByteArray, record);
+    QFETCH(QStringList, extraArgs);
+
+    Sandbox box;
+    const QString folder = box.root() + QStringLiteral("/Downloads");
+    const QString package = folder + QStringLiteral("/My App.AppImage");
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(QFile::copy(fixture(QStringLiteral("basic.AppImage")), package));
+    // As a browser saves it: not executable.
+    QVERIFY(QFile::setPermissions(package, QFile::ReadOwner | QFile::WriteOwner));
+    if (!record.isEmpty())
+        QVERIFY(writeFile(folder + QStringLiteral("/records/My App.AppImage.json"), record));
+    // The package itself becomes executable, as it must to run.
+    const QStringList before = treeSnapshot(folder, {package});
+    const QStringList homeBefore = treeSnapshot(box.home());
+    const QString logFile = box.root() + QStringLiteral("/started");
+
+    QByteArray output;
+    // Standard error is no terminal here, where an installed program's run writes its log.
+    QCOMPARE(runWithFacts(kUsualFacts, QStringList{QStringLiteral("--once"), package} + extraArgs, &output,
+                          {QStringLiteral("ORVEXA_FIXTURE_LOG=") + logFile}),
+             0);
+
+    QStringList started;
+    for (const QByteArray &item : readFile(logFile).split('\0'))
+        started << QString::fromUtf8(item);
+    QCOMPARE(started.mid(0, 1 + extraArgs.size()), QStringList{package} + extraArgs);
+    const QString home = started.value(1 + extraArgs.size());
+    QVERIFY2(home.startsWith(QStringLiteral("HOME=") + box.tmp() + QStringLiteral("/orvexa-once-")),
+             qPrintable(home));
+    // The home lives as long as the program: nothing of it stays in the temporary folder.
+    QVERIFY(!QFileInfo::exists(home.mid(5)));
+    QCOMPARE(QDir(box.tmp()).entryList({QStringLiteral("orvexa-once-*")}, QDir::AllEntries | QDir::Hidden),
+             QStringList());
+    QVERIFY(QFileInfo(package).isExecutable());
+    // No log, no record, no home beside the download; the real home as it was.
+    QCOMPARE(treeSnapshot(folder, {package}), before);
+    QCOMPARE(treeSnapshot(box.home()), homeBefore);
 }
 
 QTEST_MAIN(TestRunapp)

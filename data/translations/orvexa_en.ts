@@ -799,6 +799,11 @@ Categories: Network Chat Audio AudioVideo Graphics Game Office Translation Devel
         <source>未做任何更改，原因如下。</source>
         <translation>Nothing was changed; the reason follows.</translation>
     </message>
+    <message>
+        <location filename="../../src/wizard/installpage.cpp"/>
+        <source>打开</source>
+        <translation>Open</translation>
+    </message>
 </context>
 <context>
     <name>Installation</name>
@@ -1477,6 +1482,16 @@ To install a program, open its AppImage package in Orvexa&apos;s main window, or
         <source>快捷方式文件夹</source>
         <translation>Launcher entries folder</translation>
     </message>
+    <message>
+        <location filename="../../src/wizard/mainwindow.cpp"/>
+        <source>它已不再安装。</source>
+        <translation>It is no longer installed.</translation>
+    </message>
+    <message>
+        <location filename="../../src/wizard/mainwindow.cpp"/>
+        <source>无法启动“%1”：%2</source>
+        <translation>Cannot start “%1”: %2</translation>
+    </message>
 </context>
 <context>
     <name>OpenFilePage</name>
@@ -1591,6 +1606,11 @@ The package may have been changed after it was signed, and installing it may not
         <location filename="../../src/wizard/openfilepage.cpp" line="294"/>
         <source>主页：%1</source>
         <translation>Homepage: %1</translation>
+    </message>
+    <message>
+        <location filename="../../src/wizard/openfilepage.cpp"/>
+        <source>仅运行一次</source>
+        <translation>Run once</translation>
     </message>
 </context>
 <context>
@@ -1929,6 +1949,19 @@ The package may have been changed after it was signed, and installing it may not
         <location filename="../../src/update/programrollback.cpp" line="48"/>
         <source>无法回退到上一版本：%1</source>
         <translation>Cannot go back to the previous version: %1</translation>
+    </message>
+</context>
+<context>
+    <name>ProgramStart</name>
+    <message>
+        <location filename="../../src/wizard/programstart.cpp"/>
+        <source>找不到 %1。</source>
+        <translation>%1 was not found.</translation>
+    </message>
+    <message>
+        <location filename="../../src/wizard/programstart.cpp"/>
+        <source>%1 没有启动。</source>
+        <translation>%1 did not start.</translation>
     </message>
 </context>
 <context>

@@ -66,7 +66,10 @@ int report(const QStringList &arguments)
     const QCommandLineOption execError(QStringLiteral("exec-error"), QString(), QStringLiteral("errno"));
     const QCommandLineOption exitStatus(QStringLiteral("exit"), QString(), QStringLiteral("status"));
     const QCommandLineOption logOption(QStringLiteral("log"), QString(), QStringLiteral("file"));
-    parser.addOptions({packageOption, gone, execError, exitStatus, logOption});
+    // A package run without being installed: nothing of an installed program's is offered, even for
+    // a package that lies in the data home's folder.
+    const QCommandLineOption once(QStringLiteral("once"));
+    parser.addOptions({packageOption, gone, execError, exitStatus, logOption, once});
     if (!parser.parse(arguments) || !parser.isSet(packageOption)) {
         std::fprintf(stderr, "orvexa-launch-doctor: %s\n", qPrintable(parser.errorText()));
         return 2;
@@ -80,6 +83,13 @@ int report(const QStringList &arguments)
     facts.status = parser.value(exitStatus).toInt();
     if (!log.isEmpty())
         facts.log = LaunchFailure::logTail(log);
+    // A run-once log is the temporary folder's last file, left for this doctor alone to read.
+    const QFileInfo logInfo(log);
+    if (parser.isSet(once) && logInfo.fileName() == QLatin1String("log") &&
+        logInfo.dir().dirName().startsWith(QLatin1String("orvexa-once-"))) {
+        QFile::remove(log);
+        QDir().rmdir(logInfo.path());
+    }
     QFile packageFile(package);
     if (packageFile.open(QIODevice::ReadOnly))
         facts.packageMachine = ElfHeader::machine(packageFile.read(64));
@@ -89,7 +99,7 @@ int report(const QStringList &arguments)
         return 0;
 
     DataHome layout{QString()};
-    const bool ours = layoutOf(package, &layout);
+    const bool ours = !parser.isSet(once) && layoutOf(package, &layout);
     bool exists = false;
     bool readable = false;
     const InstallRecord record =
@@ -111,8 +121,8 @@ int report(const QStringList &arguments)
     if (listed && reason != LaunchFailure::Reason::PackageGone &&
         !KeptVersions::of(layout, program).path.isEmpty())
         actions << LaunchNotification::Action{QStringLiteral("rollback"), tr("回退到上一版本")};
-    if (!log.isEmpty() && QFileInfo(log).size() > 0 && reason != LaunchFailure::Reason::PackageGone &&
-        reason != LaunchFailure::Reason::OtherProcessor)
+    if (!log.isEmpty() && !parser.isSet(once) && QFileInfo(log).size() > 0 &&
+        reason != LaunchFailure::Reason::PackageGone && reason != LaunchFailure::Reason::OtherProcessor)
         actions << LaunchNotification::Action{QStringLiteral("log"), tr("查看日志")};
     static const char *const kReasonNames[] = {"none", "package-gone", "other-processor",
                                                "fuse", "sandbox",      "unexplained"};

@@ -66,10 +66,15 @@ InstallPage::InstallPage(QWidget *parent) : Page(parent)
     m_cancelButton->setObjectName(QStringLiteral("cancelButton"));
     m_cancelButton->setFixedSize(145, 40);
 
+    m_openButton = new QPushButton(tr("打开"));
+    m_openButton->setObjectName(QStringLiteral("openButton"));
+    m_openButton->setFixedSize(145, 40);
+
     auto *buttonRow = new QHBoxLayout;
     buttonRow->addStretch();
     buttonRow->addWidget(m_cancelButton);
     buttonRow->addWidget(m_backButton);
+    buttonRow->addWidget(m_openButton);
     buttonRow->addWidget(m_closeButton);
     buttonRow->setSpacing(20);
 
@@ -80,8 +85,13 @@ InstallPage::InstallPage(QWidget *parent) : Page(parent)
     layout->addStretch();
     layout->addLayout(buttonRow);
 
+    // Tab goes through the buttons as the row shows them.
+    setTabOrder(m_backButton, m_openButton);
+    setTabOrder(m_openButton, m_closeButton);
+
     connect(m_closeButton, &QPushButton::clicked, this, [] { exitHandler()(0); });
     connect(m_backButton, &QPushButton::clicked, this, &InstallPage::back);
+    connect(m_openButton, &QPushButton::clicked, this, &InstallPage::openProgram);
     connect(m_cancelButton, &QPushButton::clicked, this, [this] {
         m_cancelButton->setEnabled(false);
         emit cancel();
@@ -106,6 +116,7 @@ void InstallPage::showInstalling()
     m_progressBar->setValue(0);
     m_progressBar->show();
     m_backButton->hide();
+    m_openButton->hide();
     m_cancelButton->setEnabled(true);
     m_cancelButton->show();
     m_closeButton->setEnabled(false);
@@ -128,6 +139,7 @@ void InstallPage::showSuccess()
     m_progressBar->hide();
     m_reasonLabel->hide();
     m_backButton->hide();
+    m_openButton->show();
     m_closeButton->setEnabled(true);
     setDefaultButton(m_closeButton);
     m_closeButton->setFocus(Qt::OtherFocusReason);
@@ -142,6 +154,7 @@ void InstallPage::showFailure(const QString &reason)
     m_reasonLabel->setText(reason);
     m_reasonLabel->show();
     m_backButton->show();
+    m_openButton->hide();
     m_closeButton->setEnabled(true);
     // Most failures are mended by another name or by freeing the disk: trying again comes first.
     setDefaultButton(m_backButton);
@@ -156,6 +169,7 @@ void InstallPage::showCancelled()
     m_reasonLabel->clear();
     m_reasonLabel->hide();
     m_backButton->show();
+    m_openButton->hide();
     m_closeButton->setEnabled(true);
     setDefaultButton(m_closeButton);
     m_closeButton->setFocus(Qt::OtherFocusReason);

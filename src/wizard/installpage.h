@@ -24,6 +24,7 @@ public:
     QPushButton *backButton() const { return m_backButton; }
 
     QPushButton *cancelButton() const { return m_cancelButton; }
+    QPushButton *openButton() const { return m_openButton; }
     QProgressBar *progressBar() const { return m_progressBar; }
 
     // The page as it is while the installation runs.
@@ -44,11 +45,14 @@ signals:
     void back();
     // The user stops the running installation.
     void cancel();
+    // The user wants to start the program just installed.
+    void openProgram();
 
 private:
     Dtk::Widget::DSuggestButton *m_closeButton;
     QPushButton *m_backButton;
     QPushButton *m_cancelButton;
+    QPushButton *m_openButton;
     QLabel *m_reasonLabel;
     QProgressBar *m_progressBar;
 };

@@ -12,6 +12,7 @@
 #include "openfilepage.h"
 #include "openiconpage.h"
 #include "page.h"
+#include "programstart.h"
 #include "regfiletypepage.h"
 #include "regfileview.h"
 #include "setbaseinfopage.h"
@@ -21,6 +22,7 @@
 
 #include <DDialog>
 #include <DGuiApplicationHelper>
+#include <DMessageManager>
 #include <DWindowCloseButton>
 #include <DWindowMaxButton>
 #include <DWindowMinButton>
@@ -279,6 +281,20 @@ MainWindow::MainWindow(QWidget *parent) : DMainWindow(parent)
             m_stepList->showFailed(tr("安装失败"));
         }
     });
+    // Both starts are detached: the wizard stays, and can still install what was run once.
+    connect(m_openFilePage, &OpenFilePage::runOnce, this, [this](const QString &path) {
+        const QString error = ProgramStart::start(ProgramStart::runOnce(path));
+        if (!error.isEmpty())
+            tellNotStarted(QFileInfo(path).fileName(), error);
+    });
+    connect(m_installPage, &InstallPage::openProgram, this, [this] {
+        bool found = false;
+        const InstalledProgram program = AppImage::file->installedTwin(&found);
+        // Removed since, by the list or the command line.
+        const QString error = found ? ProgramStart::start(ProgramStart::open(program)) : tr("它已不再安装。");
+        if (!error.isEmpty())
+            tellNotStarted(found ? program.name : AppImage::file->name(), error);
+    });
     // After a failure the name is what the user can change (a name that cannot be a file name, or one
     // taken already); after a cancel the install is one step back.
     connect(m_installPage, &InstallPage::back, this, [this] { goBackTo(m_cancelAsked ? 4 : 3); });
@@ -429,6 +445,13 @@ void MainWindow::setReplaceQuestion(std::function<bool(const QString &)> questio
 void MainWindow::setUrlOpener(std::function<void(const QUrl &)> opener)
 {
     urlOpener() = opener ? std::move(opener) : openWithDesktop;
+}
+
+void MainWindow::tellNotStarted(const QString &name, const QString &why)
+{
+    qDebug() << "ERROR:无法启动" << name << why;
+    DMessageManager::instance()->sendMessage(this, QIcon::fromTheme(QStringLiteral("dialog-warning")),
+                                             tr("无法启动“%1”：%2").arg(name, why));
 }
 
 void MainWindow::showInstalledPrograms()

@@ -55,6 +55,8 @@ private:
     void goBackTo(int step);
     void applyTheme(Dtk::Gui::DGuiApplicationHelper::ColorType type);
     void restoreTheme();
+    // Says, over the page, that a program could not be started.
+    void tellNotStarted(const QString &name, const QString &why);
 
     Dtk::Widget::DTitlebar *m_titlebar;
     QStackedWidget *m_pageStack;

@@ -126,11 +126,16 @@ OpenFilePage::OpenFilePage(QWidget *parent) : Page(parent)
     m_nextButton->setFixedSize(145, 40);
     m_openButton->setFixedSize(145, 40);
     m_nextButton->setEnabled(false);
+    m_runOnceButton = new QPushButton(tr("仅运行一次"));
+    m_runOnceButton->setObjectName(QStringLiteral("runOnceButton"));
+    m_runOnceButton->setFixedSize(145, 40);
+    m_runOnceButton->setEnabled(false);
 
     auto *buttonRow = new QHBoxLayout;
     buttonRow->addStretch();
     buttonRow->addWidget(m_spinner);
     buttonRow->addWidget(m_openButton);
+    buttonRow->addWidget(m_runOnceButton);
     buttonRow->addWidget(m_nextButton);
     buttonRow->setSpacing(20);
     m_spinner->hide();
@@ -172,7 +177,8 @@ OpenFilePage::OpenFilePage(QWidget *parent) : Page(parent)
     contentLayout->addSpacing(8);
     contentLayout->addLayout(buttonRow);
     setPageWidget(content);
-    setTabOrder(m_openButton, m_nextButton);
+    setTabOrder(m_openButton, m_runOnceButton);
+    setTabOrder(m_runOnceButton, m_nextButton);
 
     setAcceptDrops(true);
 
@@ -183,6 +189,15 @@ OpenFilePage::OpenFilePage(QWidget *parent) : Page(parent)
             emit next(m_path);
         else
             m_nextButton->setEnabled(false);
+    });
+    // Running a package whose signature is broken is no safer than installing it: the same question.
+    connect(m_runOnceButton, &QPushButton::clicked, this, [this] {
+        if (m_signatureInvalid && !invalidSignatureQuestion()(m_signatureError))
+            return;
+        if (Core::isExist(m_path))
+            emit runOnce(m_path);
+        else
+            m_runOnceButton->setEnabled(false);
     });
     connect(m_openButton, &QPushButton::clicked, this, [this] {
         const QString path = Core::openFile(tr("打开软件包"), tr("软件包(*.appimage)"));
@@ -212,6 +227,7 @@ void OpenFilePage::open(const QString &path)
     m_pathLabel->setText(tr("文件路径：") + path);
     makeRoomForFacts();
     m_nextButton->setEnabled(false);
+    m_runOnceButton->setEnabled(false);
     m_openButton->setEnabled(false);
     setAcceptDrops(false);
     m_spinner->start();
@@ -263,6 +279,7 @@ void OpenFilePage::onLoadFinished()
     }
     m_signatureLabel->setStyleSheet(m_signatureInvalid ? QStringLiteral("color:#e15736;") : QString());
     m_nextButton->setEnabled(true);
+    m_runOnceButton->setEnabled(true);
     m_openButton->setEnabled(true);
     setAcceptDrops(true);
     m_spinner->stop();

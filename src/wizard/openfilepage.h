@@ -29,6 +29,8 @@ public:
 
 signals:
     void next(QString path);
+    // The user wants to run the loaded package without installing it.
+    void runOnce(QString path);
 
 protected:
     void dragEnterEvent(QDragEnterEvent *event) override;
@@ -53,5 +55,6 @@ private:
     Dtk::Widget::DSpinner *m_spinner;
     QString m_path;
     QPushButton *m_openButton;
+    QPushButton *m_runOnceButton;
     Dtk::Widget::DSuggestButton *m_nextButton;
 };

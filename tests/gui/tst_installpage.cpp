@@ -26,6 +26,7 @@ private slots:
     void progress_data();
     void progress();
     void cancelledIsNotAFailure();
+    void openOnlyOnceInstalled();
     // Last: ending the event loop leaves the thread unable to start another one.
     void defaultCloseEndsTheEventLoop();
 };
@@ -124,6 +125,7 @@ void TestInstallPage::outcome()
     QCOMPARE(page.backButton()->isVisible(), !success);
     QCOMPARE(page.backButton()->text(), QStringLiteral("返回"));
     QCOMPARE(reasonLabel->isVisible(), !success);
+    QCOMPARE(page.openButton()->isVisible(), success);
     // Trying again comes first after a failure, closing after a success.
     QCOMPARE(QApplication::focusWidget(),
              success ? static_cast<QWidget *>(page.closeButton()) : page.backButton());
@@ -263,6 +265,26 @@ void TestInstallPage::cancelledIsNotAFailure()
     QTest::keyClick(page.backButton(), Qt::Key_Space);
     QCOMPARE(back.count(), 1);
     QCOMPARE(codes, QList<int>{});
+}
+
+void TestInstallPage::openOnlyOnceInstalled()
+{
+    InstallPage page;
+    QSignalSpy open(&page, &InstallPage::openProgram);
+    page.show();
+    QVERIFY(!page.openButton()->isVisible());
+    page.showSuccess();
+    QVERIFY(page.openButton()->isVisible());
+    QCOMPARE(page.openButton()->text(), QStringLiteral("打开"));
+    QTest::mouseClick(page.openButton(), Qt::LeftButton);
+    QCOMPARE(open.count(), 1);
+    // Opening does not end the wizard; closing still does.
+    QVERIFY(page.closeButton()->isEnabled());
+    // Installing again, and an outcome other than success, have nothing to open.
+    page.showInstalling();
+    QVERIFY(!page.openButton()->isVisible());
+    page.showCancelled();
+    QVERIFY(!page.openButton()->isVisible());
 }
 
 void TestInstallPage::defaultCloseEndsTheEventLoop()

@@ -141,8 +141,8 @@ void TestKeyboard::installsWithKeysAlone()
     QCOMPARE(nameOf(QApplication::focusWidget()), QStringLiteral("openButton"));
     press(Qt::Key_Return);
     QTRY_COMPARE_WITH_TIMEOUT(nameOf(QApplication::focusWidget()), QStringLiteral("nextButton"), 30000);
-    QCOMPARE(tabStops(walk.openFile, {"openButton", "nextButton"}),
-             (QStringList{"openButton", "nextButton"}));
+    QCOMPARE(tabStops(walk.openFile, {"openButton", "runOnceButton", "nextButton"}),
+             (QStringList{"openButton", "runOnceButton", "nextButton"}));
     QVERIFY2(unnamedControls(&window).isEmpty(), qPrintable(unnamedControls(&window).join(QLatin1Char(' '))));
     walk.openFile->findChild<QWidget *>(QStringLiteral("nextButton"))->setFocus();
     press(Qt::Key_Return);
@@ -178,6 +178,9 @@ void TestKeyboard::installsWithKeysAlone()
     QVERIFY(QTest::qWaitFor([] { return !AppImage::file->isInstalling(); }, 60000));
     QCOMPARE(nameOf(QApplication::focusWidget()), QStringLiteral("closeButton"));
     QVERIFY2(unnamedControls(&window).isEmpty(), qPrintable(unnamedControls(&window).join(QLatin1Char(' '))));
+    QCOMPARE(tabStops(walk.install, {"openButton", "closeButton"}),
+             (QStringList{"openButton", "closeButton"}));
+    walk.install->findChild<QWidget *>(QStringLiteral("closeButton"))->setFocus();
     press(Qt::Key_Return);
     QCOMPARE(exits, QList<int>{0});
 

@@ -102,6 +102,7 @@ private slots:
     void dialog_data();
     void dialog();
     void nextChecksThePackageIsStillThere();
+    void runOnceFollowsTheLoad();
     void secondPackageReloads();
     void refusedLoadKeepsNextDisabled();
     void refusalAfterALoadNamesTheRefusedFile_data();
@@ -392,6 +393,38 @@ void TestOpenFilePage::nextChecksThePackageIsStillThere()
     QCOMPARE(next.last().first().toString(), m_elf);
 }
 
+void TestOpenFilePage::runOnceFollowsTheLoad()
+{
+    const QString copy = m_sandbox->root() + QStringLiteral("/files/once.AppImage");
+    QVERIFY(QFile::copy(m_elf, copy));
+    OpenFilePage page;
+    Ui ui(page);
+    auto *runOnceButton = page.findChild<QPushButton *>(QStringLiteral("runOnceButton"));
+    QVERIFY(runOnceButton);
+    QCOMPARE(runOnceButton->text(), QStringLiteral("仅运行一次"));
+    // Nothing to run before a package has loaded, nor while it loads.
+    QVERIFY(!runOnceButton->isEnabled());
+    QSignalSpy next(&page, &OpenFilePage::next);
+    QSignalSpy runOnce(&page, &OpenFilePage::runOnce);
+    page.open(copy);
+    QVERIFY(!runOnceButton->isEnabled());
+    waitForLoad(ui);
+    QVERIFY(runOnceButton->isEnabled());
+
+    // Running it leaves the page where it is: the package can still be installed.
+    QTest::mouseClick(runOnceButton, Qt::LeftButton);
+    QCOMPARE(runOnce.count(), 1);
+    QCOMPARE(runOnce.first().first().toString(), copy);
+    QCOMPARE(next.count(), 0);
+    QVERIFY(ui.next->isEnabled());
+
+    // A package removed since it loaded is not started.
+    QVERIFY(QFile::remove(copy));
+    QTest::mouseClick(runOnceButton, Qt::LeftButton);
+    QCOMPARE(runOnce.count(), 1);
+    QVERIFY(!runOnceButton->isEnabled());
+}
+
 void TestOpenFilePage::secondPackageReloads()
 {
     OpenFilePage page;
@@ -486,17 +519,28 @@ void TestOpenFilePage::signatureIsShown_data()
     QTest::addColumn<bool>("asked");    // whether going on asks first
     QTest::addColumn<bool>("answer");
     QTest::addColumn<bool>("goesOn");
+    QTest::addColumn<QString>("button"); // the one clicked: "下一步" or "仅运行一次"
     QTest::newRow("unsigned") << ""
-                              << "未签名" << false << false << true;
+                              << "未签名" << false << false << true << "nextButton";
     QTest::newRow("signed") << "alice"
-                            << "已签名，密钥指纹：" << false << false << true;
+                            << "已签名，密钥指纹：" << false << false << true << "nextButton";
     QTest::newRow("no key: cannot be checked, goes on like unsigned")
         << "no key"
-        << "已签名，但无法核对" << false << false << true;
+        << "已签名，但无法核对" << false << false << true << "nextButton";
     QTest::newRow("invalid, the user stays") << "changed"
-                                             << "签名无效：" << true << false << false;
+                                             << "签名无效：" << true << false << false << "nextButton";
     QTest::newRow("invalid, the user goes on") << "changed"
-                                               << "签名无效：" << true << true << true;
+                                               << "签名无效：" << true << true << true << "nextButton";
+    // Running a changed package is as unsafe as installing it.
+    QTest::newRow("invalid, run once asks, the user stays")
+        << "changed"
+        << "签名无效：" << true << false << false << "runOnceButton";
+    QTest::newRow("invalid, run once asks, the user goes on")
+        << "changed"
+        << "签名无效：" << true << true << true << "runOnceButton";
+    QTest::newRow("signed, run once asks nothing")
+        << "alice"
+        << "已签名，密钥指纹：" << false << false << true << "runOnceButton";
 }
 
 void TestOpenFilePage::signatureIsShown()
@@ -506,6 +550,7 @@ void TestOpenFilePage::signatureIsShown()
     QFETCH(bool, asked);
     QFETCH(bool, answer);
     QFETCH(bool, goesOn);
+    QFETCH(QString, button);
 
     // One key for every row: gpg makes a second key of one name only when asked to.
     static const QString fingerprint =
@@ -535,15 +580,20 @@ void TestOpenFilePage::signatureIsShown()
     OpenFilePage page;
     Ui ui(page);
     QSignalSpy next(&page, &OpenFilePage::next);
+    QSignalSpy runOnce(&page, &OpenFilePage::runOnce);
     page.open(package);
     waitForLoad(ui);
     auto *label = page.findChild<QLabel *>(QStringLiteral("signatureLabel"));
     QVERIFY(label->text().startsWith(shown));
     if (signing == QLatin1String("alice"))
         QVERIFY(label->text().remove(QLatin1Char(' ')).endsWith(fingerprint));
-    QTest::mouseClick(ui.next, Qt::LeftButton);
+    auto *clicked = page.findChild<QPushButton *>(button);
+    QVERIFY(clicked);
+    QTest::mouseClick(clicked, Qt::LeftButton);
     QCOMPARE(questions.size(), asked ? 1 : 0);
-    QCOMPARE(next.count(), goesOn ? 1 : 0);
+    const bool runs = button == QLatin1String("runOnceButton");
+    QCOMPARE(next.count(), goesOn && !runs ? 1 : 0);
+    QCOMPARE(runOnce.count(), goesOn && runs ? 1 : 0);
 }
 
 void TestOpenFilePage::metainfoIsShownAsText()

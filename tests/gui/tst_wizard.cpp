@@ -6,10 +6,12 @@
 #include "mainwindow.h"
 #include "openfilepage.h"
 #include "openiconpage.h"
+#include "programstart.h"
 #include "regfiletypepage.h"
 #include "regfileview.h"
 #include "setbaseinfopage.h"
 #include "steplist.h"
+#include "systemtools.h"
 #include "testsupport.h"
 
 #include <QAbstractButton>
@@ -42,6 +44,8 @@ private slots:
     void cancelDuringTheCopy();
     void closingWhileInstallingAsks_data();
     void closingWhileInstallingAsks();
+    void runOnceStartsWithoutInstalling();
+    void openStartsTheInstalledProgram();
 
 private:
     QString m_chosenFile;
@@ -203,6 +207,29 @@ bool startInstall(MainWindow &window, const QString &name)
            AppImage::file->isInstalling();
 }
 
+// The launcher script of this source tree in the data home, where the entries find it.
+bool placeLauncherScript(const Sandbox &box)
+{
+    const QString script = box.dataHome() + QStringLiteral("/appimages/runapp.py");
+    QFile::remove(script);
+    return QFile::copy(QStringLiteral(ORVEXA_SOURCE_DIR "/data/runapp.py"), script);
+}
+
+struct Started
+{
+    QString program;
+    QStringList arguments;
+};
+
+// What the fixture package wrote when it was started: argv, then "HOME=...", each ended by a NUL.
+QStringList startedAs(const QString &logFile)
+{
+    QStringList items;
+    for (const QByteArray &item : readFile(logFile).split('\0'))
+        items << QFile::decodeName(item);
+    return items;
+}
+
 } // namespace
 
 void TestWizard::init()
@@ -213,6 +240,8 @@ void TestWizard::init()
 void TestWizard::cleanup()
 {
     Core::setOpenFileHandler(nullptr);
+    ProgramStart::setStarter(nullptr);
+    qunsetenv("ORVEXA_FIXTURE_LOG");
     delete AppImage::file;
     AppImage::file = nullptr;
     Core::clearTmp(true);
@@ -470,6 +499,101 @@ void TestWizard::closingWhileInstallingAsks()
         QVERIFY(window.close());
         QCOMPARE(asked, 1);
     }
+}
+
+void TestWizard::runOnceStartsWithoutInstalling()
+{
+    Sandbox box;
+    QVERIFY(Core::init());
+    QVERIFY(placeLauncherScript(box));
+    m_chosenFile = box.root() + QStringLiteral("/Downloads/Once (1).AppImage");
+    QVERIFY(QDir().mkpath(QFileInfo(m_chosenFile).path()));
+    QVERIFY(QFile::copy(fixture(QStringLiteral("basic.AppImage")), m_chosenFile));
+    const QString lock = box.dataHome() + QStringLiteral("/appimages/.lock");
+    const QStringList before = treeSnapshot(box.dataHome(), {lock});
+    AppImage::file = new AppImage;
+    MainWindow window;
+    window.show();
+    auto *openFile = window.findChild<OpenFilePage *>();
+    QTest::mouseClick(child<QAbstractButton>(openFile, "openButton"), Qt::LeftButton);
+    auto *runOnce = child<QAbstractButton>(openFile, "runOnceButton");
+    QTRY_VERIFY_WITH_TIMEOUT(runOnce->isEnabled(), 60000);
+
+    // What would start: the launcher script's run of a package that is not installed.
+    QList<Started> starts;
+    ProgramStart::setStarter([&starts](const QString &program, const QStringList &arguments) {
+        starts << Started{program, arguments};
+        return true;
+    });
+    QTest::mouseClick(runOnce, Qt::LeftButton);
+    QCOMPARE(starts.size(), 1);
+    QCOMPARE(starts.first().program, SystemTools::path(QStringLiteral("python3")));
+    QCOMPARE(starts.first().arguments, (QStringList{box.dataHome() + QStringLiteral("/appimages/runapp.py"),
+                                                    QStringLiteral("--once"), m_chosenFile}));
+
+    // And for real: the package runs, with a home of its own that goes with it.
+    ProgramStart::setStarter(nullptr);
+    const QString logFile = box.root() + QStringLiteral("/started");
+    qputenv("ORVEXA_FIXTURE_LOG", QFile::encodeName(logFile));
+    QTest::mouseClick(runOnce, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(readFile(logFile).contains("APPIMAGE_EXTRACT_AND_RUN="), 20000);
+    const QStringList started = startedAs(logFile);
+    QCOMPARE(started.value(0), m_chosenFile);
+    const QString home = started.value(1);
+    QVERIFY2(home.startsWith(QStringLiteral("HOME=") + box.tmp() + QStringLiteral("/orvexa-once-")),
+             qPrintable(home));
+    QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(home.mid(5)), 20000);
+    QTRY_VERIFY(QDir(box.tmp()).entryList({QStringLiteral("orvexa-once-*")}, QDir::Dirs).isEmpty());
+    // No entry, copy, record, home or log: the data home is as it was.
+    QCOMPARE(treeSnapshot(box.dataHome(), {lock}), before);
+
+    // The wizard stayed, and the package can still be installed.
+    auto *stack = child<QStackedWidget>(&window, "pageStack");
+    QCOMPARE(stack->currentWidget(), openFile);
+    QTest::mouseClick(child<QAbstractButton>(openFile, "nextButton"), Qt::LeftButton);
+    QCOMPARE(stack->currentWidget(), window.findChild<OpenIconPage *>());
+}
+
+void TestWizard::openStartsTheInstalledProgram()
+{
+    Sandbox box;
+    QVERIFY(Core::init());
+    QVERIFY(placeLauncherScript(box));
+    m_chosenFile = box.root() + QStringLiteral("/Opened.AppImage");
+    QVERIFY(QFile::copy(fixture(QStringLiteral("basic.AppImage")), m_chosenFile));
+    AppImage::file = new AppImage;
+    MainWindow window;
+    window.show();
+    QVERIFY(walk(window, QStringLiteral("Opened App"), 5));
+    auto *installPage = window.findChild<InstallPage *>();
+    QCOMPARE(labelText(installPage, "titleLabel"), QStringLiteral("安装完成"));
+    const QString entry = box.dataHome() + QStringLiteral("/applications/Opened App.desktop");
+
+    // As the launcher starts it: its entry, through the system's gio.
+    QList<Started> starts;
+    ProgramStart::setStarter([&starts](const QString &program, const QStringList &arguments) {
+        starts << Started{program, arguments};
+        return true;
+    });
+    QTest::mouseClick(installPage->openButton(), Qt::LeftButton);
+    QCOMPARE(starts.size(), 1);
+    QCOMPARE(starts.first().program, SystemTools::path(QStringLiteral("gio")));
+    QCOMPARE(starts.first().arguments, (QStringList{QStringLiteral("launch"), entry}));
+
+    // And for real: the installed copy runs in its own home.
+    ProgramStart::setStarter(nullptr);
+    const QString logFile = box.root() + QStringLiteral("/started");
+    qputenv("ORVEXA_FIXTURE_LOG", QFile::encodeName(logFile));
+    QTest::mouseClick(installPage->openButton(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(readFile(logFile).contains("APPIMAGE_EXTRACT_AND_RUN="), 20000);
+    const QString packages = box.dataHome() + QStringLiteral("/appimages");
+    const QStringList started = startedAs(logFile);
+    QCOMPARE(started.value(0), packages + QStringLiteral("/Opened.AppImage"));
+    QCOMPARE(started.value(1),
+             QStringLiteral("HOME=") + packages + QStringLiteral("/homes/Opened.AppImage_home"));
+    // The wizard is still there to be closed.
+    QVERIFY(window.isVisible());
+    QVERIFY(installPage->closeButton()->isEnabled());
 }
 
 QTEST_MAIN(TestWizard)
