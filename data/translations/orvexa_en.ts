@@ -1669,7 +1669,7 @@ The package may have been changed after it was signed, and installing it may not
         <translation>Type a name or pick one below</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/openiconpage.cpp" line="185"/>
+        <location filename="../../src/wizard/openiconpage.cpp" line="184"/>
         <source>主题中的应用程序图标</source>
         <translation>Application icons of the theme</translation>
     </message>

@@ -174,7 +174,6 @@ void OpenIconPage::initFromThemePage()
     m_themeNameEdit->setObjectName(QStringLiteral("themeNameEdit"));
     m_themeNameEdit->setFixedWidth(230);
     m_themeNameEdit->setPlaceholderText(tr("输入名称或在下方挑选"));
-    m_themeNameEdit->setClearButtonEnabled(true);
 
     m_themeIcons = new ThemeIconModel(this);
     m_themeFilter = new QSortFilterProxyModel(this);
