@@ -1612,6 +1612,11 @@ The package may have been changed after it was signed, and installing it may not
         <source>仅运行一次</source>
         <translation>Run once</translation>
     </message>
+    <message>
+        <location filename="../../src/wizard/openfilepage.cpp" line="261"/>
+        <source>软件包没有可用的图标，将使用通用图标。</source>
+        <translation>The package has no usable icon; a generic icon will be used.</translation>
+    </message>
 </context>
 <context>
     <name>OpenIconPage</name>
@@ -1677,6 +1682,16 @@ The package may have been changed after it was signed, and installing it may not
         <location filename="../../src/wizard/openiconpage.cpp" line="207"/>
         <source>图标路径：</source>
         <translation>Icon path: </translation>
+    </message>
+    <message>
+        <location filename="../../src/wizard/openiconpage.cpp" line="176"/>
+        <source>输入名称或在下方挑选</source>
+        <translation>Type a name or pick one below</translation>
+    </message>
+    <message>
+        <location filename="../../src/wizard/openiconpage.cpp" line="184"/>
+        <source>主题中的应用程序图标</source>
+        <translation>Application icons of the theme</translation>
     </message>
 </context>
 <context>

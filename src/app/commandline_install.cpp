@@ -157,7 +157,7 @@ int install(const QStringList &arguments, const QDir &startFolder)
     } else if (!package.iconSource().isEmpty()) {
         package.setIconChoice(package.iconSource(), true);
     } else {
-        package.setIconChoice(QStringLiteral("application-x-executable"), false);
+        package.setIconChoice(fallbackIconName(), false);
     }
 
     tidiedDataHome.wait();

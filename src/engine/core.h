@@ -63,8 +63,12 @@ public:
     static bool init(bool removeOrphans = true);
     // Why the last init() failed, for the user; empty when it succeeded.
     static QString initError();
-    // Why the data home cannot take an installation, found by the last init(); empty when it can.
+    // Why the data home cannot take an installation, found by the last init() or checkDataHome();
+    // empty when it can.
     static QString dataHomeError();
+    // Looks again whether the data home can take an installation, as init() does: the user may have
+    // mended it meanwhile.
+    static bool checkDataHome();
     static QDir tmpDir();
     static QDir appRootDir();
     static QStringList env(const QString &name);

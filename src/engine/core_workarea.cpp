@@ -246,17 +246,7 @@ bool Core::init(bool removeOrphans)
 
     const DataHome home(dataHome().path());
     // Entries installed on the very first start point at the script, so its folder must exist now.
-    int error = 0;
-    bool writable = FileOps::makeFolders(home.packages());
-    if (!writable)
-        error = errno;
-    writable = writable && isWritableFolder(home.packages(), &error) &&
-               isWritableFolder(QFileInfo::exists(home.entries()) ? home.entries() : home.root(), &error);
-    if (!writable) {
-        qDebug() << "ERROR:数据目录不可写" << home.root();
-        dataHomeErrorText = tr("无法写入数据文件夹 %1：%2。在解决这个问题之前，软件无法安装。")
-                                .arg(home.root(), FileOps::errorText(error));
-    }
+    checkDataHome();
     // Written only when it changed, and then aside and renamed over: a run killed half-way, or a
     // program started meanwhile, never finds the launcher script missing or cut short.
     const QString script = home.launcherScript();
@@ -280,6 +270,24 @@ bool Core::init(bool removeOrphans)
 QString Core::initError()
 {
     return initErrorText;
+}
+
+bool Core::checkDataHome()
+{
+    dataHomeErrorText.clear();
+    const DataHome home(dataHome().path());
+    int error = 0;
+    bool writable = FileOps::makeFolders(home.packages());
+    if (!writable)
+        error = errno;
+    writable = writable && isWritableFolder(home.packages(), &error) &&
+               isWritableFolder(QFileInfo::exists(home.entries()) ? home.entries() : home.root(), &error);
+    if (!writable) {
+        qDebug() << "ERROR:数据目录不可写" << home.root();
+        dataHomeErrorText = tr("无法写入数据文件夹 %1：%2。在解决这个问题之前，软件无法安装。")
+                                .arg(home.root(), FileOps::errorText(error));
+    }
+    return writable;
 }
 
 QString Core::dataHomeError()

@@ -473,8 +473,7 @@ bool Installation::readTargetAfresh(const DataHome &layout, InstalledProgram *ta
     m_request.categories =
         LauncherCategories::keyFor(entry.list(QStringLiteral("Desktop Entry"), QStringLiteral("Categories")));
     m_request.iconIsFile = now.icon.startsWith(QLatin1Char('/')) && QFileInfo(now.icon).isFile();
-    m_request.iconSource =
-        now.icon.isEmpty() && !m_request.iconIsFile ? QStringLiteral("application-x-executable") : now.icon;
+    m_request.iconSource = now.icon.isEmpty() && !m_request.iconIsFile ? fallbackIconName() : now.icon;
     return true;
 }
 
@@ -588,7 +587,7 @@ bool Installation::installIcon(const DataHome &layout, const QString &entryPath,
     // The picked file is gone since it was picked: the picture shown for it still serves, and
     // without one a generic icon is better than a name that leads nowhere.
     if (m_request.iconPicture.isEmpty()) {
-        *iconValue = QStringLiteral("application-x-executable");
+        *iconValue = fallbackIconName();
         return true;
     }
     attempt = 1;

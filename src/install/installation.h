@@ -19,6 +19,12 @@
 
 class Transaction;
 
+// The theme icon a program gets when its package brings no picture that can be shown.
+inline QString fallbackIconName()
+{
+    return QStringLiteral("application-x-executable");
+}
+
 // What an install works from: the loaded package and what the user chose for it, copied when it
 // starts, so that it can run on the pool while the window lives on.
 class PackageCopyAhead;

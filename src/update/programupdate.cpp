@@ -248,8 +248,7 @@ void ProgramUpdate::keepWhatTheUserChose(PackageLoad *package, const InstalledPr
     if (program.icon.startsWith(QLatin1Char('/')) && QFileInfo(program.icon).isFile())
         package->setIconChoice(program.icon, true);
     else
-        package->setIconChoice(
-            program.icon.isEmpty() ? QStringLiteral("application-x-executable") : program.icon, false);
+        package->setIconChoice(program.icon.isEmpty() ? fallbackIconName() : program.icon, false);
     package->setReplaceTarget(program);
     package->setAdoptPackage(true);
 }

@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QFutureWatcher>
 #include <QImageReader>
+#include <QSvgRenderer>
 #include <QtConcurrent>
 
 AppImage *AppImage::file = nullptr;
@@ -32,7 +33,8 @@ QImage AppImage::iconImage(const QString &path)
         reader.setDecideFormatFromContent(true);
         return reader.read();
     }
-    if (kind == Core::SvgFile)
+    // A picture no renderer can read would show as nothing at all: it is no icon.
+    if (kind == Core::SvgFile && QSvgRenderer(path).isValid())
         return Core::renderSvg(path, 128, 128);
     return QImage();
 }

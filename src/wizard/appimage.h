@@ -39,7 +39,7 @@ public:
     void setIcon(AppIcon icon);
 
     // The picture of an icon file as the pages show it: a PNG as it is, an SVG at 128 × 128; null
-    // for anything else. Safe off the GUI thread.
+    // for anything else and for a picture that cannot be read. Safe off the GUI thread.
     static QImage iconImage(const QString &path);
 
     static AppImage *file;

@@ -211,9 +211,13 @@ MainWindow::MainWindow(QWidget *parent) : DMainWindow(parent)
         if (!m_preset || m_presetPackage != AppImage::file->path()) {
             m_preset = true;
             m_presetPackage = AppImage::file->path();
-            const QString iconFile = AppImage::file->icon().source;
-            if (!iconFile.isEmpty())
-                m_openIconPage->openIconFile(iconFile);
+            // A package without a picture that can be shown goes on with the generic icon, as the
+            // command line does; page 1 has said so.
+            const AppIcon found = AppImage::file->icon();
+            if (found.pixmap.isNull())
+                m_openIconPage->chooseFallbackIcon();
+            else
+                m_openIconPage->openIconFile(found.source);
             // The package's own name and category are where the user starts; both can be changed.
             const PackageInfo info = AppImage::file->packageInfo();
             m_setBaseInfoPage->setDefaults(info.localizedName(QLocale().name()),

@@ -119,6 +119,15 @@ OpenFilePage::OpenFilePage(QWidget *parent) : Page(parent)
     m_metainfoLabel->setTextInteractionFlags(Qt::TextBrowserInteraction);
     m_metainfoLabel->hide();
 
+    // Why nothing can be installed: a data home that cannot be written, found at the start.
+    m_dataHomeLabel = new QLabel;
+    m_dataHomeLabel->setObjectName(QStringLiteral("dataHomeLabel"));
+    m_dataHomeLabel->setWordWrap(true);
+    m_dataHomeLabel->setFont(Core::font(Core::TextFont));
+    m_dataHomeLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_dataHomeLabel->setStyleSheet(QStringLiteral("color:#e15736;"));
+    m_dataHomeLabel->hide();
+
     m_nextButton = new DSuggestButton(tr("下一步"));
     m_nextButton->setObjectName(QStringLiteral("nextButton"));
     m_openButton = new QPushButton(tr("打开文件"));
@@ -153,6 +162,7 @@ OpenFilePage::OpenFilePage(QWidget *parent) : Page(parent)
     facts->setObjectName(QStringLiteral("packageFacts"));
     auto *factsLayout = new QVBoxLayout(facts);
     factsLayout->setContentsMargins(0, 0, 0, 0);
+    factsLayout->addWidget(m_dataHomeLabel);
     factsLayout->addWidget(m_pathLabel);
     factsLayout->addWidget(m_metainfoLabel);
     factsLayout->addWidget(m_signatureLabel);
@@ -181,8 +191,18 @@ OpenFilePage::OpenFilePage(QWidget *parent) : Page(parent)
     setTabOrder(m_runOnceButton, m_nextButton);
 
     setAcceptDrops(true);
+    if (!Core::dataHomeError().isEmpty()) {
+        m_dataHomeLabel->setText(Core::dataHomeError());
+        m_dataHomeLabel->show();
+        makeRoomForFacts();
+    }
 
     connect(m_nextButton, &QPushButton::clicked, this, [this] {
+        // What the install would end on is said here, not after four pages.
+        if (!showDataHomeProblem()) {
+            m_nextButton->setEnabled(false);
+            return;
+        }
         if (m_signatureInvalid && !invalidSignatureQuestion()(m_signatureError))
             return;
         if (Core::isExist(m_path))
@@ -250,8 +270,12 @@ void OpenFilePage::onLoadFinished()
     QStringList messages;
     if (!AppImage::file->loadError().isEmpty())
         messages << AppImage::file->loadError();
-    if (!AppImage::file->loadRefused())
+    if (!AppImage::file->loadRefused()) {
         messages << AppImage::file->loadNotices();
+        // Unread contents are told already; the generic icon then goes without saying.
+        if (AppImage::file->loadError().isEmpty() && AppImage::file->icon().pixmap.isNull())
+            messages << tr("软件包没有可用的图标，将使用通用图标。");
+    }
     if (!messages.isEmpty())
         m_messageLabel->setText(messages.join(QLatin1Char('\n')));
     // A refusal never locked the page, and leaves "下一步" to the package loaded before.
@@ -278,7 +302,8 @@ void OpenFilePage::onLoadFinished()
         break;
     }
     m_signatureLabel->setStyleSheet(m_signatureInvalid ? QStringLiteral("color:#e15736;") : QString());
-    m_nextButton->setEnabled(true);
+    // Looked at again: the user may have mended the data home since the start.
+    m_nextButton->setEnabled(showDataHomeProblem());
     m_runOnceButton->setEnabled(true);
     m_openButton->setEnabled(true);
     setAcceptDrops(true);
@@ -287,6 +312,16 @@ void OpenFilePage::onLoadFinished()
     // The open button had the focus and lost it while it was disabled; going on is what comes next.
     if (isVisible())
         m_nextButton->setFocus(Qt::OtherFocusReason);
+}
+
+bool OpenFilePage::showDataHomeProblem()
+{
+    const bool writable = Core::checkDataHome();
+    m_dataHomeLabel->setText(Core::dataHomeError());
+    m_dataHomeLabel->setVisible(!writable);
+    if (!writable)
+        makeRoomForFacts();
+    return writable;
 }
 
 void OpenFilePage::showMetainfo(const PackageInfo &info)

@@ -42,12 +42,15 @@ private:
     void makeRoomForFacts();
     void showMetainfo(const PackageInfo &info);
     void onLoadFinished();
+    // Looks again whether the data home can take the install and shows why not; true when it can.
+    bool showDataHomeProblem();
 
     QWidget *m_dropArea;
     QLabel *m_packageIconLabel;
     QLabel *m_isoIconLabel;
     QLabel *m_pathLabel;
     QLabel *m_messageLabel;
+    QLabel *m_dataHomeLabel;
     QLabel *m_signatureLabel;
     QLabel *m_metainfoLabel;
     bool m_signatureInvalid = false;

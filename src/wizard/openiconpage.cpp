@@ -2,24 +2,34 @@
 
 #include "core.h"
 
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDragLeaveEvent>
 #include <QDropEvent>
+#include <QFutureWatcher>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSet>
+#include <QSortFilterProxyModel>
 #include <QStackedWidget>
+#include <QStringListModel>
 #include <QVBoxLayout>
+#include <QtConcurrent>
 
 DWIDGET_USE_NAMESPACE
 
 namespace {
 
 const int kPreviewSize = 128;
+const int kGridIconSize = 48;
+// Enough for any theme's applications; a folder of many thousands of files stays harmless.
+const int kMaxThemeIcons = 4000;
 
 QString restingStyle()
 {
@@ -28,7 +38,30 @@ QString restingStyle()
 
 QPixmap fallbackIcon()
 {
-    return QIcon::fromTheme(QStringLiteral("application-x-executable")).pixmap(kPreviewSize, kPreviewSize);
+    return QIcon::fromTheme(fallbackIconName()).pixmap(kPreviewSize, kPreviewSize);
+}
+
+// Icon names with their pictures, drawn only when the grid shows them.
+class ThemeIconModel : public QStringListModel
+{
+public:
+    using QStringListModel::QStringListModel;
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (role == Qt::DecorationRole)
+            return QIcon::fromTheme(QStringListModel::data(index, Qt::DisplayRole).toString());
+        if (role == Qt::ToolTipRole)
+            return QStringListModel::data(index, Qt::DisplayRole);
+        return QStringListModel::data(index, role);
+    }
+};
+
+bool isPictureName(const QString &fileName)
+{
+    return !fileName.startsWith(QLatin1Char('.')) &&
+           (fileName.endsWith(QLatin1String(".png")) || fileName.endsWith(QLatin1String(".svg")) ||
+            fileName.endsWith(QLatin1String(".svgz")) || fileName.endsWith(QLatin1String(".xpm")));
 }
 
 } // namespace
@@ -132,31 +165,114 @@ void OpenIconPage::initFromThemePage()
     m_themePreview = new QLabel;
     m_themePreview->setObjectName(QStringLiteral("themePreview"));
     m_themePreview->setPixmap(fallbackIcon());
-    m_themePreview->setMinimumSize(kPreviewSize, kPreviewSize);
+    m_themePreview->setFixedSize(kPreviewSize, kPreviewSize);
     m_themePreview->setAlignment(Qt::AlignCenter);
     m_themePreview->setAccessibleName(tr("图标预览"));
 
-    auto *nameField = new QLineEdit;
-    nameField->setObjectName(QStringLiteral("themeNameEdit"));
-    nameField->setFixedWidth(230);
+    // One field both names the icon and narrows the grid to the names holding what is typed.
+    m_themeNameEdit = new QLineEdit;
+    m_themeNameEdit->setObjectName(QStringLiteral("themeNameEdit"));
+    m_themeNameEdit->setFixedWidth(230);
+    m_themeNameEdit->setPlaceholderText(tr("输入名称或在下方挑选"));
 
-    auto *nameRow = new QHBoxLayout;
-    nameRow->addStretch();
+    m_themeIcons = new ThemeIconModel(this);
+    m_themeFilter = new QSortFilterProxyModel(this);
+    m_themeFilter->setSourceModel(m_themeIcons);
+    m_themeFilter->setFilterCaseSensitivity(Qt::CaseInsensitive);
+    m_themeGrid = new QListView;
+    m_themeGrid->setObjectName(QStringLiteral("themeIconGrid"));
+    m_themeGrid->setAccessibleName(tr("主题中的应用程序图标"));
+    m_themeGrid->setModel(m_themeFilter);
+    m_themeGrid->setViewMode(QListView::IconMode);
+    m_themeGrid->setMovement(QListView::Static);
+    m_themeGrid->setResizeMode(QListView::Adjust);
+    m_themeGrid->setUniformItemSizes(true);
+    m_themeGrid->setIconSize(QSize(kGridIconSize, kGridIconSize));
+    m_themeGrid->setGridSize(QSize(96, 80));
+    m_themeGrid->setTextElideMode(Qt::ElideRight);
+    m_themeGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_themeGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+
     auto *nameLabel = new QLabel(tr("图标名称："));
-    nameLabel->setBuddy(nameField);
-    nameRow->addWidget(nameLabel);
-    nameRow->addWidget(nameField);
-    nameRow->addStretch();
+    nameLabel->setBuddy(m_themeNameEdit);
+    auto *nameColumn = new QVBoxLayout;
+    nameColumn->addStretch();
+    nameColumn->addWidget(nameLabel);
+    nameColumn->addWidget(m_themeNameEdit);
+    nameColumn->addStretch();
+    auto *chosenRow = new QHBoxLayout;
+    chosenRow->addWidget(m_themePreview);
+    chosenRow->addSpacing(20);
+    chosenRow->addLayout(nameColumn);
+    chosenRow->addStretch();
 
     auto *layout = new QVBoxLayout(m_themePage);
-    layout->addSpacing(30);
-    layout->addWidget(m_themePreview);
-    layout->addSpacing(30);
-    layout->addLayout(nameRow);
-    layout->addStretch();
-    layout->setAlignment(Qt::AlignHCenter);
+    layout->addLayout(chosenRow);
+    layout->addWidget(m_themeGrid, 1);
 
-    connect(nameField, &QLineEdit::textChanged, this, &OpenIconPage::onThemeNameChanged);
+    connect(m_themeNameEdit, &QLineEdit::textChanged, this, &OpenIconPage::onThemeNameChanged);
+    connect(m_themeNameEdit, &QLineEdit::textChanged, m_themeFilter,
+            &QSortFilterProxyModel::setFilterFixedString);
+    const auto pick = [this](const QModelIndex &index) {
+        m_themeNameEdit->setText(index.data(Qt::DisplayRole).toString());
+    };
+    connect(m_themeGrid, &QListView::clicked, this, pick);
+    connect(m_themeGrid, &QListView::activated, this, pick);
+}
+
+void OpenIconPage::loadThemeIcons()
+{
+    if (m_themeIconsAsked)
+        return;
+    m_themeIconsAsked = true;
+    auto *watcher = new QFutureWatcher<QStringList>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
+        watcher->deleteLater();
+        QStringList names = watcher->result();
+        names.removeAll(fallbackIconName());
+        m_themeIcons->setStringList(names);
+    });
+    watcher->setFuture(QtConcurrent::run(&OpenIconPage::themeAppIconNames, QIcon::themeSearchPaths(),
+                                         QIcon::themeName(), kMaxThemeIcons));
+}
+
+QStringList OpenIconPage::themeAppIconNames(const QStringList &searchPaths, const QString &theme, int limit)
+{
+    // A theme's name comes from the settings: it must stay one folder below a search path.
+    if (theme.isEmpty() || theme.contains(QLatin1Char('/')) || theme == QLatin1String(".") ||
+        theme == QLatin1String(".."))
+        return {};
+    QSet<QString> names;
+    const QDir::Filters folders = QDir::Dirs | QDir::NoDotAndDotDot;
+    const QDir::Filters files = QDir::Files | QDir::Readable;
+    for (const QString &base : searchPaths) {
+        const QDir themeDir(base + QLatin1Char('/') + theme);
+        // Both layouts are common: <size>/apps (hicolor, Adwaita) and apps/<size> (Deepin's themes).
+        QStringList appsFolders;
+        for (const QString &sub : themeDir.entryList(folders)) {
+            if (sub == QLatin1String("apps")) {
+                const QDir apps(themeDir.filePath(sub));
+                for (const QString &size : apps.entryList(folders))
+                    appsFolders << apps.filePath(size);
+            } else {
+                appsFolders << themeDir.filePath(sub + QStringLiteral("/apps"));
+            }
+        }
+        for (const QString &folder : qAsConst(appsFolders)) {
+            for (const QString &fileName : QDir(folder).entryList(files)) {
+                if (!isPictureName(fileName))
+                    continue;
+                names.insert(fileName.left(fileName.lastIndexOf(QLatin1Char('.'))));
+                if (names.size() >= limit)
+                    break;
+            }
+            if (names.size() >= limit)
+                break;
+        }
+    }
+    QStringList sorted = names.values();
+    sorted.sort(Qt::CaseInsensitive);
+    return sorted;
 }
 
 void OpenIconPage::showFileSource()
@@ -168,21 +284,32 @@ void OpenIconPage::showFileSource()
 void OpenIconPage::showThemeSource()
 {
     m_sourceStack->setCurrentWidget(m_themePage);
-    // "下一步" stays off while the preview still shows the fallback icon.
-    const bool fallback = fallbackIcon().cacheKey() == m_themePreview->pixmap(Qt::ReturnByValue).cacheKey();
-    m_nextButton->setEnabled(!fallback);
+    loadThemeIcons();
+    // "下一步" stays off until an icon is chosen.
+    m_nextButton->setEnabled(!m_themeName.isEmpty());
+}
+
+void OpenIconPage::chooseFallbackIcon()
+{
+    m_themeButton->setChecked(true);
+    m_fallbackChosen = true;
+    m_themeName = fallbackIconName();
+    m_themePreview->setPixmap(fallbackIcon());
+    showThemeSource();
 }
 
 void OpenIconPage::onThemeNameChanged(const QString &name)
 {
     const QPixmap pixmap = QIcon::fromTheme(name).pixmap(kPreviewSize, kPreviewSize);
-    if (!pixmap.isNull()) {
+    // Typing the generic icon's name is no choice: it is what the page shows for none.
+    if (!pixmap.isNull() && name != fallbackIconName()) {
         m_themeName = name;
         m_themePreview->setPixmap(pixmap);
         m_nextButton->setEnabled(true);
     } else {
-        m_themeName.clear();
-        m_nextButton->setEnabled(false);
+        // Searching must not take away the generic icon of a package that brings none.
+        m_themeName = m_fallbackChosen ? fallbackIconName() : QString();
+        m_nextButton->setEnabled(m_fallbackChosen);
         m_themePreview->setPixmap(fallbackIcon());
     }
 }

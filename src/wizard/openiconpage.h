@@ -7,9 +7,13 @@
 
 class QGraphicsDropShadowEffect;
 class QLabel;
+class QLineEdit;
+class QListView;
 class QPushButton;
 class QRadioButton;
+class QSortFilterProxyModel;
 class QStackedWidget;
+class QStringListModel;
 class QVBoxLayout;
 
 // Second wizard page: the launcher icon, from a PNG/SVG file or from the icon theme by name.
@@ -23,6 +27,12 @@ public:
     void initFromFilePage();
     void initFromThemePage();
     void setHover(QLabel *label);
+    // The generic theme icon, chosen for a package that brings no picture that can be shown.
+    void chooseFallbackIcon();
+
+    // The names of the application icons in `theme`, found in its apps folders below the search
+    // paths, sorted and at most `limit`. Reads only the disk: safe on the pool.
+    static QStringList themeAppIconNames(const QStringList &searchPaths, const QString &theme, int limit);
 
 signals:
     void next(AppIcon icon);
@@ -36,6 +46,8 @@ private:
     void showFileSource();
     void showThemeSource();
     void onThemeNameChanged(const QString &name);
+    // Fills the grid once, from the pool: a large theme must not stall the window.
+    void loadThemeIcons();
     void showIconFile(const QString &path);
 
     QVBoxLayout *m_mainLayout;
@@ -50,6 +62,12 @@ private:
     Dtk::Widget::DSuggestButton *m_nextButton;
     QPushButton *m_openButton;
     QLabel *m_themePreview;
+    QLineEdit *m_themeNameEdit;
+    QListView *m_themeGrid;
+    QStringListModel *m_themeIcons;
+    QSortFilterProxyModel *m_themeFilter;
+    bool m_themeIconsAsked = false;
+    bool m_fallbackChosen = false;
     QString m_filePath;
     QString m_themeName;
 };

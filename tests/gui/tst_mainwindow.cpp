@@ -29,6 +29,7 @@
 #include <QLocale>
 #include <QMenu>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QRegularExpression>
 #include <QSet>
 #include <QSettings>
@@ -450,8 +451,9 @@ void TestMainWindow::openPackageToIcon()
 
     const QString iconFile = m_sandbox->root() + QStringLiteral("/found/icon.png");
     QVERIFY(writePng(iconFile, Qt::magenta));
+    // As a load leaves it: the file found, and its picture.
     if (packageHasIcon)
-        AppImage::file->setIcon(AppIcon{QPixmap(), iconFile, AppIcon::File});
+        AppImage::file->setIcon(AppIcon{QPixmap(iconFile), iconFile, AppIcon::File});
 
     MainWindow window;
     Wizard wizard(window);
@@ -460,6 +462,10 @@ void TestMainWindow::openPackageToIcon()
     QCOMPARE(wizard.stack->currentWidget(), wizard.openIcon);
     QCOMPARE(wizard.steps->nowStep(), 2);
     QCOMPARE(wizard.iconPath(), packageHasIcon ? QStringLiteral("图标路径：") + iconFile : QString());
+    // Without one the generic theme icon is chosen, and the page is no dead end.
+    QCOMPARE(wizard.openIcon->findChild<QRadioButton *>(QStringLiteral("themeSourceButton"))->isChecked(),
+             !packageHasIcon);
+    QVERIFY(wizard.openIcon->findChild<QPushButton *>(QStringLiteral("nextButton"))->isEnabled());
 }
 
 void TestMainWindow::iconToBaseInfo()

@@ -108,6 +108,8 @@ private slots:
     void refusalAfterALoadNamesTheRefusedFile_data();
     void refusalAfterALoadNamesTheRefusedFile();
     void noticeDoesNotStopInstalling();
+    void packageWithoutUsableIconIsSaid_data();
+    void packageWithoutUsableIconIsSaid();
     void signatureIsShown_data();
     void signatureIsShown();
     void metainfoIsShownAsText();
@@ -507,6 +509,42 @@ void TestOpenFilePage::noticeDoesNotStopInstalling()
     waitForLoad(ui);
     QVERIFY(AppImage::file->loadError().isEmpty());
     QVERIFY2(ui.message->text().contains(QStringLiteral("i386")), qPrintable(ui.message->text()));
+    QVERIFY(ui.next->isEnabled());
+}
+
+void TestOpenFilePage::packageWithoutUsableIconIsSaid_data()
+{
+    QTest::addColumn<QStringList>("madeWith"); // fixture tool options; empty: the rich fixture
+    QTest::addColumn<bool>("said");
+
+    const QStringList handMade{"--shape", "appimagetool", "--app-id", "helloworld", "--icon-kind", "svg"};
+    QTest::newRow("empty SVG icon") << handMade + QStringList{"--file", "helloworld.svg", ""} << true;
+    QTest::newRow("SVG icon that cannot be drawn")
+        << handMade +
+               QStringList{"--file", "helloworld.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\"><rect"}
+        << true;
+    QTest::newRow("a picture that can be drawn") << QStringList() << false;
+}
+
+void TestOpenFilePage::packageWithoutUsableIconIsSaid()
+{
+    QFETCH(QStringList, madeWith);
+    QFETCH(bool, said);
+
+    QString package = fixture(QStringLiteral("rich.AppImage"));
+    if (!madeWith.isEmpty()) {
+        package = m_sandbox->root() + QStringLiteral("/files/") +
+                  QString::fromLatin1(QTest::currentDataTag()) + QStringLiteral(".AppImage");
+        QString error;
+        QVERIFY2(makePackage(package, QStringLiteral("elf"), madeWith, &error), qPrintable(error));
+    }
+    OpenFilePage page;
+    Ui ui(page);
+    page.open(package);
+    waitForLoad(ui);
+    QVERIFY2(AppImage::file->loadError().isEmpty(), qPrintable(AppImage::file->loadError()));
+    QCOMPARE(ui.message->text().contains(QStringLiteral("软件包没有可用的图标，将使用通用图标。")), said);
+    // Not a reason to stop: the generic icon stands in.
     QVERIFY(ui.next->isEnabled());
 }
 

@@ -8,6 +8,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
@@ -113,6 +114,12 @@ private slots:
     void dragLeaveRestores_data();
     void dragLeaveRestores();
     void dropOpensTheFile();
+    void themeIconNames_data();
+    void themeIconNames();
+    void themeGrid_data();
+    void themeGrid();
+    void fallbackChoice_data();
+    void fallbackChoice();
 
 private:
     QString file(const QString &key) const { return m_files.value(key); }
@@ -129,6 +136,22 @@ void TestOpenIconPage::initTestCase()
     QVERIFY(writeIconTheme(m_sandbox->root() + QStringLiteral("/icons"),
                            {{QStringLiteral("application-x-executable"), kFallbackColour},
                             {QStringLiteral("orvexa-known"), kKnownColour}}));
+
+    // Beside the two pictures: one more, one in Deepin's apps/<size> layout, and what is no
+    // application icon.
+    const QString theme = m_sandbox->root() + QStringLiteral("/icons/orvexa-test/");
+    QVERIFY(writeFile(theme + QStringLiteral("index.theme"),
+                      "[Icon Theme]\nName=orvexa-test\nDirectories=128/apps,apps/48\n\n"
+                      "[128/apps]\nSize=128\n\n[apps/48]\nSize=48\n"));
+    QVERIFY(writePng(theme + QStringLiteral("128/apps/orvexa-beta.png"), Qt::blue, QSize(128, 128)));
+    QVERIFY(writePng(theme + QStringLiteral("apps/48/orvexa-deep.png"), Qt::red, QSize(48, 48)));
+    QVERIFY(writeFile(theme + QStringLiteral("128/apps/notes.txt"), "not a picture\n"));
+    QVERIFY(writePng(theme + QStringLiteral("128/apps/.hidden.png"), Qt::red));
+    QVERIFY(writePng(theme + QStringLiteral("128/mimetypes/text-orvexa.png"), Qt::red));
+    QVERIFY(writePng(m_sandbox->root() + QStringLiteral("/more-icons/orvexa-test/64/apps/orvexa-known.png"),
+                     kKnownColour));
+    QVERIFY(writePng(m_sandbox->root() + QStringLiteral("/more-icons/orvexa-test/64/apps/orvexa-more.png"),
+                     kKnownColour));
 
     const QString dir = m_sandbox->root() + QStringLiteral("/files/");
     m_files = {{QStringLiteral("png"), dir + QStringLiteral("wide icon.png")},
@@ -463,6 +486,121 @@ void TestOpenIconPage::dropOpensTheFile()
     const AppIcon icon = emitted(page, ui.next);
     QCOMPARE(icon.type, qint32(AppIcon::File));
     QCOMPARE(icon.source, file(QStringLiteral("svg")));
+}
+
+void TestOpenIconPage::themeIconNames_data()
+{
+    QTest::addColumn<QStringList>("searchPaths"); // below the sandbox
+    QTest::addColumn<QString>("theme");
+    QTest::addColumn<QStringList>("names");
+
+    const QStringList all{"application-x-executable", "orvexa-beta", "orvexa-deep", "orvexa-known"};
+    QTest::newRow("both folder layouts; no file that is not a picture, hidden or for another context")
+        << QStringList{"/icons"} << "orvexa-test" << all;
+    QTest::newRow("a name in two search paths listed once")
+        << QStringList{"/icons", "/more-icons"} << "orvexa-test"
+        << QStringList{"application-x-executable", "orvexa-beta", "orvexa-deep", "orvexa-known",
+                       "orvexa-more"};
+    QTest::newRow("a theme name leading out of its search path")
+        << QStringList{"/icons/nowhere"} << "../orvexa-test" << QStringList();
+    QTest::newRow("a theme that is not there") << QStringList{"/icons"} << "orvexa-gone" << QStringList();
+    QTest::newRow("no theme") << QStringList{"/icons"} << "" << QStringList();
+}
+
+void TestOpenIconPage::themeIconNames()
+{
+    QFETCH(QStringList, searchPaths);
+    QFETCH(QString, theme);
+    QFETCH(QStringList, names);
+
+    for (QString &path : searchPaths)
+        path.prepend(m_sandbox->root());
+    QCOMPARE(OpenIconPage::themeAppIconNames(searchPaths, theme, 1000), names);
+}
+
+void TestOpenIconPage::themeGrid_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("shown");
+
+    // The generic icon is what the page shows for no choice: it is not offered.
+    QTest::newRow("nothing typed: the theme's application icons")
+        << QString() << QStringList{"orvexa-beta", "orvexa-deep", "orvexa-known"};
+    QTest::newRow("the filter looks inside names") << "dee" << QStringList{"orvexa-deep"};
+    QTest::newRow("the filter ignores case") << "KNOWN" << QStringList{"orvexa-known"};
+    QTest::newRow("nothing matches") << "zzz" << QStringList();
+}
+
+void TestOpenIconPage::themeGrid()
+{
+    QFETCH(QString, typed);
+    QFETCH(QStringList, shown);
+
+    OpenIconPage page;
+    Ui ui(page);
+    auto *grid = page.findChild<QListView *>(QStringLiteral("themeIconGrid"));
+    QVERIFY(grid);
+    page.resize(700, 560);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    ui.themeSource->click();
+    QVERIFY(grid->isVisible());
+    QVERIFY(grid->viewMode() == QListView::IconMode);
+    const auto gridNames = [grid] {
+        QStringList names;
+        for (int row = 0; row < grid->model()->rowCount(); ++row)
+            names << grid->model()->index(row, 0).data().toString();
+        return names;
+    };
+    QTRY_COMPARE(gridNames(), (QStringList{"orvexa-beta", "orvexa-deep", "orvexa-known"}));
+
+    QTest::keyClicks(ui.name, typed);
+    QCOMPARE(gridNames(), shown);
+    if (shown.isEmpty())
+        return;
+
+    // Picking the first one shown chooses it, with its picture in the preview.
+    const QModelIndex first = grid->model()->index(0, 0);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, grid->visualRect(first).center());
+    QCOMPARE(ui.name->text(), shown.first());
+    QVERIFY(ui.next->isEnabled());
+    QVERIFY(!ui.previewIsFallback());
+    const AppIcon icon = emitted(page, ui.next);
+    QCOMPARE(icon.type, qint32(AppIcon::Theme));
+    QCOMPARE(icon.source, shown.first());
+}
+
+void TestOpenIconPage::fallbackChoice_data()
+{
+    QTest::addColumn<QStringList>("typing");
+    QTest::addColumn<QString>("source");
+
+    QTest::newRow("nothing typed") << QStringList() << "application-x-executable";
+    QTest::newRow("a search that names no icon keeps it")
+        << QStringList{"orv", "orvexa-unknown"} << "application-x-executable";
+    QTest::newRow("a search cleared keeps it")
+        << QStringList{"orvexa-known", ""} << "application-x-executable";
+    QTest::newRow("a known name replaces it") << QStringList{"orvexa-known"} << "orvexa-known";
+}
+
+void TestOpenIconPage::fallbackChoice()
+{
+    QFETCH(QStringList, typing);
+    QFETCH(QString, source);
+
+    OpenIconPage page;
+    Ui ui(page);
+    page.chooseFallbackIcon();
+    QVERIFY(ui.themeSource->isChecked());
+    QCOMPARE(ui.stack->currentIndex(), 1);
+    for (const QString &text : typing)
+        ui.name->setText(text);
+
+    QVERIFY(ui.next->isEnabled());
+    QCOMPARE(ui.previewIsFallback(), source == QLatin1String("application-x-executable"));
+    const AppIcon icon = emitted(page, ui.next);
+    QCOMPARE(icon.type, qint32(AppIcon::Theme));
+    QCOMPARE(icon.source, source);
 }
 
 QTEST_MAIN(TestOpenIconPage)

@@ -46,6 +46,7 @@ private slots:
     void closingWhileInstallingAsks();
     void runOnceStartsWithoutInstalling();
     void openStartsTheInstalledProgram();
+    void readOnlyDataHomeIsSaidFirst();
 
 private:
     QString m_chosenFile;
@@ -250,27 +251,54 @@ void TestWizard::cleanup()
 void TestWizard::installsThroughAllSteps_data()
 {
     QTest::addColumn<QString>("fixtureName");
-    QTest::addColumn<QString>("iconName");
+    QTest::addColumn<QStringList>("madeWith"); // fixture tool options, when not a built fixture
+    QTest::addColumn<QString>("iconName");     // the icon copy; empty: the generic theme icon
     QTest::addColumn<QString>("mimeFile");
     // The icon copy is named after the program's entry, whatever the picture's own name.
-    QTest::newRow("ELF package") << "basic.AppImage"
-                                 << "Demo App.svg"
+    QTest::newRow("ELF package") << "basic.AppImage" << QStringList() << "Demo App.svg"
                                  << "application/x-orvexa-demo.xml";
-    QTest::newRow("ISO package") << "basic-iso.AppImage"
-                                 << "Demo App.png"
+    QTest::newRow("ISO package") << "basic-iso.AppImage" << QStringList() << "Demo App.png"
                                  << "application/x-orvexa-iso.xml";
+    // Made by hand, as Hello World is: the entry's icon, the root picture and .DirIcon lead to a
+    // file of 0 bytes, or to one that no renderer can draw.
+    const QStringList handMade{"--shape",
+                               "appimagetool",
+                               "--app-id",
+                               "helloworld",
+                               "--app-name",
+                               "Hello World",
+                               "--icon-kind",
+                               "svg",
+                               "--mime",
+                               "usr/share/mime/packages/x-hello.xml",
+                               "application/x-hello",
+                               "*.hello"};
+    QTest::newRow("empty SVG icon: the generic icon")
+        << QString() << handMade + QStringList{"--file", "helloworld.svg", ""} << QString()
+        << "application/x-hello.xml";
+    QTest::newRow("SVG icon that cannot be drawn: the generic icon")
+        << QString()
+        << handMade +
+               QStringList{"--file", "helloworld.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\"><rect"}
+        << QString() << "application/x-hello.xml";
 }
 
 void TestWizard::installsThroughAllSteps()
 {
     QFETCH(QString, fixtureName);
+    QFETCH(QStringList, madeWith);
     QFETCH(QString, iconName);
     QFETCH(QString, mimeFile);
 
     Sandbox box;
     QVERIFY(Core::init());
     m_chosenFile = box.root() + QStringLiteral("/Demo (1).AppImage");
-    QVERIFY(QFile::copy(fixture(fixtureName), m_chosenFile));
+    if (madeWith.isEmpty()) {
+        QVERIFY(QFile::copy(fixture(fixtureName), m_chosenFile));
+    } else {
+        QString error;
+        QVERIFY2(makePackage(m_chosenFile, QStringLiteral("elf"), madeWith, &error), qPrintable(error));
+    }
     AppImage::file = new AppImage;
     MainWindow window;
     window.show();
@@ -290,14 +318,19 @@ void TestWizard::installsThroughAllSteps()
     const QString installed = packages + QStringLiteral("/Demo (1).AppImage");
     QVERIFY(QFileInfo(installed).isExecutable());
     QVERIFY(QFileInfo(packages + QStringLiteral("/homes/Demo (1).AppImage_home")).isDir());
-    QVERIFY(QFileInfo(packages + QStringLiteral("/icons/") + iconName).isFile());
+    if (!iconName.isEmpty())
+        QVERIFY(QFileInfo(packages + QStringLiteral("/icons/") + iconName).isFile());
+    else
+        QCOMPARE(QDir(packages + QStringLiteral("/icons")).entryList(QDir::Files | QDir::Hidden),
+                 QStringList());
     QVERIFY(QFileInfo(data + QStringLiteral("/mime/") + mimeFile).isFile());
 
     const QString entry = data + QStringLiteral("/applications/Demo App.desktop");
     QCOMPARE(Core::readDesktopEntryValue(entry, QStringLiteral("Name")), QStringLiteral("Demo App"));
     QCOMPARE(Core::readDesktopEntryValue(entry, QStringLiteral("Categories")), QStringLiteral("Game;"));
     QCOMPARE(Core::readDesktopEntryValue(entry, QStringLiteral("Icon")),
-             packages + QStringLiteral("/icons/") + iconName);
+             iconName.isEmpty() ? QStringLiteral("application-x-executable")
+                                : packages + QStringLiteral("/icons/") + iconName);
     QCOMPARE(Core::splitExec(Core::readDesktopEntryValue(entry, QStringLiteral("Exec"))),
              (QStringList{"python3", packages + "/runapp.py", installed,
                           packages + "/homes/Demo (1).AppImage_home", "%F"}));
@@ -594,6 +627,55 @@ void TestWizard::openStartsTheInstalledProgram()
     // The wizard is still there to be closed.
     QVERIFY(window.isVisible());
     QVERIFY(installPage->closeButton()->isEnabled());
+}
+
+void TestWizard::readOnlyDataHomeIsSaidFirst()
+{
+    Sandbox box;
+    auto faulty = std::make_unique<FaultyFolder>(box.dataHome(), QStringLiteral("read-only"));
+    if (!faulty->canMount())
+        QSKIP(qPrintable(QStringLiteral("cannot mount: ") + faulty->error()));
+    QVERIFY2(faulty->isReady(), qPrintable(faulty->error()));
+    QVERIFY(Core::init());
+    const QString cause = Core::dataHomeError();
+    QVERIFY(!cause.isEmpty());
+    m_chosenFile = box.root() + QStringLiteral("/Demo.AppImage");
+    QVERIFY(QFile::copy(fixture(QStringLiteral("basic.AppImage")), m_chosenFile));
+    AppImage::file = new AppImage;
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    auto *stack = child<QStackedWidget>(&window, "pageStack");
+    auto *openFile = window.findChild<OpenFilePage *>();
+    auto *warning = child<QLabel>(openFile, "dataHomeLabel");
+    auto *open = child<QAbstractButton>(openFile, "openButton");
+    auto *next = child<QAbstractButton>(openFile, "nextButton");
+    QVERIFY(warning);
+    // Said on the first page from the start, before any package is chosen.
+    QVERIFY(warning->isVisible());
+    QCOMPARE(warning->text(), cause);
+
+    QSignalSpy loaded(AppImage::file, &AppImage::loadFinish);
+    QTest::mouseClick(open, Qt::LeftButton);
+    QVERIFY(loaded.wait(60000));
+    QVERIFY(open->isEnabled());
+    QVERIFY(!next->isEnabled());
+    QVERIFY(warning->isVisible());
+    // Pressed all the same (Return is the page's default): the wizard stays where the cause is said.
+    next->setEnabled(true);
+    QTest::mouseClick(next, Qt::LeftButton);
+    QCOMPARE(stack->currentWidget(), openFile);
+    QVERIFY(!next->isEnabled());
+
+    // Mended while the window is open: the next load goes on.
+    faulty.reset();
+    QTest::mouseClick(open, Qt::LeftButton);
+    QVERIFY(loaded.wait(60000));
+    QVERIFY(next->isEnabled());
+    QVERIFY(warning->isHidden());
+    QTest::mouseClick(next, Qt::LeftButton);
+    QCOMPARE(stack->currentWidget(), window.findChild<OpenIconPage *>());
 }
 
 QTEST_MAIN(TestWizard)
