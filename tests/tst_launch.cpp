@@ -424,8 +424,9 @@ void TestLaunch::startFailsAreExplained()
         // The same entry starts the version before; the one that failed is gone.
         QTRY_VERIFY_WITH_TIMEOUT(readFile(entry).contains(apps.toUtf8() + "/launch-quit.AppImage"), 30000);
         QVERIFY(readFile(entry).contains("Name=Crash Demo\n"));
-        QVERIFY(!QFileInfo::exists(apps + QLatin1Char('/') + packageFile));
-        QVERIFY(QDir(apps + QStringLiteral("/previous")).isEmpty());
+        // The entry is written first; the failed version and the kept copy go right after it.
+        QTRY_VERIFY(!QFileInfo::exists(apps + QLatin1Char('/') + packageFile));
+        QTRY_VERIFY(QDir(apps + QStringLiteral("/previous")).isEmpty());
     } else if (action == QLatin1String("remove")) {
         QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(entry), 15000);
         QTRY_VERIFY(!QFileInfo::exists(box.dataHome() + QStringLiteral("/appimages/records/") +
