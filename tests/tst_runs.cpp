@@ -382,20 +382,17 @@ void TestRuns::stopSignalEndsTheRunLikeAClose()
 
     Sandbox box;
     const QString made = box.root() + QStringLiteral("/Big.AppImage");
-    // The copy runs beside the install's other steps, which leave little time after it: read from
-    // the slow disk too, so that the signal surely comes while it copies.
-    const bool slow = stage == QLatin1String("unsquashfs") || stage == QLatin1String("copying");
     QString error;
-    // Large enough that extracting and copying each take a good part of a second; read from a disk
-    // of 20 MB a second where unsquashfs is to be seen at work, and where the copy is.
+    // 80 MB, read from a disk of 20 MB a second in every stage: from a fast one an in-process
+    // extraction or the copy can end between two looks, and the signal would come too late.
     QVERIFY2(makePackage(made, QStringLiteral("elf"),
                          QStringList{QStringLiteral("--comp"), comp, QStringLiteral("--uncompressed"),
                                      QStringLiteral("--png"), QStringLiteral("icon.png")} +
-                             bigPictures(slow ? 80000000 : 200000000),
+                             bigPictures(80000000),
                          &error),
              qPrintable(error));
     std::unique_ptr<SlowDisk> disk;
-    const QString package = readFrom(made, slow, &disk);
+    const QString package = readFrom(made, true, &disk);
     QVERIFY2(!package.isEmpty(), "the slow disk did not start (python3-fusepy, /dev/fuse)");
     arguments.replaceInStrings(QStringLiteral("PACKAGE"), package);
 
@@ -416,7 +413,7 @@ void TestRuns::stopSignalEndsTheRunLikeAClose()
         QTRY_VERIFY_WITH_TIMEOUT(packageBytesBelow(packages) > 0, 60000);
     // The stage is still under way, or the signal would not test it.
     QVERIFY(run.state() == QProcess::Running);
-    QVERIFY(stage == QLatin1String("copying") || bytesBelow(root) < (slow ? 80000000 : 200000000));
+    QVERIFY(stage == QLatin1String("copying") || bytesBelow(root) < 80000000);
     ::kill(pid_t(run.processId()), signal);
 
     QVERIFY(run.waitForFinished(30000));
