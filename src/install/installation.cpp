@@ -184,8 +184,15 @@ bool Installation::run()
     QString iconValue;
     if (!installIcon(layout, entryPath, transaction, &iconValue, &made))
         return false;
-    QStringList mimeTypes =
-        InstalledEntry::mimeTypes(m_request.mimeList, m_request.fileTypes, m_request.info);
+    const InstallRecord *replacedRecord = replacing && twin.hasRecord ? &twin.record : nullptr;
+    const QStringList offered = offeredTypes(m_request);
+    const QStringList declined = declinedTypes(m_request, offered, replacedRecord);
+    m_declinedTypes = QSet<QString>(declined.cbegin(), declined.cend());
+    QStringList mimeTypes;
+    for (const QString &type : offered) {
+        if (!m_declinedTypes.contains(type))
+            mimeTypes << type;
+    }
     if (!makeHome(home, transaction))
         return false;
 
@@ -199,7 +206,6 @@ bool Installation::run()
         !installTypeIcons(layout, transaction, &typeIcons))
         return false;
     used << descriptions << typeIcons;
-    const InstallRecord *replacedRecord = replacing && twin.hasRecord ? &twin.record : nullptr;
     const QMap<QString, QString> keptHandlers =
         handlersToKeep(layout, entryPath, installed, replacedRecord, &mimeTypes);
     const bool preferGpu = twinFound && twin.hasRecord && twin.record.settings.preferNonDefaultGpu;
@@ -214,6 +220,7 @@ bool Installation::run()
     record.package = installed;
     record.home = home;
     record.mimeTypes = mimeTypes;
+    record.declinedMimeTypes = declined;
     record.keptHandlers = keptHandlers;
     record.version = m_request.info.version;
     record.homepage = m_request.info.metainfo.homepage;
@@ -312,6 +319,32 @@ bool Installation::run()
     if (!update.ok)
         qDebug() << "INSTALL-WARRING:更新桌面数据库" << update.standardError;
     return true;
+}
+
+QStringList Installation::offeredTypes(const InstallRequest &request)
+{
+    return InstalledEntry::mimeTypes(request.mimeList, request.fileTypes, request.info);
+}
+
+QStringList Installation::declinedTypes(const InstallRequest &request, const QStringList &offered,
+                                        const InstallRecord *replaced)
+{
+    QStringList declined;
+    if (request.fileTypesChosen) {
+        const QSet<QString> chosen(request.chosenTypes.cbegin(), request.chosenTypes.cend());
+        for (const QString &type : offered) {
+            if (!chosen.contains(type))
+                declined << type;
+        }
+    }
+    if (!replaced)
+        return declined;
+    const QSet<QString> offeredSet(offered.cbegin(), offered.cend());
+    for (const QString &type : replaced->declinedMimeTypes) {
+        if ((!request.fileTypesChosen || !offeredSet.contains(type)) && !declined.contains(type))
+            declined << type;
+    }
+    return declined;
 }
 
 QMap<QString, QString> Installation::handlersToKeep(const DataHome &layout, const QString &entryPath,

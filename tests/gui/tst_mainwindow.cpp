@@ -498,18 +498,20 @@ void TestMainWindow::baseInfoFillsFileTypes_data()
         << "rich.AppImage"
         << "zh_CN"
         << QStringList{"回声会话 · 新的文件类型|*.echo *.echos|icon",
-                       "回声预设 · 新的文件类型|*.epreset|icon"};
+                       "回声预设 · 新的文件类型|*.epreset|icon", "echo: 链接 · 可用它打开|echo:|none"};
+    // The links its entry names are a choice like the files.
     QTest::newRow("two types, untranslated") << "rich.AppImage"
                                              << "en_US"
                                              << QStringList{"Echo session · 新的文件类型|*.echo *.echos|icon",
-                                                            "Echo preset · 新的文件类型|*.epreset|icon"};
+                                                            "Echo preset · 新的文件类型|*.epreset|icon",
+                                                            "echo: 链接 · 可用它打开|echo:|none"};
     QTest::newRow("icon in no theme")
         << "@no-such-icon"
         << "C" << QStringList{"application/x-u document · 新的文件类型|*.u|none"};
     // A type the system knows is not registered again: the program is only offered for opening it.
     QTest::newRow("a type the system knows")
         << "=text/plain"
-        << "C" << QStringList{"text/plain document · 仅用它打开|*.u|icon"};
+        << "C" << QStringList{"text/plain document · 可用它打开|*.u|icon"};
 }
 
 void TestMainWindow::baseInfoFillsFileTypes()
@@ -813,7 +815,8 @@ void TestMainWindow::goingBackKeepsTheChoices()
         rowsAfter << row->info().name;
     if (from == 4)
         QCOMPARE(rowsAfter, rows);
-    QCOMPARE(rowsAfter.size(), 2);
+    // Its two described types and the links its entry names.
+    QCOMPARE(rowsAfter.size(), 3);
     Core::clearTmp(true);
 }
 
