@@ -1616,6 +1616,10 @@ The package may have been changed after it was signed, and installing it may not
 <context>
     <name>OpenIconPage</name>
     <message>
+        <source>软件包中的 %1</source>
+        <translation>%1 in the package</translation>
+    </message>
+    <message>
         <location filename="../../src/wizard/openiconpage.cpp" line="38"/>
         <source>请您选择程序图标</source>
         <translation>Choose the program&apos;s icon</translation>

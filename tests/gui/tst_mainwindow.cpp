@@ -588,8 +588,10 @@ void TestMainWindow::packageFillsThePages()
     QLocale::setDefault(QLocale::c());
 
     // The icon the package's entry names, from its own theme.
-    QCOMPARE(wizard.iconPath(), QStringLiteral("图标路径：") + Core::appRootDir().path() +
-                                    QStringLiteral("/usr/share/icons/hicolor/scalable/apps/echo.svg"));
+    // Named as the package holds it: the working area is nothing the user knows of.
+    QCOMPARE(wizard.iconPath(),
+             QStringLiteral("图标路径：软件包中的 /usr/share/icons/hicolor/scalable/apps/echo.svg"));
+    QVERIFY(!wizard.iconPath().contains(Core::tmpDir().path()));
     auto *nameEdit = wizard.baseInfo->findChild<QLineEdit *>(QStringLiteral("nameEdit"));
     auto *categoryBox = wizard.baseInfo->findChild<QComboBox *>(QStringLiteral("categoryBox"));
     auto *next = wizard.baseInfo->findChild<QPushButton *>(QStringLiteral("nextButton"));
