@@ -25,6 +25,7 @@
 #include <QScopeGuard>
 #include <QtConcurrent>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <thread>
@@ -311,9 +312,17 @@ bool Installation::run()
                 return ShortCommand::Result{true, QByteArray()};
             return ShortCommand::run(SystemTools::path(QStringLiteral("update-desktop-database")), {entries});
         });
-    if (!descriptions.isEmpty())
-        updateMimeDatabase(layout);
     transaction.finish();
+    // After the replaced version's descriptions are gone: a type this one does not register (or the
+    // user left unticked) would otherwise stay in the database.
+    const QString descriptionFolder = layout.mime() + QStringLiteral("/packages/");
+    const bool retiredDescriptions =
+        replacing && std::any_of(twin.record.files.cbegin(), twin.record.files.cend(),
+                                 [&](const QString &file) {
+                                     return file.startsWith(descriptionFolder) && !record.files.contains(file);
+                                 });
+    if (!descriptions.isEmpty() || retiredDescriptions)
+        updateMimeDatabase(layout);
 
     const ShortCommand::Result update = desktopDatabase.result();
     if (!update.ok)
