@@ -476,18 +476,21 @@ void TestInstall::registersOnlyTickedTypes_data()
     const QString session = QStringLiteral("application/x-echo-session");
     const QString preset = QStringLiteral("application/x-echo-preset");
     const QString links = QStringLiteral("x-scheme-handler/echo");
-    QTest::newRow("no choice registers every type") << "*" << "" << QStringList{session, preset, links}
-                                                    << QStringList();
+    QTest::newRow("no choice registers every type")
+        << "*"
+        << "" << QStringList{session, preset, links} << QStringList();
     QTest::newRow("an unticked type of its own is not registered")
         << session + ';' + links << "" << QStringList{session, links} << QStringList{preset};
-    QTest::newRow("unticked links are not listed") << session + ';' + preset << ""
-                                                   << QStringList{session, preset} << QStringList{links};
-    QTest::newRow("nothing ticked registers nothing") << "" << "" << QStringList()
-                                                      << QStringList{session, preset, links};
+    QTest::newRow("unticked links are not listed")
+        << session + ';' + preset << "" << QStringList{session, preset} << QStringList{links};
+    QTest::newRow("nothing ticked registers nothing")
+        << ""
+        << "" << QStringList() << QStringList{session, preset, links};
     QTest::newRow("a replace without a choice keeps the unticked out")
         << session << "*" << QStringList{session} << QStringList{preset, links};
     QTest::newRow("a replace that ticks again registers again")
-        << session << session + ';' + preset + ';' + links << QStringList{session, preset, links} << QStringList();
+        << session << session + ';' + preset + ';' + links << QStringList{session, preset, links}
+        << QStringList();
     QTest::newRow("a replace can untick what was registered")
         << "*" << preset << QStringList{preset} << QStringList{session, links};
 }
@@ -520,22 +523,25 @@ void TestInstall::registersOnlyTickedTypes()
         QVERIFY(install(second, true));
 
     const QString entry = where.entries + QStringLiteral("/Echo.desktop");
-    const QStringList listed =
-        Core::readDesktopEntryValue(entry, QStringLiteral("MimeType")).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    const QStringList listed = Core::readDesktopEntryValue(entry, QStringLiteral("MimeType"))
+                                   .split(QLatin1Char(';'), Qt::SkipEmptyParts);
     bool found = false;
     const InstalledProgram program =
         InstalledPrograms::find(DataHome(where.data), QStringLiteral("Echo"), QString(), &found);
     QVERIFY(found && program.hasRecord);
-    QCOMPARE(QSet<QString>(listed.cbegin(), listed.cend()), QSet<QString>(registered.cbegin(), registered.cend()));
+    QCOMPARE(QSet<QString>(listed.cbegin(), listed.cend()),
+             QSet<QString>(registered.cbegin(), registered.cend()));
     QCOMPARE(QSet<QString>(program.record.mimeTypes.cbegin(), program.record.mimeTypes.cend()),
              QSet<QString>(registered.cbegin(), registered.cend()));
-    QCOMPARE(QSet<QString>(program.record.declinedMimeTypes.cbegin(), program.record.declinedMimeTypes.cend()),
-             QSet<QString>(notRegistered.cbegin(), notRegistered.cend()));
+    QCOMPARE(
+        QSet<QString>(program.record.declinedMimeTypes.cbegin(), program.record.declinedMimeTypes.cend()),
+        QSet<QString>(notRegistered.cbegin(), notRegistered.cend()));
 
     // What the desktop's own tools see: a file of an unticked type is not the package's type, and
     // the program is nobody's choice for it.
-    const QMap<QString, QString> files{{QStringLiteral("application/x-echo-session"), QStringLiteral("a.echo")},
-                                       {QStringLiteral("application/x-echo-preset"), QStringLiteral("a.epreset")}};
+    const QMap<QString, QString> files{
+        {QStringLiteral("application/x-echo-session"), QStringLiteral("a.echo")},
+        {QStringLiteral("application/x-echo-preset"), QStringLiteral("a.epreset")}};
     for (const QString &type : registered) {
         if (files.contains(type))
             QCOMPARE(typeOfFile(box, files.value(type)), type);
@@ -554,7 +560,8 @@ void TestInstall::registersOnlyTickedTypes()
     }
     const bool ownTicked = registered.contains(files.firstKey()) || registered.contains(files.lastKey());
     QCOMPARE(descriptions.size(), ownTicked ? 1 : 0);
-    QCOMPARE(QDir(where.mime + QStringLiteral("/packages")).entryList(QDir::Files).size(), descriptions.size());
+    QCOMPARE(QDir(where.mime + QStringLiteral("/packages")).entryList(QDir::Files).size(),
+             descriptions.size());
     for (const QString &type : files.keys()) {
         if (ownTicked)
             QCOMPARE(readFile(descriptions.first()).contains(type.toUtf8()), registered.contains(type));

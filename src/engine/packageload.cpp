@@ -416,12 +416,13 @@ MimeTypeInfo describedBySystem(const QString &name, const QMimeDatabase &databas
     if (name.startsWith(kScheme)) {
         // Links, not files: what the user knows them by is the scheme.
         const QString scheme = name.mid(kScheme.size()) + QLatin1Char(':');
-        return MimeTypeInfo{name, PackageLoad::tr("%1 链接").arg(scheme), {scheme}, QStringLiteral("text-html"),
-                            QString()};
+        return MimeTypeInfo{
+            name, PackageLoad::tr("%1 链接").arg(scheme), {scheme}, QStringLiteral("text-html"), QString()};
     }
     const QMimeType known = database.mimeTypeForName(name);
     if (!known.isValid())
-        return MimeTypeInfo{name, name, {}, QString(name).replace(QLatin1Char('/'), QLatin1Char('-')), QString()};
+        return MimeTypeInfo{
+            name, name, {}, QString(name).replace(QLatin1Char('/'), QLatin1Char('-')), QString()};
     return MimeTypeInfo{name, known.comment(), known.globPatterns(), known.iconName(), QString()};
 }
 

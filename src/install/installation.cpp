@@ -317,10 +317,10 @@ bool Installation::run()
     // user left unticked) would otherwise stay in the database.
     const QString descriptionFolder = layout.mime() + QStringLiteral("/packages/");
     const bool retiredDescriptions =
-        replacing && std::any_of(twin.record.files.cbegin(), twin.record.files.cend(),
-                                 [&](const QString &file) {
-                                     return file.startsWith(descriptionFolder) && !record.files.contains(file);
-                                 });
+        replacing &&
+        std::any_of(twin.record.files.cbegin(), twin.record.files.cend(), [&](const QString &file) {
+            return file.startsWith(descriptionFolder) && !record.files.contains(file);
+        });
     if (!descriptions.isEmpty() || retiredDescriptions)
         updateMimeDatabase(layout);
 

@@ -124,7 +124,8 @@ bool Installation::installTypeIcons(const DataHome &layout, Transaction &transac
         bool folderNoted = false;
         for (const QString &icon : icons) {
             const QString source = folder + QLatin1Char('/') + icon;
-            if (!FileOps::isInside(canonicalRoot, source) || declinedIcons.contains(QFileInfo(icon).completeBaseName()))
+            if (!FileOps::isInside(canonicalRoot, source) ||
+                declinedIcons.contains(QFileInfo(icon).completeBaseName()))
                 continue;
             const QString copy = target + QLatin1Char('/') + icon;
             if (!folderNoted) {

@@ -3,10 +3,10 @@
 #include "core.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QDragEnterEvent>
 #include <QDragLeaveEvent>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QFutureWatcher>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>

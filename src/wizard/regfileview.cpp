@@ -55,12 +55,13 @@ public:
             return QRect();
         const int index = list->rows().indexOf(row());
         const QRect local(0, index * 64, list->width(), 64);
-        return QRect(list->mapToGlobal(local.topLeft()), local.size()).intersected(
-            QRect(list->mapToGlobal(QPoint(0, 0)), list->size()));
+        return QRect(list->mapToGlobal(local.topLeft()), local.size())
+            .intersected(QRect(list->mapToGlobal(QPoint(0, 0)), list->size()));
     }
     void *interface_cast(QAccessible::InterfaceType type) override
     {
-        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface *>(this) : nullptr;
+        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface *>(this)
+                                                    : nullptr;
     }
     QStringList actionNames() const override { return {toggleAction()}; }
     void doAction(const QString &name) override

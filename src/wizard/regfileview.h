@@ -12,7 +12,7 @@ struct ItemInfo
     QPixmap icon;
     QString name;
     QString pattern;
-    QString type; // the MIME type the row stands for
+    QString type;        // the MIME type the row stands for
     bool checked = true; // registered when the program is installed
 };
 

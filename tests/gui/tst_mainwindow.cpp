@@ -500,11 +500,11 @@ void TestMainWindow::baseInfoFillsFileTypes_data()
         << QStringList{"回声会话 · 新的文件类型|*.echo *.echos|icon",
                        "回声预设 · 新的文件类型|*.epreset|icon", "echo: 链接 · 可用它打开|echo:|none"};
     // The links its entry names are a choice like the files.
-    QTest::newRow("two types, untranslated") << "rich.AppImage"
-                                             << "en_US"
-                                             << QStringList{"Echo session · 新的文件类型|*.echo *.echos|icon",
-                                                            "Echo preset · 新的文件类型|*.epreset|icon",
-                                                            "echo: 链接 · 可用它打开|echo:|none"};
+    QTest::newRow("two types, untranslated")
+        << "rich.AppImage"
+        << "en_US"
+        << QStringList{"Echo session · 新的文件类型|*.echo *.echos|icon",
+                       "Echo preset · 新的文件类型|*.epreset|icon", "echo: 链接 · 可用它打开|echo:|none"};
     QTest::newRow("icon in no theme")
         << "@no-such-icon"
         << "C" << QStringList{"application/x-u document · 新的文件类型|*.u|none"};
