@@ -3,6 +3,7 @@
 #include "appimage.h"
 #include "core.h"
 #include "desktopentry.h"
+#include "installedprograms.h"
 #include "installrecord.h"
 #include "packagecopyahead.h"
 #include "testsupport.h"
@@ -14,6 +15,7 @@
 #include <QImage>
 #include <QLocale>
 #include <QMap>
+#include <QSet>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -36,6 +38,8 @@ private slots:
     void entryFileName_data();
     void entryFileName();
     void registersFileTypes();
+    void registersOnlyTickedTypes_data();
+    void registersOnlyTickedTypes();
     void systemTypesKeepTheirHandlers_data();
     void systemTypesKeepTheirHandlers();
     void sameDescriptionNameStaysEachProgramsOwn_data();
@@ -432,6 +436,136 @@ void TestInstall::registersFileTypes()
             {QStringLiteral("XDG_DATA_HOME=") + where.data, QStringLiteral("XDG_CURRENT_DESKTOP=X-Generic")}),
         0);
     QCOMPARE(answer.trimmed(), QByteArray("application/x-orvexa-foo"));
+    Core::clearTmp(true);
+}
+
+namespace {
+
+// The type xdg-mime finds for a file of that name in the sandbox's data home.
+QString typeOfFile(const Sandbox &box, const QString &fileName)
+{
+    const QString probe = box.root() + QStringLiteral("/probe/") + fileName;
+    QDir().mkpath(QFileInfo(probe).path());
+    if (!writeFile(probe, "data"))
+        return QString();
+    QByteArray answer;
+    run(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("filetype"), probe}, &answer,
+        {QStringLiteral("XDG_DATA_HOME=") + box.dataHome(), QStringLiteral("XDG_CURRENT_DESKTOP=X-Generic")});
+    return QString::fromUtf8(answer.trimmed());
+}
+
+// The program xdg-mime names as the default for `type`.
+QString defaultFor(const QString &type)
+{
+    QByteArray answer;
+    run(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"), type}, &answer,
+        {QStringLiteral("XDG_CURRENT_DESKTOP=X-Generic")});
+    return QString::fromUtf8(answer.trimmed());
+}
+
+} // namespace
+
+void TestInstall::registersOnlyTickedTypes_data()
+{
+    // The package offers two types of its own in one description and the links of its scheme.
+    QTest::addColumn<QString>("first");  // the types ticked, ';'-separated; "*" for no choice made
+    QTest::addColumn<QString>("second"); // a replace after it: "" none, "*" without a choice, else ticked
+    QTest::addColumn<QStringList>("registered");
+    QTest::addColumn<QStringList>("notRegistered");
+
+    const QString session = QStringLiteral("application/x-echo-session");
+    const QString preset = QStringLiteral("application/x-echo-preset");
+    const QString links = QStringLiteral("x-scheme-handler/echo");
+    QTest::newRow("no choice registers every type")
+        << "*"
+        << "" << QStringList{session, preset, links} << QStringList();
+    QTest::newRow("an unticked type of its own is not registered")
+        << session + ';' + links << "" << QStringList{session, links} << QStringList{preset};
+    QTest::newRow("unticked links are not listed")
+        << session + ';' + preset << "" << QStringList{session, preset} << QStringList{links};
+    QTest::newRow("nothing ticked registers nothing")
+        << ""
+        << "" << QStringList() << QStringList{session, preset, links};
+    QTest::newRow("a replace without a choice keeps the unticked out")
+        << session << "*" << QStringList{session} << QStringList{preset, links};
+    QTest::newRow("a replace that ticks again registers again")
+        << session << session + ';' + preset + ';' + links << QStringList{session, preset, links}
+        << QStringList();
+    QTest::newRow("a replace can untick what was registered")
+        << "*" << preset << QStringList{preset} << QStringList{session, links};
+}
+
+void TestInstall::registersOnlyTickedTypes()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QFETCH(QStringList, registered);
+    QFETCH(QStringList, notRegistered);
+
+    Sandbox box;
+    QVERIFY(Core::init());
+    const InstalledLayout where(box);
+    const QString source = copyFixture(box, QStringLiteral("echo.AppImage"), QStringLiteral("rich.AppImage"));
+    const auto install = [&source](const QString &ticked, bool replace) {
+        AppImage package;
+        if (!loadAndWait(package, source, LoadExpect::Readable))
+            return false;
+        package.setName(QStringLiteral("Echo"));
+        package.setReplace(replace);
+        if (ticked != QLatin1String("*"))
+            package.setChosenFileTypes(ticked.split(QLatin1Char(';'), Qt::SkipEmptyParts));
+        const bool ok = package.install();
+        Core::clearTmp(true);
+        return Core::init() && ok;
+    };
+    QVERIFY(install(first, false));
+    if (!second.isEmpty())
+        QVERIFY(install(second, true));
+
+    const QString entry = where.entries + QStringLiteral("/Echo.desktop");
+    const QStringList listed = Core::readDesktopEntryValue(entry, QStringLiteral("MimeType"))
+                                   .split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    bool found = false;
+    const InstalledProgram program =
+        InstalledPrograms::find(DataHome(where.data), QStringLiteral("Echo"), QString(), &found);
+    QVERIFY(found && program.hasRecord);
+    QCOMPARE(QSet<QString>(listed.cbegin(), listed.cend()),
+             QSet<QString>(registered.cbegin(), registered.cend()));
+    QCOMPARE(QSet<QString>(program.record.mimeTypes.cbegin(), program.record.mimeTypes.cend()),
+             QSet<QString>(registered.cbegin(), registered.cend()));
+    QCOMPARE(
+        QSet<QString>(program.record.declinedMimeTypes.cbegin(), program.record.declinedMimeTypes.cend()),
+        QSet<QString>(notRegistered.cbegin(), notRegistered.cend()));
+
+    // What the desktop's own tools see: a file of an unticked type is not the package's type, and
+    // the program is nobody's choice for it.
+    const QMap<QString, QString> files{
+        {QStringLiteral("application/x-echo-session"), QStringLiteral("a.echo")},
+        {QStringLiteral("application/x-echo-preset"), QStringLiteral("a.epreset")}};
+    for (const QString &type : registered) {
+        if (files.contains(type))
+            QCOMPARE(typeOfFile(box, files.value(type)), type);
+        QCOMPARE(defaultFor(type), QStringLiteral("Echo.desktop"));
+    }
+    for (const QString &type : notRegistered) {
+        if (files.contains(type))
+            QVERIFY(typeOfFile(box, files.value(type)) != type);
+        QVERIFY(defaultFor(type) != QLatin1String("Echo.desktop"));
+    }
+    // The description copy holds the ticked types alone, and none is left when nothing of it is.
+    QStringList descriptions;
+    for (const QString &file : program.record.files) {
+        if (file.startsWith(where.mime + QStringLiteral("/packages/")))
+            descriptions << file;
+    }
+    const bool ownTicked = registered.contains(files.firstKey()) || registered.contains(files.lastKey());
+    QCOMPARE(descriptions.size(), ownTicked ? 1 : 0);
+    QCOMPARE(QDir(where.mime + QStringLiteral("/packages")).entryList(QDir::Files).size(),
+             descriptions.size());
+    for (const QString &type : files.keys()) {
+        if (ownTicked)
+            QCOMPARE(readFile(descriptions.first()).contains(type.toUtf8()), registered.contains(type));
+    }
     Core::clearTmp(true);
 }
 

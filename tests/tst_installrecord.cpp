@@ -11,6 +11,8 @@ class TestInstallRecord : public QObject
 private slots:
     void rewriteKeepsRecord_data();
     void rewriteKeepsRecord();
+    void declinedTypesAreAWishNotAFault_data();
+    void declinedTypesAreAWishNotAFault();
 };
 
 namespace {
@@ -25,6 +27,7 @@ QVariantMap fields(const InstallRecord &record)
             {"home", record.home},
             {"files", record.files},
             {"mimeTypes", record.mimeTypes},
+            {"declinedMimeTypes", record.declinedMimeTypes},
             {"version", record.version},
             {"homepage", record.homepage},
             {"command", record.command},
@@ -63,6 +66,9 @@ void TestInstallRecord::rewriteKeepsRecord_data()
     QTest::newRow("the install a class was learned for is lost without the class")
         << kStart + R"("updateInformation": "", "installedAt": "2024-03-01T10:20:30Z",
                        "windowClassLearnedFor": "2024-03-01T10:20:30Z"})";
+    QTest::newRow("types the user left out")
+        << kStart + R"("updateInformation": "", "installedAt": "2024-03-01T10:20:30Z",
+                       "declinedMimeTypes": ["application/x-tool-project", "x-scheme-handler/tool"]})";
     QTest::newRow("a preferred source that is not there changes at the next write")
         << kStart + R"("updateInformation": "", "installedAt": "2024-03-01T10:20:30Z",
                        "updateSourcePreferred": true})";
@@ -82,6 +88,37 @@ void TestInstallRecord::rewriteKeepsRecord()
     for (auto it = before.cbegin(); it != before.cend(); ++it)
         QVERIFY2(after.value(it.key()) == it.value(), qPrintable(it.key() + QStringLiteral(" changed")));
     QCOMPARE(reread.toJson(), written);
+}
+
+void TestInstallRecord::declinedTypesAreAWishNotAFault_data()
+{
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<QStringList>("read");
+
+    QTest::newRow("absent: nothing left out") << QByteArray() << QStringList();
+    QTest::newRow("types as written") << QByteArray(R"(["text/x-a", "x-scheme-handler/b"])")
+                                      << QStringList{"text/x-a", "x-scheme-handler/b"};
+    QTest::newRow("a line break cannot smuggle a type in")
+        << QByteArray(R"(["text/x-a\nMimeType=x/y", "text/x-b"])") << QStringList{"text/x-b"};
+    QTest::newRow("each type once") << QByteArray(R"(["text/x-a", "text/x-a"])") << QStringList{"text/x-a"};
+    QTest::newRow("not a list: no wish, record still read") << QByteArray(R"("text/x-a")") << QStringList();
+    QTest::newRow("not texts: no wish, record still read") << QByteArray(R"([1, {}])") << QStringList();
+}
+
+void TestInstallRecord::declinedTypesAreAWishNotAFault()
+{
+    QFETCH(QByteArray, value);
+    QFETCH(QStringList, read);
+    QByteArray json = kStart + R"("installedAt": "2024-03-01T10:20:30Z")";
+    if (!value.isEmpty())
+        json += R"(, "declinedMimeTypes": )" + value;
+    json += '}';
+    bool ok = false;
+    const InstallRecord record = InstallRecord::fromJson(json, &ok);
+    QVERIFY(ok);
+    QCOMPARE(record.declinedMimeTypes, read);
+    // Written only when there is something to keep.
+    QCOMPARE(record.toJson().contains("declinedMimeTypes"), !read.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestInstallRecord)

@@ -1419,13 +1419,8 @@ To install a program, open its AppImage package in Orvexa&apos;s main window, or
     </message>
     <message>
         <location filename="../../src/wizard/mainwindow.cpp" line="185"/>
-        <source>仅用它打开</source>
-        <translation>opened by it only</translation>
-    </message>
-    <message>
-        <location filename="../../src/wizard/mainwindow.cpp" line="189"/>
-        <source>该软件包没有注册文件类型。</source>
-        <translation>The package registers no file types.</translation>
+        <source>可用它打开</source>
+        <translation>also opens with it</translation>
     </message>
     <message>
         <location filename="../../src/wizard/mainwindow.cpp" line="220"/>
@@ -1621,6 +1616,10 @@ The package may have been changed after it was signed, and installing it may not
 <context>
     <name>OpenIconPage</name>
     <message>
+        <source>软件包中的 %1</source>
+        <translation>%1 in the package</translation>
+    </message>
+    <message>
         <location filename="../../src/wizard/openiconpage.cpp" line="38"/>
         <source>请您选择程序图标</source>
         <translation>Choose the program&apos;s icon</translation>
@@ -1696,6 +1695,10 @@ The package may have been changed after it was signed, and installing it may not
 </context>
 <context>
     <name>PackageLoad</name>
+    <message>
+        <source>%1 链接</source>
+        <translation>%1 links</translation>
+    </message>
     <message>
         <location filename="../../src/engine/packageload.cpp" line="44"/>
         <source>无法读取软件包的内容，未找到图标和文件类型。</source>
@@ -2064,8 +2067,20 @@ The package may have been changed after it was signed, and installing it may not
     </message>
     <message>
         <location filename="../../src/wizard/regfiletypepage.cpp" line="13"/>
-        <source>注册该软件配套使用的文件类型，如办公套件应注册*.ppt、*.doc等文件类型。</source>
-        <translation>Register the file types that this program works with; an office suite, for example, registers *.ppt, *.doc and the like.</translation>
+        <source>勾选要由本程序打开的文件类型，未勾选的不注册。</source>
+        <translation>Only the file types you tick are registered for this program.</translation>
+    </message>
+    <message>
+        <source>该软件包没有可注册的文件类型。</source>
+        <translation>This package brings no file types to register.</translation>
+    </message>
+    <message>
+        <source>已勾选：%1</source>
+        <translation>Ticked: %1</translation>
+    </message>
+    <message>
+        <source>未勾选：%1</source>
+        <translation>Not ticked: %1</translation>
     </message>
     <message>
         <location filename="../../src/wizard/regfiletypepage.cpp" line="23"/>

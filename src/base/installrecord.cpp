@@ -74,6 +74,8 @@ QByteArray InstallRecord::toJson() const
     object.insert(QStringLiteral("home"), home);
     object.insert(QStringLiteral("files"), toArray(files));
     object.insert(QStringLiteral("mimeTypes"), toArray(mimeTypes));
+    if (!declinedMimeTypes.isEmpty())
+        object.insert(QStringLiteral("declinedMimeTypes"), toArray(declinedMimeTypes));
     if (!keptHandlers.isEmpty()) {
         QJsonObject handlers;
         for (auto it = keptHandlers.cbegin(); it != keptHandlers.cend(); ++it)
@@ -175,6 +177,14 @@ InstallRecord InstallRecord::fromJson(const QByteArray &json, bool *ok)
         const QString id = it.value().toString();
         if (DesktopDatabase::isPlainId(id) && isPlainType(it.key()))
             record.keptHandlers.insert(it.key(), id);
+    }
+    // A wish like the settings: what cannot be read is no wish, never an unreadable record.
+    QStringList declined;
+    if (fromArray(object.value(QStringLiteral("declinedMimeTypes")), &declined)) {
+        for (const QString &type : qAsConst(declined)) {
+            if (isPlainType(type) && !record.declinedMimeTypes.contains(type))
+                record.declinedMimeTypes << type;
+        }
     }
     valid = valid && fromArray(object.value(QStringLiteral("files")), &record.files) &&
             fromArray(object.value(QStringLiteral("mimeTypes")), &record.mimeTypes) &&

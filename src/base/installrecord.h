@@ -46,6 +46,8 @@ struct InstallRecord
     QString home;          // the private home folder (never removed without being asked)
     QStringList files;     // further files it made: MIME descriptions, file-type icons
     QStringList mimeTypes; // the types its entry lists
+    // Types the package offered that the user left unticked: a replace or an update leaves them out too.
+    QStringList declinedMimeTypes;
     // For the types its entry lists that the system already opened: the program that did (its
     // desktop id), which the install listed ahead of this one in the data home's mimeapps.list.
     QMap<QString, QString> keptHandlers;

@@ -159,7 +159,8 @@ bool isNewType(const QString &type, const SystemMimeTypes &system)
     return isValidTypeName(type) && !system.types.contains(type);
 }
 
-QByteArray filtered(const QByteArray &description, QStringList *kept, const SystemMimeTypes &system)
+QByteArray filtered(const QByteArray &description, QStringList *kept, const SystemMimeTypes &system,
+                    const QSet<QString> &leftOut)
 {
     kept->clear();
     QXmlStreamReader reader(description);
@@ -181,7 +182,8 @@ QByteArray filtered(const QByteArray &description, QStringList *kept, const Syst
             continue;
         }
         const QString type = reader.attributes().value(QStringLiteral("type")).toString();
-        if (reader.name() != QLatin1String("mime-type") || !isNewType(type, system) || kept->contains(type)) {
+        if (reader.name() != QLatin1String("mime-type") || !isNewType(type, system) || kept->contains(type) ||
+            leftOut.contains(type)) {
             reader.skipCurrentElement();
             continue;
         }

@@ -33,8 +33,10 @@ bool isNewType(const QString &type, const SystemMimeTypes &system = SystemMimeTy
 // The description with only its new types, and of those only what cannot take a file of another
 // type: globs the system assigns already, globs of wildcards alone, aliases of known types,
 // XML roots the system recognises, and the *-deleteall elements are dropped, and content rules
-// rank below the system's own. Empty when no type is left; *kept lists the types that are.
+// rank below the system's own. The types in `leftOut` (the user's choice) go as well. Empty when no
+// type is left; *kept lists the types that are.
 QByteArray filtered(const QByteArray &description, QStringList *kept,
-                    const SystemMimeTypes &system = SystemMimeTypes::instance());
+                    const SystemMimeTypes &system = SystemMimeTypes::instance(),
+                    const QSet<QString> &leftOut = QSet<QString>());
 
 } // namespace MimeRegistration

@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QFutureWatcher>
 #include <QLocale>
+#include <QMimeDatabase>
 #include <QRegularExpression>
 #include <QSysInfo>
 #include <QtConcurrent>
@@ -152,6 +153,8 @@ void PackageLoad::load(const QString &path)
     discardTree();
     m_mimeList.clear();
     m_fileTypes.clear();
+    m_fileTypesChosen = false;
+    m_chosenTypes.clear();
     m_info = PackageInfo();
     m_iconSource.clear();
     m_iconIsFile = false;
@@ -268,6 +271,8 @@ InstallRequest PackageLoad::installRequest(const QByteArray &iconPicture) const
     request.info = m_info;
     request.mimeList = m_mimeList;
     request.fileTypes = m_fileTypes;
+    request.fileTypesChosen = m_fileTypesChosen;
+    request.chosenTypes = m_chosenTypes;
     request.extractionRoot = Core::appRootDir().path();
     request.signature = m_signature;
     request.replace = m_replace;
@@ -400,6 +405,49 @@ PackageInfo PackageLoad::packageInfo() const
 QList<MimeTypeInfo> PackageLoad::fileTypes() const
 {
     return m_fileTypes;
+}
+
+namespace {
+
+// A type the package's entry names without describing it, as the system knows it.
+MimeTypeInfo describedBySystem(const QString &name, const QMimeDatabase &database)
+{
+    static const QString kScheme = QStringLiteral("x-scheme-handler/");
+    if (name.startsWith(kScheme)) {
+        // Links, not files: what the user knows them by is the scheme.
+        const QString scheme = name.mid(kScheme.size()) + QLatin1Char(':');
+        return MimeTypeInfo{
+            name, PackageLoad::tr("%1 链接").arg(scheme), {scheme}, QStringLiteral("text-html"), QString()};
+    }
+    const QMimeType known = database.mimeTypeForName(name);
+    if (!known.isValid())
+        return MimeTypeInfo{
+            name, name, {}, QString(name).replace(QLatin1Char('/'), QLatin1Char('-')), QString()};
+    return MimeTypeInfo{name, known.comment(), known.globPatterns(), known.iconName(), QString()};
+}
+
+} // namespace
+
+QList<MimeTypeInfo> PackageLoad::offeredFileTypes() const
+{
+    QHash<QString, MimeTypeInfo> described;
+    for (const MimeTypeInfo &type : m_fileTypes)
+        described.insert(type.type, type);
+    QList<MimeTypeInfo> offered;
+    const QMimeDatabase database;
+    for (const QString &name : Installation::offeredTypes(installRequest(QByteArray()))) {
+        MimeTypeInfo type = described.value(name);
+        if (type.type.isEmpty())
+            type = describedBySystem(name, database);
+        offered << type;
+    }
+    return offered;
+}
+
+void PackageLoad::setChosenFileTypes(const QStringList &types)
+{
+    m_fileTypesChosen = true;
+    m_chosenTypes = types;
 }
 
 QString PackageLoad::entryProblemText(PackageInfo::EntryProblem problem)

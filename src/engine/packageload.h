@@ -82,6 +82,12 @@ public:
     // What the package says about itself, and one row per file type it describes.
     PackageInfo packageInfo() const;
     QList<MimeTypeInfo> fileTypes() const;
+    // The file types the user may choose to register, in the order the entry would list them: the
+    // described ones as the package describes them, those its entry names alone as the system does.
+    QList<MimeTypeInfo> offeredFileTypes() const;
+    // Only these types are registered; until called, every offered type is (save those the
+    // replaced version's user had left out).
+    void setChosenFileTypes(const QStringList &types);
     // Things the user should know before installing the loaded package; installing stays possible.
     QStringList loadNotices() const;
 
@@ -141,6 +147,8 @@ private:
     QFuture<PackageSignature> m_signatureCheck;
     PackageSignature m_signature;
     QList<MimeTypeInfo> m_fileTypes;
+    bool m_fileTypesChosen = false;
+    QStringList m_chosenTypes;
     QString m_loadError;
     bool m_loadRefused = false;
     QString m_lastError;

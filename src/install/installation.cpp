@@ -25,6 +25,7 @@
 #include <QScopeGuard>
 #include <QtConcurrent>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <thread>
@@ -184,8 +185,15 @@ bool Installation::run()
     QString iconValue;
     if (!installIcon(layout, entryPath, transaction, &iconValue, &made))
         return false;
-    QStringList mimeTypes =
-        InstalledEntry::mimeTypes(m_request.mimeList, m_request.fileTypes, m_request.info);
+    const InstallRecord *replacedRecord = replacing && twin.hasRecord ? &twin.record : nullptr;
+    const QStringList offered = offeredTypes(m_request);
+    const QStringList declined = declinedTypes(m_request, offered, replacedRecord);
+    m_declinedTypes = QSet<QString>(declined.cbegin(), declined.cend());
+    QStringList mimeTypes;
+    for (const QString &type : offered) {
+        if (!m_declinedTypes.contains(type))
+            mimeTypes << type;
+    }
     if (!makeHome(home, transaction))
         return false;
 
@@ -199,7 +207,6 @@ bool Installation::run()
         !installTypeIcons(layout, transaction, &typeIcons))
         return false;
     used << descriptions << typeIcons;
-    const InstallRecord *replacedRecord = replacing && twin.hasRecord ? &twin.record : nullptr;
     const QMap<QString, QString> keptHandlers =
         handlersToKeep(layout, entryPath, installed, replacedRecord, &mimeTypes);
     const bool preferGpu = twinFound && twin.hasRecord && twin.record.settings.preferNonDefaultGpu;
@@ -214,6 +221,7 @@ bool Installation::run()
     record.package = installed;
     record.home = home;
     record.mimeTypes = mimeTypes;
+    record.declinedMimeTypes = declined;
     record.keptHandlers = keptHandlers;
     record.version = m_request.info.version;
     record.homepage = m_request.info.metainfo.homepage;
@@ -304,14 +312,48 @@ bool Installation::run()
                 return ShortCommand::Result{true, QByteArray()};
             return ShortCommand::run(SystemTools::path(QStringLiteral("update-desktop-database")), {entries});
         });
-    if (!descriptions.isEmpty())
-        updateMimeDatabase(layout);
     transaction.finish();
+    // After the replaced version's descriptions are gone: a type this one does not register (or the
+    // user left unticked) would otherwise stay in the database.
+    const QString descriptionFolder = layout.mime() + QStringLiteral("/packages/");
+    const bool retiredDescriptions =
+        replacing &&
+        std::any_of(twin.record.files.cbegin(), twin.record.files.cend(), [&](const QString &file) {
+            return file.startsWith(descriptionFolder) && !record.files.contains(file);
+        });
+    if (!descriptions.isEmpty() || retiredDescriptions)
+        updateMimeDatabase(layout);
 
     const ShortCommand::Result update = desktopDatabase.result();
     if (!update.ok)
         qDebug() << "INSTALL-WARRING:更新桌面数据库" << update.standardError;
     return true;
+}
+
+QStringList Installation::offeredTypes(const InstallRequest &request)
+{
+    return InstalledEntry::mimeTypes(request.mimeList, request.fileTypes, request.info);
+}
+
+QStringList Installation::declinedTypes(const InstallRequest &request, const QStringList &offered,
+                                        const InstallRecord *replaced)
+{
+    QStringList declined;
+    if (request.fileTypesChosen) {
+        const QSet<QString> chosen(request.chosenTypes.cbegin(), request.chosenTypes.cend());
+        for (const QString &type : offered) {
+            if (!chosen.contains(type))
+                declined << type;
+        }
+    }
+    if (!replaced)
+        return declined;
+    const QSet<QString> offeredSet(offered.cbegin(), offered.cend());
+    for (const QString &type : replaced->declinedMimeTypes) {
+        if ((!request.fileTypesChosen || !offeredSet.contains(type)) && !declined.contains(type))
+            declined << type;
+    }
+    return declined;
 }
 
 QMap<QString, QString> Installation::handlersToKeep(const DataHome &layout, const QString &entryPath,

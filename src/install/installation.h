@@ -40,6 +40,10 @@ struct InstallRequest
     PackageInfo info;
     QList<MimeInfo> mimeList;
     QList<MimeTypeInfo> fileTypes;
+    // The types of offeredTypes() the user chose to register; without a choice every one is, save
+    // those the replaced version's user had left out.
+    bool fileTypesChosen = false;
+    QStringList chosenTypes;
     QString extractionRoot; // where the package's file-type icons are read from
     PackageSignature signature;
     bool replace = false; // an installed program of the same name or package file may be replaced
@@ -81,6 +85,14 @@ public:
 
     // The installed program the request would replace; *found is false when there is none.
     static InstalledProgram installedTwin(const InstallRequest &request, bool *found);
+    // The types the program's entry would list with nothing left out, in order: each one the user
+    // can choose to register or not.
+    static QStringList offeredTypes(const InstallRequest &request);
+    // What of `offered` is left out: what is not chosen, and with no choice made, what the replaced
+    // version's user had left out (`replaced`, or none). Types left out before that this version does
+    // not offer stay left out, should a later one bring them back.
+    static QStringList declinedTypes(const InstallRequest &request, const QStringList &offered,
+                                     const InstallRecord *replaced);
 
 private:
     // The steps of run(); each one that fails says why in m_error. What they are about to make
@@ -140,6 +152,7 @@ private:
     std::atomic<qint64> &m_copied;
     QSet<QString> m_createdTypeFiles; // type files this install made, rather than found there
     QSet<QString> m_newTypes;         // the types the package's descriptions add to the system's
+    QSet<QString> m_declinedTypes;    // the types the user left unticked
     QString m_error;
     bool m_foundUpToDate = false;
 };

@@ -49,7 +49,8 @@ bool Installation::placeTypeDescriptions(const DataHome &layout, const QString &
             continue;
         // Only the package's own types, and nothing in them that would take another type's files.
         QStringList kept;
-        const QByteArray content = MimeRegistration::filtered(source.read(kMaxDescriptionBytes), &kept);
+        const QByteArray content = MimeRegistration::filtered(source.read(kMaxDescriptionBytes), &kept,
+                                                              SystemMimeTypes::instance(), m_declinedTypes);
         if (content.isEmpty())
             continue;
         for (const QString &type : qAsConst(kept))
@@ -108,6 +109,12 @@ bool Installation::installTypeIcons(const DataHome &layout, Transaction &transac
     // Icons the package brings for its file types, beside the user's other icons; never replacing one.
     const QString theme = m_request.extractionRoot + QStringLiteral("/usr/share/icons/hicolor");
     const QString canonicalRoot = QFileInfo(m_request.extractionRoot).canonicalFilePath();
+    // An icon drawn for types the user left unticked alone has nothing to show.
+    QSet<QString> declinedIcons;
+    QSet<QString> wantedIcons;
+    for (const MimeTypeInfo &type : qAsConst(m_request.fileTypes))
+        (m_declinedTypes.contains(type.type) ? declinedIcons : wantedIcons).insert(type.icon);
+    declinedIcons.subtract(wantedIcons);
     QList<QPair<QString, QString>> copies;
     QStringList fresh;
     for (const QString &size : QDir(theme).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
@@ -117,7 +124,8 @@ bool Installation::installTypeIcons(const DataHome &layout, Transaction &transac
         bool folderNoted = false;
         for (const QString &icon : icons) {
             const QString source = folder + QLatin1Char('/') + icon;
-            if (!FileOps::isInside(canonicalRoot, source))
+            if (!FileOps::isInside(canonicalRoot, source) ||
+                declinedIcons.contains(QFileInfo(icon).completeBaseName()))
                 continue;
             const QString copy = target + QLatin1Char('/') + icon;
             if (!folderNoted) {

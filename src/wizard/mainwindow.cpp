@@ -132,23 +132,22 @@ std::function<bool()> &closeQuestion()
 // QSettings key of the theme picked in the title bar's menu: "light" or "dark"; none follows the system.
 constexpr char kThemeKey[] = "theme";
 
-// One row per file type, in the user's language where the package has it. The rows are drawn, not
-// widgets: a screen reader learns them from the list's description.
-void fillFileTypes(RegFileView *view)
+// One row per file type the package offers, each ticked, in the user's language where the package
+// has it.
+void fillFileTypes(RegFileTypePage *page)
 {
+    RegFileView *view = page->view();
     view->clearItems();
     QStringList rows;
-    for (const MimeTypeInfo &type : AppImage::file->fileTypes()) {
+    for (const MimeTypeInfo &type : AppImage::file->offeredFileTypes()) {
         const QString patterns = type.patterns.join(QLatin1Char(' '));
-        // A type of the package's own is registered; one the system knows is only opened by it.
+        // A type of the package's own is registered; one the system knows is only offered in "Open with".
         const QString name = type.comment + QStringLiteral(" · ") +
                              (MimeRegistration::isNewType(type.type) ? MainWindow::tr("新的文件类型")
-                                                                     : MainWindow::tr("仅用它打开"));
-        view->addItem(typeIcon(type), name, patterns);
-        rows << name + QStringLiteral(" (") + patterns + QLatin1Char(')');
+                                                                     : MainWindow::tr("可用它打开"));
+        view->addItem(typeIcon(type), name, patterns, type.type);
     }
-    view->setAccessibleDescription(rows.isEmpty() ? MainWindow::tr("该软件包没有注册文件类型。")
-                                                  : rows.join(QLatin1Char('\n')));
+    page->listFilled();
 }
 
 } // namespace
@@ -223,7 +222,8 @@ MainWindow::MainWindow(QWidget *parent) : DMainWindow(parent)
             m_setBaseInfoPage->setDefaults(info.localizedName(QLocale().name()),
                                            LauncherCategories::keyFor(info.categories));
             m_setBaseInfoPage->setCommandDefaults(info);
-            fillFileTypes(m_regFileTypePage->view());
+            fillFileTypes(m_regFileTypePage);
+            m_fileTypesFromTwin = false;
         }
         m_stepList->setNowStep(2);
         m_pageStack->setCurrentWidget(m_openIconPage);
@@ -234,11 +234,23 @@ MainWindow::MainWindow(QWidget *parent) : DMainWindow(parent)
         AppImage::file->setIcon(icon);
     });
     connect(m_setBaseInfoPage, &SetBaseInfoPage::next, this, [this](const BaseInfo &info) {
-        m_stepList->setNowStep(4);
-        m_pageStack->setCurrentWidget(m_regFileTypePage);
         AppImage::file->setName(info.name);
         AppImage::file->setCategories(info.categories);
         AppImage::file->setCommand(info.command);
+        // Installing over a program the user had left types of unticked starts from that choice, once:
+        // what the user ticks afterwards stays.
+        if (!m_fileTypesFromTwin) {
+            m_fileTypesFromTwin = true;
+            bool found = false;
+            const InstalledProgram twin = AppImage::file->installedTwin(&found);
+            if (found && twin.hasRecord) {
+                for (const QString &type : twin.record.declinedMimeTypes)
+                    m_regFileTypePage->view()->setTypeChecked(type, false);
+                m_regFileTypePage->listFilled();
+            }
+        }
+        m_stepList->setNowStep(4);
+        m_pageStack->setCurrentWidget(m_regFileTypePage);
     });
     connect(m_regFileTypePage, &RegFileTypePage::next, this, [this] {
         // An installed program of that name: replaced only when the user says so, else the name is
@@ -250,6 +262,7 @@ MainWindow::MainWindow(QWidget *parent) : DMainWindow(parent)
             return;
         }
         AppImage::file->setReplace(installed);
+        AppImage::file->setChosenFileTypes(m_regFileTypePage->view()->checkedTypes());
         m_cancelAsked = false;
         m_stepList->setNowStep(5);
         m_stepList->showNote(tr("安装中"));

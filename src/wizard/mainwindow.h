@@ -70,6 +70,7 @@ private:
     // The package the pages were last preset for: going back to it and on again keeps the choices.
     QString m_presetPackage;
     bool m_preset = false;
+    bool m_fileTypesFromTwin = false; // the ticks were set from the installed program's record
     bool m_cancelAsked = false;
     bool m_installed = false;
 };

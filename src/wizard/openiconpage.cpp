@@ -6,6 +6,7 @@
 #include <QDragEnterEvent>
 #include <QDragLeaveEvent>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QFutureWatcher>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
@@ -329,10 +330,22 @@ void OpenIconPage::showIconFile(const QString &path)
     }
 }
 
+QString OpenIconPage::shownPath(const QString &path)
+{
+    // The working area is ours, not the user's: a picture from the package is named as the package
+    // holds it.
+    const QString root = Core::appRootDir().path();
+    if (path.startsWith(root + QLatin1Char('/')))
+        return tr("软件包中的 %1").arg(path.mid(root.size()));
+    if (path.startsWith(Core::tmpDir().path() + QLatin1Char('/')))
+        return QFileInfo(path).fileName();
+    return path;
+}
+
 void OpenIconPage::openIconFile(const QString &path)
 {
     showIconFile(path);
-    m_pathLabel->setText(tr("图标路径：") + path);
+    m_pathLabel->setText(tr("图标路径：") + shownPath(path));
     m_filePath = path;
     m_fileButton->setChecked(true);
     emit m_fileButton->clicked(true);

@@ -32,6 +32,8 @@ public:
 
     // The names of the application icons in `theme`, found in its apps folders below the search
     // paths, sorted and at most `limit`. Reads only the disk: safe on the pool.
+    // A picture file's path as the page shows it: one from the package as the package holds it.
+    static QString shownPath(const QString &path);
     static QStringList themeAppIconNames(const QStringList &searchPaths, const QString &theme, int limit);
 
 signals:

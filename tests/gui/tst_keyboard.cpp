@@ -7,6 +7,7 @@
 #include "openfilepage.h"
 #include "openiconpage.h"
 #include "regfiletypepage.h"
+#include "regfileview.h"
 #include "setbaseinfopage.h"
 #include "steplist.h"
 #include "testsupport.h"
@@ -172,6 +173,20 @@ void TestKeyboard::installsWithKeysAlone()
     QCOMPARE(walk.stack->currentWidget(), walk.fileTypes);
     QCOMPARE(nameOf(QApplication::focusWidget()), QStringLiteral("installButton"));
     QVERIFY2(unnamedControls(&window).isEmpty(), qPrintable(unnamedControls(&window).join(QLatin1Char(' '))));
+    // The list is a stop of its own; Space there unticks its row, and again ticks it.
+    QCOMPARE(tabStops(walk.fileTypes, {"installButton", "fileTypeView", "previousButton"}),
+             (QStringList{"installButton", "fileTypeView", "previousButton"}));
+    auto *types = walk.fileTypes->view();
+    types->setFocus(Qt::TabFocusReason);
+    const QStringList offered = types->checkedTypes();
+    QCOMPARE(offered.size(), 1);
+    press(Qt::Key_Space);
+    QCOMPARE(types->checkedTypes(), QStringList());
+    press(Qt::Key_Space);
+    QCOMPARE(types->checkedTypes(), offered);
+    press(Qt::Key_Space);
+    QCOMPARE(types->checkedTypes(), QStringList());
+    walk.fileTypes->defaultButton()->setFocus(Qt::TabFocusReason);
     press(Qt::Key_Return);
 
     QCOMPARE(walk.stack->currentWidget(), walk.install);
@@ -188,6 +203,9 @@ void TestKeyboard::installsWithKeysAlone()
     QCOMPARE(Core::readDesktopEntryValue(entry, QStringLiteral("Name")), QStringLiteral("Keys Only"));
     QCOMPARE(Core::readDesktopEntryValue(entry, QStringLiteral("Categories")),
              QStringLiteral("Chat;Network;"));
+    // The type unticked with Space is neither listed nor registered.
+    QCOMPARE(Core::readDesktopEntryValue(entry, QStringLiteral("MimeType")), QString());
+    QVERIFY(QDir(box.dataHome() + QStringLiteral("/mime/packages")).entryList(QDir::Files).isEmpty());
 }
 
 void TestKeyboard::openedWithAFileGoesOnWithReturn()
@@ -277,8 +295,8 @@ void TestKeyboard::previousStepWithKeys()
     QCOMPARE(walk.stack->currentWidget(), walk.fileTypes);
 
     // Tab reaches "上一步", which a screen reader can name; Space on it goes back.
-    QCOMPARE(tabStops(walk.fileTypes, {"previousButton", "installButton"}),
-             (QStringList{"previousButton", "installButton"}));
+    QCOMPARE(tabStops(walk.fileTypes, {"previousButton", "installButton", "fileTypeView"}),
+             (QStringList{"previousButton", "installButton", "fileTypeView"}));
     QVERIFY2(unnamedControls(&window).isEmpty(), qPrintable(unnamedControls(&window).join(QLatin1Char(' '))));
     walk.fileTypes->previousButton()->setFocus(Qt::TabFocusReason);
     press(Qt::Key_Space);

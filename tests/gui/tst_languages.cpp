@@ -388,13 +388,12 @@ void TestLanguages::descriptionsFitTheirLine()
                  qPrintable(where));
         QCOMPARE(label->toolTip(), label->shownText() == label->text() ? QString() : label->text());
     }
-    // The file-type page's description is the longest; in English it does not fit one line.
+    // The file-type page's description says what the ticks do: cut, it would not.
     auto *fileTypes = window.findChild<RegFileTypePage *>();
     auto *description = qobject_cast<ElidedLabel *>(child<QLabel>(fileTypes, "descriptionLabel"));
-    if (english()) {
-        QVERIFY(description->shownText().endsWith(QChar(0x2026)));
-        QCOMPARE(description->toolTip(), description->text());
-    }
+    stack->setCurrentWidget(fileTypes);
+    QCOMPARE(description->shownText(), description->text());
+    QVERIFY(untranslated({description->text()}).isEmpty());
 }
 
 void TestLanguages::firstPageKeepsManyNoticesBelowTheDropArea()

@@ -498,18 +498,20 @@ void TestMainWindow::baseInfoFillsFileTypes_data()
         << "rich.AppImage"
         << "zh_CN"
         << QStringList{"回声会话 · 新的文件类型|*.echo *.echos|icon",
-                       "回声预设 · 新的文件类型|*.epreset|icon"};
-    QTest::newRow("two types, untranslated") << "rich.AppImage"
-                                             << "en_US"
-                                             << QStringList{"Echo session · 新的文件类型|*.echo *.echos|icon",
-                                                            "Echo preset · 新的文件类型|*.epreset|icon"};
+                       "回声预设 · 新的文件类型|*.epreset|icon", "echo: 链接 · 可用它打开|echo:|none"};
+    // The links its entry names are a choice like the files.
+    QTest::newRow("two types, untranslated")
+        << "rich.AppImage"
+        << "en_US"
+        << QStringList{"Echo session · 新的文件类型|*.echo *.echos|icon",
+                       "Echo preset · 新的文件类型|*.epreset|icon", "echo: 链接 · 可用它打开|echo:|none"};
     QTest::newRow("icon in no theme")
         << "@no-such-icon"
         << "C" << QStringList{"application/x-u document · 新的文件类型|*.u|none"};
     // A type the system knows is not registered again: the program is only offered for opening it.
     QTest::newRow("a type the system knows")
         << "=text/plain"
-        << "C" << QStringList{"text/plain document · 仅用它打开|*.u|icon"};
+        << "C" << QStringList{"text/plain document · 可用它打开|*.u|icon"};
 }
 
 void TestMainWindow::baseInfoFillsFileTypes()
@@ -586,8 +588,10 @@ void TestMainWindow::packageFillsThePages()
     QLocale::setDefault(QLocale::c());
 
     // The icon the package's entry names, from its own theme.
-    QCOMPARE(wizard.iconPath(), QStringLiteral("图标路径：") + Core::appRootDir().path() +
-                                    QStringLiteral("/usr/share/icons/hicolor/scalable/apps/echo.svg"));
+    // Named as the package holds it: the working area is nothing the user knows of.
+    QCOMPARE(wizard.iconPath(),
+             QStringLiteral("图标路径：软件包中的 /usr/share/icons/hicolor/scalable/apps/echo.svg"));
+    QVERIFY(!wizard.iconPath().contains(Core::tmpDir().path()));
     auto *nameEdit = wizard.baseInfo->findChild<QLineEdit *>(QStringLiteral("nameEdit"));
     auto *categoryBox = wizard.baseInfo->findChild<QComboBox *>(QStringLiteral("categoryBox"));
     auto *next = wizard.baseInfo->findChild<QPushButton *>(QStringLiteral("nextButton"));
@@ -813,7 +817,8 @@ void TestMainWindow::goingBackKeepsTheChoices()
         rowsAfter << row->info().name;
     if (from == 4)
         QCOMPARE(rowsAfter, rows);
-    QCOMPARE(rowsAfter.size(), 2);
+    // Its two described types and the links its entry names.
+    QCOMPARE(rowsAfter.size(), 3);
     Core::clearTmp(true);
 }
 

@@ -5,7 +5,9 @@
 
 #include <DGuiApplicationHelper>
 
+#include <QAccessible>
 #include <QImage>
+#include <QLabel>
 #include <QPainter>
 #include <QPushButton>
 #include <QtTest>
@@ -85,6 +87,12 @@ private slots:
     void longNamesAreCutShortKeepingThePatterns();
     void renderedViewAlternates_data();
     void renderedViewAlternates();
+    void emptyListIsSaidOnScreen();
+    void rowsAreTickedAndUnticked_data();
+    void rowsAreTickedAndUnticked();
+    void tickIsDrawn_data();
+    void tickIsDrawn();
+    void screenReaderHearsTheTicks();
 };
 
 void TestRegFileTypePage::cleanup()
@@ -374,6 +382,158 @@ void TestRegFileTypePage::renderedViewAlternates()
     QVERIFY(image.pixelColor(x, 96) != highlight());
     QCOMPARE(image.pixelColor(x, 160), even);
     QCOMPARE(image.pixelColor(x, 224), highlight());
+}
+
+void TestRegFileTypePage::emptyListIsSaidOnScreen()
+{
+    RegFileTypePage page;
+    page.resize(600, 500);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    auto *note = page.findChild<QLabel *>(QStringLiteral("noFileTypesLabel"));
+    QVERIFY(note);
+    page.view()->clearItems();
+    page.listFilled();
+    // Said where the list would be, not only to a screen reader.
+    QVERIFY(note->isVisible());
+    QVERIFY(!page.view()->isVisible());
+    QCOMPARE(note->text(), QStringLiteral("该软件包没有可注册的文件类型。"));
+    QVERIFY(note->height() >= note->fontMetrics().height());
+
+    page.view()->addItem(QPixmap(), QStringLiteral("Text"), QStringLiteral("*.txt"),
+                         QStringLiteral("text/plain"));
+    page.listFilled();
+    QVERIFY(!note->isVisible());
+    QVERIFY(page.view()->isVisible());
+}
+
+void TestRegFileTypePage::rowsAreTickedAndUnticked_data()
+{
+    QTest::addColumn<QString>("how"); // "click <row>", "space", "space after down"
+    QTest::addColumn<QStringList>("checked");
+
+    QTest::newRow("a click unticks its row") << "click 1" << QStringList{"text/a", "text/c"};
+    QTest::newRow("a second click ticks it again")
+        << "click 1 click 1" << QStringList{"text/a", "text/b", "text/c"};
+    QTest::newRow("a click below the rows changes nothing")
+        << "click 5" << QStringList{"text/a", "text/b", "text/c"};
+    QTest::newRow("Space takes the first row when none is chosen")
+        << "space" << QStringList{"text/b", "text/c"};
+    QTest::newRow("Space acts on the row the arrows reached") << "space down space" << QStringList{"text/c"};
+    QTest::newRow("Space on a clicked row ticks it again")
+        << "click 2 space" << QStringList{"text/a", "text/b", "text/c"};
+}
+
+void TestRegFileTypePage::rowsAreTickedAndUnticked()
+{
+    QFETCH(QString, how);
+    QFETCH(QStringList, checked);
+
+    RegFileView view;
+    view.clearItems();
+    for (const char *type : {"text/a", "text/b", "text/c"})
+        view.addItem(QPixmap(), QString::fromLatin1(type), QStringLiteral("*.x"), QString::fromLatin1(type));
+    view.resize(400, 6 * 64);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    view.setFocus();
+    QSignalSpy changed(&view, &RegFileView::choiceChanged);
+    int changes = 0;
+    const QStringList steps = how.split(QLatin1Char(' '));
+    for (int i = 0; i < steps.size(); ++i) {
+        if (steps.at(i) == QLatin1String("click")) {
+            const int row = steps.at(++i).toInt();
+            QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier, QPoint(200, row * 64 + 32));
+            changes += row < 3 ? 1 : 0;
+        } else if (steps.at(i) == QLatin1String("space")) {
+            QTest::keyClick(&view, Qt::Key_Space);
+            ++changes;
+        } else {
+            QTest::keyClick(&view, Qt::Key_Down);
+        }
+    }
+    QCOMPARE(view.checkedTypes(), checked);
+    QCOMPARE(changed.count(), changes);
+}
+
+void TestRegFileTypePage::tickIsDrawn_data()
+{
+    QTest::addColumn<bool>("checked");
+    QTest::addColumn<bool>("selected");
+    QTest::addColumn<QString>("inside"); // the colour at the box's middle: "highlight", "white" or "none"
+
+    QTest::newRow("ticked: filled with the highlight") << true << false << "highlight";
+    QTest::newRow("ticked on a selected row: white") << true << true << "white";
+    QTest::newRow("unticked: empty") << false << false << "none";
+}
+
+void TestRegFileTypePage::tickIsDrawn()
+{
+    QFETCH(bool, checked);
+    QFETCH(bool, selected);
+    QFETCH(QString, inside);
+
+    RegFileItem item(QPixmap(), QStringLiteral("Text"), QStringLiteral("*.txt"));
+    item.setChecked(checked);
+    QImage image = canvas(kSentinel);
+    const QRect cell(0, 0, 400, 64);
+    {
+        QPainter painter(&image);
+        item.drawForeground(cell, &painter, 0, 0, selected, false);
+    }
+    const QRect box = RegFileItem::checkBoxRect(cell);
+    QVERIFY(cell.contains(box));
+    // Right of the text's room, which ends h pixels before the row's end.
+    QVERIFY(box.left() >= cell.right() + 1 - cell.height());
+    // A point of the box clear of the tick's strokes.
+    const QPoint clear(box.left() + box.width() / 4, box.top() + box.height() / 4);
+    const QColor colour = image.pixelColor(clear);
+    if (inside == QLatin1String("highlight"))
+        QCOMPARE(colour.name(), highlight().name());
+    else if (inside == QLatin1String("white"))
+        QCOMPARE(colour, QColor(Qt::white));
+    else
+        QCOMPARE(colour, kSentinel);
+    // The box's edge is drawn in every state.
+    QVERIFY(image.pixelColor(box.left() + 1, box.center().y()) != kSentinel);
+}
+
+void TestRegFileTypePage::screenReaderHearsTheTicks()
+{
+    RegFileTypePage page;
+    RegFileView *view = page.view();
+    view->clearItems();
+    view->addItem(QPixmap(), QStringLiteral("Echo session"), QStringLiteral("*.echo"),
+                  QStringLiteral("application/x-echo-session"));
+    view->addItem(QPixmap(), QStringLiteral("Echo preset"), QStringLiteral("*.epreset"),
+                  QStringLiteral("application/x-echo-preset"));
+    page.listFilled();
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(view);
+    QVERIFY(list);
+    QCOMPARE(list->role(), QAccessible::List);
+    QCOMPARE(list->childCount(), 2);
+    QAccessibleInterface *row = list->child(1);
+    QVERIFY(row);
+    QCOMPARE(row->role(), QAccessible::CheckBox);
+    QCOMPARE(row->text(QAccessible::Name), QStringLiteral("Echo preset (*.epreset)"));
+    QCOMPARE(list->indexOfChild(row), 1);
+    QCOMPARE(row->parent()->object(), view);
+    QVERIFY(row->state().checkable);
+    QVERIFY(row->state().checked);
+    QVERIFY(list->text(QAccessible::Description).contains(QStringLiteral("已勾选：Echo preset (*.epreset)")));
+
+    // Its action is what Space does.
+    QAccessibleActionInterface *actions = row->actionInterface();
+    QVERIFY(actions);
+    QVERIFY(actions->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+    actions->doAction(QAccessibleActionInterface::toggleAction());
+    QVERIFY(!row->state().checked);
+    QCOMPARE(view->checkedTypes(), QStringList{QStringLiteral("application/x-echo-session")});
+    QVERIFY(list->text(QAccessible::Description).contains(QStringLiteral("未勾选：Echo preset (*.epreset)")));
+    QVERIFY(list->child(0)->state().checked);
 }
 
 QTEST_MAIN(TestRegFileTypePage)
