@@ -4,6 +4,7 @@
 #include "mainwindow.h"
 #include "startup.h"
 #include "stopsignals.h"
+#include "windowraiser.h"
 
 #include <DApplication>
 
@@ -58,6 +59,9 @@ int main(int argc, char *argv[])
     const QString opened = app.arguments().size() > 1 && !listWanted
                                ? QDir(startFolder).absoluteFilePath(app.arguments().at(1))
                                : QString();
+    // A window shows this package already: that one comes forward, and nothing of this run is made.
+    if (!opened.isEmpty() && WindowRaiser::askToRaise(opened))
+        return 0;
     // From here on the working folder exists: a stop signal must not leave it behind.
     StopSignals::install();
     int status = 0;
@@ -67,7 +71,12 @@ int main(int argc, char *argv[])
     AppImage::file = new AppImage;
     int result = 0;
     {
+        // Declared first, it goes last: the window no longer answers once it is gone.
+        WindowRaiser raiser;
         MainWindow window;
+        QObject::connect(&window, &MainWindow::packageChanged, &raiser,
+                         [&raiser](const QString &path) { raiser.listenFor(path); });
+        QObject::connect(&raiser, &WindowRaiser::raiseRequested, &window, &MainWindow::comeForward);
         // Logout, kill and Ctrl+C close the window as the user would.
         StopSignals::watch(&window, [&window](int) { window.close(); });
         window.show();

@@ -204,6 +204,7 @@ MainWindow::MainWindow(QWidget *parent) : DMainWindow(parent)
     m_pageStack->addWidget(m_installPage);
     m_pageStack->setCurrentWidget(m_openFilePage);
 
+    connect(m_openFilePage, &OpenFilePage::packageChanged, this, &MainWindow::packageChanged);
     // The path is not needed: the package has been loaded into AppImage::file by now.
     connect(m_openFilePage, &OpenFilePage::next, this, [this] {
         // Back on the first page and on again with the same package: what was chosen stays.
@@ -469,6 +470,15 @@ void MainWindow::tellNotStarted(const QString &name, const QString &why)
     qDebug() << "ERROR:无法启动" << name << why;
     DMessageManager::instance()->sendMessage(this, QIcon::fromTheme(QStringLiteral("dialog-warning")),
                                              tr("无法启动“%1”：%2").arg(name, why));
+}
+
+void MainWindow::comeForward()
+{
+    if (isMinimized())
+        setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    show();
+    raise();
+    activateWindow();
 }
 
 void MainWindow::showInstalledPrograms()

@@ -37,6 +37,8 @@ public:
     void openPackage(const QString &path);
     // The list of installed programs, over the window (its menu's "已安装的程序").
     void showInstalledPrograms();
+    // Brings the window before the others, also from the task bar, as when another start asks for it.
+    void comeForward();
 
     // Replaces the question whether to replace an installed program of the same name, for tests.
     static void setReplaceQuestion(std::function<bool(const QString &name)> question);
@@ -46,6 +48,10 @@ public:
 
     // Replaces the question whether to stop a running install and close the window, for tests.
     static void setCloseQuestion(std::function<bool()> question);
+
+signals:
+    // The first page shows this package now.
+    void packageChanged(const QString &path);
 
 protected:
     void closeEvent(QCloseEvent *event) override;

@@ -252,6 +252,7 @@ void OpenFilePage::open(const QString &path)
     setAcceptDrops(false);
     m_spinner->start();
     m_spinner->show();
+    emit packageChanged(path);
 }
 
 void OpenFilePage::makeRoomForFacts()

@@ -31,6 +31,8 @@ signals:
     void next(QString path);
     // The user wants to run the loaded package without installing it.
     void runOnce(QString path);
+    // The page shows another package now (a file that is no package leaves the one before).
+    void packageChanged(QString path);
 
 protected:
     void dragEnterEvent(QDragEnterEvent *event) override;

@@ -33,6 +33,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QStackedWidget>
 #include <QtTest>
 
@@ -122,6 +123,9 @@ private slots:
     void pageStackFollowsTheTheme();
     void secondWindowBesideTheFirst_data();
     void secondWindowBesideTheFirst();
+    void packageChangeIsTold_data();
+    void packageChangeIsTold();
+    void comeForwardFromTheTaskBar();
     void folderMenu_data();
     void folderMenu();
     void openPackageToIcon_data();
@@ -391,6 +395,53 @@ void TestMainWindow::secondWindowBesideTheFirst()
     const QPoint at = MainWindow::placement(screen, QSize(800, 590), run);
     QCOMPARE(at, position);
     QVERIFY(screen.contains(QRect(at, QSize(800, 590))));
+}
+
+void TestMainWindow::packageChangeIsTold_data()
+{
+    QTest::addColumn<QString>("second"); // "" for a file of neither kind
+    QTest::addColumn<bool>("told");
+
+    QTest::newRow("another package") << QStringLiteral("basic-iso.AppImage") << true;
+    // The window still shows the package before, and goes on answering for it.
+    QTest::newRow("a file that is no package") << QString() << false;
+}
+
+void TestMainWindow::packageChangeIsTold()
+{
+    QFETCH(QString, second);
+    QFETCH(bool, told);
+
+    MainWindow window;
+    QSignalSpy changed(&window, &MainWindow::packageChanged);
+    QSignalSpy loaded(AppImage::file, &AppImage::loadFinish);
+    const QString first = fixture(QStringLiteral("basic.AppImage"));
+    window.openPackage(first);
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(changed.at(0).at(0).toString(), first);
+    QTRY_COMPARE_WITH_TIMEOUT(loaded.count(), 1, 30000);
+
+    QString path = second.isEmpty() ? m_sandbox->root() + QStringLiteral("/notes.txt") : fixture(second);
+    if (second.isEmpty())
+        QVERIFY(writeFile(path, "no package"));
+    window.openPackage(path);
+    QCOMPARE(changed.count(), told ? 2 : 1);
+    if (told) {
+        QCOMPARE(changed.at(1).at(0).toString(), path);
+        QTRY_COMPARE_WITH_TIMEOUT(loaded.count(), 2, 30000);
+    }
+}
+
+void TestMainWindow::comeForwardFromTheTaskBar()
+{
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.showMinimized();
+    QTRY_VERIFY(window.isMinimized());
+    window.comeForward();
+    QTRY_VERIFY(!window.isMinimized());
+    QVERIFY(window.isVisible());
 }
 
 void TestMainWindow::folderMenu_data()
