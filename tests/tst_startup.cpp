@@ -7,6 +7,7 @@
 #include "desktopentry.h"
 #include "fileops.h"
 #include "installedprograms.h"
+#include "messagelanguage.h"
 #include "startup.h"
 #include "testsupport.h"
 #include "updateinfo.h"
@@ -51,6 +52,8 @@ private slots:
     void causesInEnglish();
     void qtCatalogue_data();
     void qtCatalogue();
+    void languageOfTheLocale_data();
+    void languageOfTheLocale();
 
     void selfRenamedPackageIsFollowed_data();
     void selfRenamedPackageIsFollowed();
@@ -409,6 +412,46 @@ void TestStartup::qtCatalogue_data()
     // Qt speaks English already; its English catalogue holds nothing.
     QTest::newRow("English") << "en_US" << false << "Cancel";
     QTest::newRow("no such language") << "xx_XX" << false << "Cancel";
+    QTest::newRow("C is English") << "C" << false << "Cancel";
+    // Qt ships no catalogue of Hong Kong's: Taiwan's is the nearer.
+    QTest::newRow("Hong Kong falls back to Taiwan") << "zh_HK" << true << "取消";
+    QTest::newRow("Singapore reads Simplified") << "zh_SG" << true << "取消";
+}
+
+void TestStartup::languageOfTheLocale_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("language");
+
+    QTest::newRow("zh_CN") << "zh_CN"
+                           << "zh_CN";
+    QTest::newRow("zh alone is Simplified") << "zh"
+                                            << "zh_CN";
+    QTest::newRow("zh_SG is Simplified") << "zh_SG"
+                                         << "zh_CN";
+    QTest::newRow("zh_TW") << "zh_TW"
+                           << "zh_TW";
+    QTest::newRow("zh_HK") << "zh_HK"
+                           << "zh_HK";
+    QTest::newRow("zh_MO reads Hong Kong's") << "zh_MO"
+                                             << "zh_HK";
+    QTest::newRow("Traditional script elsewhere") << "zh_Hant_US"
+                                                  << "zh_TW";
+    QTest::newRow("C is English, not the texts' Chinese") << "C"
+                                                          << "en_US";
+    QTest::newRow("POSIX is English") << "POSIX"
+                                      << "en_US";
+    QTest::newRow("en_GB") << "en_GB"
+                           << "en_US";
+    QTest::newRow("another language is English") << "de_DE"
+                                                 << "en_US";
+}
+
+void TestStartup::languageOfTheLocale()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, language);
+    QCOMPARE(MessageLanguage::forLocale(QLocale(locale)).name(), language);
 }
 
 void TestStartup::qtCatalogue()
