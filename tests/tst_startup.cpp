@@ -42,6 +42,8 @@ private slots:
     void runningDisplayPasses();
     void noDisplayEndsTheProgram_data();
     void noDisplayEndsTheProgram();
+    void windowLogOnlyWhenAskedFor_data();
+    void windowLogOnlyWhenAskedFor();
 
     void developerModeGate();
     void workAreaProblems_data();
@@ -268,6 +270,48 @@ void TestStartup::noDisplayEndsTheProgram()
     QCOMPARE(output, message);
     // It ended before touching anything.
     QCOMPARE(QDir(box.tmp()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+}
+
+void TestStartup::windowLogOnlyWhenAskedFor_data()
+{
+    QTest::addColumn<QStringList>("options"); // "@" for the package
+    QTest::addColumn<bool>("logged");
+
+    QTest::newRow("quiet") << QStringList{"@"} << false;
+    QTest::newRow("--verbose after the package") << QStringList{"@", "--verbose"} << true;
+    QTest::newRow("--verbose before the package") << QStringList{"--verbose", "@"} << true;
+}
+
+// The window writes its log (the working folder, the whole entry...) on standard error only when
+// asked to, as the commands do; a --verbose is never taken for a package to open.
+void TestStartup::windowLogOnlyWhenAskedFor()
+{
+    QFETCH(QStringList, options);
+    QFETCH(bool, logged);
+
+    Sandbox box;
+    options.replaceInStrings(QStringLiteral("@"), fixture(QStringLiteral("basic.AppImage")));
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("QT_LOGGING_RULES"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(ORVEXA_RUNTIME_DIR "/orvexa"), options);
+    QVERIFY(program.waitForStarted());
+    // The package is being read: what its load logs has been said.
+    const auto reading = [&box] {
+        const QStringList areas = QDir(box.tmp()).entryList({QStringLiteral("Orvexa_*")}, QDir::Dirs);
+        return !areas.isEmpty() && QFileInfo::exists(box.tmp() + QLatin1Char('/') + areas.first() +
+                                                     QStringLiteral("/squashfs-root/app.png"));
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(reading() || program.state() == QProcess::NotRunning, 30000);
+    QCOMPARE(program.state(), QProcess::Running);
+    program.terminate();
+    QVERIFY(program.waitForFinished(30000));
+    const QString err = QString::fromLocal8Bit(program.readAllStandardError());
+    QCOMPARE(err.contains(QStringLiteral("tmpPath:")), logged);
+    if (!logged)
+        QCOMPARE(err, QString());
 }
 
 void TestStartup::developerModeGate()
