@@ -48,45 +48,40 @@ QString sentences(const QStringList &parts);
 
 QString usage()
 {
-    return tr("用法：\n"
-              "  orvexa [文件]                      打开向导，可直接载入软件包\n"
-              "  orvexa install 文件 [--name 名称] [--category 类别] [--icon 图标文件或图标名] [--replace]\n"
-              "                 [--command 命令名 [--command-over-path]] [--accept-invalid-signature]\n"
-              "  orvexa list [--json]\n"
-              "  orvexa uninstall 名称 [--purge-home]\n"
-              "  orvexa homes [--json]                   列出已卸载程序留下的私有主目录\n"
-              "  orvexa purge-home 名称或文件夹          删除其中一个\n"
-              "  orvexa show 名称 [--json]               显示程序的安装信息和设置\n"
-              "  orvexa set 名称 [--name 新名称] [--icon 图标文件或图标名] [--category 类别]\n"
-              "             [--args \"参数…\"] [--env 名=值]… [--unset-env 名]… [--real-home on|off]\n"
-              "             [--no-sandbox on|off] [--gpu on|off] [--learn-window-class on|off]\n"
-              "             [--command 命令名 [--command-over-path]]\n"
-              "                                          更改名称、图标、类别，以及程序启动时的参数、\n"
-              "                                          "
-              "环境变量、真实主目录、不用沙盒、独立显卡、记下窗口类名；\n"
-              "                                          --command 把程序放进 ~/.local/bin，空名称则移除；\n"
-              "                                          遮住 PATH 中已有的同名程序须加上 "
-              "--command-over-path\n"
-              "  orvexa update --check [名称] [--json] [--allow-http] [--notify] [--random-delay 秒数]\n"
-              "                                          检查是否有新版本；--random-delay "
-              "先随机等待至多这么久\n"
-              "  orvexa update 名称 [--json] [--allow-downgrade] [--allow-http] [--allow-other-program]\n"
-              "                                          "
-              "下载并安装新版本；旧版本、没有版本号的版本、不加密的\n"
-              "                                          http 地址和另一个程序须明确允许\n"
-              "  orvexa update --all [--json] [--allow-http]   逐个更新全部程序，最后给出汇总\n"
-              "  orvexa update --auto on|off              每天及登录后在后台检查更新，有更新时发出通知\n"
-              "  orvexa update --source 名称 来源 [--prefer-source]\n"
-              "                                          "
-              "指定更新来源：gh-releases:所有者/仓库[/标签]/文件名模式、\n"
-              "                                          zsync:地址 或 "
-              "url:地址；空来源则取消。软件包自带的更新\n"
-              "                                          信息优先，除非加上 --prefer-source\n"
-              "  orvexa rollback 名称                    "
-              "回退到更新前的版本（保留到新版本成功启动且过了一天）\n"
-              "  orvexa --help | --version\n"
-              "每个命令都可以加上 --verbose，显示运行日志；-- 之后的参数都不是选项。") +
-           QLatin1Char('\n') + categoriesLine();
+    const QString commands = tr(
+        "用法：\n"
+        "  orvexa [文件]                      打开向导，可直接载入软件包\n"
+        "  orvexa install 文件 [--name 名称] [--category 类别] [--icon 图标文件或图标名] [--replace]\n"
+        "                 [--command 命令名 [--command-over-path]] [--accept-invalid-signature]\n"
+        "  orvexa list [--json]\n"
+        "  orvexa uninstall 名称 [--purge-home]\n"
+        "  orvexa homes [--json]                   列出已卸载程序留下的私有主目录\n"
+        "  orvexa purge-home 名称或文件夹          删除其中一个\n"
+        "  orvexa show 名称 [--json]               显示程序的安装信息和设置\n"
+        "  orvexa set 名称 [--name 新名称] [--icon 图标文件或图标名] [--category 类别]\n"
+        "             [--args \"参数…\"] [--env 名=值]… [--unset-env 名]… [--real-home on|off]\n"
+        "             [--no-sandbox on|off] [--gpu on|off] [--learn-window-class on|off]\n"
+        "             [--command 命令名 [--command-over-path]]\n"
+        "                                          更改名称、图标、类别，以及程序启动时的参数、\n"
+        "                                          环境变量、真实主目录、不用沙盒、独立显卡、记下窗口类名；\n"
+        "                                          --command 把程序放进 ~/.local/bin，空名称则移除；\n"
+        "                                          遮住 PATH 中已有的同名程序须加上 --command-over-path\n"
+        "  orvexa update --check [名称] [--json] [--allow-http] [--notify] [--random-delay 秒数]\n"
+        "                                          检查是否有新版本；--random-delay 先随机等待至多这么久\n"
+        "  orvexa update 名称 [--json] [--allow-downgrade] [--allow-http] [--allow-other-program]\n"
+        "                                          下载并安装新版本；旧版本、没有版本号的版本、不加密的\n"
+        "                                          http 地址和另一个程序须明确允许\n"
+        "  orvexa update --all [--json] [--allow-http]   逐个更新全部程序，最后给出汇总\n"
+        "  orvexa update --auto on|off              每天及登录后在后台检查更新，有更新时发出通知\n"
+        "  orvexa update --source 名称 来源 [--prefer-source]\n"
+        "                                          "
+        "指定更新来源：gh-releases:所有者/仓库[/标签]/文件名模式、\n"
+        "                                          zsync:地址 或 url:地址；空来源则取消。软件包自带的更新\n"
+        "                                          信息优先，除非加上 --prefer-source\n"
+        "  orvexa rollback 名称                    回退到更新前的版本（保留到新版本成功启动且过了一天）\n"
+        "  orvexa --help | --version\n"
+        "每个命令都可以加上 --verbose，显示运行日志；-- 之后的参数都不是选项。");
+    return commands + QLatin1Char('\n') + categoriesLine();
 }
 
 int usageError(const QString &why)
@@ -128,6 +123,8 @@ QString closestWord(const QString &typed, const QStringList &known)
         return word.mid(dashes).toLower();
     };
     const QString word = bare(typed);
+    if (word.isEmpty())
+        return QString();
     // A long word is read like a name: a slip in three letters may still be it; a short one is not.
     const int allowed = std::max(1, int(word.size()) / 3);
     QString best;
@@ -139,8 +136,6 @@ QString closestWord(const QString &typed, const QStringList &known)
             bestDistance = found;
         }
     }
-    if (word.isEmpty())
-        return QString();
     if (!best.isEmpty())
         return best;
     // The start of one word alone, such as "Develop": that word.
