@@ -362,7 +362,7 @@ bool makeControlFile(const QString &file, const QString &url, const QString &out
 QProcessEnvironment orvexaEnvironment(const QString &language, const QStringList &extraEnvironment)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "LANGUAGE"})
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "LANGUAGE", "ORVEXA_LANGUAGE"})
         environment.remove(QLatin1String(name));
     environment.insert(QStringLiteral("LANG"), language);
     environment.insert(QStringLiteral("LC_ALL"), language);

@@ -24,6 +24,17 @@ class TestCommandLine : public QObject
 private slots:
     void statusAndMessages_data();
     void statusAndMessages();
+    void messagesSpeakTheLocale_data();
+    void messagesSpeakTheLocale();
+    void mistypedWordsGetOneLine_data();
+    void mistypedWordsGetOneLine();
+    void categoryByEitherName_data();
+    void categoryByEitherName();
+    void namesWithoutCase();
+    void listHasHeaders_data();
+    void listHasHeaders();
+    void withoutUpdateInformationIsSaidSo();
+    void oldSettingsFileMovedOnce();
     void installListReplaceUninstall();
     void settingsReachTheProgram();
     void setChangesWhatTheLauncherShows();
@@ -121,7 +132,7 @@ void TestCommandLine::statusAndMessages_data()
     QTest::newRow("mistyped command")
         << QStringList{"frobnicate"} << "zh_CN.UTF-8" << 2 << "未知的命令或选项“frobnicate”";
     QTest::newRow("single-dash word is one option")
-        << QStringList{"uninstall", "-dash"} << "zh_CN.UTF-8" << 2 << "未知选项“dash”";
+        << QStringList{"uninstall", "-dash"} << "zh_CN.UTF-8" << 2 << "未知的选项“-dash”";
     QTest::newRow("options end at --") << QStringList{"uninstall", "--", "--purge-home"} << "zh_CN.UTF-8" << 1
                                        << "没有找到已安装的程序“--purge-home”";
     QTest::newRow("blank name") << QStringList{"install", "@basic", "--name", "   "} << "zh_CN.UTF-8" << 2
@@ -153,6 +164,315 @@ void TestCommandLine::statusAndMessages()
     QVERIFY2(where.contains(output), qPrintable(result.out + result.err));
     // Nothing was installed by any of them.
     QVERIFY(!QFileInfo::exists(box.dataHome() + QStringLiteral("/applications")));
+}
+
+// One rule for every message, Qt's own among them: Chinese under zh_*, English under every other
+// locale, C and POSIX too; a language the window names for its commands wins over the locale.
+void TestCommandLine::messagesSpeakTheLocale_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QStringList>("environment");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("output"); // expected in standard output, or in standard error when failing
+
+    const QStringList none;
+    QTest::newRow("help, C") << QStringList{"--help"} << "C" << none << 0 << "orvexa uninstall NAME";
+    QTest::newRow("help, POSIX") << QStringList{"--help"} << "POSIX" << none << 0 << "orvexa uninstall NAME";
+    QTest::newRow("help, C.UTF-8") << QStringList{"--help"} << "C.UTF-8" << none << 0
+                                   << "orvexa uninstall NAME";
+    QTest::newRow("help, zh_CN") << QStringList{"--help"} << "zh_CN.UTF-8" << none << 0
+                                 << "orvexa uninstall 名称";
+    QTest::newRow("help, zh_TW") << QStringList{"--help"} << "zh_TW.UTF-8" << none << 0
+                                 << "每個命令都可以加上 --verbose";
+    QTest::newRow("help, zh_HK") << QStringList{"--help"} << "zh_HK.UTF-8" << none << 0
+                                 << "每個命令都可以加上 --verbose";
+    QTest::newRow("help, de_DE is English")
+        << QStringList{"--help"} << "de_DE.UTF-8" << none << 0 << "orvexa uninstall NAME";
+    QTest::newRow("our message, C") << QStringList{"uninstall", "Nothing"} << "C" << none << 1
+                                    << "No installed program named “Nothing”";
+    QTest::newRow("our message, zh_CN") << QStringList{"uninstall", "Nothing"} << "zh_CN.UTF-8" << none << 1
+                                        << "没有找到已安装的程序“Nothing”";
+    QTest::newRow("Qt's message, C") << QStringList{"install", "--name"} << "C" << none << 2
+                                     << "Missing value after '--name'. See orvexa --help for the usage.";
+    QTest::newRow("Qt's message, zh_CN") << QStringList{"install", "--name"} << "zh_CN.UTF-8" << none << 2
+                                         << "“--name”之后缺少值。用法见 orvexa --help。";
+    QTest::newRow("Qt's message, zh_HK falls back to Taiwan's")
+        << QStringList{"install", "--name"} << "zh_HK.UTF-8" << none << 2 << "缺少「--name」後的值。";
+    QTest::newRow("no display, C") << QStringList{"@basic"} << "C" << none << 1
+                                   << "orvexa: cannot open display (DISPLAY is not set)";
+    QTest::newRow("no display, POSIX") << QStringList{"@basic"} << "POSIX" << none << 1
+                                       << "orvexa: cannot open display (DISPLAY is not set)";
+    QTest::newRow("no display, zh_CN")
+        << QStringList{"@basic"} << "zh_CN.UTF-8" << none << 1 << "orvexa: 无法打开显示（未设置 DISPLAY）";
+    QTest::newRow("the window's language over C")
+        << QStringList{"uninstall", "Nothing"} << "C" << QStringList{"ORVEXA_LANGUAGE=zh_CN"} << 1
+        << "没有找到已安装的程序“Nothing”";
+    QTest::newRow("the window's English over zh_CN")
+        << QStringList{"uninstall", "Nothing"} << "zh_CN.UTF-8" << QStringList{"ORVEXA_LANGUAGE=en"} << 1
+        << "No installed program named “Nothing”";
+    QTest::newRow("a hostile language name chooses nothing")
+        << QStringList{"uninstall", "Nothing"} << "C" << QStringList{"ORVEXA_LANGUAGE=../../../tmp/zh_CN"}
+        << 1 << "No installed program named “Nothing”";
+}
+
+void TestCommandLine::messagesSpeakTheLocale()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, language);
+    QFETCH(QStringList, environment);
+    QFETCH(int, status);
+    QFETCH(QString, output);
+
+    Sandbox box;
+    arguments.replaceInStrings(QStringLiteral("@basic"), fixture(QStringLiteral("basic.AppImage")));
+    const OrvexaRun result = runOrvexa(arguments, language, environment);
+    QCOMPARE(result.status, status);
+    const QString said = status == 0 ? result.out : result.err;
+    QVERIFY2(said.contains(output), qPrintable(result.out + result.err));
+    // Not a word of the other language, save the categories' Chinese names the help lists.
+    const bool english = !output.contains(QRegularExpression(QStringLiteral("[\\x{4e00}-\\x{9fff}]")));
+    if (english) {
+        const QString rest = said.section(QStringLiteral("Categories"), 0, 0);
+        QVERIFY2(!rest.contains(QRegularExpression(QStringLiteral("[\\x{4e00}-\\x{9fff}]"))),
+                 qPrintable(said));
+    }
+}
+
+// A word the program does not know is told in one line, as typed, with the word meant when one is
+// close, and where the usage is; never the whole usage.
+void TestCommandLine::mistypedWordsGetOneLine_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("line");
+
+    QTest::newRow("command with two letters swapped")
+        << QStringList{"lsit"} << "zh_CN.UTF-8"
+        << "orvexa: 未知的命令或选项“lsit”。你是想输入“list”吗？用法见 orvexa --help。";
+    QTest::newRow("command missing a letter") << QStringList{"instal", "x.AppImage"} << "en_US.UTF-8"
+                                              << "orvexa: Unknown command or option “instal”. Did you mean "
+                                                 "“install”? See orvexa --help for the usage.";
+    QTest::newRow("nothing close is guessed")
+        << QStringList{"frobnicate"} << "zh_CN.UTF-8"
+        << "orvexa: 未知的命令或选项“frobnicate”。用法见 orvexa --help。";
+    QTest::newRow("option named with its dashes")
+        << QStringList{"update", "--chek"} << "C.UTF-8"
+        << "orvexa: Unknown option “--chek”. Did you mean “--check”? See orvexa --help for the usage.";
+    QTest::newRow("option with one dash, as typed")
+        << QStringList{"update", "-chek"} << "zh_CN.UTF-8"
+        << "orvexa: 未知的选项“-chek”。你是想输入“--check”吗？用法见 orvexa --help。";
+    QTest::newRow("option with its value, named without it")
+        << QStringList{"install", "x.AppImage", "--nmae=Demo"} << "zh_CN.UTF-8"
+        << "orvexa: 未知的选项“--nmae”。你是想输入“--name”吗？用法见 orvexa --help。";
+    QTest::newRow("option of another command is not offered")
+        << QStringList{"list", "--purge-home"} << "zh_CN.UTF-8"
+        << "orvexa: 未知的选项“--purge-home”。用法见 orvexa --help。";
+    QTest::newRow("help mistyped")
+        << QStringList{"--hlep"} << "zh_CN.UTF-8"
+        << "orvexa: 未知的命令或选项“--hlep”。你是想输入“--help”吗？用法见 orvexa --help。";
+    QTest::newRow("category cut short")
+        << QStringList{"install", "x.AppImage", "--category", "Develop"} << "zh_CN.UTF-8"
+        << "orvexa: 未知的类别“Develop”。你是想输入“Development”吗？类别（英文名或中文名均可）：Network "
+           "网络应用, "
+           "Chat 社交沟通, Audio 音乐欣赏, AudioVideo 视频播放, Graphics 图形图像, Game 游戏娱乐, Office "
+           "办公学习, "
+           "Translation 阅读翻译, Development 编程开发, System 系统管理, Other 其他应用";
+}
+
+void TestCommandLine::mistypedWordsGetOneLine()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, language);
+    QFETCH(QString, line);
+
+    Sandbox box;
+    const OrvexaRun result = runOrvexa(arguments, language);
+    QCOMPARE(result.status, 2);
+    QCOMPARE(result.err, line + QLatin1Char('\n'));
+    QCOMPARE(result.out, QString());
+}
+
+void TestCommandLine::categoryByEitherName_data()
+{
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("categories"); // the entry's Categories, as it starts
+
+    QTest::newRow("key") << "Development"
+                         << "zh_CN.UTF-8"
+                         << "Development;";
+    QTest::newRow("key in another case") << "development"
+                                         << "en_US.UTF-8"
+                                         << "Development;";
+    QTest::newRow("Chinese name") << "编程开发"
+                                  << "zh_CN.UTF-8"
+                                  << "Development;";
+    QTest::newRow("Chinese name in English") << "网络应用"
+                                             << "en_US.UTF-8"
+                                             << "Network;";
+    QTest::newRow("Chinese name under C") << "社交沟通"
+                                          << "C"
+                                          << "Chat;";
+    QTest::newRow("Traditional name") << "程式設計開發"
+                                      << "zh_TW.UTF-8"
+                                      << "Development;";
+    QTest::newRow("English name") << "Games"
+                                  << "en_US.UTF-8"
+                                  << "Game;";
+}
+
+void TestCommandLine::categoryByEitherName()
+{
+    QFETCH(QString, word);
+    QFETCH(QString, language);
+    QFETCH(QString, categories);
+
+    Sandbox box;
+    OrvexaRun result =
+        runOrvexa({QStringLiteral("install"), fixture(QStringLiteral("basic.AppImage")),
+                   QStringLiteral("--name"), QStringLiteral("Demo"), QStringLiteral("--category"), word},
+                  language);
+    QVERIFY2(result.status == 0, qPrintable(result.err));
+    const QString entry = box.dataHome() + QStringLiteral("/applications/Demo.desktop");
+    QVERIFY2(QString::fromUtf8(readFile(entry)).contains(QStringLiteral("\nCategories=") + categories),
+             readFile(entry).constData());
+
+    // The same words change it again.
+    result = runOrvexa({QStringLiteral("set"), QStringLiteral("Demo"), QStringLiteral("--category"),
+                        QStringLiteral("系统管理")},
+                       language);
+    QVERIFY2(result.status == 0, qPrintable(result.err));
+    QVERIFY(readFile(entry).contains("\nCategories=System;"));
+}
+
+// "echo" finds "Echo" when nothing else is called so; when several are, the user hears which.
+void TestCommandLine::namesWithoutCase()
+{
+    Sandbox box;
+    QVERIFY(installBasic(box, QStringLiteral("one.AppImage"), QStringLiteral("Echo")));
+    OrvexaRun result = runOrvexa({QStringLiteral("show"), QStringLiteral("echo")});
+    QVERIFY2(result.status == 0, qPrintable(result.err));
+    QVERIFY2(result.out.startsWith(QStringLiteral("name\tEcho\n")), qPrintable(result.out));
+
+    QVERIFY(installBasic(box, QStringLiteral("two.AppImage"), QStringLiteral("ECHO")));
+    // Written exactly, each is still its own.
+    result = runOrvexa({QStringLiteral("show"), QStringLiteral("ECHO")});
+    QVERIFY2(result.out.startsWith(QStringLiteral("name\tECHO\n")), qPrintable(result.out + result.err));
+    result = runOrvexa({QStringLiteral("uninstall"), QStringLiteral("echo")});
+    QCOMPARE(result.status, 1);
+    QCOMPARE(
+        result.err,
+        QStringLiteral("orvexa: “echo”可以是多个程序：“Echo”、“ECHO”。请照大小写写出其中一个的名称。\n"));
+    QVERIFY(QFileInfo::exists(box.dataHome() + QStringLiteral("/applications/Echo.desktop")));
+    QVERIFY(QFileInfo::exists(box.dataHome() + QStringLiteral("/applications/ECHO.desktop")));
+    result = runOrvexa({QStringLiteral("uninstall"), QStringLiteral("echo")}, QStringLiteral("en_US.UTF-8"));
+    QVERIFY2(result.err.contains(QStringLiteral("“echo” could be any of several programs: “Echo”, “ECHO”.")),
+             qPrintable(result.err));
+
+    result = runOrvexa({QStringLiteral("uninstall"), QStringLiteral("ECHO")});
+    QVERIFY2(result.status == 0, qPrintable(result.err));
+    result = runOrvexa({QStringLiteral("uninstall"), QStringLiteral("eCHo")});
+    QVERIFY2(result.status == 0, qPrintable(result.err));
+    QVERIFY(!QFileInfo::exists(box.dataHome() + QStringLiteral("/applications/Echo.desktop")));
+}
+
+void TestCommandLine::listHasHeaders_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("header");
+
+    QTest::newRow("zh_CN") << "zh_CN.UTF-8"
+                           << "名称\t版本\t软件包大小\t主目录大小\t启动项";
+    QTest::newRow("en_US") << "en_US.UTF-8"
+                           << "NAME\tVERSION\tPACKAGE SIZE\tHOME SIZE\tENTRY";
+    QTest::newRow("C") << "C"
+                       << "NAME\tVERSION\tPACKAGE SIZE\tHOME SIZE\tENTRY";
+}
+
+void TestCommandLine::listHasHeaders()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, header);
+
+    Sandbox box;
+    QVERIFY(installBasic(box, QStringLiteral("basic.AppImage"), QStringLiteral("Demo")));
+    OrvexaRun result = runOrvexa({QStringLiteral("list")}, language);
+    QCOMPARE(result.status, 0);
+    const QStringList lines = result.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines.first(), header);
+    // Every row has a value under every heading.
+    QCOMPARE(lines.at(1).split(QLatin1Char('\t')).size(), header.split(QLatin1Char('\t')).size());
+    QVERIFY(lines.at(1).startsWith(QStringLiteral("Demo\t")));
+    // What scripts read stays as it was: no heading there.
+    result = runOrvexa({QStringLiteral("list"), QStringLiteral("--json")}, language);
+    QCOMPARE(QJsonDocument::fromJson(result.out.toUtf8()).array().size(), 1);
+}
+
+// A package that carries no update information is said to have none, not to be "unsupported".
+void TestCommandLine::withoutUpdateInformationIsSaidSo()
+{
+    Sandbox box;
+    QVERIFY(installBasic(box, QStringLiteral("basic.AppImage"), QStringLiteral("Demo")));
+    OrvexaRun result =
+        runOrvexa({QStringLiteral("update"), QStringLiteral("--check"), QStringLiteral("--json")});
+    QCOMPARE(result.status, 0);
+    const QJsonObject checked = QJsonDocument::fromJson(result.out.toUtf8()).array().first().toObject();
+    QCOMPARE(checked.value(QStringLiteral("state")).toString(), QStringLiteral("no-update-information"));
+    QCOMPARE(checked.value(QStringLiteral("text")).toString(), QString());
+
+    result = runOrvexa({QStringLiteral("update"), QStringLiteral("Demo"), QStringLiteral("--json")});
+    QCOMPARE(result.status, 1);
+    const QJsonObject finished =
+        QJsonDocument::fromJson(result.out.trimmed().section(QLatin1Char('\n'), -1).toUtf8()).object();
+    QCOMPARE(finished.value(QStringLiteral("event")).toString(), QStringLiteral("finished"));
+    QCOMPARE(finished.value(QStringLiteral("result")).toString(), QStringLiteral("no-update-information"));
+}
+
+// The settings that versions without an organisation kept in "Unknown Organization" are ours
+// after the first start, once, even when several start at the same moment.
+void TestCommandLine::oldSettingsFileMovedOnce()
+{
+    Sandbox box;
+    const QString config = box.home() + QStringLiteral("/.config");
+    const QString old = config + QStringLiteral("/Unknown Organization/orvexa.conf");
+    const QString ours = config + QStringLiteral("/orvexa/orvexa.conf");
+    const QByteArray settings = "[updates]\nreleasesApi=http://127.0.0.1:9/\n";
+    QVERIFY(writeFile(old, settings));
+    // A file of another program in the shared folder keeps it there.
+    QVERIFY(writeFile(config + QStringLiteral("/Unknown Organization/other.conf"), "[a]\nb=1\n"));
+
+    QList<QProcess *> starts;
+    for (int i = 0; i < 8; ++i) {
+        auto *start = new QProcess(this);
+        start->setProcessEnvironment(
+            orvexaEnvironment(QStringLiteral("zh_CN.UTF-8"), {QStringLiteral("XDG_CONFIG_HOME=")}));
+        start->start(QStringLiteral(ORVEXA_RUNTIME_DIR "/orvexa"), {QStringLiteral("list")});
+        starts << start;
+    }
+    for (QProcess *start : qAsConst(starts)) {
+        QVERIFY(start->waitForFinished(60000));
+        QCOMPARE(start->exitCode(), 0);
+        QCOMPARE(start->readAllStandardError(), QByteArray());
+    }
+    qDeleteAll(starts);
+    QCOMPARE(readFile(ours), settings);
+    QVERIFY(!QFileInfo::exists(old));
+    QVERIFY(QFileInfo::exists(config + QStringLiteral("/Unknown Organization/other.conf")));
+    // Nothing written aside stays behind.
+    QCOMPARE(QDir(config + QStringLiteral("/orvexa"))
+                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("orvexa.conf")});
+
+    // An old file that comes back later is not taken over the one in use.
+    QVERIFY(writeFile(old, "[updates]\nreleasesApi=http://127.0.0.1:8/\n"));
+    QCOMPARE(runOrvexa({QStringLiteral("list")}, QStringLiteral("zh_CN.UTF-8"),
+                       {QStringLiteral("XDG_CONFIG_HOME=")})
+                 .status,
+             0);
+    QCOMPARE(readFile(ours), settings);
+    QVERIFY(QFileInfo::exists(old));
 }
 
 void TestCommandLine::settingsReachTheProgram()
@@ -767,8 +1087,9 @@ void TestCommandLine::homeLeftByUninstallIsListedAndPurged()
     result = runOrvexa({QStringLiteral("homes")});
     QCOMPARE(result.status, 0);
     const QStringList lines = result.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    QCOMPARE(lines.size(), 1);
-    const QStringList columns = lines.first().split(QLatin1Char('\t'));
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines.first(), QStringLiteral("名称\t大小\t上次使用\t文件夹"));
+    const QStringList columns = lines.at(1).split(QLatin1Char('\t'));
     QCOMPARE(columns.value(0), QStringLiteral("Foo.AppImage_home"));
     QVERIFY2(columns.value(1).contains(QStringLiteral("KiB")), qPrintable(lines.first()));
     QCOMPARE(columns.value(2),
@@ -884,12 +1205,12 @@ void TestCommandLine::fileOpensTheWindowProgram_data()
 
     // The window program starts, and finds no display to open.
     QTest::newRow("window program beside") << true << "@"
-                                           << "cannot open display :97";
+                                           << "orvexa: 无法打开显示 :97";
     QTest::newRow("window program missing") << false << "@"
-                                            << "orvexa-wizard: No such file or directory";
+                                            << "orvexa-wizard：文件或文件夹不存在";
     // The list of installed programs, as an update notification opens it: the window, no command.
     QTest::newRow("the list of installed programs") << true << "--installed-programs"
-                                                    << "cannot open display :97";
+                                                    << "orvexa: 无法打开显示 :97";
 }
 
 void TestCommandLine::fileOpensTheWindowProgram()

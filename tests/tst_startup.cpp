@@ -7,6 +7,7 @@
 #include "desktopentry.h"
 #include "fileops.h"
 #include "installedprograms.h"
+#include "messagelanguage.h"
 #include "startup.h"
 #include "testsupport.h"
 #include "updateinfo.h"
@@ -41,6 +42,8 @@ private slots:
     void runningDisplayPasses();
     void noDisplayEndsTheProgram_data();
     void noDisplayEndsTheProgram();
+    void windowLogOnlyWhenAskedFor_data();
+    void windowLogOnlyWhenAskedFor();
 
     void developerModeGate();
     void workAreaProblems_data();
@@ -51,6 +54,8 @@ private slots:
     void causesInEnglish();
     void qtCatalogue_data();
     void qtCatalogue();
+    void languageOfTheLocale_data();
+    void languageOfTheLocale();
 
     void selfRenamedPackageIsFollowed_data();
     void selfRenamedPackageIsFollowed();
@@ -267,6 +272,48 @@ void TestStartup::noDisplayEndsTheProgram()
     QCOMPARE(QDir(box.tmp()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
 }
 
+void TestStartup::windowLogOnlyWhenAskedFor_data()
+{
+    QTest::addColumn<QStringList>("options"); // "@" for the package
+    QTest::addColumn<bool>("logged");
+
+    QTest::newRow("quiet") << QStringList{"@"} << false;
+    QTest::newRow("--verbose after the package") << QStringList{"@", "--verbose"} << true;
+    QTest::newRow("--verbose before the package") << QStringList{"--verbose", "@"} << true;
+}
+
+// The window writes its log (the working folder, the whole entry...) on standard error only when
+// asked to, as the commands do; a --verbose is never taken for a package to open.
+void TestStartup::windowLogOnlyWhenAskedFor()
+{
+    QFETCH(QStringList, options);
+    QFETCH(bool, logged);
+
+    Sandbox box;
+    options.replaceInStrings(QStringLiteral("@"), fixture(QStringLiteral("basic.AppImage")));
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("QT_LOGGING_RULES"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(ORVEXA_RUNTIME_DIR "/orvexa"), options);
+    QVERIFY(program.waitForStarted());
+    // The package is being read: what its load logs has been said.
+    const auto reading = [&box] {
+        const QStringList areas = QDir(box.tmp()).entryList({QStringLiteral("Orvexa_*")}, QDir::Dirs);
+        return !areas.isEmpty() && QFileInfo::exists(box.tmp() + QLatin1Char('/') + areas.first() +
+                                                     QStringLiteral("/squashfs-root/app.png"));
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(reading() || program.state() == QProcess::NotRunning, 30000);
+    QCOMPARE(program.state(), QProcess::Running);
+    program.terminate();
+    QVERIFY(program.waitForFinished(30000));
+    const QString err = QString::fromLocal8Bit(program.readAllStandardError());
+    QCOMPARE(err.contains(QStringLiteral("tmpPath:")), logged);
+    if (!logged)
+        QCOMPARE(err, QString());
+}
+
 void TestStartup::developerModeGate()
 {
     Sandbox box;
@@ -409,6 +456,46 @@ void TestStartup::qtCatalogue_data()
     // Qt speaks English already; its English catalogue holds nothing.
     QTest::newRow("English") << "en_US" << false << "Cancel";
     QTest::newRow("no such language") << "xx_XX" << false << "Cancel";
+    QTest::newRow("C is English") << "C" << false << "Cancel";
+    // Qt ships no catalogue of Hong Kong's: Taiwan's is the nearer.
+    QTest::newRow("Hong Kong falls back to Taiwan") << "zh_HK" << true << "取消";
+    QTest::newRow("Singapore reads Simplified") << "zh_SG" << true << "取消";
+}
+
+void TestStartup::languageOfTheLocale_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("language");
+
+    QTest::newRow("zh_CN") << "zh_CN"
+                           << "zh_CN";
+    QTest::newRow("zh alone is Simplified") << "zh"
+                                            << "zh_CN";
+    QTest::newRow("zh_SG is Simplified") << "zh_SG"
+                                         << "zh_CN";
+    QTest::newRow("zh_TW") << "zh_TW"
+                           << "zh_TW";
+    QTest::newRow("zh_HK") << "zh_HK"
+                           << "zh_HK";
+    QTest::newRow("zh_MO reads Hong Kong's") << "zh_MO"
+                                             << "zh_HK";
+    QTest::newRow("Traditional script elsewhere") << "zh_Hant_US"
+                                                  << "zh_TW";
+    QTest::newRow("C is English, not the texts' Chinese") << "C"
+                                                          << "en_US";
+    QTest::newRow("POSIX is English") << "POSIX"
+                                      << "en_US";
+    QTest::newRow("en_GB") << "en_GB"
+                           << "en_US";
+    QTest::newRow("another language is English") << "de_DE"
+                                                 << "en_US";
+}
+
+void TestStartup::languageOfTheLocale()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, language);
+    QCOMPARE(MessageLanguage::forLocale(QLocale(locale)).name(), language);
 }
 
 void TestStartup::qtCatalogue()

@@ -91,7 +91,7 @@ namespace {
 void writeSettings(const Sandbox &box, const QStringList &settings)
 {
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(box.home() + "/.config"));
-    QSettings file(box.home() + "/.config/Unknown Organization/orvexa.conf", QSettings::IniFormat);
+    QSettings file(box.home() + "/.config/orvexa/orvexa.conf", QSettings::IniFormat);
     for (const QString &setting : settings)
         file.setValue(setting.section('=', 0, 0), setting.section('=', 1));
     file.sync();
@@ -680,7 +680,7 @@ void TestUpdate::failureLeavesVersionOne()
     // Not a byte of the data home changed: no partial file, the entry and the copy untouched.
     QCOMPARE(treeSnapshot(box.dataHome(), {box.dataHome() + "/appimages/runapp.py"}), before);
     QVERIFY(readFile(box.dataHome() + "/appimages/Demo-1.AppImage") == versionOne);
-    QVERIFY(runOrvexa({"list"}).out.startsWith("我的演示\t1\t"));
+    QVERIFY(runOrvexa({"list"}).out.contains("\n我的演示\t1\t"));
 }
 
 void TestUpdate::updateAsksLittle()

@@ -37,6 +37,58 @@
 <context>
     <name>CommandLine</name>
     <message>
+        <source>找不到窗口程序：%1</source>
+        <translation>cannot find the window program: %1</translation>
+    </message>
+    <message>
+        <source>无法启动 %1：%2</source>
+        <translation>cannot start %1: %2</translation>
+    </message>
+    <message>
+        <source>无法打开显示 %1</source>
+        <translation>cannot open display %1</translation>
+    </message>
+    <message>
+        <source>无法打开显示（未设置 DISPLAY）</source>
+        <translation>cannot open display (DISPLAY is not set)</translation>
+    </message>
+    <message>
+        <source>类别（英文名或中文名均可）：%1</source>
+        <translation>Categories (by either name): %1</translation>
+    </message>
+    <message>
+        <source>你是想输入“%1”吗？</source>
+        <translation>Did you mean “%1”?</translation>
+    </message>
+    <message>
+        <source>用法见 orvexa --help。</source>
+        <translation>See orvexa --help for the usage.</translation>
+    </message>
+    <message>
+        <source>未知的选项“%1”。</source>
+        <translation>Unknown option “%1”.</translation>
+    </message>
+    <message>
+        <source>“%1”可以是多个程序：%2。请照大小写写出其中一个的名称。</source>
+        <translation>“%1” could be any of several programs: %2. Write one of their names with its capitals.</translation>
+    </message>
+    <message>
+        <source>“%1”</source>
+        <translation>“%1”</translation>
+    </message>
+    <message>
+        <source>、</source>
+        <translation>, </translation>
+    </message>
+    <message>
+        <source>名称	版本	软件包大小	主目录大小	启动项</source>
+        <translation>NAME	VERSION	PACKAGE SIZE	HOME SIZE	ENTRY</translation>
+    </message>
+    <message>
+        <source>名称	大小	上次使用	文件夹</source>
+        <translation>NAME	SIZE	LAST USED	FOLDER</translation>
+    </message>
+    <message>
         <location filename="../../src/app/commandline_install.cpp" line="56"/>
         <source>--command-over-path 只能与 --command 一起使用。</source>
         <translation>--command-over-path goes only with --command.</translation>
@@ -171,8 +223,7 @@
                                           信息优先，除非加上 --prefer-source
   orvexa rollback 名称                    回退到更新前的版本（保留到新版本成功启动且过了一天）
   orvexa --help | --version
-每个命令都可以加上 --verbose，显示运行日志；-- 之后的参数都不是选项。
-类别：Network Chat Audio AudioVideo Graphics Game Office Translation Development System Other</source>
+每个命令都可以加上 --verbose，显示运行日志；-- 之后的参数都不是选项。</source>
         <translation>Usage:
   orvexa [FILE]                      open the wizard, with the package loaded when given
   orvexa install FILE [--name NAME] [--category CATEGORY] [--icon ICON-FILE-OR-NAME] [--replace]
@@ -207,8 +258,7 @@
   orvexa rollback NAME                   go back to the version before the last update (kept until the
                                          new one has started well and a day has passed)
   orvexa --help | --version
-Any command takes --verbose, which shows the log; nothing after -- is an option.
-Categories: Network Chat Audio AudioVideo Graphics Game Office Translation Development System Other</translation>
+Any command takes --verbose, which shows the log; nothing after -- is an option.</translation>
     </message>
     <message>
         <location filename="../../src/app/commandline.cpp" line="233"/>

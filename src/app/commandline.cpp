@@ -5,7 +5,10 @@
 #include "core.h"
 #include "installedprograms.h"
 #include "keptversions.h"
+#include "launchercategories.h"
+#include "messagelanguage.h"
 #include "programupdate.h"
+#include "settingsfile.h"
 #include "stopsignals.h"
 #include "uninstallation.h"
 
@@ -16,12 +19,13 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLibraryInfo>
 #include <QLocale>
 #include <QLoggingCategory>
 #include <QTextStream>
 #include <QTranslator>
+#include <QVector>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -39,9 +43,12 @@ void say(FILE *stream, const QString &text)
     fflush(stream);
 }
 
+QString categoriesLine();
+QString sentences(const QStringList &parts);
+
 QString usage()
 {
-    return tr(
+    const QString commands = tr(
         "用法：\n"
         "  orvexa [文件]                      打开向导，可直接载入软件包\n"
         "  orvexa install 文件 [--name 名称] [--category 类别] [--icon 图标文件或图标名] [--replace]\n"
@@ -73,8 +80,8 @@ QString usage()
         "                                          信息优先，除非加上 --prefer-source\n"
         "  orvexa rollback 名称                    回退到更新前的版本（保留到新版本成功启动且过了一天）\n"
         "  orvexa --help | --version\n"
-        "每个命令都可以加上 --verbose，显示运行日志；-- 之后的参数都不是选项。\n"
-        "类别：Network Chat Audio AudioVideo Graphics Game Office Translation Development System Other");
+        "每个命令都可以加上 --verbose，显示运行日志；-- 之后的参数都不是选项。");
+    return commands + QLatin1Char('\n') + categoriesLine();
 }
 
 int usageError(const QString &why)
@@ -90,10 +97,125 @@ int failure(const QString &why)
     return Failure;
 }
 
-void readSingleDashWordsWhole(QCommandLineParser &parser)
+QString closestWord(const QString &typed, const QStringList &known)
+{
+    // Letters missing, added, changed or swapped with a neighbour (optimal string alignment).
+    const auto distance = [](const QString &a, const QString &b) {
+        QVector<QVector<int>> d(a.size() + 1, QVector<int>(b.size() + 1));
+        for (int i = 0; i <= a.size(); ++i)
+            d[i][0] = i;
+        for (int j = 0; j <= b.size(); ++j)
+            d[0][j] = j;
+        for (int i = 1; i <= a.size(); ++i) {
+            for (int j = 1; j <= b.size(); ++j) {
+                const int cost = a.at(i - 1) == b.at(j - 1) ? 0 : 1;
+                d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + cost});
+                if (i > 1 && j > 1 && a.at(i - 1) == b.at(j - 2) && a.at(i - 2) == b.at(j - 1))
+                    d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+            }
+        }
+        return d[a.size()][b.size()];
+    };
+    const auto bare = [](const QString &word) {
+        int dashes = 0;
+        while (dashes < word.size() && word.at(dashes) == QLatin1Char('-'))
+            ++dashes;
+        return word.mid(dashes).toLower();
+    };
+    const QString word = bare(typed);
+    if (word.isEmpty())
+        return QString();
+    // A long word is read like a name: a slip in three letters may still be it; a short one is not.
+    const int allowed = std::max(1, int(word.size()) / 3);
+    QString best;
+    int bestDistance = allowed + 1;
+    for (const QString &candidate : known) {
+        const int found = distance(word, bare(candidate));
+        if (found < bestDistance) {
+            best = candidate;
+            bestDistance = found;
+        }
+    }
+    if (!best.isEmpty())
+        return best;
+    // The start of one word alone, such as "Develop": that word.
+    QStringList starting;
+    for (const QString &candidate : known) {
+        if (word.size() >= 3 && bare(candidate).startsWith(word))
+            starting << candidate;
+    }
+    return starting.size() == 1 ? starting.first() : QString();
+}
+
+QString sentences(const QStringList &parts)
+{
+    // Chinese runs its sentences on; English puts a space between them.
+    return parts.join(MessageLanguage::spoken().language() == QLocale::Chinese ? QString()
+                                                                               : QStringLiteral(" "));
+}
+
+int unknownWord(const QString &what, const QString &typed, const QStringList &known)
+{
+    QStringList line{what};
+    const QString meant = closestWord(typed, known);
+    if (!meant.isEmpty())
+        line << tr("你是想输入“%1”吗？").arg(meant);
+    say(stderr, QStringLiteral("orvexa: ") + sentences(line << tr("用法见 orvexa --help。")));
+    return Usage;
+}
+
+QString categoriesLine()
+{
+    return tr("类别（英文名或中文名均可）：%1").arg(LauncherCategories::commandLineList());
+}
+
+int unknownCategory(const QString &typed)
+{
+    QStringList line{tr("未知的类别“%1”。").arg(typed)};
+    const QString meant = closestWord(typed, LauncherCategories::commandLineKeys());
+    if (!meant.isEmpty())
+        line << tr("你是想输入“%1”吗？").arg(meant);
+    say(stderr, QStringLiteral("orvexa: ") + sentences(line << categoriesLine()));
+    return Usage;
+}
+
+bool parse(QCommandLineParser &parser, const QList<QCommandLineOption> &options, const QStringList &arguments,
+           int *status)
 {
     // "-dash" is a mistyped option, not the four options d, a, s and h.
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    parser.addOptions(options);
+    if (parser.parse(arguments))
+        return true;
+    const QStringList unknown = parser.unknownOptionNames();
+    if (unknown.isEmpty()) {
+        // A value missing after an option: Qt's own words, in the user's language.
+        say(stderr,
+            QStringLiteral("orvexa: ") + sentences({parser.errorText(), tr("用法见 orvexa --help。")}));
+        *status = Usage;
+        return false;
+    }
+    // The option as the user wrote it, with its dashes and without its value.
+    QString typed = QStringLiteral("--") + unknown.first();
+    for (const QString &argument : arguments.mid(1)) {
+        if (argument == QLatin1String("--"))
+            break;
+        const QString written = argument.section(QLatin1Char('='), 0, 0);
+        int dashes = 0;
+        while (dashes < written.size() && written.at(dashes) == QLatin1Char('-'))
+            ++dashes;
+        if (dashes > 0 && written.mid(dashes) == unknown.first()) {
+            typed = written;
+            break;
+        }
+    }
+    QStringList known;
+    for (const QCommandLineOption &option : options) {
+        for (const QString &name : option.names())
+            known << (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name;
+    }
+    *status = unknownWord(tr("未知的选项“%1”。").arg(typed), typed, known);
+    return false;
 }
 
 QString sizeText(qint64 bytes)
@@ -105,9 +227,31 @@ bool findProgram(const DataHome &layout, const QString &name, InstalledProgram *
 {
     bool found = false;
     *program = InstalledPrograms::find(layout, name, QLocale().name(), &found);
-    if (!found)
+    if (found)
+        return true;
+    // "echo" for "Echo": taken when it can be only one.
+    const QList<InstalledProgram> alike = InstalledPrograms::findIgnoringCase(layout, name, QLocale().name());
+    if (alike.size() == 1) {
+        *program = alike.first();
+        return true;
+    }
+    if (alike.isEmpty()) {
         failure(tr("没有找到已安装的程序“%1”。").arg(name));
-    return found;
+        return false;
+    }
+    QStringList names;
+    for (const InstalledProgram &candidate : alike)
+        names << candidate.name;
+    // Two of one name are told apart by their entries' names, which find each exactly.
+    if (names.removeDuplicates() > 0) {
+        names.clear();
+        for (const InstalledProgram &candidate : alike)
+            names << QFileInfo(candidate.entry).completeBaseName();
+    }
+    for (QString &shown : names)
+        shown = tr("“%1”").arg(shown);
+    failure(tr("“%1”可以是多个程序：%2。请照大小写写出其中一个的名称。").arg(name, names.join(tr("、"))));
+    return false;
 }
 
 void tellAboutCommand(const QString &command)
@@ -140,23 +284,21 @@ int checkCommand(const QString &command, bool overPath)
 // The catalogue beside the executable (build tree) or under share/orvexa (installed).
 void loadTranslations(QCoreApplication &app)
 {
-    const QString name = QStringLiteral("orvexa_") + QLocale::system().name();
+    const QLocale language = MessageLanguage::chosen();
+    const QString name = QStringLiteral("orvexa_") + language.name();
     const QString here = QCoreApplication::applicationDirPath();
     for (const QString &folder :
          {here + QStringLiteral("/translations"), here + QStringLiteral("/" ORVEXA_INSTALLED_TRANSLATIONS)}) {
         auto *translator = new QTranslator(&app);
         if (translator->load(name, folder)) {
             app.installTranslator(translator);
+            MessageLanguage::setSpoken(language);
             break;
         }
         delete translator;
     }
-    auto *qt = new QTranslator(&app);
-    if (qt->load(QLocale::system(), QStringLiteral("qtbase"), QStringLiteral("_"),
-                 QLibraryInfo::location(QLibraryInfo::TranslationsPath)))
-        app.installTranslator(qt);
-    else
-        delete qt;
+    // The option parser's own texts among them.
+    MessageLanguage::installQtCatalogue(language, QStringLiteral("qtbase"));
 }
 
 namespace {
@@ -168,13 +310,9 @@ const QStringList kCommands{QStringLiteral("install"), QStringLiteral("list"),  
 bool readJsonOnly(const QStringList &arguments, const QString &noNames, bool *json, int *status)
 {
     QCommandLineParser parser;
-    readSingleDashWordsWhole(parser);
     const QCommandLineOption jsonOption(QStringLiteral("json"));
-    parser.addOption(jsonOption);
-    if (!parser.parse(arguments)) {
-        *status = usageError(parser.errorText());
+    if (!parse(parser, {jsonOption}, arguments, status))
         return false;
-    }
     if (!parser.positionalArguments().isEmpty()) {
         *status = usageError(noNames);
         return false;
@@ -221,6 +359,8 @@ int list(const QStringList &arguments)
         out << QJsonDocument(array).toJson(QJsonDocument::Indented);
         return Success;
     }
+    if (!programs.isEmpty())
+        out << tr("名称\t版本\t软件包大小\t主目录大小\t启动项") << '\n';
     for (const InstalledProgram &program : programs) {
         out << program.name << '\t'
             << (program.record.version.isEmpty() ? QStringLiteral("-") : program.record.version) << '\t'
@@ -233,11 +373,10 @@ int list(const QStringList &arguments)
 int uninstall(const QStringList &arguments)
 {
     QCommandLineParser parser;
-    readSingleDashWordsWhole(parser);
     const QCommandLineOption purge(QStringLiteral("purge-home"));
-    parser.addOption(purge);
-    if (!parser.parse(arguments))
-        return usageError(parser.errorText());
+    int status = Success;
+    if (!parse(parser, {purge}, arguments, &status))
+        return status;
     if (parser.positionalArguments().size() != 1)
         return usageError(tr("uninstall 需要一个程序名称。"));
     const QString name = parser.positionalArguments().first();
@@ -281,6 +420,8 @@ int homes(const QStringList &arguments)
         out << QJsonDocument(array).toJson(QJsonDocument::Indented);
         return Success;
     }
+    if (!found.isEmpty())
+        out << tr("名称\t大小\t上次使用\t文件夹") << '\n';
     for (const OrphanedHome &home : found) {
         out << home.name << '\t' << sizeText(home.size) << '\t'
             << home.lastUsed.toLocalTime().date().toString(Qt::ISODate) << '\t' << home.path << '\n';
@@ -292,9 +433,9 @@ int homes(const QStringList &arguments)
 int purgeHome(const QStringList &arguments, const QDir &startFolder)
 {
     QCommandLineParser parser;
-    readSingleDashWordsWhole(parser);
-    if (!parser.parse(arguments))
-        return usageError(parser.errorText());
+    int status = Success;
+    if (!parse(parser, {}, arguments, &status))
+        return status;
     if (parser.positionalArguments().size() != 1 || parser.positionalArguments().first().isEmpty())
         return usageError(tr("purge-home 需要一个主目录的名称或文件夹。"));
     const QString given = parser.positionalArguments().first();
@@ -318,8 +459,28 @@ int purgeHome(const QStringList &arguments, const QDir &startFolder)
 
 } // namespace
 
-bool wanted(const QStringList &arguments)
+int failBeforeStart(int argc, char *argv[], const char *text, const QString &first, const QString &second)
 {
+    QCoreApplication app(argc, argv);
+    loadTranslations(app);
+    QString message = tr(text);
+    if (!first.isNull())
+        message = message.arg(first);
+    if (!second.isNull())
+        message = message.arg(second);
+    say(stderr, QStringLiteral("orvexa: ") + message);
+    return Failure;
+}
+
+bool wanted(const QStringList &given)
+{
+    // --verbose asks for the log, of the window as of a command.
+    QStringList arguments = given;
+    const int optionsEnd = arguments.indexOf(QStringLiteral("--"));
+    for (int i = (optionsEnd < 0 ? arguments.size() : optionsEnd) - 1; i >= 0; --i) {
+        if (arguments.at(i) == QLatin1String("--verbose"))
+            arguments.removeAt(i);
+    }
     if (arguments.isEmpty())
         return false;
     const QString first = arguments.first();
@@ -346,6 +507,7 @@ int run(int argc, char *argv[], const QString &startFolder)
     app.setApplicationName(QStringLiteral("orvexa"));
     app.setApplicationVersion(QStringLiteral(ORVEXA_VERSION));
     loadTranslations(app);
+    SettingsFile::setUp();
 
     QStringList arguments = app.arguments();
     const int optionsEnd = arguments.indexOf(QStringLiteral("--"));
@@ -386,7 +548,8 @@ int run(int argc, char *argv[], const QString &startFolder)
         return show(arguments);
     if (command == QLatin1String("purge-home"))
         return purgeHome(arguments, QDir(startFolder));
-    return usageError(tr("未知的命令或选项“%1”。").arg(command));
+    return unknownWord(tr("未知的命令或选项“%1”。").arg(command), command,
+                       kCommands + QStringList{QStringLiteral("--help"), QStringLiteral("--version")});
 }
 
 } // namespace CommandLine

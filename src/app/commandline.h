@@ -20,4 +20,10 @@ bool wanted(const QStringList &arguments);
 // are read against `startFolder`, the folder the user started in.
 int run(int argc, char *argv[], const QString &startFolder);
 
+// Says "orvexa: " and `text` (a CommandLine text still to translate, its %1 and %2 filled with
+// `first` and `second`) on standard error in the user's language, for what goes wrong before the
+// program has its application object. Returns 1.
+int failBeforeStart(int argc, char *argv[], const char *text, const QString &first = QString(),
+                    const QString &second = QString());
+
 } // namespace CommandLine

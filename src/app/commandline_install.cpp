@@ -27,7 +27,6 @@ namespace CommandLine {
 int install(const QStringList &arguments, const QDir &startFolder)
 {
     QCommandLineParser parser;
-    readSingleDashWordsWhole(parser);
     const QCommandLineOption name(QStringLiteral("name"), QString(), QStringLiteral("name"));
     const QCommandLineOption category(QStringLiteral("category"), QString(), QStringLiteral("key"));
     const QCommandLineOption icon(QStringLiteral("icon"), QString(), QStringLiteral("icon"));
@@ -35,9 +34,10 @@ int install(const QStringList &arguments, const QDir &startFolder)
     const QCommandLineOption acceptInvalid(QStringLiteral("accept-invalid-signature"));
     const QCommandLineOption command(QStringLiteral("command"), QString(), QStringLiteral("command"));
     const QCommandLineOption commandOverPath(QStringLiteral("command-over-path"));
-    parser.addOptions({name, category, icon, replace, acceptInvalid, command, commandOverPath});
-    if (!parser.parse(arguments))
-        return usageError(parser.errorText());
+    int status = Success;
+    if (!parse(parser, {name, category, icon, replace, acceptInvalid, command, commandOverPath}, arguments,
+               &status))
+        return status;
     if (parser.positionalArguments().size() != 1)
         return usageError(tr("install 需要一个软件包文件。"));
     bool knownCategory = true;
@@ -46,7 +46,7 @@ int install(const QStringList &arguments, const QDir &startFolder)
             ? LauncherCategories::keyFromCommandLine(parser.value(category), &knownCategory)
             : QString();
     if (!knownCategory)
-        return usageError(tr("未知的类别“%1”。").arg(parser.value(category)));
+        return unknownCategory(parser.value(category));
 
     if (parser.isSet(name) && parser.value(name).trimmed().isEmpty())
         return usageError(tr("--name 需要一个名称，不能是空白。"));

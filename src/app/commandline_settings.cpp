@@ -94,7 +94,6 @@ QString shownWords(const QStringList &words)
 int set(const QStringList &arguments)
 {
     QCommandLineParser parser;
-    readSingleDashWordsWhole(parser);
     const QCommandLineOption args(QStringLiteral("args"), QString(), QStringLiteral("arguments"));
     const QCommandLineOption env(QStringLiteral("env"), QString(), QStringLiteral("name=value"));
     const QCommandLineOption unsetEnv(QStringLiteral("unset-env"), QString(), QStringLiteral("name"));
@@ -108,10 +107,12 @@ int set(const QStringList &arguments)
     const QCommandLineOption category(QStringLiteral("category"), QString(), QStringLiteral("key"));
     const QCommandLineOption command(QStringLiteral("command"), QString(), QStringLiteral("command"));
     const QCommandLineOption commandOverPath(QStringLiteral("command-over-path"));
-    parser.addOptions({args, env, unsetEnv, realHome, noSandbox, gpu, learnClass, newName, icon, category,
-                       command, commandOverPath});
-    if (!parser.parse(arguments))
-        return usageError(parser.errorText());
+    int status = Success;
+    if (!parse(parser,
+               {args, env, unsetEnv, realHome, noSandbox, gpu, learnClass, newName, icon, category, command,
+                commandOverPath},
+               arguments, &status))
+        return status;
     if (parser.positionalArguments().size() != 1)
         return usageError(tr("set 需要一个程序名称。"));
 
@@ -158,7 +159,7 @@ int set(const QStringList &arguments)
         bool known = false;
         look.categoryKey = LauncherCategories::keyFromCommandLine(parser.value(category), &known);
         if (!known)
-            return usageError(tr("未知的类别“%1”。").arg(parser.value(category)));
+            return unknownCategory(parser.value(category));
     }
     if (parser.isSet(command)) {
         // An empty name takes the program off PATH again.
@@ -252,11 +253,10 @@ int set(const QStringList &arguments)
 int show(const QStringList &arguments)
 {
     QCommandLineParser parser;
-    readSingleDashWordsWhole(parser);
     const QCommandLineOption jsonOption(QStringLiteral("json"));
-    parser.addOption(jsonOption);
-    if (!parser.parse(arguments))
-        return usageError(parser.errorText());
+    int status = Success;
+    if (!parse(parser, {jsonOption}, arguments, &status))
+        return status;
     if (parser.positionalArguments().size() != 1)
         return usageError(tr("show 需要一个程序名称。"));
     const QString name = parser.positionalArguments().first();

@@ -37,7 +37,15 @@ void sayJson(const QJsonObject &object)
     fflush(stdout);
 }
 
-QString stateKey(UpdateChecker::State state)
+// A package without update information has nothing unsupported about it: it says nothing.
+QString withoutUpdateInformationKey(const QString &updateInformation)
+{
+    return updateInformation.isEmpty() ? QStringLiteral("no-update-information")
+                                       : QStringLiteral("unsupported");
+}
+
+// `text` is what the check gave with the state: for Unsupported, the package's update information.
+QString stateKey(UpdateChecker::State state, const QString &text)
 {
     switch (state) {
     case UpdateChecker::State::UpToDate:
@@ -45,7 +53,7 @@ QString stateKey(UpdateChecker::State state)
     case UpdateChecker::State::UpdateAvailable:
         return QStringLiteral("update-available");
     case UpdateChecker::State::Unsupported:
-        return QStringLiteral("unsupported");
+        return withoutUpdateInformationKey(text);
     case UpdateChecker::State::Failed:
         break;
     }
@@ -100,7 +108,7 @@ int checkUpdates(const QList<InstalledProgram> &programs, bool json, bool allowL
             QJsonObject object;
             object.insert(QStringLiteral("name"), program.name);
             object.insert(QStringLiteral("entry"), program.entry);
-            object.insert(QStringLiteral("state"), stateKey(state));
+            object.insert(QStringLiteral("state"), stateKey(state, text));
             object.insert(QStringLiteral("text"), text);
             array.append(object);
         } else {
@@ -120,7 +128,8 @@ int checkUpdates(const QList<InstalledProgram> &programs, bool json, bool allowL
     return allChecked ? Success : Failure;
 }
 
-QString resultKey(ProgramUpdate::Result result)
+// `why` is what the update said with the result: for Unsupported, the package's update information.
+QString resultKey(ProgramUpdate::Result result, const QString &why)
 {
     switch (result) {
     case ProgramUpdate::Result::Updated:
@@ -128,7 +137,7 @@ QString resultKey(ProgramUpdate::Result result)
     case ProgramUpdate::Result::UpToDate:
         return QStringLiteral("up-to-date");
     case ProgramUpdate::Result::Unsupported:
-        return QStringLiteral("unsupported");
+        return withoutUpdateInformationKey(why);
     case ProgramUpdate::Result::Cancelled:
         return QStringLiteral("cancelled");
     case ProgramUpdate::Result::Downgrade:
@@ -241,7 +250,7 @@ int updateProgram(const DataHome &layout, const InstalledProgram &program, const
         *outcome = {result, message.isEmpty() ? text : message};
     if (json) {
         sayJson({{QStringLiteral("event"), QStringLiteral("finished")},
-                 {QStringLiteral("result"), resultKey(result)},
+                 {QStringLiteral("result"), resultKey(result, message)},
                  {QStringLiteral("message"), text},
                  {QStringLiteral("why"), message},
                  {QStringLiteral("version"), update.newVersion()},
@@ -399,9 +408,9 @@ int setSource(const DataHome &layout, const QString &name, const QString &source
 int rollback(const QStringList &arguments)
 {
     QCommandLineParser parser;
-    readSingleDashWordsWhole(parser);
-    if (!parser.parse(arguments))
-        return usageError(parser.errorText());
+    int status = Success;
+    if (!parse(parser, {}, arguments, &status))
+        return status;
     if (parser.positionalArguments().size() != 1)
         return usageError(tr("rollback 需要一个程序名称。"));
     const DataHome layout(Core::dataHome().path());
@@ -434,7 +443,6 @@ int rollback(const QStringList &arguments)
 int update(const QStringList &arguments)
 {
     QCommandLineParser parser;
-    readSingleDashWordsWhole(parser);
     const QCommandLineOption check(QStringLiteral("check"));
     const QCommandLineOption json(QStringLiteral("json"));
     const QCommandLineOption allowDowngrade(QStringLiteral("allow-downgrade"));
@@ -447,10 +455,12 @@ int update(const QStringList &arguments)
                                          QStringLiteral("seconds"));
     const QCommandLineOption source(QStringLiteral("source"));
     const QCommandLineOption preferSource(QStringLiteral("prefer-source"));
-    parser.addOptions({check, json, allowDowngrade, allowHttp, allowOtherProgram, all, notify, automatic,
-                       source, preferSource, randomDelay});
-    if (!parser.parse(arguments))
-        return usageError(parser.errorText());
+    int status = Success;
+    if (!parse(parser,
+               {check, json, allowDowngrade, allowHttp, allowOtherProgram, all, notify, automatic, source,
+                preferSource, randomDelay},
+               arguments, &status))
+        return status;
     const QStringList names = parser.positionalArguments();
     if (parser.isSet(source) || parser.isSet(preferSource)) {
         const bool alone = arguments.size() == 4 + (parser.isSet(preferSource) ? 1 : 0);

@@ -7,6 +7,7 @@
 
 class DataHome;
 class QDir;
+class QCommandLineOption;
 class QCommandLineParser;
 class QCoreApplication;
 struct InstalledProgram;
@@ -36,8 +37,18 @@ void tellAboutCommand(const QString &command);
 // a reserved name never, one that hides a program already on PATH only with `overPath`
 // (--command-over-path).
 int checkCommand(const QString &command, bool overPath);
-// Every command's parser reads "-word" as the option "word".
-void readSingleDashWordsWhole(QCommandLineParser &parser);
+// Reads `arguments` (the program's name first) with `parser`, which takes `options`, and "-word"
+// as the option "word". False, with *status the usage error's once it was said, when they do not
+// read: an unknown option is named as typed, with the option meant when one is close.
+bool parse(QCommandLineParser &parser, const QList<QCommandLineOption> &options, const QStringList &arguments,
+           int *status);
+// Says, in one line, that `typed` is no command or option of `known`, which one was meant when
+// one is close, and where the usage is told; returns Usage.
+int unknownWord(const QString &what, const QString &typed, const QStringList &known);
+// Says, in one line, that `typed` names no category, and which ones there are; returns Usage.
+int unknownCategory(const QString &typed);
+// The word of `known` that `typed` most likely is a slip of, case aside; empty when none is close.
+QString closestWord(const QString &typed, const QStringList &known);
 
 // orvexa install FILE [options...], in commandline_install.cpp; relative paths are read against
 // `startFolder`.

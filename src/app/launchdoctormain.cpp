@@ -1,6 +1,7 @@
 // orvexa-launch-doctor: what the launcher script asks of Orvexa around a program's start.
 #include "commandlinetools.h"
 #include "launchdoctor.h"
+#include "settingsfile.h"
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
@@ -34,6 +35,7 @@ int main(int argc, char *argv[])
     }
     QCoreApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("orvexa"));
+    SettingsFile::setUp();
     CommandLine::loadTranslations(app);
     return LaunchDoctor::run(app.arguments());
 }

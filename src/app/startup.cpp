@@ -1,15 +1,14 @@
 #include "startup.h"
 
 #include "core.h"
+#include "messagelanguage.h"
 
 #include <DGuiApplicationHelper>
 
 #include <QIcon>
 #include <QLabel>
-#include <QLibraryInfo>
 #include <QPixmap>
 #include <QRegularExpression>
-#include <QTranslator>
 
 #include <memory>
 #include <utility>
@@ -81,12 +80,7 @@ DisplayCheck::~DisplayCheck()
 bool Startup::loadQtTranslations(const QLocale &locale)
 {
     // qt_<locale> gathers the catalogues of every Qt module the program uses.
-    auto translator = std::make_unique<QTranslator>();
-    if (!translator->load(locale, QStringLiteral("qt"), QStringLiteral("_"),
-                          QLibraryInfo::location(QLibraryInfo::TranslationsPath)))
-        return false;
-    translator->setParent(QCoreApplication::instance());
-    return QCoreApplication::installTranslator(translator.release());
+    return MessageLanguage::installQtCatalogue(MessageLanguage::forLocale(locale), QStringLiteral("qt"));
 }
 
 bool Startup::prepare(int *exitCode)

@@ -2,6 +2,8 @@
 #include "commandline.h"
 #include "core.h"
 #include "mainwindow.h"
+#include "messagelanguage.h"
+#include "settingsfile.h"
 #include "startup.h"
 #include "stopsignals.h"
 #include "windowraiser.h"
@@ -11,8 +13,8 @@
 #include <QDir>
 #include <QIcon>
 #include <QLocale>
+#include <QLoggingCategory>
 
-#include <cstdio>
 #include <memory>
 
 DWIDGET_USE_NAMESPACE
@@ -28,12 +30,21 @@ int main(int argc, char *argv[])
     if (CommandLine::wanted(arguments))
         return CommandLine::run(argc, argv, startFolder);
 
+    // The window's log is for those who ask for it, as the command line's is: with --verbose or
+    // with QT_LOGGING_RULES, which wins over these rules.
+    const bool verbose = arguments.contains(QStringLiteral("--verbose"));
+    if (!verbose)
+        QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.info=false\n*.warning=false"));
+
     auto displayCheck = std::make_unique<DisplayCheck>(argc, argv);
     if (!displayCheck->reachable()) {
-        std::fprintf(stderr, "orvexa: cannot open display %s\n",
-                     displayCheck->display().isEmpty() ? "(DISPLAY is not set)"
-                                                       : displayCheck->display().constData());
-        return 1;
+        const QString display = QString::fromLocal8Bit(displayCheck->display());
+        displayCheck.reset();
+        return display.isEmpty()
+                   ? CommandLine::failBeforeStart(
+                         argc, argv, QT_TRANSLATE_NOOP("CommandLine", "无法打开显示（未设置 DISPLAY）"))
+                   : CommandLine::failBeforeStart(
+                         argc, argv, QT_TRANSLATE_NOOP("CommandLine", "无法打开显示 %1"), display);
     }
 
     // DTK's own window frame (title bar with icon, menu, minimise and close) comes with its X11
@@ -48,17 +59,21 @@ int main(int argc, char *argv[])
     // Qt holds its own connection now.
     displayCheck.reset();
     app.setApplicationName(QStringLiteral("orvexa"));
-    app.loadTranslator(QList<QLocale>{QLocale::system()});
-    Startup::loadQtTranslations(QLocale::system());
+    SettingsFile::setUp();
+    const QLocale language = MessageLanguage::chosen();
+    if (app.loadTranslator(QList<QLocale>{language}))
+        MessageLanguage::setSpoken(language);
+    Startup::loadQtTranslations(language);
     app.setProductName(Startup::productName());
     app.setApplicationVersion(QStringLiteral(ORVEXA_VERSION));
     app.setProductIcon(QIcon(QStringLiteral(":/orvexa/orvexa.svg")));
     app.setAboutDialog(Startup::aboutDialog());
 
-    const bool listWanted = app.arguments().value(1) == QLatin1String("--installed-programs");
-    const QString opened = app.arguments().size() > 1 && !listWanted
-                               ? QDir(startFolder).absoluteFilePath(app.arguments().at(1))
-                               : QString();
+    QStringList given = app.arguments();
+    given.removeAll(QStringLiteral("--verbose"));
+    const bool listWanted = given.value(1) == QLatin1String("--installed-programs");
+    const QString opened =
+        given.size() > 1 && !listWanted ? QDir(startFolder).absoluteFilePath(given.at(1)) : QString();
     // A window shows this package already: that one comes forward, and nothing of this run is made.
     if (!opened.isEmpty() && WindowRaiser::askToRaise(opened))
         return 0;

@@ -93,6 +93,18 @@ InstalledProgram find(const DataHome &layout, const QString &name, const QString
     return InstalledProgram();
 }
 
+QList<InstalledProgram> findIgnoringCase(const DataHome &layout, const QString &name, const QString &locale)
+{
+    QList<InstalledProgram> found;
+    for (const InstalledProgram &program : list(layout, locale)) {
+        if (QFileInfo(program.entry).completeBaseName().compare(name, Qt::CaseInsensitive) == 0 ||
+            program.name.compare(name, Qt::CaseInsensitive) == 0 ||
+            program.record.name.compare(name, Qt::CaseInsensitive) == 0)
+            found << program;
+    }
+    return found;
+}
+
 InstallRecord readRecord(const DataHome &layout, const QString &package, bool *exists, bool *ok)
 {
     const QString path = layout.recordFile(QFileInfo(package).fileName());

@@ -45,6 +45,8 @@ QList<InstalledProgram> list(const DataHome &layout, const QString &locale);
 
 // The program whose entry file (without ".desktop") or name is `name`; *found is false when none is.
 InstalledProgram find(const DataHome &layout, const QString &name, const QString &locale, bool *found);
+// The programs that find() would find for `name` if case did not count, in the list's order.
+QList<InstalledProgram> findIgnoringCase(const DataHome &layout, const QString &name, const QString &locale);
 
 // Reads the record of a package copy; *ok is false when one exists but cannot be read.
 InstallRecord readRecord(const DataHome &layout, const QString &package, bool *exists, bool *ok);

@@ -1,5 +1,7 @@
 #include "launchercategories.h"
+#include "messagelanguage.h"
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
@@ -9,21 +11,62 @@
 
 namespace LauncherCategories {
 
+const QList<Category> &all()
+{
+    static const QList<Category> categories{
+        {"Network", "Network", QT_TRANSLATE_NOOP("SetBaseInfoPage", "网络应用")},
+        {"Chat", "Chat", QT_TRANSLATE_NOOP("SetBaseInfoPage", "社交沟通")},
+        {"Audio", "Audio", QT_TRANSLATE_NOOP("SetBaseInfoPage", "音乐欣赏")},
+        {"AudioVideo", "AudioVideo", QT_TRANSLATE_NOOP("SetBaseInfoPage", "视频播放")},
+        {"Graphics", "Graphics", QT_TRANSLATE_NOOP("SetBaseInfoPage", "图形图像")},
+        {"Game", "Game", QT_TRANSLATE_NOOP("SetBaseInfoPage", "游戏娱乐")},
+        {"Office", "Office", QT_TRANSLATE_NOOP("SetBaseInfoPage", "办公学习")},
+        {"Translation", "Translation", QT_TRANSLATE_NOOP("SetBaseInfoPage", "阅读翻译")},
+        {"Development", "Development", QT_TRANSLATE_NOOP("SetBaseInfoPage", "编程开发")},
+        {"System", "System", QT_TRANSLATE_NOOP("SetBaseInfoPage", "系统管理")},
+        {"", "Other", QT_TRANSLATE_NOOP("SetBaseInfoPage", "其他应用")},
+    };
+    return categories;
+}
+
+QString name(const Category &category)
+{
+    return QCoreApplication::translate("SetBaseInfoPage", category.name);
+}
+
 QStringList commandLineKeys()
 {
-    return {QStringLiteral("Network"),    QStringLiteral("Chat"),        QStringLiteral("Audio"),
-            QStringLiteral("AudioVideo"), QStringLiteral("Graphics"),    QStringLiteral("Game"),
-            QStringLiteral("Office"),     QStringLiteral("Translation"), QStringLiteral("Development"),
-            QStringLiteral("System"),     QStringLiteral("Other")};
+    QStringList words;
+    for (const Category &category : all())
+        words << QLatin1String(category.word);
+    return words;
 }
 
 QString keyFromCommandLine(const QString &word, bool *ok)
 {
-    *ok = commandLineKeys().contains(word);
-    if (!*ok)
-        return QString();
-    // Not null: "" is a key, the launcher's 其他应用.
-    return word == QLatin1String("Other") ? QStringLiteral("") : word;
+    const QString given = word.trimmed();
+    for (const Category &category : all()) {
+        if (given.compare(QLatin1String(category.word), Qt::CaseInsensitive) == 0 ||
+            given == QString::fromUtf8(category.name) ||
+            given.compare(name(category), Qt::CaseInsensitive) == 0) {
+            *ok = true;
+            // Not null: "" is a key, the launcher's 其他应用.
+            return *category.key ? QString::fromLatin1(category.key) : QStringLiteral("");
+        }
+    }
+    *ok = false;
+    return QString();
+}
+
+QString commandLineList()
+{
+    // Chinese names are taken in every language: a reader of another language sees them as written.
+    const bool chinese = MessageLanguage::spoken().language() == QLocale::Chinese;
+    QStringList items;
+    for (const Category &category : all())
+        items << QLatin1String(category.word) + QLatin1Char(' ') +
+                     (chinese ? name(category) : QString::fromUtf8(category.name));
+    return items.join(QStringLiteral(", "));
 }
 
 QString keyFor(const QStringList &freedesktop)

@@ -5,6 +5,7 @@
 #include "core.h"
 #include "datahome.h"
 #include "installedprograms.h"
+#include "messagelanguage.h"
 #include "programquestions.h"
 #include "programupdate.h"
 #include "updaterun.h"
@@ -146,6 +147,8 @@ void InstalledProgramsDialog::rollback(const QString &entry, const QString &entr
     if (m_update || m_rollback)
         return;
     m_rollback = new QProcess(this);
+    // What it says is shown as the window's own words.
+    m_rollback->setProcessEnvironment(MessageLanguage::commandEnvironment());
     connect(m_rollback, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), this,
             [this, entry, name](int code, QProcess::ExitStatus status) {
                 const QString said = QString::fromLocal8Bit(code == 0 ? m_rollback->readAllStandardOutput()

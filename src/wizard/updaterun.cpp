@@ -1,5 +1,7 @@
 #include "updaterun.h"
 
+#include "messagelanguage.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -21,6 +23,8 @@ UpdateRun::UpdateRun(const QString &program, const QString &entryName, const QSt
         arguments << QStringLiteral("--allow-other-program");
     m_process->setProgram(program);
     m_process->setArguments(arguments);
+    // Its messages are shown in the list as the window's own, in the window's language.
+    m_process->setProcessEnvironment(MessageLanguage::commandEnvironment());
     // Its messages are for this list; a line it cannot write would only be lost.
     m_process->setProcessChannelMode(QProcess::SeparateChannels);
 

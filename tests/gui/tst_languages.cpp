@@ -6,6 +6,7 @@
 #include "elidedlabel.h"
 #include "installpage.h"
 #include "mainwindow.h"
+#include "messagelanguage.h"
 #include "openfilepage.h"
 #include "openiconpage.h"
 #include "regfiletypepage.h"
@@ -511,7 +512,7 @@ int main(int argc, char *argv[])
     app.setApplicationName(QStringLiteral("orvexa"));
     // Loaded as main() loads them; the build tree keeps ours in translations/ beside the executable.
     QDir::setCurrent(QStringLiteral(ORVEXA_RUNTIME_DIR));
-    app.loadTranslator(QList<QLocale>{QLocale::system()});
+    app.loadTranslator(QList<QLocale>{MessageLanguage::chosen()});
     Startup::loadQtTranslations(QLocale::system());
     TestLanguages test;
     QTEST_SET_MAIN_SOURCE_PATH
