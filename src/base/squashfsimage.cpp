@@ -196,6 +196,32 @@ bool SquashfsImage::find(const QString &path, Inode *inode)
     return true;
 }
 
+SquashfsImage::Program SquashfsImage::program(const QString &path)
+{
+    if (!m_readers && !open())
+        return Program::Unknown;
+    QString at = path;
+    // As the kernel does, a chain of links ends somewhere: a longer one starts nothing.
+    for (int hop = 0; hop < 40; ++hop) {
+        Inode inode(nullptr, sqfs_free);
+        if (!find(at, &inode))
+            return m_error.isEmpty() ? Program::Missing : Program::Unknown;
+        if (isLink(inode.get())) {
+            const QByteArray target = linkTarget(inode.get());
+            if (target.isEmpty() || target.startsWith('/'))
+                return Program::Unknown;
+            at = SquashfsSelection::targetInside(at, QFile::decodeName(target));
+            if (at.isEmpty())
+                return Program::Unknown;
+            continue;
+        }
+        if (!isFile(inode.get()))
+            return Program::Missing;
+        return (inode->base.mode & 0111) != 0 ? Program::Runs : Program::Missing;
+    }
+    return Program::Missing;
+}
+
 bool SquashfsImage::extractNeeded(const QString &root, const std::atomic_bool &stop)
 {
     if (!m_readers && !open())
