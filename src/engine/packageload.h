@@ -20,9 +20,10 @@ class PackageCopyAhead;
 // One thing the user should know before installing a package, and how much it weighs.
 struct LoadNotice
 {
-    // Heaviest first, the order in which they are told: a package for another processor, a signature
-    // that is invalid or cannot be checked, a package that cannot start here, a broken entry, facts.
-    enum class Kind { OtherProcessor, Signature, CannotStart, BrokenEntry, Fact };
+    // Heaviest first, the order in which they are told: a package that could not be read or taken,
+    // one for another processor, a signature that is invalid or cannot be checked, a package that
+    // cannot start here, a broken entry, facts.
+    enum class Kind { LoadError, OtherProcessor, Signature, CannotStart, BrokenEntry, Fact };
     Kind kind = Kind::Fact;
     QString text;
 

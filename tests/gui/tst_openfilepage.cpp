@@ -543,7 +543,9 @@ void TestOpenFilePage::packageWithoutUsableIconIsSaid()
     page.open(package);
     waitForLoad(ui);
     QVERIFY2(AppImage::file->loadError().isEmpty(), qPrintable(AppImage::file->loadError()));
-    QCOMPARE(ui.message->text().contains(QStringLiteral("软件包没有可用的图标，将使用通用图标。")), said);
+    // A fact, told with the package's other facts.
+    const QString facts = page.findChild<QLabel *>(QStringLiteral("noticeFactsLabel"))->text();
+    QCOMPARE(facts.contains(QStringLiteral("软件包没有可用的图标，将使用通用图标。")), said);
     // Not a reason to stop: the generic icon stands in.
     QVERIFY(ui.next->isEnabled());
 }
