@@ -108,6 +108,7 @@ private slots:
     void refusalAfterALoadNamesTheRefusedFile_data();
     void refusalAfterALoadNamesTheRefusedFile();
     void noticeDoesNotStopInstalling();
+    void warningsLookLikeWarnings();
     void packageWithoutUsableIconIsSaid_data();
     void packageWithoutUsableIconIsSaid();
     void signatureIsShown_data();
@@ -510,6 +511,68 @@ void TestOpenFilePage::noticeDoesNotStopInstalling()
     QVERIFY(AppImage::file->loadError().isEmpty());
     QVERIFY2(ui.message->text().contains(QStringLiteral("i386")), qPrintable(ui.message->text()));
     QVERIFY(ui.next->isEnabled());
+}
+
+namespace {
+
+// The colour of most of a label's text: its pixels that differ most from the background.
+QColor textColour(QLabel *label)
+{
+    const QImage image = label->grab().toImage();
+    const QColor background = image.pixelColor(0, 0);
+    QMap<QRgb, int> counts;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            const int distance = qAbs(c.red() - background.red()) + qAbs(c.green() - background.green()) +
+                                 qAbs(c.blue() - background.blue());
+            if (distance > 200)
+                ++counts[c.rgb()];
+        }
+    }
+    QRgb most = 0;
+    int mostCount = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.value() > mostCount) {
+            most = it.key();
+            mostCount = it.value();
+        }
+    }
+    return mostCount > 0 ? QColor(most) : QColor();
+}
+
+} // namespace
+
+void TestOpenFilePage::warningsLookLikeWarnings()
+{
+    // Another processor is a warning; a package that asks not to be integrated, a fact.
+    const QString package = m_sandbox->root() + QStringLiteral("/files/quiet-i386.AppImage");
+    QString error;
+    QVERIFY2(makePackage(package, QStringLiteral("elf"),
+                         {"--shape", "appimagetool", "--app-id", "quiet", "--machine", "3", "--entry-line",
+                          "NoDisplay=true"},
+                         &error),
+             qPrintable(error));
+    OpenFilePage page;
+    page.resize(760, 480);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    Ui ui(page);
+    page.open(package);
+    waitForLoad(ui);
+    auto *facts = page.findChild<QLabel *>(QStringLiteral("noticeFactsLabel"));
+    QVERIFY(facts);
+    QVERIFY2(ui.message->text().startsWith(QStringLiteral("该软件包是为 i386 处理器构建的")),
+             qPrintable(ui.message->text()));
+    QVERIFY2(!ui.message->text().contains(QStringLiteral("不希望被集成")), qPrintable(ui.message->text()));
+    QVERIFY2(facts->text().contains(QStringLiteral("不希望被集成")), qPrintable(facts->text()));
+    const QColor warning = textColour(ui.message);
+    const QColor plain = textColour(facts);
+    QVERIFY(warning.isValid() && plain.isValid());
+    // Reddish against the plain text's grey or black.
+    QVERIFY2(warning.red() > warning.blue() + 60 && warning != plain,
+             qPrintable(warning.name() + QLatin1Char(' ') + plain.name()));
+    QVERIFY2(qAbs(plain.red() - plain.blue()) < 40, qPrintable(plain.name()));
 }
 
 void TestOpenFilePage::packageWithoutUsableIconIsSaid_data()
