@@ -6,12 +6,17 @@
 
 #include <DSpinner>
 
+#include <QFileDialog>
 #include <QGraphicsDropShadowEffect>
+#include <QHeaderView>
 #include <QIcon>
 #include <QLabel>
 #include <QMimeData>
 #include <QPushButton>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QTextDocument>
+#include <QTreeView>
 #include <QtTest>
 
 DWIDGET_USE_NAMESPACE
@@ -101,6 +106,8 @@ private slots:
     void dropLoadsAndLocks();
     void dialog_data();
     void dialog();
+    void dialogStartsWhereTheUserLooks();
+    void dialogColumnsAreWhole();
     void nextChecksThePackageIsStillThere();
     void runOnceFollowsTheLoad();
     void secondPackageReloads();
@@ -361,6 +368,88 @@ void TestOpenFilePage::dialog()
     } else {
         QCOMPARE(page.packagePath(), QString());
     }
+}
+
+void TestOpenFilePage::dialogStartsWhereTheUserLooks()
+{
+    const QString key = QStringLiteral("dialogs/lastFolder");
+    QSettings().remove(key);
+    const QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    QVERIFY(downloads.startsWith(m_sandbox->root()));
+    QVERIFY(QDir().mkpath(downloads));
+    QStringList startedIn;
+    Core::setOpenFileHandler([&](const QString &, const QString &) {
+        startedIn << Core::openFileFolder();
+        return m_elf;
+    });
+    OpenFilePage page;
+    Ui ui(page);
+    // The first time where downloads are.
+    QTest::mouseClick(ui.open, Qt::LeftButton);
+    waitForLoad(ui);
+    QCOMPARE(startedIn.value(0), downloads);
+    // Then where the last package was found.
+    QTest::mouseClick(ui.open, Qt::LeftButton);
+    waitForLoad(ui);
+    QCOMPARE(startedIn.value(1), QFileInfo(m_elf).absolutePath());
+    QVERIFY(QFileInfo(m_elf).absolutePath() != downloads);
+    // A folder removed since is no place to start.
+    QSettings().setValue(key, m_sandbox->root() + QStringLiteral("/gone"));
+    QTest::mouseClick(ui.open, Qt::LeftButton);
+    waitForLoad(ui);
+    QCOMPARE(startedIn.value(2), downloads);
+    // A cancelled dialog forgets nothing.
+    Core::setOpenFileHandler([&](const QString &, const QString &) { return QString(); });
+    QTest::mouseClick(ui.open, Qt::LeftButton);
+    QCOMPARE(QSettings().value(key).toString(), QFileInfo(m_elf).absolutePath());
+}
+
+void TestOpenFilePage::dialogColumnsAreWhole()
+{
+    // The widget dialog, as Qt shows it where the desktop offers none: a large package and a long
+    // name beside it.
+    const QString folder = m_sandbox->root() + QStringLiteral("/columns");
+    QVERIFY(QDir().mkpath(folder));
+    QFile large(folder + QStringLiteral("/Krita-5.2.2-x86_64.AppImage"));
+    QVERIFY(large.open(QIODevice::WriteOnly));
+    QVERIFY(large.resize(qint64(224) * 1024 * 1024 + 12345));
+    large.close();
+    QVERIFY(writeFile(folder + QStringLiteral("/a-package-with-a-name-long-enough-to-want-the-room.AppImage"),
+                      "x"));
+    QFileDialog dialog(nullptr, QStringLiteral("打开软件包"), folder, QStringLiteral("软件包(*.appimage)"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setViewMode(QFileDialog::Detail);
+    Core::fitOpenFileDialog(&dialog);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    auto *details = dialog.findChild<QTreeView *>(QStringLiteral("treeView"));
+    QVERIFY(details);
+    QTRY_COMPARE(details->model()->rowCount(details->rootIndex()), 2);
+    QHeaderView *header = details->header();
+    QStyleOptionViewItem option;
+    option.initFrom(details);
+    option.font = details->font();
+    option.fontMetrics = details->fontMetrics();
+    // What a cell needs to show its text whole, as its delegate measures it.
+    const auto needed = [&](int column) {
+        int widest = 0;
+        for (int row = 0; row < details->model()->rowCount(details->rootIndex()); ++row) {
+            const QModelIndex index = details->model()->index(row, column, details->rootIndex());
+            widest = qMax(widest, details->itemDelegate()->sizeHint(option, index).width());
+        }
+        return widest;
+    };
+    for (int column = 1; column < header->count(); ++column) {
+        if (header->isSectionHidden(column))
+            continue;
+        QTRY_VERIFY2(header->sectionSize(column) >= needed(column),
+                     qPrintable(QStringLiteral("column %1: %2 of %3")
+                                    .arg(column)
+                                    .arg(header->sectionSize(column))
+                                    .arg(needed(column))));
+    }
+    // The name has what is left, and that is the most.
+    QVERIFY(header->sectionSize(0) > header->sectionSize(1));
 }
 
 void TestOpenFilePage::nextChecksThePackageIsStillThere()
