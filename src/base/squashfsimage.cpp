@@ -6,6 +6,7 @@
 #include <QSet>
 #include <QStringList>
 
+#include <sqfs/block.h>
 #include <sqfs/compressor.h>
 #include <sqfs/data_reader.h>
 #include <sqfs/dir.h>
@@ -114,6 +115,13 @@ bool SquashfsImage::open()
     if (readers->super.bytes_used > sqfs_u64(payloadSize))
         return fail(QStringLiteral("truncated: the image has %1 bytes, the package holds %2")
                         .arg(readers->super.bytes_used)
+                        .arg(payloadSize));
+
+    // The fragment table is read whole, at the size the superblock claims: a table larger than the
+    // image is a lie that would have the library allocate gigabytes.
+    if (sqfs_u64(readers->super.fragment_entry_count) * sizeof(sqfs_fragment_t) > sqfs_u64(payloadSize))
+        return fail(QStringLiteral("the fragment table claims %1 entries in %2 bytes")
+                        .arg(readers->super.fragment_entry_count)
                         .arg(payloadSize));
 
     sqfs_compressor_config_t config;

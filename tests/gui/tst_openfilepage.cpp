@@ -116,6 +116,8 @@ private slots:
     void refusalAfterALoadNamesTheRefusedFile();
     void noticeDoesNotStopInstalling();
     void warningsLookLikeWarnings();
+    void whatKeepsItFromStartingIsSaidFirst_data();
+    void whatKeepsItFromStartingIsSaidFirst();
     void packageWithoutUsableIconIsSaid_data();
     void packageWithoutUsableIconIsSaid();
     void signatureIsShown_data();
@@ -662,6 +664,46 @@ void TestOpenFilePage::warningsLookLikeWarnings()
     QVERIFY2(warning.red() > warning.blue() + 60 && warning != plain,
              qPrintable(warning.name() + QLatin1Char(' ') + plain.name()));
     QVERIFY2(qAbs(plain.red() - plain.blue()) < 40, qPrintable(plain.name()));
+}
+
+void TestOpenFilePage::whatKeepsItFromStartingIsSaidFirst_data()
+{
+    QTest::addColumn<QStringList>("options"); // of the fixture tool, elf kind
+    QTest::addColumn<QString>("first");       // a word of the first warning
+    QTest::addColumn<QString>("promise");     // whether our own entry is promised: "" none
+
+    const QStringList app{"--shape", "appimagetool", "--app-id", "q", "--app-name", "Q", "--misspell-entry"};
+    QTest::newRow("old runtime, zstd payload")
+        << (app + QStringList{"--comp", "zstd", "--runtime-carries", "old"}) << "无法解压 zstd"
+        << "本程序生成的启动项";
+    QTest::newRow("broken entry, no AppRun: no promise")
+        << QStringList{"--png", "q.png"} << "没有可以运行的 AppRun"
+        << "";
+    QTest::newRow("another processor first of all")
+        << (app + QStringList{"--comp", "zstd", "--runtime-carries", "old", "--machine", "183"}) << "arm64"
+        << "本程序生成的启动项";
+}
+
+void TestOpenFilePage::whatKeepsItFromStartingIsSaidFirst()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QString, first);
+    QFETCH(QString, promise);
+    const QString package =
+        m_sandbox->root() + QStringLiteral("/files/") +
+        QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-')) +
+        QStringLiteral(".AppImage");
+    QString error;
+    QVERIFY2(makePackage(package, QStringLiteral("elf"), options, &error), qPrintable(error));
+    OpenFilePage page;
+    Ui ui(page);
+    page.open(package);
+    waitForLoad(ui);
+    const QString said = ui.message->text();
+    QVERIFY2(said.section(QLatin1Char('\n'), 0, 0).contains(first), qPrintable(said));
+    QCOMPARE(said.contains(QStringLiteral("本程序生成的启动项")), !promise.isEmpty());
+    // Told, not refused: the user may still go on.
+    QVERIFY(ui.next->isEnabled());
 }
 
 void TestOpenFilePage::packageWithoutUsableIconIsSaid_data()
