@@ -10,6 +10,13 @@
 #include <cstdint>
 #include <cstdlib>
 
+// libsquashfs allocates an inode as large as the image claims and fills only what the image holds,
+// as fuzz_squashfs explains: requests above 1 GiB fail here, as on a machine without that memory.
+extern "C" const char *__asan_default_options()
+{
+    return "allocator_may_return_null=1:max_allocation_size_mb=1024";
+}
+
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     FuzzSupport::init(".AppImage");

@@ -4,7 +4,7 @@
 #include "core.h"
 
 #include <DDialog>
-#include <DLabel>
+#include <DGuiApplicationHelper>
 #include <DPalette>
 
 #include <QDragEnterEvent>
@@ -22,6 +22,7 @@
 #include <QVBoxLayout>
 
 DWIDGET_USE_NAMESPACE
+DGUI_USE_NAMESPACE
 
 namespace {
 
@@ -68,6 +69,27 @@ public:
         return QProxyStyle::styleHint(hint, option, widget, returnData);
     }
 };
+
+// Warnings in the theme's warning colour, as DTK's own dialogs warn, made readable on the page:
+// the dark theme's is a dim red on dark grey. Again at every change of the theme.
+void keepWarningColour(QLabel *label)
+{
+    const auto apply = [label] {
+        const DPalette theme = DGuiApplicationHelper::instance()->applicationPalette();
+        QPalette warning;
+        for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+            warning.setColor(group, QPalette::WindowText,
+                             Core::readableOn(theme.color(group, DPalette::TextWarning),
+                                              theme.color(group, QPalette::Window),
+                                              theme.color(group, QPalette::Base)));
+        }
+        // Only this role is set, so that the others keep following the theme.
+        label->setPalette(warning);
+    };
+    apply();
+    QObject::connect(DGuiApplicationHelper::instance(), &DGuiApplicationHelper::themeTypeChanged, label,
+                     apply);
+}
 
 // Told one a line, heaviest first.
 QString noticeLines(const QList<LoadNotice> &notices)
@@ -122,11 +144,10 @@ OpenFilePage::OpenFilePage(QWidget *parent) : Page(parent)
     m_pathLabel->setFont(Core::font(Core::TextFont));
     m_pathLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
-    // Warnings: why a file could not be taken, and what may keep the package from working here;
-    // in the theme's warning colour, as DTK's own dialogs warn. Empty while all is well.
-    auto *warnings = new DLabel;
-    warnings->setForegroundRole(DPalette::TextWarning);
-    m_messageLabel = warnings;
+    // Warnings: why a file could not be taken, and what may keep the package from working here.
+    // Empty while all is well.
+    m_messageLabel = new QLabel;
+    keepWarningColour(m_messageLabel);
     m_messageLabel->setObjectName(QStringLiteral("messageLabel"));
     m_messageLabel->setWordWrap(true);
     m_messageLabel->setFont(Core::font(Core::TextFont));
@@ -199,7 +220,8 @@ OpenFilePage::OpenFilePage(QWidget *parent) : Page(parent)
     auto *facts = new QWidget;
     facts->setObjectName(QStringLiteral("packageFacts"));
     auto *factsLayout = new QVBoxLayout(facts);
-    factsLayout->setContentsMargins(0, 0, 0, 0);
+    // A little room between the text and the scroll bar beside it.
+    factsLayout->setContentsMargins(0, 0, 8, 0);
     // What matters most comes first, where it is seen without scrolling.
     factsLayout->addWidget(m_dataHomeLabel);
     factsLayout->addWidget(m_messageLabel);

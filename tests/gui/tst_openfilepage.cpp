@@ -664,6 +664,10 @@ void TestOpenFilePage::warningsLookLikeWarnings()
     QVERIFY2(warning.red() > warning.blue() + 60 && warning != plain,
              qPrintable(warning.name() + QLatin1Char(' ') + plain.name()));
     QVERIFY2(qAbs(plain.red() - plain.blue()) < 40, qPrintable(plain.name()));
+    // Warm, yet read as easily as text must be (WCAG AA).
+    const QColor background = ui.message->grab().toImage().pixelColor(0, 0);
+    QVERIFY2(Core::contrast(warning, background) >= 4.4,
+             qPrintable(QStringLiteral("%1 on %2").arg(warning.name(), background.name())));
 }
 
 void TestOpenFilePage::whatKeepsItFromStartingIsSaidFirst_data()
