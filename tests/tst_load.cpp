@@ -2,6 +2,7 @@
 #include "appimage.h"
 #include "core.h"
 #include "packagescan.h"
+#include "payloadcompression.h"
 #include "systemtools.h"
 #include "testsupport.h"
 
@@ -55,6 +56,8 @@ private slots:
     void unreadablePayloadIsSaidOnlyWhenSure_data();
     void unreadablePayloadIsSaidOnlyWhenSure();
     void isoPackageWithoutMagicIsLoaded();
+    void decompressorsAreKnownByTheirLibraries_data();
+    void decompressorsAreKnownByTheirLibraries();
 };
 
 namespace {
@@ -1005,6 +1008,38 @@ void TestLoad::isoPackageWithoutMagicIsLoaded()
     refused.load(path);
     QVERIFY(refused.loadRefused());
     Core::clearTmp(true);
+}
+
+void TestLoad::decompressorsAreKnownByTheirLibraries_data()
+{
+    // The real libraries, as the in-process reader has them loaded: what is looked for in a runtime
+    // must be what each of them leaves, and nothing of the others'.
+    QTest::addColumn<QString>("library"); // its file name's start
+    QTest::addColumn<int>("method");
+    using M = PayloadCompression::Method;
+    QTest::newRow("zlib") << "libz.so" << int(M::Gzip);
+    QTest::newRow("liblzma") << "liblzma.so" << int(M::Xz);
+    QTest::newRow("zstd") << "libzstd.so" << int(M::Zstd);
+    QTest::newRow("lz4") << "liblz4.so" << int(M::Lz4);
+}
+
+void TestLoad::decompressorsAreKnownByTheirLibraries()
+{
+    QFETCH(QString, library);
+    QFETCH(int, method);
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    QVERIFY(maps.open(QIODevice::ReadOnly));
+    QString path;
+    for (const QByteArray &line : maps.readAll().split('\n')) {
+        const QString file = QString::fromLocal8Bit(line.mid(line.indexOf('/')));
+        if (line.contains('/') && QFileInfo(file).fileName().startsWith(library))
+            path = file;
+    }
+    if (path.isEmpty())
+        QSKIP("the library is not loaded here");
+    const QByteArray bytes = readFile(path);
+    QVERIFY(!bytes.isEmpty());
+    QCOMPARE(PayloadCompression::carriedBy(bytes), 1u << method);
 }
 
 QTEST_MAIN(TestLoad)
