@@ -18,7 +18,7 @@ seconds=${1:-60}
 shift || true
 # The same list as fuzz/CMakeLists.txt.
 all=(mimeinfo desktop elfoffset zsynccontrol elfsections squashfs appstream multipart updateinfo installrecord
-    releases)
+    releases startcheck)
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=("${all[@]}")
 
@@ -37,7 +37,7 @@ for name in "${targets[@]}"; do
     case $name in
     mimeinfo | elfsections | appstream | releases) max_len=65536 ;;
     multipart | installrecord) max_len=16384 ;;
-    squashfs) max_len=1048576 ;;
+    squashfs | startcheck) max_len=1048576 ;;
     *) max_len=4096 ;;
     esac
     # The JSON readers need whole stacks to match the suppression of Qt's leak; the slow unwinding

@@ -36,6 +36,8 @@ private slots:
     void withoutUpdateInformationIsSaidSo();
     void oldSettingsFileMovedOnce();
     void installListReplaceUninstall();
+    void installTellsTheHeaviestFirst_data();
+    void installTellsTheHeaviestFirst();
     void settingsReachTheProgram();
     void setChangesWhatTheLauncherShows();
     void commandOnPath();
@@ -473,6 +475,47 @@ void TestCommandLine::oldSettingsFileMovedOnce()
              0);
     QCOMPARE(readFile(ours), settings);
     QVERIFY(QFileInfo::exists(old));
+}
+
+void TestCommandLine::installTellsTheHeaviestFirst_data()
+{
+    QTest::addColumn<QStringList>("options"); // of the fixture tool, elf kind
+    QTest::addColumn<QStringList>("told");    // a word of each "orvexa: " line, in order
+
+    const QStringList app{"--shape", "appimagetool", "--app-id", "q", "--app-name", "Q"};
+    QTest::newRow("processor, then unreadable payload, then broken entry")
+        << (app + QStringList{"--misspell-entry", "--runtime-carries", "old", "--comp", "zstd", "--machine", "3"})
+        << QStringList{"i386", "无法解压 zstd", "本程序生成的启动项"};
+    QTest::newRow("an unverifiable signature after the processor, before the rest")
+        << (app + QStringList{"--signature", "@junk", "--machine", "3", "--entry-line", "NoDisplay=true",
+                              "--misspell-entry"})
+        << QStringList{"i386", "无法核对", "本程序生成的启动项", "不希望被集成"};
+    QTest::newRow("broken entry without AppRun: no promise of our entry")
+        << QStringList{"--png", "q.png"} << QStringList{"没有可以运行的 AppRun"};
+}
+
+void TestCommandLine::installTellsTheHeaviestFirst()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QStringList, told);
+    Sandbox box;
+    const QString junk = box.root() + QStringLiteral("/signature.asc");
+    QVERIFY(writeFile(junk, "-----BEGIN PGP SIGNATURE-----\nbm90IGEgc2lnbmF0dXJl\n-----END PGP SIGNATURE-----\n"));
+    options.replaceInStrings(QStringLiteral("@junk"), junk);
+    const QString package = box.root() + QStringLiteral("/weighed.AppImage");
+    QString error;
+    QVERIFY2(makePackage(package, QStringLiteral("elf"), options, &error), qPrintable(error));
+    const OrvexaRun result = runOrvexa({QStringLiteral("install"), package});
+    // Notices, not refusals: the package installs.
+    QVERIFY2(result.status == 0, qPrintable(result.err));
+    QStringList lines;
+    for (const QString &line : result.err.split(QLatin1Char('\n'))) {
+        if (line.startsWith(QLatin1String("orvexa: ")))
+            lines << line;
+    }
+    QCOMPARE(lines.size(), told.size());
+    for (int at = 0; at < told.size(); ++at)
+        QVERIFY2(lines.at(at).contains(told.at(at)), qPrintable(lines.join(QLatin1Char('\n'))));
 }
 
 void TestCommandLine::settingsReachTheProgram()

@@ -6,6 +6,8 @@
 #include "core.h"
 #include "desktopentry.h"
 #include "installedprograms.h"
+#include "payloadcompression.h"
+#include "startcheck.h"
 #include "testsupport.h"
 #include "uninstallation.h"
 
@@ -67,6 +69,8 @@ private slots:
     void toolsOnThePathAreNotRun();
     void fileNamesMissTheDataHomesOwn_data();
     void fileNamesMissTheDataHomesOwn();
+    void startCheckReadsCraftedBytesSafely_data();
+    void startCheckReadsCraftedBytesSafely();
 };
 
 namespace {
@@ -1292,6 +1296,63 @@ void TestHostile::fileNamesMissTheDataHomesOwn()
     for (const QString &folder : {layout.logs(), layout.records(), layout.keptVersions(), layout.icons()})
         QVERIFY2(QFileInfo(folder).isDir(), qPrintable(folder));
     QCOMPARE(InstalledPrograms::list(layout, QStringLiteral("C")).size(), 2);
+}
+
+void TestHostile::startCheckReadsCraftedBytesSafely_data()
+{
+    // Options of the fixture tool (elf kind, a runtime carrying gzip alone, zstd payload), then what
+    // is done to the finished file: "cut N" keeps N bytes after the payload's start, "set OFFSET HEX"
+    // overwrites bytes relative to it.
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("unreadable");
+
+    QTest::newRow("whole: told") << "" << true;
+    QTest::newRow("superblock cut before the id") << "cut 21" << false;
+    QTest::newRow("superblock cut after the id") << "cut 24" << false;
+    QTest::newRow("id beyond the known ones") << "set 20 ff7f" << false;
+    QTest::newRow("id zero") << "set 20 0000" << false;
+    QTest::newRow("another major version") << "set 28 0300" << false;
+    QTest::newRow("no magic") << "set 0 00000000" << false;
+    // The section header table put far away: the payload is looked for there, not read past the end.
+    QTest::newRow("huge payload offset") << "elf 40 ffffffffffffff7f" << false;
+    QTest::newRow("payload offset beyond the file") << "elf 40 00000000ffff0000" << false;
+    // A fragment table claimed larger than the image: refused before it is read (the fuzzer watches
+    // the memory); the compression is still told.
+    QTest::newRow("fragment table larger than the image") << "set 16 ffffff07" << true;
+}
+
+void TestHostile::startCheckReadsCraftedBytesSafely()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, unreadable);
+    Sandbox box;
+    const QString path = box.root() + QStringLiteral("/crafted.AppImage");
+    QString error;
+    QVERIFY2(makePackage(
+                 path, QStringLiteral("elf"),
+                 {"--shape", "appimagetool", "--app-id", "q", "--comp", "zstd", "--runtime-carries", "gzip"},
+                 &error),
+             qPrintable(error));
+    const qint64 offset = Core::elfPayloadOffset(readFile(path).left(64));
+    QVERIFY(offset > 0);
+    const QStringList words = change.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    if (words.value(0) == QLatin1String("cut")) {
+        QVERIFY(file.resize(offset + words.at(1).toInt()));
+    } else if (!words.isEmpty()) {
+        const qint64 base = words.at(0) == QLatin1String("elf") ? 0 : offset;
+        QVERIFY(file.seek(base + words.at(1).toInt()));
+        const QByteArray bytes = QByteArray::fromHex(words.at(2).toLatin1());
+        QCOMPARE(file.write(bytes), qint64(bytes.size()));
+    }
+    file.close();
+    const StartCheck::Result found = StartCheck::of(path);
+    QCOMPARE(found.payloadUnreadable, unreadable);
+    QCOMPARE(found.payload == PayloadCompression::Method::Zstd, unreadable);
+    // Nothing of a crafted image is taken for a missing AppRun either.
+    if (!words.isEmpty())
+        QVERIFY(!found.appRunMissing);
 }
 
 QTEST_MAIN(TestHostile)

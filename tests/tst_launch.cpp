@@ -212,6 +212,8 @@ void TestLaunch::failureIsTold_data()
     QTest::addColumn<QByteArray>("log");
     QTest::addColumn<int>("packageMachine");
     QTest::addColumn<int>("reason");
+    QTest::addColumn<QString>("payload"); // the compression the runtime surely cannot read, or ""
+    QTest::addColumn<bool>("programMissing");
 
     const int x8664 = 62;
     const QByteArray classicFuse =
@@ -221,23 +223,39 @@ void TestLaunch::failureIsTold_data()
     const QByteArray userns =
         "[1:1:FATAL:zygote_host_impl_linux.cc(127)] No usable sandbox! Update your kernel";
     using R = LaunchFailure::Reason;
-    QTest::newRow("quit") << false << 0 << 0 << QByteArray() << x8664 << int(R::None);
-    QTest::newRow("told to stop") << false << 0 << -SIGTERM << QByteArray("bye") << x8664 << int(R::None);
-    QTest::newRow("package gone") << true << 0 << 0 << QByteArray() << 0 << int(R::PackageGone);
+    QTest::newRow("quit") << false << 0 << 0 << QByteArray() << x8664 << int(R::None) << "" << false;
+    QTest::newRow("told to stop") << false << 0 << -SIGTERM << QByteArray("bye") << x8664 << int(R::None)
+                                  << "" << false;
+    QTest::newRow("package gone") << true << 0 << 0 << QByteArray() << 0 << int(R::PackageGone) << ""
+                                  << false;
     QTest::newRow("aarch64 refused by the kernel")
-        << false << 8 << 0 << QByteArray() << 183 << int(R::OtherProcessor);
+        << false << 8 << 0 << QByteArray() << 183 << int(R::OtherProcessor) << "" << false;
     QTest::newRow("aarch64 under an emulator that fails")
-        << false << 0 << 1 << QByteArray("qemu: uncaught target signal") << 183 << int(R::OtherProcessor);
+        << false << 0 << 1 << QByteArray("qemu: uncaught target signal") << 183 << int(R::OtherProcessor)
+        << "" << false;
     QTest::newRow("i386 runs here: its own failure")
-        << false << 0 << 1 << QByteArray() << 3 << int(R::Unexplained);
+        << false << 0 << 1 << QByteArray() << 3 << int(R::Unexplained) << "" << false;
     QTest::newRow("classic runtime without libfuse2")
-        << false << 0 << 127 << classicFuse << x8664 << int(R::Fuse);
+        << false << 0 << 127 << classicFuse << x8664 << int(R::Fuse) << "" << false;
     QTest::newRow("static runtime without fusermount")
-        << false << 0 << 1 << staticFuse << x8664 << int(R::Fuse);
-    QTest::newRow("no user namespaces") << false << 0 << -SIGTRAP << userns << x8664 << int(R::Sandbox);
+        << false << 0 << 1 << staticFuse << x8664 << int(R::Fuse) << "" << false;
+    QTest::newRow("no user namespaces")
+        << false << 0 << -SIGTRAP << userns << x8664 << int(R::Sandbox) << "" << false;
     QTest::newRow("crash without words")
-        << false << 0 << -SIGSEGV << QByteArray() << x8664 << int(R::Unexplained);
-    QTest::newRow("not allowed to run") << false << 13 << 0 << QByteArray() << x8664 << int(R::Unexplained);
+        << false << 0 << -SIGSEGV << QByteArray() << x8664 << int(R::Unexplained) << "" << false;
+    const QByteArray cannotMount =
+        "Squashfs image uses zstd compression, this version supports only gzip,xz.\n"
+        "Cannot mount AppImage, please check your FUSE setup.\n";
+    QTest::newRow("runtime without the payload's decompressor, not FUSE")
+        << false << 0 << 1 << cannotMount << x8664 << int(R::UnreadablePayload) << "zstd" << false;
+    QTest::newRow("no AppRun that runs") << false << 0 << 127 << QByteArray("execv error: AppRun\n") << x8664
+                                         << int(R::ProgramMissing) << "" << true;
+    QTest::newRow("another processor weighs more than what the package lacks")
+        << false << 8 << 0 << QByteArray() << 183 << int(R::OtherProcessor) << "zstd" << true;
+    QTest::newRow("what the package lacks says nothing of a clean end")
+        << false << 0 << 0 << QByteArray() << x8664 << int(R::None) << "zstd" << true;
+    QTest::newRow("not allowed to run")
+        << false << 13 << 0 << QByteArray() << x8664 << int(R::Unexplained) << "" << false;
 }
 
 void TestLaunch::failureIsTold()
@@ -248,8 +266,12 @@ void TestLaunch::failureIsTold()
     QFETCH(QByteArray, log);
     QFETCH(int, packageMachine);
     QFETCH(int, reason);
+    QFETCH(QString, payload);
+    QFETCH(bool, programMissing);
 
     LaunchFailure::Facts facts;
+    facts.payloadCompression = payload;
+    facts.programMissing = programMissing;
     facts.packageGone = gone;
     facts.execError = execError;
     facts.status = status;
@@ -260,6 +282,9 @@ void TestLaunch::failureIsTold()
     QCOMPARE(int(found), reason);
     // Whatever is a failure is said in words; what is none says nothing.
     QCOMPARE(LaunchFailure::body(found, facts).isEmpty(), found == LaunchFailure::Reason::None);
+    if (!payload.isEmpty() && found == LaunchFailure::Reason::UnreadablePayload)
+        QVERIFY2(LaunchFailure::body(found, facts).contains(payload),
+                 qPrintable(LaunchFailure::body(found, facts)));
 }
 
 void TestLaunch::windowClassLine_data()
@@ -318,6 +343,14 @@ void TestLaunch::startFailsAreExplained_data()
         << "FUSE2 Demo" << QStringList{QStringLiteral("ORVEXA_FIXTURE_LIBFUSE2=libfuse-not-here.so.2")}
         << "fuse"
         << "";
+    QTest::newRow("old runtime, zstd payload") << "launch-zstd-old.AppImage"
+                                               << "launch-zstd-old.AppImage"
+                                               << "Zstd Demo" << QStringList() << "unreadable-payload"
+                                               << "";
+    QTest::newRow("AppRun that cannot run") << "launch-no-apprun.AppImage"
+                                            << "launch-no-apprun.AppImage"
+                                            << "NoAppRun Demo" << QStringList() << "program-missing"
+                                            << "";
     QTest::newRow("another processor") << "launch-aarch64.AppImage"
                                        << "launch-aarch64.AppImage"
                                        << "Arm Demo" << QStringList() << "other-processor"

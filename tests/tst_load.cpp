@@ -2,6 +2,7 @@
 #include "appimage.h"
 #include "core.h"
 #include "packagescan.h"
+#include "payloadcompression.h"
 #include "systemtools.h"
 #include "testsupport.h"
 
@@ -50,6 +51,13 @@ private slots:
     void metainfoIsRead();
     void notices_data();
     void notices();
+    void heaviestNoticeComesFirst_data();
+    void heaviestNoticeComesFirst();
+    void unreadablePayloadIsSaidOnlyWhenSure_data();
+    void unreadablePayloadIsSaidOnlyWhenSure();
+    void isoPackageWithoutMagicIsLoaded();
+    void decompressorsAreKnownByTheirLibraries_data();
+    void decompressorsAreKnownByTheirLibraries();
 };
 
 namespace {
@@ -859,6 +867,179 @@ void TestLoad::notices()
     package.setName(QStringLiteral("Q"));
     QVERIFY2(package.install(), qPrintable(package.lastError()));
     Core::clearTmp(true);
+}
+
+void TestLoad::heaviestNoticeComesFirst_data()
+{
+    QTest::addColumn<QStringList>("options"); // of the fixture tool, elf kind
+    QTest::addColumn<QStringList>("told");    // a word of each notice, heaviest first
+    QTest::addColumn<int>("warnings");        // how many of them are warnings
+
+    const QStringList app{"--shape", "appimagetool", "--app-id", "q", "--app-name", "Q"};
+    QTest::newRow("another processor before a broken entry and a fact")
+        << (app + QStringList{"--misspell-entry", "--entry-line", "NoDisplay=true", "--machine", "3"})
+        << QStringList{"i386", "本程序生成的启动项", "不希望被集成"} << 2;
+    QTest::newRow("an unreadable payload before a broken entry")
+        << (app + QStringList{"--misspell-entry", "--comp", "zstd", "--runtime-carries", "old"})
+        << QStringList{"无法解压 zstd", "本程序生成的启动项"} << 2;
+    QTest::newRow("a fact after a broken entry, whatever the order found")
+        << (app + QStringList{"--entry-line", "NoDisplay=true", "--misspell-entry"})
+        << QStringList{"本程序生成的启动项", "不希望被集成"} << 1;
+    // Our own entry starts the package through AppRun too: it is not promised when that cannot run.
+    QTest::newRow("broken entry without AppRun cannot start")
+        << QStringList{"--png", "q.png"} << QStringList{"没有可以运行的 AppRun"} << 1;
+    QTest::newRow("broken entry, AppRun not executable, cannot start")
+        << (app + QStringList{"--misspell-entry", "--mode", "AppRun", "644"})
+        << QStringList{"没有可以运行的 AppRun"} << 1;
+    QTest::newRow("broken entry, AppRun a link to nothing, cannot start")
+        << QStringList{"--symlink", "AppRun", "usr/bin/gone"} << QStringList{"没有可以运行的 AppRun"} << 1;
+    QTest::newRow("AppRun linked to the host's program is not judged")
+        << QStringList{"--symlink", "AppRun", "/usr/bin/env"} << QStringList{"本程序生成的启动项"} << 1;
+    QTest::newRow("all of them, the processor first")
+        << (app + QStringList{"--misspell-entry", "--mode", "AppRun", "600", "--machine", "183",
+                              "--runtime-carries", "gzip", "--comp", "xz", "--entry-line",
+                              "X-AppImage-Integrate=false"})
+        << QStringList{"arm64", "无法解压 xz", "没有可以运行的 AppRun", "不希望被集成"} << 3;
+}
+
+void TestLoad::heaviestNoticeComesFirst()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QStringList, told);
+    QFETCH(int, warnings);
+    Sandbox box;
+    QVERIFY(Core::init());
+    const QString path = box.root() + QStringLiteral("/weighed.AppImage");
+    QString error;
+    QVERIFY2(makePackage(path, QStringLiteral("elf"), options, &error), qPrintable(error));
+    AppImage package;
+    QVERIFY(loadAndWait(package, path, LoadExpect::Readable));
+    const QList<LoadNotice> notices = package.notices();
+    QStringList texts;
+    int warned = 0;
+    for (const LoadNotice &notice : notices) {
+        texts << notice.text;
+        warned += notice.isWarning() ? 1 : 0;
+    }
+    QCOMPARE(texts.size(), told.size());
+    for (int at = 0; at < told.size(); ++at)
+        QVERIFY2(texts.at(at).contains(told.at(at)), qPrintable(texts.join(QLatin1Char('\n'))));
+    QCOMPARE(warned, warnings);
+    // The callers that print them get the same order.
+    QCOMPARE(package.loadNotices(), texts);
+    Core::clearTmp(true);
+}
+
+void TestLoad::unreadablePayloadIsSaidOnlyWhenSure_data()
+{
+    QTest::addColumn<QString>("compression");
+    QTest::addColumn<QString>("carried"); // --runtime-carries; empty: the stub's own, no marks
+    QTest::addColumn<bool>("unreadable");
+
+    QTest::newRow("old runtime, zstd payload") << "zstd"
+                                               << "old" << true;
+    QTest::newRow("old runtime, gzip payload") << "gzip"
+                                               << "old" << false;
+    QTest::newRow("old runtime, xz payload") << "xz"
+                                             << "old" << false;
+    QTest::newRow("runtime with zstd, zstd payload") << "zstd"
+                                                     << "gzip,xz,zstd,lz4" << false;
+    QTest::newRow("lz4 runtime, xz payload") << "xz"
+                                             << "lz4" << true;
+    QTest::newRow("zstd runtime, gzip payload") << "gzip"
+                                                << "zstd" << true;
+    QTest::newRow("runtime without marks is not judged") << "zstd"
+                                                         << "" << false;
+    // lzo's decoder leaves nothing to recognise it by.
+    QTest::newRow("lzo payload is not judged") << "lzo"
+                                               << "gzip" << false;
+}
+
+void TestLoad::unreadablePayloadIsSaidOnlyWhenSure()
+{
+    QFETCH(QString, compression);
+    QFETCH(QString, carried);
+    QFETCH(bool, unreadable);
+    Sandbox box;
+    QVERIFY(Core::init());
+    const QString path = box.root() + QStringLiteral("/runtime.AppImage");
+    QStringList options{"--shape", "appimagetool", "--app-id", "q", "--comp", compression};
+    if (!carried.isEmpty())
+        options << QStringLiteral("--runtime-carries") << carried;
+    QString error;
+    QVERIFY2(makePackage(path, QStringLiteral("elf"), options, &error), qPrintable(error));
+    AppImage package;
+    QVERIFY(loadAndWait(package, path, LoadExpect::Readable));
+    QCOMPARE(package.payloadUnreadable(), unreadable);
+    const QStringList notices = package.loadNotices();
+    QCOMPARE(notices.size(), unreadable ? 1 : 0);
+    if (unreadable)
+        QVERIFY2(notices.first().contains(QStringLiteral("无法解压 ") + compression),
+                 qPrintable(notices.first()));
+    Core::clearTmp(true);
+}
+
+void TestLoad::isoPackageWithoutMagicIsLoaded()
+{
+    // Some tools of the first format left the magic bytes out: the layout still tells the kind.
+    Sandbox box;
+    QVERIFY(Core::init());
+    const QString path = box.root() + QStringLiteral("/no-magic.AppImage");
+    QVERIFY(QFile::copy(fixture(QStringLiteral("basic-iso.AppImage")), path));
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.seek(8));
+        QCOMPARE(file.write(QByteArray(3, '\0')), qint64(3));
+    }
+    QCOMPARE(Core::getFileType(path), Core::IsoAppImageFile);
+    AppImage package;
+    QVERIFY(loadAndWait(package, path, LoadExpect::Readable));
+    QVERIFY(!package.loadRefused());
+    QCOMPARE(QFileInfo(package.iconSource()).fileName(), QStringLiteral("app.png"));
+    // An ISO image without the ELF header, or an ELF file without the image, is neither kind.
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.seek(32769));
+    QCOMPARE(file.write("CD002"), qint64(5));
+    file.close();
+    QCOMPARE(Core::getFileType(path), Core::OtherFile);
+    AppImage refused;
+    refused.load(path);
+    QVERIFY(refused.loadRefused());
+    Core::clearTmp(true);
+}
+
+void TestLoad::decompressorsAreKnownByTheirLibraries_data()
+{
+    // The real libraries, as the in-process reader has them loaded: what is looked for in a runtime
+    // must be what each of them leaves, and nothing of the others'.
+    QTest::addColumn<QString>("library"); // its file name's start
+    QTest::addColumn<int>("method");
+    using M = PayloadCompression::Method;
+    QTest::newRow("zlib") << "libz.so" << int(M::Gzip);
+    QTest::newRow("liblzma") << "liblzma.so" << int(M::Xz);
+    QTest::newRow("zstd") << "libzstd.so" << int(M::Zstd);
+    QTest::newRow("lz4") << "liblz4.so" << int(M::Lz4);
+}
+
+void TestLoad::decompressorsAreKnownByTheirLibraries()
+{
+    QFETCH(QString, library);
+    QFETCH(int, method);
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    QVERIFY(maps.open(QIODevice::ReadOnly));
+    QString path;
+    for (const QByteArray &line : maps.readAll().split('\n')) {
+        const QString file = QString::fromLocal8Bit(line.mid(line.indexOf('/')));
+        if (line.contains('/') && QFileInfo(file).fileName().startsWith(library))
+            path = file;
+    }
+    if (path.isEmpty())
+        QSKIP("the library is not loaded here");
+    const QByteArray bytes = readFile(path);
+    QVERIFY(!bytes.isEmpty());
+    QCOMPARE(PayloadCompression::carriedBy(bytes), 1u << method);
 }
 
 QTEST_MAIN(TestLoad)

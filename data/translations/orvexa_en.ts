@@ -152,11 +152,6 @@
         <translation>The package&apos;s signature is invalid (%1). To install it all the same, add --accept-invalid-signature.</translation>
     </message>
     <message>
-        <location filename="../../src/app/commandline_install.cpp" line="132"/>
-        <source>软件包已签名，但无法核对（%1），将按未签名的软件包安装。</source>
-        <translation>The package is signed, but the signature cannot be checked (%1); it is installed like an unsigned package.</translation>
-    </message>
-    <message>
         <location filename="../../src/app/commandline_install.cpp" line="148"/>
         <source>图标文件 %1 不是 PNG 或 SVG 图片。</source>
         <translation>The icon file %1 is no PNG or SVG picture.</translation>
@@ -1357,6 +1352,16 @@ To install a program, open its AppImage package in Orvexa&apos;s main window, or
 <context>
     <name>LaunchFailure</name>
     <message>
+        <location filename="../../src/launch/launchfailure.cpp"/>
+        <source>它的软件包内容以 %1 压缩，而软件包自带的运行时无法解压 %1，因此无法启动。请下载较新版本的软件包。</source>
+        <translation>Its package&apos;s contents are compressed with %1, which the package&apos;s own runtime cannot decompress, so it cannot start. Please download a newer version of the package.</translation>
+    </message>
+    <message>
+        <location filename="../../src/launch/launchfailure.cpp"/>
+        <source>它的软件包中没有可以运行的 AppRun，因此无法启动。请下载其他版本，或告知软件包的作者。</source>
+        <translation>Its package has no AppRun that can run, so it cannot start. Please download another version, or tell the package&apos;s author.</translation>
+    </message>
+    <message>
         <location filename="../../src/launch/launchfailure.cpp" line="66"/>
         <source>“%1”无法启动</source>
         <translation>“%1” could not start</translation>
@@ -1748,6 +1753,26 @@ The package may have been changed after it was signed, and installing it may not
     <message>
         <source>%1 链接</source>
         <translation>%1 links</translation>
+    </message>
+    <message>
+        <location filename="../../src/engine/packageload.cpp"/>
+        <source>软件包的签名无效，它可能在签名后被改动过，安装它可能不安全。</source>
+        <translation>The package&apos;s signature is invalid: it may have been changed after it was signed, and installing it may not be safe.</translation>
+    </message>
+    <message>
+        <location filename="../../src/engine/packageload.cpp"/>
+        <source>软件包已签名，但无法核对（%1），将按未签名的软件包安装。</source>
+        <translation>The package is signed, but the signature cannot be checked (%1); it is installed like an unsigned package.</translation>
+    </message>
+    <message>
+        <location filename="../../src/engine/packageload.cpp"/>
+        <source>该软件包的内容以 %1 压缩，而它自带的运行时无法解压 %1，它在本机无法启动。请下载较新版本的软件包。</source>
+        <translation>The package&apos;s contents are compressed with %1, which its own runtime cannot decompress: it cannot start on this computer. Please download a newer version of the package.</translation>
+    </message>
+    <message>
+        <location filename="../../src/engine/packageload.cpp"/>
+        <source>软件包自带的启动项有误：%1。软件包中也没有可以运行的 AppRun，安装后它无法启动。</source>
+        <translation>The package&apos;s own launcher entry is broken: %1. The package has no AppRun that can run either, so it cannot start once installed.</translation>
     </message>
     <message>
         <location filename="../../src/engine/packageload.cpp" line="44"/>

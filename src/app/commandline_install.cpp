@@ -125,17 +125,19 @@ int install(const QStringList &arguments, const QDir &startFolder)
         return finish(failure(package.loadError()));
     if (!package.loadError().isEmpty())
         say(stderr, QStringLiteral("orvexa: ") + package.loadError());
-    for (const QString &notice : package.loadNotices())
-        say(stderr, QStringLiteral("orvexa: ") + notice);
     // Someone changed the package after it was signed, or signed it with a key it does not carry.
     const PackageSignature signature = package.signature();
-    if (signature.state == PackageSignature::State::Invalid && !parser.isSet(acceptInvalid))
+    const bool signatureStops =
+        signature.state == PackageSignature::State::Invalid && !parser.isSet(acceptInvalid);
+    for (const LoadNotice &notice : package.notices()) {
+        // A signature that stops the install is told as the reason it stops, last.
+        if (!(signatureStops && notice.kind == LoadNotice::Kind::Signature))
+            say(stderr, QStringLiteral("orvexa: ") + notice.text);
+    }
+    if (signatureStops)
         return finish(failure(tr("软件包的签名无效（%1）。如果仍要安装，请加上 "
                                  "--accept-invalid-signature。")
                                   .arg(signature.error)));
-    if (signature.state == PackageSignature::State::Unverifiable)
-        say(stderr, QStringLiteral("orvexa: ") +
-                        tr("软件包已签名，但无法核对（%1），将按未签名的软件包安装。").arg(signature.error));
 
     const PackageInfo info = package.packageInfo();
     QString programName = parser.value(name);

@@ -297,7 +297,26 @@ void walk(const QString &dir, const QByteArray &nativeDir, dev_t device, Walk &s
 Kind kindOf(const QString &path)
 {
     QMimeDatabase db;
-    return kindOfType(db.mimeTypeForFile(path, QMimeDatabase::MatchContent).name());
+    const QString type = db.mimeTypeForFile(path, QMimeDatabase::MatchContent).name();
+    const Kind kind = kindOfType(type);
+    // Packaging tools of the first format did not always write its magic bytes ("AI\1" at 8): the
+    // database then sees a program or a disc image. The layout tells it still, an ISO 9660 image
+    // whose system area begins with an ELF header.
+    if (kind == Other &&
+        (type == QLatin1String("application/x-executable") ||
+         type == QLatin1String("application/x-sharedlib") || type == QLatin1String("application/x-cd-image")))
+        return isElfInIso(path) ? IsoAppImage : Other;
+    return kind;
+}
+
+bool isElfInIso(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || !file.read(4).startsWith("\x7f"
+                                                                    "ELF"))
+        return false;
+    // The primary volume descriptor: sector 16, its standard identifier after the type byte.
+    return file.seek(16 * 2048 + 1) && file.read(5) == "CD001";
 }
 
 QStringList list(const QString &dir, Kind filter, bool recursive)

@@ -19,6 +19,10 @@ enum Kind {
 // The kind of a file by its content, as the shared MIME database decides it.
 Kind kindOf(const QString &path);
 
+// Whether the file is laid out as an AppImage of the ISO kind: an ELF header at the start of an
+// ISO 9660 image, whatever its magic bytes say.
+bool isElfInIso(const QString &path);
+
 // The names below `dir` in the order and selection of `ls`, as paths, each folder's entries right
 // after the folder when `recursive`. With a filter other than Other only entries of that kind are
 // returned. Links are followed only while their target stays inside `dir`, and no folder is

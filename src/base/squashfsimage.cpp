@@ -6,6 +6,7 @@
 #include <QSet>
 #include <QStringList>
 
+#include <sqfs/block.h>
 #include <sqfs/compressor.h>
 #include <sqfs/data_reader.h>
 #include <sqfs/dir.h>
@@ -116,6 +117,13 @@ bool SquashfsImage::open()
                         .arg(readers->super.bytes_used)
                         .arg(payloadSize));
 
+    // The fragment table is read whole, at the size the superblock claims: a table larger than the
+    // image is a lie that would have the library allocate gigabytes.
+    if (sqfs_u64(readers->super.fragment_entry_count) * sizeof(sqfs_fragment_t) > sqfs_u64(payloadSize))
+        return fail(QStringLiteral("the fragment table claims %1 entries in %2 bytes")
+                        .arg(readers->super.fragment_entry_count)
+                        .arg(payloadSize));
+
     sqfs_compressor_config_t config;
     code = sqfs_compressor_config_init(&config, SQFS_COMPRESSOR(readers->super.compression_id),
                                        readers->super.block_size, SQFS_COMP_FLAG_UNCOMPRESS);
@@ -194,6 +202,32 @@ bool SquashfsImage::find(const QString &path, Inode *inode)
         return failRead(code, QStringLiteral("entry ") + path);
     inode->reset(found);
     return true;
+}
+
+SquashfsImage::Program SquashfsImage::program(const QString &path)
+{
+    if (!m_readers && !open())
+        return Program::Unknown;
+    QString at = path;
+    // As the kernel does, a chain of links ends somewhere: a longer one starts nothing.
+    for (int hop = 0; hop < 40; ++hop) {
+        Inode inode(nullptr, sqfs_free);
+        if (!find(at, &inode))
+            return m_error.isEmpty() ? Program::Missing : Program::Unknown;
+        if (isLink(inode.get())) {
+            const QByteArray target = linkTarget(inode.get());
+            if (target.isEmpty() || target.startsWith('/'))
+                return Program::Unknown;
+            at = SquashfsSelection::targetInside(at, QFile::decodeName(target));
+            if (at.isEmpty())
+                return Program::Unknown;
+            continue;
+        }
+        if (!isFile(inode.get()))
+            return Program::Missing;
+        return (inode->base.mode & 0111) != 0 ? Program::Runs : Program::Missing;
+    }
+    return Program::Missing;
 }
 
 bool SquashfsImage::extractNeeded(const QString &root, const std::atomic_bool &stop)

@@ -45,6 +45,12 @@ public:
 
     const LoadBudget &budget() const { return m_budget; }
 
+    enum class Program { Runs, Missing, Unknown };
+    // Whether the entry at `path` (relative to the root) is a program that can be started: a file
+    // with an execute bit, links followed inside the image. Unknown when the image cannot be read
+    // or a link leads out of it, to the host's files.
+    Program program(const QString &path);
+
     QString error() const { return m_error; }
 
 private:

@@ -12,6 +12,7 @@
 
 // The look helpers belong to the window; the rest needs nothing but QtCore.
 class QWidget;
+class QFileDialog;
 class QColor;
 class QFont;
 class QImage;
@@ -85,6 +86,12 @@ public:
     static QStringList lsDir(const QString &dir, FileType filter, LsDirOption option);
     static bool isExist(const QString &path);
     static QString openFile(const QString &caption, const QString &filter);
+    // Where openFile()'s dialog starts: the folder of the file last chosen in it, while it is
+    // there, or else Downloads.
+    static QString openFileFolder();
+    // Gives the widget dialog (where the desktop has none of its own) columns whose texts are
+    // whole: the size, type and date as wide as they need, the name the rest.
+    static void fitOpenFileDialog(QFileDialog *dialog);
 
     // Desktop entries
     static QString mkDesktop(const QString &name, const QString &icon, const QString &exec,

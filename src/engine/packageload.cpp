@@ -6,6 +6,7 @@
 #include "installation.h"
 #include "installedprograms.h"
 #include "packagescan.h"
+#include "startcheck.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -19,6 +20,7 @@
 #include <QSysInfo>
 #include <QtConcurrent>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -156,6 +158,9 @@ void PackageLoad::load(const QString &path)
     m_fileTypesChosen = false;
     m_chosenTypes.clear();
     m_info = PackageInfo();
+    m_payloadUnreadable = false;
+    m_payloadMethod.clear();
+    m_programMissing = false;
     m_iconSource.clear();
     m_iconIsFile = false;
     loadStarting();
@@ -220,16 +225,30 @@ QString PackageLoad::refusalReason(const QString &path)
     return tr("文件 %1 不存在。").arg(path);
 }
 
+namespace {
+
+struct Found
+{
+    PackageScan scan;
+    StartCheck::Result start;
+};
+
+} // namespace
+
 void PackageLoad::startScan(const QString &path, const QString &error)
 {
     const int generation = m_loadGeneration;
-    auto *watcher = new QFutureWatcher<PackageScan>(this);
+    auto *watcher = new QFutureWatcher<Found>(this);
     // The watcher reports on the GUI thread, where pixmaps may be made and the pages read the record.
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, path, error, generation] {
         watcher->deleteLater();
         if (generation != m_loadGeneration)
             return;
-        const PackageScan found = watcher->result();
+        const PackageScan found = watcher->result().scan;
+        const StartCheck::Result start = watcher->result().start;
+        m_payloadUnreadable = start.payloadUnreadable;
+        m_payloadMethod = PayloadCompression::name(start.payload);
+        m_programMissing = start.appRunMissing;
         m_path = path;
         m_mimeList = found.mimeList;
         m_fileTypes = found.fileTypes;
@@ -251,7 +270,12 @@ void PackageLoad::startScan(const QString &path, const QString &error)
         });
         signing->setFuture(m_signatureCheck);
     });
-    watcher->setFuture(QtConcurrent::run(scanPackage, Core::appRootDir().path(), QLocale().name()));
+    const QString root = Core::appRootDir().path();
+    const QString locale = QLocale().name();
+    const bool elf = Core::getFileType(path) == Core::AppImageFile;
+    watcher->setFuture(QtConcurrent::run([root, locale, path, elf] {
+        return Found{scanPackage(root, locale), elf ? StartCheck::of(path) : StartCheck::Result()};
+    }));
 }
 
 qint64 PackageLoad::payloadOffset(const QString &path)
@@ -469,21 +493,63 @@ QString PackageLoad::entryProblemText(PackageInfo::EntryProblem problem)
     return QString();
 }
 
-QStringList PackageLoad::loadNotices() const
+QList<LoadNotice> LoadNotice::sorted(QList<LoadNotice> notices)
 {
-    QStringList notices;
-    // After a failed read the entry may simply not have been reached: the error says enough.
-    if (m_loadError.isEmpty() && m_info.entryProblem != PackageInfo::EntryProblem::None)
-        notices << tr("软件包自带的启动项有误：%1。安装时将使用本程序生成的启动项。")
-                       .arg(entryProblemText(m_info.entryProblem));
-    if (!m_info.integrate || m_info.noDisplay)
-        notices << tr("该软件包声明它不希望被集成到启动器中，安装后它可能不会按预期显示。");
+    std::stable_sort(notices.begin(), notices.end(),
+                     [](const LoadNotice &a, const LoadNotice &b) { return a.kind < b.kind; });
+    return notices;
+}
+
+QList<LoadNotice> PackageLoad::notices() const
+{
+    QList<LoadNotice> notices;
     const QString packageArchitecture = ElfHeader::architecture(m_info.machine);
     const QString ours = QSysInfo::currentCpuArchitecture();
     if (m_info.machine != 0 && packageArchitecture != ours)
-        notices << tr("该软件包是为 %1 处理器构建的，本机是 %2，安装后可能无法运行。")
-                       .arg(packageArchitecture.isEmpty() ? tr("其他") : packageArchitecture, ours);
-    return notices;
+        notices << LoadNotice{
+            LoadNotice::Kind::OtherProcessor,
+            tr("该软件包是为 %1 处理器构建的，本机是 %2，安装后可能无法运行。")
+                .arg(packageArchitecture.isEmpty() ? tr("其他") : packageArchitecture, ours)};
+    if (m_signature.state == PackageSignature::State::Invalid)
+        notices << LoadNotice{LoadNotice::Kind::Signature,
+                              tr("软件包的签名无效，它可能在签名后被改动过，安装它可能不安全。")};
+    if (m_signature.state == PackageSignature::State::Unverifiable)
+        notices << LoadNotice{
+            LoadNotice::Kind::Signature,
+            tr("软件包已签名，但无法核对（%1），将按未签名的软件包安装。").arg(m_signature.error)};
+    if (m_payloadUnreadable)
+        notices << LoadNotice{LoadNotice::Kind::CannotStart,
+                              tr("该软件包的内容以 %1 压缩，而它自带的运行时无法解压 "
+                                 "%1，它在本机无法启动。请下载较新版本的软件包。")
+                                  .arg(m_payloadMethod)};
+    // After a failed read the entry may simply not have been reached: the error says enough.
+    if (m_loadError.isEmpty() && m_info.entryProblem != PackageInfo::EntryProblem::None) {
+        // Our own entry starts the package as its runtime does, through AppRun: without one it
+        // fails as the package's own would.
+        if (m_programMissing)
+            notices << LoadNotice{LoadNotice::Kind::CannotStart,
+                                  tr("软件包自带的启动项有误：%1。软件包中也没有可以运行的 AppRun，"
+                                     "安装后它无法启动。")
+                                      .arg(entryProblemText(m_info.entryProblem))};
+        else
+            notices << LoadNotice{LoadNotice::Kind::BrokenEntry,
+                                  tr("软件包自带的启动项有误：%1。安装时将使用本程序生成的启动项。")
+                                      .arg(entryProblemText(m_info.entryProblem))};
+    }
+    if (!m_info.integrate || m_info.noDisplay)
+        notices << LoadNotice{LoadNotice::Kind::Fact,
+                              tr("该软件包声明它不希望被集成到启动器中，安装后它可能不会按预期显示。")};
+    return LoadNotice::sorted(notices);
+}
+
+QStringList PackageLoad::loadNotices() const
+{
+    QStringList texts;
+    for (const LoadNotice &notice : notices()) {
+        if (notice.kind != LoadNotice::Kind::Signature)
+            texts << notice.text;
+    }
+    return texts;
 }
 
 QString PackageLoad::lastError() const

@@ -17,6 +17,22 @@
 class Extraction;
 class PackageCopyAhead;
 
+// One thing the user should know before installing a package, and how much it weighs.
+struct LoadNotice
+{
+    // Heaviest first, the order in which they are told: a package that could not be read or taken,
+    // one for another processor, a signature that is invalid or cannot be checked, a package that
+    // cannot start here, a broken entry, facts.
+    enum class Kind { LoadError, OtherProcessor, Signature, CannotStart, BrokenEntry, Fact };
+    Kind kind = Kind::Fact;
+    QString text;
+
+    // Everything but a fact is a warning, and looks like one.
+    bool isWarning() const { return kind != Kind::Fact; }
+    // Heaviest first; notices of the same weight keep their order.
+    static QList<LoadNotice> sorted(QList<LoadNotice> notices);
+};
+
 // A package: what loading found in it, what was chosen for it, and the two operations that load
 // and install it. Needs nothing but QtCore, so that the command line runs without a display; the
 // window's package, with the pictures it shows, builds on it.
@@ -88,8 +104,15 @@ public:
     // Only these types are registered; until called, every offered type is (save those the
     // replaced version's user had left out).
     void setChosenFileTypes(const QStringList &types);
-    // Things the user should know before installing the loaded package; installing stays possible.
+    // Things the user should know before installing the loaded package, heaviest first, the
+    // signature's included; installing stays possible.
+    QList<LoadNotice> notices() const;
+    // The texts of notices() but the signature's, which callers tell on their own.
     QStringList loadNotices() const;
+    // What loading found about starting the package here: its runtime cannot read the payload's
+    // compression, or it has no AppRun that can run.
+    bool payloadUnreadable() const { return m_payloadUnreadable; }
+    bool programMissing() const { return m_programMissing; }
 
     // Why the last install() returned false.
     QString lastError() const;
@@ -151,6 +174,9 @@ private:
     QStringList m_chosenTypes;
     QString m_loadError;
     bool m_loadRefused = false;
+    bool m_payloadUnreadable = false;
+    QString m_payloadMethod; // the payload's compressor, as its tools name it
+    bool m_programMissing = false;
     QString m_lastError;
     bool m_lastFoundUpToDate = false;
     Extraction *m_extraction = nullptr;

@@ -11,6 +11,7 @@
 #include "launchfailure.h"
 #include "launchnotification.h"
 #include "renamedpackages.h"
+#include "startcheck.h"
 #include "systemtools.h"
 #include "transaction.h"
 #include "uninstallation.h"
@@ -94,6 +95,13 @@ int report(const QStringList &arguments)
     if (packageFile.open(QIODevice::ReadOnly))
         facts.packageMachine = ElfHeader::machine(packageFile.read(64));
     facts.hostMachine = LaunchFailure::hostMachine();
+    // Only a start that failed is worth reading the package for.
+    if (!facts.packageGone && (facts.execError != 0 || facts.status != 0)) {
+        const StartCheck::Result start = StartCheck::of(package);
+        if (start.payloadUnreadable)
+            facts.payloadCompression = PayloadCompression::name(start.payload);
+        facts.programMissing = start.appRunMissing;
+    }
     const LaunchFailure::Reason reason = LaunchFailure::diagnose(facts);
     if (reason == LaunchFailure::Reason::None)
         return 0;
@@ -124,8 +132,9 @@ int report(const QStringList &arguments)
     if (!log.isEmpty() && !parser.isSet(once) && QFileInfo(log).size() > 0 &&
         reason != LaunchFailure::Reason::PackageGone && reason != LaunchFailure::Reason::OtherProcessor)
         actions << LaunchNotification::Action{QStringLiteral("log"), tr("查看日志")};
-    static const char *const kReasonNames[] = {"none", "package-gone", "other-processor",
-                                               "fuse", "sandbox",      "unexplained"};
+    static const char *const kReasonNames[] = {
+        "none",    "package-gone", "other-processor",    "fuse",
+        "sandbox", "unexplained",  "unreadable-payload", "program-missing"};
     const QVariantMap hints{
         {QStringLiteral("x-orvexa-reason"), QString::fromLatin1(kReasonNames[static_cast<int>(reason)])},
         {QStringLiteral("urgency"), QVariant::fromValue<uchar>(1)}};

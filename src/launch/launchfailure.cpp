@@ -54,6 +54,12 @@ LaunchFailure::Reason LaunchFailure::diagnose(const Facts &facts)
         return Reason::None;
     if (!runsOn(facts.packageMachine, facts.hostMachine))
         return Reason::OtherProcessor;
+    // Sure facts of the package come before guesses from its words: a runtime that cannot read its
+    // payload says it cannot mount, as it would without FUSE.
+    if (!facts.payloadCompression.isEmpty())
+        return Reason::UnreadablePayload;
+    if (facts.programMissing)
+        return Reason::ProgramMissing;
     if (mentions(facts.log, kSandboxSigns))
         return Reason::Sandbox;
     if (mentions(facts.log, kFuseSigns))
@@ -83,6 +89,12 @@ QString LaunchFailure::body(Reason reason, const Facts &facts)
         return tr("它需要 FUSE 才能运行，而本机缺少 FUSE（libfuse2）。请安装 libfuse2 软件包。");
     case Reason::Sandbox:
         return tr("它的沙盒需要的用户命名空间被系统禁止了。可以不使用沙盒启动它，以后也这样启动。");
+    case Reason::UnreadablePayload:
+        return tr("它的软件包内容以 %1 压缩，而软件包自带的运行时无法解压 %1，因此无法启动。"
+                  "请下载较新版本的软件包。")
+            .arg(facts.payloadCompression);
+    case Reason::ProgramMissing:
+        return tr("它的软件包中没有可以运行的 AppRun，因此无法启动。请下载其他版本，或告知软件包的作者。");
     case Reason::Unexplained:
         break;
     }

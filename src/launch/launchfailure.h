@@ -18,6 +18,10 @@ public:
         Fuse,           // its runtime could not mount it
         Sandbox,        // Electron's sandbox, refused for lack of user namespaces
         Unexplained,    // something else: the log may say
+        // Told from the package's bytes: its runtime lacks the payload's decompressor, or it has
+        // no AppRun that can run.
+        UnreadablePayload,
+        ProgramMissing,
     };
 
     struct Facts
@@ -29,6 +33,8 @@ public:
         QByteArray log; // the end of what it wrote on standard error
         quint16 packageMachine = 0;
         quint16 hostMachine = 0;
+        QString payloadCompression; // set when the runtime surely cannot read it
+        bool programMissing = false;
     };
 
     static Reason diagnose(const Facts &facts);

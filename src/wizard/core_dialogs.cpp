@@ -1,6 +1,11 @@
 #include "core.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTreeView>
 
 #include <utility>
 
@@ -12,6 +17,9 @@ std::function<QString(const QString &, const QString &)> &openFileHandler()
     return handler;
 }
 
+// QSettings key of the folder of the file last chosen in the open-file dialog.
+const char kLastFolderKey[] = "dialogs/lastFolder";
+
 } // namespace
 
 void Core::setOpenFileHandler(std::function<QString(const QString &, const QString &)> handler)
@@ -19,9 +27,43 @@ void Core::setOpenFileHandler(std::function<QString(const QString &, const QStri
     openFileHandler() = std::move(handler);
 }
 
+QString Core::openFileFolder()
+{
+    const QString last = QSettings().value(QLatin1String(kLastFolderKey)).toString();
+    if (!last.isEmpty() && QFileInfo(last).isDir())
+        return last;
+    // Where the browser puts what the user just downloaded, packages among them.
+    const QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    return QFileInfo(downloads).isDir() ? downloads : QDir::homePath();
+}
+
+void Core::fitOpenFileDialog(QFileDialog *dialog)
+{
+    auto *details = dialog->findChild<QTreeView *>(QStringLiteral("treeView"));
+    if (!details)
+        return;
+    QHeaderView *header = details->header();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+    for (int column = 1; column < header->count(); ++column)
+        header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    dialog->resize(dialog->size().expandedTo(QSize(820, 500)));
+}
+
 QString Core::openFile(const QString &caption, const QString &filter)
 {
-    if (openFileHandler())
-        return openFileHandler()(caption, filter);
-    return QFileDialog::getOpenFileName(nullptr, caption, QDir::homePath(), filter);
+    QString path;
+    if (openFileHandler()) {
+        path = openFileHandler()(caption, filter);
+    } else {
+        QFileDialog dialog(nullptr, caption, openFileFolder(), filter);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        dialog.setViewMode(QFileDialog::Detail);
+        fitOpenFileDialog(&dialog);
+        if (dialog.exec() == QDialog::Accepted)
+            path = dialog.selectedFiles().value(0);
+    }
+    if (!path.isEmpty())
+        QSettings().setValue(QLatin1String(kLastFolderKey), QFileInfo(path).absolutePath());
+    return path;
 }

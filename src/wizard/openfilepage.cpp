@@ -4,6 +4,8 @@
 #include "core.h"
 
 #include <DDialog>
+#include <DGuiApplicationHelper>
+#include <DPalette>
 
 #include <QDragEnterEvent>
 #include <QDragLeaveEvent>
@@ -12,12 +14,15 @@
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QUrl>
 #include <QVBoxLayout>
 
 DWIDGET_USE_NAMESPACE
+DGUI_USE_NAMESPACE
 
 namespace {
 
@@ -49,6 +54,50 @@ std::function<bool(const QString &)> &invalidSignatureQuestion()
 {
     static std::function<bool(const QString &)> question = askInvalidSignature;
     return question;
+}
+
+// The theme's scroll bars show only while the pointer is over them, drawn over the text. The facts'
+// bar stays, beside the text, whenever they do not fit.
+class LastingScrollBarStyle : public QProxyStyle
+{
+public:
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *returnData) const override
+    {
+        if (hint == SH_ScrollBar_Transient)
+            return 0;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+// Warnings in the theme's warning colour, as DTK's own dialogs warn, made readable on the page:
+// the dark theme's is a dim red on dark grey. Again at every change of the theme.
+void keepWarningColour(QLabel *label)
+{
+    const auto apply = [label] {
+        const DPalette theme = DGuiApplicationHelper::instance()->applicationPalette();
+        QPalette warning;
+        for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+            warning.setColor(group, QPalette::WindowText,
+                             Core::readableOn(theme.color(group, DPalette::TextWarning),
+                                              theme.color(group, QPalette::Window),
+                                              theme.color(group, QPalette::Base)));
+        }
+        // Only this role is set, so that the others keep following the theme.
+        label->setPalette(warning);
+    };
+    apply();
+    QObject::connect(DGuiApplicationHelper::instance(), &DGuiApplicationHelper::themeTypeChanged, label,
+                     apply);
+}
+
+// Told one a line, heaviest first.
+QString noticeLines(const QList<LoadNotice> &notices)
+{
+    QStringList lines;
+    for (const LoadNotice &notice : notices)
+        lines << notice.text;
+    return lines.join(QLatin1Char('\n'));
 }
 
 // 40 hex digits read better in groups of four.
@@ -95,11 +144,21 @@ OpenFilePage::OpenFilePage(QWidget *parent) : Page(parent)
     m_pathLabel->setFont(Core::font(Core::TextFont));
     m_pathLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
-    // Tells why a file could not be taken; empty while all is well.
+    // Warnings: why a file could not be taken, and what may keep the package from working here.
+    // Empty while all is well.
     m_messageLabel = new QLabel;
+    keepWarningColour(m_messageLabel);
     m_messageLabel->setObjectName(QStringLiteral("messageLabel"));
     m_messageLabel->setWordWrap(true);
     m_messageLabel->setFont(Core::font(Core::TextFont));
+    m_messageLabel->setTextFormat(Qt::PlainText);
+
+    // What else is worth knowing about the package, as plain text.
+    m_factsLabel = new QLabel;
+    m_factsLabel->setObjectName(QStringLiteral("noticeFactsLabel"));
+    m_factsLabel->setWordWrap(true);
+    m_factsLabel->setFont(Core::font(Core::TextFont));
+    m_factsLabel->setTextFormat(Qt::PlainText);
 
     // Whether the package is signed, and by which key; empty until a package is loaded.
     m_signatureLabel = new QLabel;
@@ -161,12 +220,15 @@ OpenFilePage::OpenFilePage(QWidget *parent) : Page(parent)
     auto *facts = new QWidget;
     facts->setObjectName(QStringLiteral("packageFacts"));
     auto *factsLayout = new QVBoxLayout(facts);
-    factsLayout->setContentsMargins(0, 0, 0, 0);
+    // A little room between the text and the scroll bar beside it.
+    factsLayout->setContentsMargins(0, 0, 8, 0);
+    // What matters most comes first, where it is seen without scrolling.
     factsLayout->addWidget(m_dataHomeLabel);
+    factsLayout->addWidget(m_messageLabel);
     factsLayout->addWidget(m_pathLabel);
     factsLayout->addWidget(m_metainfoLabel);
     factsLayout->addWidget(m_signatureLabel);
-    factsLayout->addWidget(m_messageLabel);
+    factsLayout->addWidget(m_factsLabel);
     factsLayout->addStretch();
     auto *factsArea = new QScrollArea;
     factsArea->setObjectName(QStringLiteral("packageFactsArea"));
@@ -176,6 +238,9 @@ OpenFilePage::OpenFilePage(QWidget *parent) : Page(parent)
     // Tab goes from button to button; the wheel and the scroll bar move the facts.
     factsArea->setFocusPolicy(Qt::NoFocus);
     factsArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *lasting = new LastingScrollBarStyle;
+    lasting->setParent(factsArea->verticalScrollBar());
+    factsArea->verticalScrollBar()->setStyle(lasting);
     factsArea->viewport()->setAutoFillBackground(false);
     facts->setAutoFillBackground(false);
 
@@ -239,6 +304,7 @@ void OpenFilePage::open(const QString &path)
     }
 
     m_messageLabel->clear();
+    m_factsLabel->clear();
     m_signatureLabel->clear();
     m_metainfoLabel->clear();
     m_metainfoLabel->hide();
@@ -268,17 +334,25 @@ void OpenFilePage::makeRoomForFacts()
 
 void OpenFilePage::onLoadFinished()
 {
-    QStringList messages;
+    QList<LoadNotice> notices;
+    // A file that could not be read or taken is said before anything else.
     if (!AppImage::file->loadError().isEmpty())
-        messages << AppImage::file->loadError();
+        notices << LoadNotice{LoadNotice::Kind::LoadError, AppImage::file->loadError()};
     if (!AppImage::file->loadRefused()) {
-        messages << AppImage::file->loadNotices();
+        QList<LoadNotice> found = AppImage::file->notices();
         // Unread contents are told already; the generic icon then goes without saying.
         if (AppImage::file->loadError().isEmpty() && AppImage::file->icon().pixmap.isNull())
-            messages << tr("软件包没有可用的图标，将使用通用图标。");
+            found << LoadNotice{LoadNotice::Kind::Fact, tr("软件包没有可用的图标，将使用通用图标。")};
+        notices << LoadNotice::sorted(found);
     }
-    if (!messages.isEmpty())
-        m_messageLabel->setText(messages.join(QLatin1Char('\n')));
+    QList<LoadNotice> warned;
+    QList<LoadNotice> facts;
+    for (const LoadNotice &notice : qAsConst(notices))
+        (notice.isWarning() ? warned : facts) << notice;
+    if (!warned.isEmpty())
+        m_messageLabel->setText(noticeLines(warned));
+    if (!facts.isEmpty())
+        m_factsLabel->setText(noticeLines(facts));
     // A refusal never locked the page, and leaves "下一步" to the package loaded before.
     if (AppImage::file->loadRefused())
         return;

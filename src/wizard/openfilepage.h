@@ -52,6 +52,7 @@ private:
     QLabel *m_isoIconLabel;
     QLabel *m_pathLabel;
     QLabel *m_messageLabel;
+    QLabel *m_factsLabel;
     QLabel *m_dataHomeLabel;
     QLabel *m_signatureLabel;
     QLabel *m_metainfoLabel;

@@ -26,7 +26,9 @@
 #include <QMenu>
 #include <QProcess>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QTextDocument>
 #include <QtTest>
 
@@ -445,6 +447,33 @@ void TestLanguages::firstPageKeepsManyNoticesBelowTheDropArea()
     }
     const QStringList cut = cutLabels(&window);
     QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("\n"))));
+
+    // What matters most is first, and whole without scrolling at the window's size: the processor.
+    const QString first = message->text().section(QLatin1Char('\n'), 0, 0);
+    QVERIFY2(first.contains(QStringLiteral("i386")) && first.contains(QStringLiteral("x86_64")),
+             qPrintable(first));
+    auto *scroll = qobject_cast<QScrollArea *>(const_cast<QAbstractScrollArea *>(area));
+    QVERIFY(scroll);
+    QCOMPARE(scroll->verticalScrollBar()->value(), 0);
+    const int top = message->mapTo(scroll->viewport(), QPoint()).y();
+    const int firstHeight =
+        message->fontMetrics()
+            .boundingRect(QRect(0, 0, message->contentsRect().width(), 10000), Qt::TextWordWrap, first)
+            .height();
+    QVERIFY2(top >= 0 && top + firstHeight <= scroll->viewport()->height(),
+             qPrintable(QStringLiteral("from %1, %2 high, in %3")
+                            .arg(top)
+                            .arg(firstHeight)
+                            .arg(scroll->viewport()->height())));
+    // A bar that is needed stays, beside the text rather than over it.
+    const QScrollBar *bar = scroll->verticalScrollBar();
+    QVERIFY(!bar->style()->styleHint(QStyle::SH_ScrollBar_Transient, nullptr, bar));
+    if (bar->isVisible()) {
+        const int barLeft = bar->mapTo(scroll, QPoint()).x();
+        QVERIFY2(
+            scroll->viewport()->geometry().right() < barLeft,
+            qPrintable(QStringLiteral("%1 %2").arg(scroll->viewport()->geometry().right()).arg(barLeft)));
+    }
     Core::clearTmp(true);
 }
 

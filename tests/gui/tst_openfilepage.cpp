@@ -6,12 +6,17 @@
 
 #include <DSpinner>
 
+#include <QFileDialog>
 #include <QGraphicsDropShadowEffect>
+#include <QHeaderView>
 #include <QIcon>
 #include <QLabel>
 #include <QMimeData>
 #include <QPushButton>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QTextDocument>
+#include <QTreeView>
 #include <QtTest>
 
 DWIDGET_USE_NAMESPACE
@@ -101,6 +106,8 @@ private slots:
     void dropLoadsAndLocks();
     void dialog_data();
     void dialog();
+    void dialogStartsWhereTheUserLooks();
+    void dialogColumnsAreWhole();
     void nextChecksThePackageIsStillThere();
     void runOnceFollowsTheLoad();
     void secondPackageReloads();
@@ -108,6 +115,9 @@ private slots:
     void refusalAfterALoadNamesTheRefusedFile_data();
     void refusalAfterALoadNamesTheRefusedFile();
     void noticeDoesNotStopInstalling();
+    void warningsLookLikeWarnings();
+    void whatKeepsItFromStartingIsSaidFirst_data();
+    void whatKeepsItFromStartingIsSaidFirst();
     void packageWithoutUsableIconIsSaid_data();
     void packageWithoutUsableIconIsSaid();
     void signatureIsShown_data();
@@ -362,6 +372,88 @@ void TestOpenFilePage::dialog()
     }
 }
 
+void TestOpenFilePage::dialogStartsWhereTheUserLooks()
+{
+    const QString key = QStringLiteral("dialogs/lastFolder");
+    QSettings().remove(key);
+    const QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    QVERIFY(downloads.startsWith(m_sandbox->root()));
+    QVERIFY(QDir().mkpath(downloads));
+    QStringList startedIn;
+    Core::setOpenFileHandler([&](const QString &, const QString &) {
+        startedIn << Core::openFileFolder();
+        return m_elf;
+    });
+    OpenFilePage page;
+    Ui ui(page);
+    // The first time where downloads are.
+    QTest::mouseClick(ui.open, Qt::LeftButton);
+    waitForLoad(ui);
+    QCOMPARE(startedIn.value(0), downloads);
+    // Then where the last package was found.
+    QTest::mouseClick(ui.open, Qt::LeftButton);
+    waitForLoad(ui);
+    QCOMPARE(startedIn.value(1), QFileInfo(m_elf).absolutePath());
+    QVERIFY(QFileInfo(m_elf).absolutePath() != downloads);
+    // A folder removed since is no place to start.
+    QSettings().setValue(key, m_sandbox->root() + QStringLiteral("/gone"));
+    QTest::mouseClick(ui.open, Qt::LeftButton);
+    waitForLoad(ui);
+    QCOMPARE(startedIn.value(2), downloads);
+    // A cancelled dialog forgets nothing.
+    Core::setOpenFileHandler([&](const QString &, const QString &) { return QString(); });
+    QTest::mouseClick(ui.open, Qt::LeftButton);
+    QCOMPARE(QSettings().value(key).toString(), QFileInfo(m_elf).absolutePath());
+}
+
+void TestOpenFilePage::dialogColumnsAreWhole()
+{
+    // The widget dialog, as Qt shows it where the desktop offers none: a large package and a long
+    // name beside it.
+    const QString folder = m_sandbox->root() + QStringLiteral("/columns");
+    QVERIFY(QDir().mkpath(folder));
+    QFile large(folder + QStringLiteral("/Krita-5.2.2-x86_64.AppImage"));
+    QVERIFY(large.open(QIODevice::WriteOnly));
+    QVERIFY(large.resize(qint64(224) * 1024 * 1024 + 12345));
+    large.close();
+    QVERIFY(writeFile(folder + QStringLiteral("/a-package-with-a-name-long-enough-to-want-the-room.AppImage"),
+                      "x"));
+    QFileDialog dialog(nullptr, QStringLiteral("打开软件包"), folder, QStringLiteral("软件包(*.appimage)"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setViewMode(QFileDialog::Detail);
+    Core::fitOpenFileDialog(&dialog);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    auto *details = dialog.findChild<QTreeView *>(QStringLiteral("treeView"));
+    QVERIFY(details);
+    QTRY_COMPARE(details->model()->rowCount(details->rootIndex()), 2);
+    QHeaderView *header = details->header();
+    QStyleOptionViewItem option;
+    option.initFrom(details);
+    option.font = details->font();
+    option.fontMetrics = details->fontMetrics();
+    // What a cell needs to show its text whole, as its delegate measures it.
+    const auto needed = [&](int column) {
+        int widest = 0;
+        for (int row = 0; row < details->model()->rowCount(details->rootIndex()); ++row) {
+            const QModelIndex index = details->model()->index(row, column, details->rootIndex());
+            widest = qMax(widest, details->itemDelegate()->sizeHint(option, index).width());
+        }
+        return widest;
+    };
+    for (int column = 1; column < header->count(); ++column) {
+        if (header->isSectionHidden(column))
+            continue;
+        QTRY_VERIFY2(header->sectionSize(column) >= needed(column),
+                     qPrintable(QStringLiteral("column %1: %2 of %3")
+                                    .arg(column)
+                                    .arg(header->sectionSize(column))
+                                    .arg(needed(column))));
+    }
+    // The name has what is left, and that is the most.
+    QVERIFY(header->sectionSize(0) > header->sectionSize(1));
+}
+
 void TestOpenFilePage::nextChecksThePackageIsStillThere()
 {
     const QString copy = m_sandbox->root() + QStringLiteral("/files/copy.AppImage");
@@ -512,6 +604,112 @@ void TestOpenFilePage::noticeDoesNotStopInstalling()
     QVERIFY(ui.next->isEnabled());
 }
 
+namespace {
+
+// The colour of most of a label's text: its pixels that differ most from the background.
+QColor textColour(QLabel *label)
+{
+    const QImage image = label->grab().toImage();
+    const QColor background = image.pixelColor(0, 0);
+    QMap<QRgb, int> counts;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            const int distance = qAbs(c.red() - background.red()) + qAbs(c.green() - background.green()) +
+                                 qAbs(c.blue() - background.blue());
+            if (distance > 200)
+                ++counts[c.rgb()];
+        }
+    }
+    QRgb most = 0;
+    int mostCount = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.value() > mostCount) {
+            most = it.key();
+            mostCount = it.value();
+        }
+    }
+    return mostCount > 0 ? QColor(most) : QColor();
+}
+
+} // namespace
+
+void TestOpenFilePage::warningsLookLikeWarnings()
+{
+    // Another processor is a warning; a package that asks not to be integrated, a fact.
+    const QString package = m_sandbox->root() + QStringLiteral("/files/quiet-i386.AppImage");
+    QString error;
+    QVERIFY2(makePackage(package, QStringLiteral("elf"),
+                         {"--shape", "appimagetool", "--app-id", "quiet", "--machine", "3", "--entry-line",
+                          "NoDisplay=true"},
+                         &error),
+             qPrintable(error));
+    OpenFilePage page;
+    page.resize(760, 480);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    Ui ui(page);
+    page.open(package);
+    waitForLoad(ui);
+    auto *facts = page.findChild<QLabel *>(QStringLiteral("noticeFactsLabel"));
+    QVERIFY(facts);
+    QVERIFY2(ui.message->text().startsWith(QStringLiteral("该软件包是为 i386 处理器构建的")),
+             qPrintable(ui.message->text()));
+    QVERIFY2(!ui.message->text().contains(QStringLiteral("不希望被集成")), qPrintable(ui.message->text()));
+    QVERIFY2(facts->text().contains(QStringLiteral("不希望被集成")), qPrintable(facts->text()));
+    const QColor warning = textColour(ui.message);
+    const QColor plain = textColour(facts);
+    QVERIFY(warning.isValid() && plain.isValid());
+    // Reddish against the plain text's grey or black.
+    QVERIFY2(warning.red() > warning.blue() + 60 && warning != plain,
+             qPrintable(warning.name() + QLatin1Char(' ') + plain.name()));
+    QVERIFY2(qAbs(plain.red() - plain.blue()) < 40, qPrintable(plain.name()));
+    // Warm, yet read as easily as text must be (WCAG AA).
+    const QColor background = ui.message->grab().toImage().pixelColor(0, 0);
+    QVERIFY2(Core::contrast(warning, background) >= 4.4,
+             qPrintable(QStringLiteral("%1 on %2").arg(warning.name(), background.name())));
+}
+
+void TestOpenFilePage::whatKeepsItFromStartingIsSaidFirst_data()
+{
+    QTest::addColumn<QStringList>("options"); // of the fixture tool, elf kind
+    QTest::addColumn<QString>("first");       // a word of the first warning
+    QTest::addColumn<QString>("promise");     // whether our own entry is promised: "" none
+
+    const QStringList app{"--shape", "appimagetool", "--app-id", "q", "--app-name", "Q", "--misspell-entry"};
+    QTest::newRow("old runtime, zstd payload")
+        << (app + QStringList{"--comp", "zstd", "--runtime-carries", "old"}) << "无法解压 zstd"
+        << "本程序生成的启动项";
+    QTest::newRow("broken entry, no AppRun: no promise")
+        << QStringList{"--png", "q.png"} << "没有可以运行的 AppRun"
+        << "";
+    QTest::newRow("another processor first of all")
+        << (app + QStringList{"--comp", "zstd", "--runtime-carries", "old", "--machine", "183"}) << "arm64"
+        << "本程序生成的启动项";
+}
+
+void TestOpenFilePage::whatKeepsItFromStartingIsSaidFirst()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QString, first);
+    QFETCH(QString, promise);
+    const QString package =
+        m_sandbox->root() + QStringLiteral("/files/") +
+        QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-')) +
+        QStringLiteral(".AppImage");
+    QString error;
+    QVERIFY2(makePackage(package, QStringLiteral("elf"), options, &error), qPrintable(error));
+    OpenFilePage page;
+    Ui ui(page);
+    page.open(package);
+    waitForLoad(ui);
+    const QString said = ui.message->text();
+    QVERIFY2(said.section(QLatin1Char('\n'), 0, 0).contains(first), qPrintable(said));
+    QCOMPARE(said.contains(QStringLiteral("本程序生成的启动项")), !promise.isEmpty());
+    // Told, not refused: the user may still go on.
+    QVERIFY(ui.next->isEnabled());
+}
+
 void TestOpenFilePage::packageWithoutUsableIconIsSaid_data()
 {
     QTest::addColumn<QStringList>("madeWith"); // fixture tool options; empty: the rich fixture
@@ -543,7 +741,9 @@ void TestOpenFilePage::packageWithoutUsableIconIsSaid()
     page.open(package);
     waitForLoad(ui);
     QVERIFY2(AppImage::file->loadError().isEmpty(), qPrintable(AppImage::file->loadError()));
-    QCOMPARE(ui.message->text().contains(QStringLiteral("软件包没有可用的图标，将使用通用图标。")), said);
+    // A fact, told with the package's other facts.
+    const QString facts = page.findChild<QLabel *>(QStringLiteral("noticeFactsLabel"))->text();
+    QCOMPARE(facts.contains(QStringLiteral("软件包没有可用的图标，将使用通用图标。")), said);
     // Not a reason to stop: the generic icon stands in.
     QVERIFY(ui.next->isEnabled());
 }
