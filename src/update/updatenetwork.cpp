@@ -111,9 +111,10 @@ QString failure(QNetworkReply *reply)
         return tooSlowText();
     if (reply->error() == QNetworkReply::TimeoutError)
         return tooSlowText();
-    if (reply->error() != QNetworkReply::NoError)
-        return QStringLiteral("%1: %2").arg(reply->url().toString(), reply->errorString());
+    // The server's answer says it in a few words; Qt's text for it repeats the address in English.
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (reply->error() != QNetworkReply::NoError && status < 400)
+        return QStringLiteral("%1: %2").arg(reply->url().toString(), reply->errorString());
     if (status < 200 || status > 299)
         return QCoreApplication::translate("UpdateNetwork", "%1：服务器回答 HTTP %2。")
             .arg(reply->url().toString())

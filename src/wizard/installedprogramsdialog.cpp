@@ -274,17 +274,21 @@ QString withoutFolders(const QString &text)
 // A reason short enough for a row: its first line, an address told by its server alone.
 QString shortReason(const QString &text)
 {
+    // An address ends at a space or a Chinese character; a colon or full stop after it is the text's.
     static const QRegularExpression address(
-        QStringLiteral("\\b[a-z][a-z0-9+.-]*://\\S+?(?=[:：,，。;；)）]*(?:\\s|$))"));
+        QStringLiteral("\\b[a-z][a-z0-9+.-]*://[^\\s\\x{2e80}-\\x{ffef}]+"));
     const QString line = withoutFolders(text).section(QLatin1Char('\n'), 0, 0).trimmed();
     QString result;
     int from = 0;
     QRegularExpressionMatchIterator found = address.globalMatch(line);
     while (found.hasNext()) {
         const QRegularExpressionMatch match = found.next();
-        const QString host = QUrl(match.captured()).host();
-        result += line.mid(from, match.capturedStart() - from) + (host.isEmpty() ? match.captured() : host);
-        from = match.capturedEnd();
+        QString url = match.captured();
+        while (!url.isEmpty() && QStringLiteral(":.,;)").contains(url.back()))
+            url.chop(1);
+        const QString host = QUrl(url).host();
+        result += line.mid(from, match.capturedStart() - from) + (host.isEmpty() ? url : host);
+        from = match.capturedStart() + url.size();
     }
     return result + line.mid(from);
 }
