@@ -191,9 +191,10 @@ void InstalledProgramsDialog::showSummary(const QString &message)
     for (const QString &line : message.split(QLatin1Char('\n')))
         widest = qMax(widest, text->fontMetrics().horizontalAdvance(line));
     const int margins = 2 * DStyleHelper(dialog->style()).pixelMetric(DStyle::PM_ContentsSpacing) + 20;
-    dialog->resize(qBound(380, widest + margins, qMax(380, width() * 9 / 10)), dialog->height());
-    DialogFit::toContents(dialog);
+    dialog->setMinimumWidth(qBound(380, widest + margins, qMax(380, width() * 9 / 10)));
     dialog->open();
+    // Shown, DTK has given it its own size: the wrapped text's height is known at the width it has.
+    DialogFit::toContents(dialog);
 }
 
 void InstalledProgramsDialog::chooseSource(const QString &entry)
