@@ -19,6 +19,8 @@ class QPixmap;
 
 // Shared static services: working area, orphan removal, file classification,
 // desktop entries, MIME descriptions and the look helpers. Never instantiated.
+class QFileDialog;
+
 class Core : public QObject
 {
     Q_OBJECT
@@ -85,6 +87,9 @@ public:
     static QStringList lsDir(const QString &dir, FileType filter, LsDirOption option);
     static bool isExist(const QString &path);
     static QString openFile(const QString &caption, const QString &filter);
+    // The dialog openFile shows where no handler is set: the desktop's own, or else Qt's, whose
+    // columns are made as wide as what they show. Owned by the caller.
+    static QFileDialog *fileDialog(const QString &caption, const QString &filter);
 
     // Desktop entries
     static QString mkDesktop(const QString &name, const QString &icon, const QString &exec,

@@ -21,6 +21,7 @@
 
 #include <DAboutDialog>
 #include <DGuiApplicationHelper>
+#include <DListView>
 #include <DStyledItemDelegate>
 #include <DTitlebar>
 
@@ -29,6 +30,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -37,10 +39,13 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSizeGrip>
+#include <QSplitterHandle>
 #include <QStackedWidget>
 #include <QStyleOptionButton>
 #include <QTcpServer>
 #include <QTextDocument>
+#include <QTreeView>
 #include <QtTest>
 
 #include <memory>
@@ -201,9 +206,12 @@ QStringList cutLabels(QWidget *window)
     QStringList cut;
     const QList<QLabel *> labels = window->findChildren<QLabel *>();
     for (QLabel *label : labels) {
-        const QString text = label->text();
+        QString text = label->text();
         if (!label->isVisible() || text.isEmpty() || Qt::mightBeRichText(text))
             continue;
+        // A buddy's mnemonic is drawn as an underline, not as "&".
+        if (label->buddy())
+            text.replace(QRegularExpression(QStringLiteral("&(.)")), QStringLiteral("\\1"));
         const QRect room = label->contentsRect();
         const QRect inWindow(label->mapTo(window, room.topLeft()), room.size());
         bool fits = true;
@@ -296,12 +304,14 @@ QStringList overlaps(QWidget *window)
         QList<QWidget *> shown;
         for (QWidget *child : parent->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
             // Windows of their own, what a scroll area or a list draws inside itself, and the lines
-            // a title bar draws under its title do not count.
+            // DTK draws between a title and a dialog's parts do not count.
             const auto *frame = qobject_cast<QFrame *>(child);
             const bool line =
                 frame && (frame->frameShape() == QFrame::HLine || frame->frameShape() == QFrame::VLine);
+            // A window's size grip and a splitter's handle lie over their neighbours by design.
+            const bool handle = qobject_cast<QSizeGrip *>(child) || qobject_cast<QSplitterHandle *>(child);
             if (child->isVisible() && !child->isWindow() && !qobject_cast<QAbstractScrollArea *>(parent) &&
-                !child->geometry().isEmpty() && !line)
+                !child->geometry().isEmpty() && !line && !handle)
                 shown << child;
         }
         for (int i = 0; i < shown.size(); ++i) {
@@ -312,6 +322,32 @@ QStringList overlaps(QWidget *window)
         }
     }
     return over;
+}
+
+// Cells of the shown trees in `window` narrower than their text ("22…iB"); the first column's names
+// may be cut, as a file manager cuts them.
+QStringList cutColumns(QWidget *window)
+{
+    QStringList cut;
+    for (QTreeView *tree : window->findChildren<QTreeView *>()) {
+        if (!tree->isVisible() || tree->isHeaderHidden() || !tree->model())
+            continue;
+        const int margin = 2 * (tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tree) + 1);
+        for (int row = 0; row < tree->model()->rowCount(tree->rootIndex()); ++row) {
+            for (int column = 1; column < tree->header()->count(); ++column) {
+                const QString text = tree->model()->index(row, column, tree->rootIndex()).data().toString();
+                const int needed = tree->fontMetrics().horizontalAdvance(text) + margin;
+                if (!tree->isColumnHidden(column) && needed > tree->columnWidth(column))
+                    cut << QStringLiteral("%1 column %2 (%3 of %4 wide): %5")
+                               .arg(describe(tree))
+                               .arg(column)
+                               .arg(tree->columnWidth(column))
+                               .arg(needed)
+                               .arg(text);
+            }
+        }
+    }
+    return cut;
 }
 
 // Texts and fields of a Deepin dialog that touch its title from below.
@@ -342,7 +378,8 @@ QStringList touchingTitle(QWidget *window)
 QStringList wideRows(QWidget *window)
 {
     QStringList wide;
-    for (QListView *list : window->findChildren<QListView *>()) {
+    // Deepin's lists, whose rows carry their buttons at the right edge.
+    for (DListView *list : window->findChildren<DListView *>()) {
         if (!list->isVisible())
             continue;
         for (int row = 0; row < list->model()->rowCount(); ++row) {
@@ -708,7 +745,8 @@ void TestLanguages::dialogsFitTheirTexts_data()
                               QStringLiteral("question, delete a home folder"),
                               QStringLiteral("question, an older version"),
                               QStringLiteral("question, another program"),
-                              QStringLiteral("about")};
+                              QStringLiteral("about"),
+                              QStringLiteral("file dialog, a folder with a large package")};
     for (const QString &dialog : dialogs) {
         QTest::newRow(qPrintable(dialog + QStringLiteral(", light"))) << dialog << false;
         QTest::newRow(qPrintable(dialog + QStringLiteral(", dark"))) << dialog << true;
@@ -801,6 +839,23 @@ void TestLanguages::dialogsFitTheirTexts()
             showOwner(ProgramQuestions::installOlderDialog(demo.name, older));
         else
             showOwner(ProgramQuestions::installOtherDialog(demo.name, other));
+    } else if (kind == QLatin1String("file dialog")) {
+        // Qt's own dialog, as the program shows it where the desktop offers none.
+        const QString folder = m_sandbox->home() + QStringLiteral("/Downloads");
+        QVERIFY(QDir().mkpath(folder));
+        QFile large(folder + QStringLiteral("/Large.AppImage"));
+        QVERIFY(large.open(QIODevice::WriteOnly) && large.resize(qint64(22) * 1024 * 1024 + 512 * 1024));
+        large.close();
+        const QString filter = OpenFilePage::tr("软件包(*.appimage)");
+        QFileDialog *files = Core::fileDialog(OpenFilePage::tr("打开软件包"), filter);
+        showOwner(files);
+        files->setDirectory(folder);
+        auto *details = files->findChild<QTreeView *>(QStringLiteral("treeView"));
+        QVERIFY(details);
+        files->setViewMode(QFileDialog::Detail);
+        QTRY_COMPARE(details->model()->rowCount(details->rootIndex()), 1);
+        m_data << folder << m_sandbox->home() << QStringLiteral("Large.AppImage")
+               << QStringLiteral("AppImage") << filter;
     } else {
         showOwner(Startup::aboutDialog());
         m_data << QStringLiteral("github.com/orvexa/orvexa");
@@ -819,11 +874,13 @@ void TestLanguages::dialogsFitTheirTexts()
             texts << text;
         }
     }
-    const auto faults = [this, shown, &texts] {
-        QStringList found =
-            cutLabels(shown) + cutControls(shown) + overlaps(shown) + touchingTitle(shown) + wideRows(shown);
+    const auto faults = [this, shown, &texts, &kind] {
+        QStringList found = cutLabels(shown) + cutControls(shown) + overlaps(shown) + touchingTitle(shown) +
+                            wideRows(shown) + cutColumns(shown);
+        // The file dialog shows the user's own folders, as it should.
         for (const QString &text : texts) {
-            if (text.contains(m_sandbox->root()) || text.contains(Core::dataHome().path()))
+            if ((text.contains(m_sandbox->root()) || text.contains(Core::dataHome().path())) &&
+                kind != QLatin1String("file dialog"))
                 found << QStringLiteral("a path of our own: ") + text;
         }
         found << mixedTexts(texts);
