@@ -24,7 +24,6 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QScrollBar>
 #include <QStandardItemModel>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -249,6 +248,14 @@ DViewItemAction *textAction(const QString &text, QObject *owner, bool clickable 
     return action;
 }
 
+// Names and reasons come from packages and servers: a tooltip shows them as text, never as markup.
+QString plainTip(const QString &text)
+{
+    return text.isEmpty()
+               ? text
+               : QStringLiteral("<p style='white-space:pre-wrap'>%1</p>").arg(text.toHtmlEscaped());
+}
+
 // A line below a program's name, small. It is cut to the room its row leaves (fitLines): a row as
 // wide as its longest line (an address in a failed check, say) pushes the row's buttons out of the
 // list. The whole text is kept as the action's data and told in its tooltip.
@@ -258,7 +265,7 @@ DViewItemAction *lineAction(const QString &text, QObject *owner)
     action->setData(text);
     action->setFontSize(DFontSizeManager::T8);
     action->setTextColorRole(DPalette::TextTips);
-    action->setToolTip(text);
+    action->setToolTip(plainTip(text));
     return action;
 }
 
@@ -355,12 +362,13 @@ void InstalledProgramsDialog::showActions(int row)
         DViewItemAction *stateLine = lineAction(line, m_programs);
         if (available)
             stateLine->setTextColorRole(QPalette::Link);
-        stateLine->setToolTip(tip.isEmpty() ? line : tr("%1：%2").arg(state, tip));
+        const QString whole = tip.isEmpty() ? line : tr("%1：%2").arg(state, tip);
+        stateLine->setToolTip(plainTip(whole));
         lines << stateLine;
-        told << stateLine->toolTip();
+        told << whole;
     }
     told.removeAll(QString());
-    item->setToolTip(told.join(QLatin1Char('\n')));
+    item->setToolTip(plainTip(told.join(QLatin1Char('\n'))));
     item->setTextActionList(lines);
 
     DViewItemActionList buttons;

@@ -27,6 +27,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTcpServer>
+#include <QTextDocument>
 #include <QtTest>
 
 #include <DDialog>
@@ -67,6 +68,7 @@ private slots:
     void updatesAll();
     void failedCheckSaysWhy_data();
     void failedCheckSaysWhy();
+    void rowTooltipIsText();
     void updateSourceFromTheMenu_data();
     void updateSourceFromTheMenu();
     void autoCheckFollowsTheBox();
@@ -169,6 +171,17 @@ bool serveAndInstallDemo(const QString &root, const QString &folder, int served,
     const bool installed = package.install();
     Core::clearTmp(true);
     return installed;
+}
+
+// A tooltip's text as Qt shows it: markup when it looks like markup.
+QString shownTip(const QString &tip)
+{
+    QTextDocument document;
+    if (Qt::mightBeRichText(tip))
+        document.setHtml(tip);
+    else
+        document.setPlainText(tip);
+    return document.toPlainText();
 }
 
 } // namespace
@@ -1064,7 +1077,7 @@ void TestInstalledProgramsDialog::failedCheckSaysWhy()
     const QString line = lines.last()->data().toString();
     QVERIFY2(line.startsWith(QStringLiteral("检查失败：") + because), qPrintable(line));
     QVERIFY2(!line.contains(QStringLiteral("://")), qPrintable(line));
-    const QString tip = data(list, 1, Qt::ToolTipRole).toString();
+    const QString tip = shownTip(data(list, 1, Qt::ToolTipRole).toString());
     QVERIFY2(tip.contains(control), qPrintable(tip));
     for (int row = 0; row < rows(list); ++row) {
         QVERIFY2(!data(list, row, Qt::ToolTipRole).toString().contains(m_box->dataHome()),
@@ -1072,6 +1085,31 @@ void TestInstalledProgramsDialog::failedCheckSaysWhy()
     }
     QCOMPARE(dialog.findChild<QLabel *>(QStringLiteral("messageLabel"))->text(),
              QStringLiteral("检查了 3 个程序：1 个无法检查，2 个没有可用的更新信息。"));
+}
+
+// The new version's name comes from the server's control file: a row's tooltip shows it as it is,
+// markup and all, and does not draw it.
+void TestInstalledProgramsDialog::rowTooltipIsText()
+{
+    const QString served = m_box->root() + QStringLiteral("/served");
+    const QString name = QStringLiteral("<b>Demo</b> <img src=\"x\">2.AppImage");
+    std::unique_ptr<UpdateServer> server;
+    QVERIFY(serveAndInstallDemo(m_box->root(), served, 2, QString(), &server));
+    QVERIFY(makeControlFile(served + QStringLiteral("/Demo-2.AppImage"), QStringLiteral("Demo-2.AppImage"),
+                            served + QStringLiteral("/Demo-2.AppImage.zsync"), {QStringLiteral("-f"), name}));
+    InstalledProgramsDialog dialog;
+    const QListView *list = dialog.list();
+    auto *check = dialog.findChild<QPushButton *>(QStringLiteral("checkUpdatesButton"));
+    check->click();
+    QTRY_VERIFY_WITH_TIMEOUT(check->isEnabled(), 30000);
+    QCOMPARE(data(list, 1, InstalledProgramsDialog::UpdateRole).toString(), QStringLiteral("有更新"));
+    const QString tip = shownTip(data(list, 1, Qt::ToolTipRole).toString());
+    QVERIFY2(tip.contains(QStringLiteral("有更新：") + name), qPrintable(tip));
+    // The line that says it has a tooltip of its own.
+    const auto lines = qvariant_cast<Dtk::Widget::DViewItemActionList>(
+        list->model()->index(1, 0).data(Dtk::TextActionListRole));
+    QVERIFY(!lines.isEmpty());
+    QCOMPARE(shownTip(lines.last()->toolTip()), QStringLiteral("有更新：") + name);
 }
 
 // "自动检查更新" is what `orvexa update --auto` sets, read back when the list opens again.

@@ -38,7 +38,6 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QSizeGrip>
 #include <QSplitterHandle>
 #include <QStackedWidget>
