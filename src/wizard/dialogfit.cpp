@@ -2,7 +2,6 @@
 
 #include <DStyle>
 
-#include <QFormLayout>
 #include <QLayout>
 #include <QWidget>
 
@@ -23,12 +22,12 @@ void toContents(QWidget *dialog)
     dialog->resize(width, qMax(height, layout->totalMinimumSize().height()));
 }
 
-void spaceBelowTitle(QFormLayout *form, const QWidget *dialog)
+void spaceBelowTitle(QLayout *layout, const QWidget *dialog)
 {
     const int spacing = DStyleHelper(dialog->style()).pixelMetric(DStyle::PM_ContentsSpacing);
-    QMargins margins = form->contentsMargins();
+    QMargins margins = layout->contentsMargins();
     margins.setTop(qMax(margins.top(), spacing));
-    form->setContentsMargins(margins);
+    layout->setContentsMargins(margins);
 }
 
 } // namespace DialogFit

@@ -1,6 +1,6 @@
 #pragma once
 
-class QFormLayout;
+class QLayout;
 class QWidget;
 
 // Dialogs whose texts change while they are open (a message that appears, a longer line) keep every
@@ -9,7 +9,7 @@ namespace DialogFit {
 
 // Makes `dialog` as tall as its contents need at its width (and as wide as they need at least).
 void toContents(QWidget *dialog);
-// The room DTK leaves between a dialog's parts, kept between its title and a form below it.
-void spaceBelowTitle(QFormLayout *form, const QWidget *dialog);
+// The room DTK leaves between a dialog's parts, kept between its title and the layout below it.
+void spaceBelowTitle(QLayout *layout, const QWidget *dialog);
 
 } // namespace DialogFit

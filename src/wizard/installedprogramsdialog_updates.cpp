@@ -176,8 +176,8 @@ void InstalledProgramsDialog::showSummary(const QString &message)
     text->setTextInteractionFlags(Qt::TextSelectableByMouse);
     auto *content = new QWidget;
     auto *layout = new QVBoxLayout(content);
-    layout->setContentsMargins(0, DStyleHelper(dialog->style()).pixelMetric(DStyle::PM_ContentsSpacing), 0,
-                               0);
+    layout->setContentsMargins(0, 0, 0, 0);
+    DialogFit::spaceBelowTitle(layout, dialog);
     layout->addWidget(text);
     dialog->addContent(content);
     dialog->addButton(tr("知道了"), true, DDialog::ButtonRecommend);

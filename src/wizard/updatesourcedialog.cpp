@@ -10,8 +10,6 @@
 #include <QLabel>
 #include <QLineEdit>
 
-#include <DStyle>
-
 DWIDGET_USE_NAMESPACE
 
 UpdateSourceDialog::UpdateSourceDialog(const InstalledProgram &program, QWidget *parent)
@@ -51,7 +49,8 @@ UpdateSourceDialog::UpdateSourceDialog(const InstalledProgram &program, QWidget 
     // A grid, not a form: a form does not give its wrapped rows the height they need.
     auto *content = new QWidget;
     auto *grid = new QGridLayout(content);
-    grid->setContentsMargins(0, DStyleHelper(style()).pixelMetric(DStyle::PM_ContentsSpacing), 0, 0);
+    grid->setContentsMargins(0, 0, 0, 0);
+    DialogFit::spaceBelowTitle(grid, this);
     grid->setColumnStretch(1, 1);
     grid->addWidget(ownLabel, 0, 0, 1, 2);
     auto *label = new QLabel(tr("来源："));
