@@ -1257,19 +1257,6 @@ To install a program, open its AppImage package in Orvexa&apos;s main window, or
         <translation>Checking for updates…</translation>
     </message>
     <message>
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="569"/>
-        <source>所有程序都已是最新版本，或无法更新。</source>
-        <translation>Every program is up to date or cannot be updated.</translation>
-    </message>
-    <message numerus="yes">
-        <location filename="../../src/wizard/installedprogramsdialog.cpp" line="570"/>
-        <source>%n 个程序有更新。</source>
-        <translation>
-            <numerusform>%n program has an update.</numerusform>
-            <numerusform>%n programs have an update.</numerusform>
-        </translation>
-    </message>
-    <message>
         <location filename="../../src/wizard/installedprogramsdialog.cpp" line="608"/>
         <source>“%1”没有安装记录（它是由旧版本安装的），重新安装后才能指定更新来源。</source>
         <translation>“%1” has no install record (an older version installed it); install it again to give it an update source.</translation>
@@ -1310,6 +1297,49 @@ To install a program, open its AppImage package in Orvexa&apos;s main window, or
         <location filename="../../src/wizard/installedprogramsdialog.cpp"/>
         <source>保留了主目录：%1</source>
         <translation>Home folder kept: %1</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n 个有更新</source>
+        <translation>
+            <numerusform>%n has an update</numerusform>
+            <numerusform>%n have updates</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n 个已是最新版本</source>
+        <translation>
+            <numerusform>%n is up to date</numerusform>
+            <numerusform>%n are up to date</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n 个无法检查</source>
+        <translation>
+            <numerusform>%n could not be checked</numerusform>
+            <numerusform>%n could not be checked</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n 个没有可用的更新信息</source>
+        <translation>
+            <numerusform>%n has no usable update information</numerusform>
+            <numerusform>%n have no usable update information</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>检查了 %n 个程序：%1。</source>
+        <translation>
+            <numerusform>Checked %n program: %1.</numerusform>
+            <numerusform>Checked %n programs: %1.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>，</source>
+        <translation>, </translation>
+    </message>
+    <message>
+        <source>知道了</source>
+        <translation>OK</translation>
     </message>
 </context>
 <context>
@@ -2421,6 +2451,29 @@ The package may have been changed after it was signed, and installing it may not
         <source>发布列表经 https 取得，却要从不加密的 http 下载控制文件（%1）。</source>
         <translation>The release list came over https but sends the control file over unencrypted http (%1).</translation>
     </message>
+    <message>
+        <source>无法读取已安装的软件包。</source>
+        <translation>Cannot read the installed package.</translation>
+    </message>
+    <message>
+        <source>发布中没有与“%1”相符的文件。</source>
+        <translation>The release lists no file matching “%1”.</translation>
+    </message>
+</context>
+<context>
+    <name>UpdateInfo</name>
+    <message>
+        <source>gh-releases:所有者/仓库[/标签]/文件名模式</source>
+        <translation>gh-releases:OWNER/REPO[/TAG]/FILE-PATTERN</translation>
+    </message>
+    <message>
+        <source>%1:以 http 或 https 开头的地址</source>
+        <translation>%1:AN-HTTP-OR-HTTPS-ADDRESS</translation>
+    </message>
+    <message>
+        <source>gh-releases:所有者/仓库[/标签]/文件名模式、zsync:控制文件地址 或 url:软件包地址</source>
+        <translation>gh-releases:OWNER/REPO[/TAG]/FILE-PATTERN, zsync:CONTROL-FILE-ADDRESS or url:PACKAGE-ADDRESS</translation>
+    </message>
 </context>
 <context>
     <name>UpdateNetwork</name>
@@ -2433,6 +2486,14 @@ The package may have been changed after it was signed, and installing it may not
         <location filename="../../src/update/updatenetwork.cpp" line="99"/>
         <source>服务器响应太慢：%1 秒内收到的数据不足 %2 字节。</source>
         <translation>The server is too slow: fewer than %2 bytes arrived in %1 seconds.</translation>
+    </message>
+    <message>
+        <source>%1：大于 %2 字节。</source>
+        <translation>%1: larger than %2 bytes.</translation>
+    </message>
+    <message>
+        <source>%1：服务器回答 HTTP %2。</source>
+        <translation>%1: the server answered HTTP %2.</translation>
     </message>
 </context>
 <context>
@@ -2563,6 +2624,10 @@ The package may have been changed after it was signed, and installing it may not
         <location filename="../../src/wizard/updatesourcedialog.cpp" line="79"/>
         <source>无法识别这个来源，应为 %1。</source>
         <translation>Cannot read this source; it should be %1.</translation>
+    </message>
+    <message>
+        <source>例如 gh-releases:所有者/仓库/*.AppImage</source>
+        <translation>for example gh-releases:OWNER/REPO/*.AppImage</translation>
     </message>
 </context>
 <context>

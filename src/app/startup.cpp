@@ -169,5 +169,13 @@ DAboutDialog *Startup::aboutDialog()
     Core::keepLinksReadable(dialog);
     dialog->setLicense(tr("Orvexa 是自由软件，以 GNU 通用公共许可证第 3 版或（由你选择）任何更高版本"
                           "（GPL-3.0-or-later）发布。"));
+    // DTK names its parts for test tools ("DDialogTitleLabel"); a screen reader would read those
+    // names instead of the texts.
+    static const QRegularExpression toolName(QStringLiteral("^D[A-Z][A-Za-z]+$"));
+    const QList<QWidget *> parts = dialog->findChildren<QWidget *>();
+    for (QWidget *part : parts) {
+        if (qobject_cast<QLabel *>(part) || toolName.match(part->accessibleName()).hasMatch())
+            part->setAccessibleName(QString());
+    }
     return dialog;
 }

@@ -2,6 +2,7 @@
 
 #include "elfsections.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QRegularExpression>
 
@@ -40,7 +41,8 @@ UpdateInfo UpdateInfo::fromSource(const QString &source, QString *error)
         const QStringList parts = rest.split(QLatin1Char('/'));
         if (parts.size() < 3 || parts.size() > 4 || !isPlainName(parts.at(0)) || !isPlainName(parts.at(1)) ||
             parts.last().isEmpty() || (parts.size() == 4 && parts.at(2).isEmpty()))
-            return refuse(QStringLiteral("gh-releases:<owner>/<repository>[/<tag>]/<file pattern>"));
+            return refuse(
+                QCoreApplication::translate("UpdateInfo", "gh-releases:所有者/仓库[/标签]/文件名模式"));
         info.transport = Transport::GitHubReleases;
         info.owner = parts.at(0);
         info.repository = parts.at(1);
@@ -49,13 +51,14 @@ UpdateInfo UpdateInfo::fromSource(const QString &source, QString *error)
     } else if (kind == QLatin1String("zsync") || kind == QLatin1String("url")) {
         const QUrl url(rest, QUrl::StrictMode);
         if (!isWebAddress(url))
-            return refuse(QStringLiteral("%1:<http or https address>").arg(kind));
+            return refuse(
+                QCoreApplication::translate("UpdateInfo", "%1:以 http 或 https 开头的地址").arg(kind));
         info.transport = kind == QLatin1String("zsync") ? Transport::Zsync : Transport::Direct;
         (info.transport == Transport::Zsync ? info.controlUrl : info.downloadUrl) = url;
     } else {
-        return refuse(
-            QStringLiteral("gh-releases:<owner>/<repository>[/<tag>]/<file pattern>, zsync:<address> "
-                           "or url:<address>"));
+        // The kinds stay as they are typed; what goes after them is said in the user's language.
+        return refuse(QCoreApplication::translate(
+            "UpdateInfo", "gh-releases:所有者/仓库[/标签]/文件名模式、zsync:控制文件地址 或 url:软件包地址"));
     }
     info.text = source.trimmed();
     info.fromUser = true;

@@ -20,6 +20,8 @@ class QPixmap;
 
 // Shared static services: working area, orphan removal, file classification,
 // desktop entries, MIME descriptions and the look helpers. Never instantiated.
+class QFileDialog;
+
 class Core : public QObject
 {
     Q_OBJECT
@@ -92,6 +94,9 @@ public:
     // Gives the widget dialog (where the desktop has none of its own) columns whose texts are
     // whole: the size, type and date as wide as they need, the name the rest.
     static void fitOpenFileDialog(QFileDialog *dialog);
+    // The dialog openFile shows where no handler is set, starting in openFileFolder(), with
+    // fitOpenFileDialog()'s columns. Owned by the caller.
+    static QFileDialog *fileDialog(const QString &caption, const QString &filter);
 
     // Desktop entries
     static QString mkDesktop(const QString &name, const QString &icon, const QString &exec,

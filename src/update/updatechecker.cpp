@@ -304,8 +304,7 @@ void UpdateChecker::releaseArrived(const QByteArray &body)
     if (m_info.isWholeDownload()) {
         m_whole = pickWholeFile(body, m_info.pattern);
         if (m_whole.url.isEmpty())
-            return finish(State::Failed,
-                          QStringLiteral("the release lists no file matching %1").arg(m_info.pattern));
+            return finish(State::Failed, tr("发布中没有与“%1”相符的文件。").arg(m_info.pattern));
         if (!m_allowLessSafe && UpdateNetwork::lessSafe(m_listingUrl, m_whole.url))
             return finish(State::Failed, tr("发布列表经 https 取得，却要从不加密的 http 下载新版本（%1）。")
                                              .arg(m_whole.url.toString()));
@@ -314,8 +313,7 @@ void UpdateChecker::releaseArrived(const QByteArray &body)
     }
     const QUrl control = pickControlFile(body, m_info.pattern);
     if (control.isEmpty())
-        return finish(State::Failed,
-                      QStringLiteral("the release lists no file matching %1").arg(m_info.pattern));
+        return finish(State::Failed, tr("发布中没有与“%1”相符的文件。").arg(m_info.pattern));
     if (!m_allowLessSafe && UpdateNetwork::lessSafe(m_listingUrl, control))
         return finish(
             State::Failed,
@@ -389,7 +387,7 @@ void UpdateChecker::decideWhole()
         if (!m_hashing.isFinished())
             return;
         if (m_packageDigest.isEmpty())
-            return finish(State::Failed, QStringLiteral("cannot read the installed package"));
+            return finish(State::Failed, tr("无法读取已安装的软件包。"));
         if (m_packageDigest == m_whole.sha256)
             return finish(State::UpToDate, QString::fromLatin1(m_packageDigest.toHex()));
         return finishAvailable(m_whole.name);
@@ -417,7 +415,7 @@ void UpdateChecker::decide()
     if (!m_running || m_control.sha1.isEmpty() || !m_hashing.isFinished())
         return;
     if (m_packageDigest.isEmpty())
-        return finish(State::Failed, QStringLiteral("cannot read the installed package"));
+        return finish(State::Failed, tr("无法读取已安装的软件包。"));
     if (m_packageDigest == m_control.sha1)
         return finish(State::UpToDate, QString::fromLatin1(m_packageDigest.toHex()));
     finishAvailable(m_control.fileName);

@@ -104,16 +104,21 @@ QString tooSlowText(int seconds)
 QString failure(QNetworkReply *reply)
 {
     if (tooLarge(reply))
-        return QStringLiteral("%1: larger than %2 bytes").arg(reply->url().toString()).arg(kMaxDocument);
+        return QCoreApplication::translate("UpdateNetwork", "%1：大于 %2 字节。")
+            .arg(reply->url().toString())
+            .arg(kMaxDocument);
     if (tooSlow(reply))
         return tooSlowText();
     if (reply->error() == QNetworkReply::TimeoutError)
         return tooSlowText();
-    if (reply->error() != QNetworkReply::NoError)
-        return QStringLiteral("%1: %2").arg(reply->url().toString(), reply->errorString());
+    // The server's answer says it in a few words; Qt's text for it repeats the address in English.
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (reply->error() != QNetworkReply::NoError && status < 400)
+        return QStringLiteral("%1: %2").arg(reply->url().toString(), reply->errorString());
     if (status < 200 || status > 299)
-        return QStringLiteral("%1: HTTP status %2").arg(reply->url().toString()).arg(status);
+        return QCoreApplication::translate("UpdateNetwork", "%1：服务器回答 HTTP %2。")
+            .arg(reply->url().toString())
+            .arg(status);
     return QString();
 }
 

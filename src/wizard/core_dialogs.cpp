@@ -7,6 +7,8 @@
 #include <QStandardPaths>
 #include <QTreeView>
 
+#include <memory>
+
 #include <utility>
 
 namespace {
@@ -50,18 +52,25 @@ void Core::fitOpenFileDialog(QFileDialog *dialog)
     dialog->resize(dialog->size().expandedTo(QSize(820, 500)));
 }
 
+QFileDialog *Core::fileDialog(const QString &caption, const QString &filter)
+{
+    auto *dialog = new QFileDialog(nullptr, caption, openFileFolder(), filter);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setViewMode(QFileDialog::Detail);
+    fitOpenFileDialog(dialog);
+    return dialog;
+}
+
 QString Core::openFile(const QString &caption, const QString &filter)
 {
     QString path;
     if (openFileHandler()) {
         path = openFileHandler()(caption, filter);
     } else {
-        QFileDialog dialog(nullptr, caption, openFileFolder(), filter);
-        dialog.setFileMode(QFileDialog::ExistingFile);
-        dialog.setViewMode(QFileDialog::Detail);
-        fitOpenFileDialog(&dialog);
-        if (dialog.exec() == QDialog::Accepted)
-            path = dialog.selectedFiles().value(0);
+        const std::unique_ptr<QFileDialog> dialog(fileDialog(caption, filter));
+        if (dialog->exec() == QDialog::Accepted)
+            path = dialog->selectedFiles().value(0);
     }
     if (!path.isEmpty())
         QSettings().setValue(QLatin1String(kLastFolderKey), QFileInfo(path).absolutePath());

@@ -5,6 +5,7 @@
 #include "core.h"
 #include "datahome.h"
 #include "desktopentry.h"
+#include "dialogfit.h"
 #include "launchercategories.h"
 #include "programedit.h"
 #include "shellwords.h"
@@ -117,6 +118,7 @@ EditProgramDialog::EditProgramDialog(const InstalledProgram &program, QWidget *p
     auto *content = new QWidget;
     auto *form = new QFormLayout(content);
     form->setContentsMargins(0, 0, 0, 0);
+    DialogFit::spaceBelowTitle(form, this);
     // Each label is its field's buddy, which names the field for screen readers.
     const auto row = [form](const QString &text, QWidget *field, QLayout *fieldRow = nullptr) {
         auto *label = new QLabel(text);
@@ -235,6 +237,9 @@ void EditProgramDialog::tell(const QString &message)
 {
     m_message->setText(message);
     m_message->setVisible(!message.isEmpty());
+    // Grown for the message, the dialog keeps every row at its height.
+    if (isVisible())
+        DialogFit::toContents(this);
 }
 
 void EditProgramDialog::save()

@@ -23,6 +23,7 @@
 #include <QMenu>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStandardItemModel>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -118,11 +119,12 @@ InstalledProgramsDialog::InstalledProgramsDialog(QWidget *parent) : QDialog(pare
     m_autoCheckBox->setObjectName(QStringLiteral("autoCheckBox"));
     m_autoCheckBox->setChecked(UpdateSchedule::isEnabled());
     connect(m_autoCheckBox, &QCheckBox::toggled, this, &InstalledProgramsDialog::setAutoCheck);
+    // The message has the window's width: beside the buttons it was a narrow column.
     auto *bottom = new QHBoxLayout;
-    bottom->addWidget(m_autoCheckBox, 0, Qt::AlignTop);
-    bottom->addWidget(m_message, 1);
-    bottom->addWidget(m_checkButton, 0, Qt::AlignTop);
-    bottom->addWidget(m_updateAllButton, 0, Qt::AlignTop);
+    bottom->addWidget(m_autoCheckBox);
+    bottom->addStretch(1);
+    bottom->addWidget(m_checkButton);
+    bottom->addWidget(m_updateAllButton);
 
     m_homesTitle = new QLabel(tr("已卸载程序留下的主目录"));
     m_homes = new QStandardItemModel(this);
@@ -141,6 +143,7 @@ InstalledProgramsDialog::InstalledProgramsDialog(QWidget *parent) : QDialog(pare
     layout->addWidget(m_homesTitle);
     layout->addWidget(m_homesList);
     layout->addWidget(m_homesNone);
+    layout->addWidget(m_message);
     layout->addLayout(bottom);
     refresh();
 }
@@ -196,7 +199,6 @@ void InstalledProgramsDialog::refresh()
     for (const InstalledProgram &program : programs) {
         auto *item = new DStandardItem(programIcon(program.icon), program.name);
         item->setData(program.entry, EntryRole);
-        item->setToolTip(program.package);
         // What the package calls itself when it states no version: the file it came as.
         QString version = program.record.version;
         if (version.isEmpty())
@@ -246,19 +248,56 @@ DViewItemAction *textAction(const QString &text, QObject *owner, bool clickable 
     return action;
 }
 
-// A line below a program's name, small and cut to a width that leaves its row's buttons in view: a row
-// as wide as its longest line (an address in a failed check, say) pushes them out of the list. The
-// whole text is the tooltip.
+// Names and reasons come from packages and servers: a tooltip shows them as text, never as markup.
+QString plainTip(const QString &text)
+{
+    return text.isEmpty()
+               ? text
+               : QStringLiteral("<p style='white-space:pre-wrap'>%1</p>").arg(text.toHtmlEscaped());
+}
+
+// A line below a program's name, small. It is cut to the room its row leaves (fitLines): a row as
+// wide as its longest line (an address in a failed check, say) pushes the row's buttons out of the
+// list. The whole text is kept as the action's data and told in its tooltip.
 DViewItemAction *lineAction(const QString &text, QObject *owner)
 {
-    constexpr int kLineWidth = 420;
-    const QFont font = DFontSizeManager::instance()->get(DFontSizeManager::T8);
-    DViewItemAction *action =
-        textAction(QFontMetrics(font).elidedText(text, Qt::ElideRight, kLineWidth), owner);
+    DViewItemAction *action = textAction(text, owner);
+    action->setData(text);
     action->setFontSize(DFontSizeManager::T8);
     action->setTextColorRole(DPalette::TextTips);
-    action->setToolTip(text);
+    action->setToolTip(plainTip(text));
     return action;
+}
+
+// A path on this computer in a reason: the file is the user's business, the folders are this
+// program's own. Addresses stay whole.
+QString withoutFolders(const QString &text)
+{
+    static const QRegularExpression path(QStringLiteral("(?<![\\w:/.])/(?:[^\\s/:]+/)+([^\\s/:]+)"));
+    QString result = text;
+    return result.replace(path, QStringLiteral("\\1"));
+}
+
+// A reason short enough for a row: its first line, an address told by its server alone.
+QString shortReason(const QString &text)
+{
+    // An address ends at a space or a Chinese character; a colon or full stop after it is the text's.
+    static const QRegularExpression address(
+        QStringLiteral("\\b[a-z][a-z0-9+.-]*://[^\\s\\x{2e80}-\\x{ffef}]+"));
+    const QString line = withoutFolders(text).section(QLatin1Char('\n'), 0, 0).trimmed();
+    QString result;
+    int from = 0;
+    QRegularExpressionMatchIterator found = address.globalMatch(line);
+    while (found.hasNext()) {
+        const QRegularExpressionMatch match = found.next();
+        QString url = match.captured();
+        while (!url.isEmpty() && QStringLiteral(":.,;)").contains(url.back()))
+            url.chop(1);
+        const QString host = QUrl(url).host();
+        result += line.mid(from, match.capturedStart() - from) + (host.isEmpty() ? url : host);
+        from = match.capturedStart() + url.size();
+    }
+    return result + line.mid(from);
 }
 
 DViewItemAction *buttonAction(const QString &text, const char *name, const QString &accessible,
@@ -285,6 +324,7 @@ void InstalledProgramsDialog::showActions(int row)
     const auto found = m_checks.constFind(entry);
     QString state;
     QString tip;
+    QString line;
     bool available = false;
     if (found != m_checks.constEnd()) {
         switch (found->state) {
@@ -301,24 +341,34 @@ void InstalledProgramsDialog::showActions(int row)
             tip = found->text.isEmpty() ? QString() : tr("不支持的更新信息：%1").arg(found->text);
             break;
         case UpdateChecker::State::Failed:
+            // The row says why in a few words, the tooltip in full.
             state = tr("检查失败");
-            tip = found->text;
+            tip = withoutFolders(found->text);
+            line = tr("%1：%2").arg(state, shortReason(found->text));
             break;
         }
     }
     item->setData(state, UpdateRole);
+    if (line.isEmpty() && !state.isEmpty())
+        line = tip.isEmpty() ? state : tr("%1：%2").arg(state, tip);
 
     DViewItemActionList lines{lineAction(item->data(DetailsRole).toString(), m_programs)};
     const QString sourceLine = item->data(SourceRole).toString();
     if (!sourceLine.isEmpty())
         lines << lineAction(sourceLine, m_programs);
+    // The row's tooltip tells all its lines whole.
+    QStringList told{name, item->data(DetailsRole).toString(), sourceLine};
     if (!state.isEmpty()) {
-        DViewItemAction *line = lineAction(tip.isEmpty() ? state : tr("%1：%2").arg(state, tip), m_programs);
+        DViewItemAction *stateLine = lineAction(line, m_programs);
         if (available)
-            line->setTextColorRole(QPalette::Link);
-        line->setToolTip(tip);
-        lines << line;
+            stateLine->setTextColorRole(QPalette::Link);
+        const QString whole = tip.isEmpty() ? line : tr("%1：%2").arg(state, tip);
+        stateLine->setToolTip(plainTip(whole));
+        lines << stateLine;
+        told << whole;
     }
+    told.removeAll(QString());
+    item->setToolTip(plainTip(told.join(QLatin1Char('\n'))));
     item->setTextActionList(lines);
 
     DViewItemActionList buttons;
@@ -355,6 +405,36 @@ void InstalledProgramsDialog::showActions(int row)
     connect(back, &QAction::triggered, this,
             [this, entry, entryName, name] { rollback(entry, entryName, name); });
     m_menuOnly.insert(entry, {source, back});
+    fitLines(row);
+}
+
+void InstalledProgramsDialog::fitLines(int row)
+{
+    auto *item = static_cast<DStandardItem *>(m_programs->item(row));
+    const DViewItemActionList lines = item->textActionList();
+    if (lines.isEmpty())
+        return;
+    const QModelIndex index = m_programs->indexFromItem(item);
+    // What the row needs besides its lines (icon, name, buttons) is what it needs with them, less
+    // its longest line: the lines get the rest of the list's width.
+    int longest = 0;
+    for (DViewItemAction *line : lines) {
+        line->setText(line->data().toString());
+        longest = qMax(longest, QFontMetrics(line->font()).horizontalAdvance(line->text()));
+    }
+    const int room = m_list->viewport()->width();
+    const int needed = m_list->sizeHintForIndex(index).width();
+    if (needed <= room)
+        return;
+    constexpr int kShortest = 120;
+    for (int width = qMax(kShortest, longest - (needed - room)); width >= kShortest; width -= 8) {
+        for (DViewItemAction *line : lines)
+            line->setText(
+                QFontMetrics(line->font()).elidedText(line->data().toString(), Qt::ElideRight, width));
+        if (m_list->sizeHintForIndex(index).width() <= room)
+            break;
+    }
+    m_list->doItemsLayout();
 }
 
 void InstalledProgramsDialog::showMenu(QListView *view, const QModelIndex &index, const QPoint &at)
@@ -377,6 +457,11 @@ bool InstalledProgramsDialog::eventFilter(QObject *watched, QEvent *event)
     }
     if (!view)
         return QDialog::eventFilter(watched, event);
+    // A wider or narrower list gives the rows' lines more or less room.
+    if (event->type() == QEvent::Resize && view == m_list && watched == m_list->viewport()) {
+        for (int row = 0; row < m_programs->rowCount(); ++row)
+            fitLines(row);
+    }
     // The row under the pointer, or the current one when asked from the keyboard (the menu key).
     if (event->type() == QEvent::ContextMenu) {
         const auto *asked = static_cast<QContextMenuEvent *>(event);

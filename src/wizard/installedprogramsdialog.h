@@ -90,10 +90,16 @@ private:
     void refreshHomes();
     // Rebuilds the actions of a program's row from what is known about it now.
     void showActions(int row);
+    // Cuts the lines below the row's name to the room the list's width leaves beside its buttons.
+    void fitLines(int row);
     void showMenu(QListView *view, const QModelIndex &index, const QPoint &at);
     bool eventFilter(QObject *watched, QEvent *event) override;
     void purgeHome(const QString &path, const QString &name, qint64 size);
     void checked(const QString &entry, UpdateChecker::State state, const QString &text);
+    // What the last check found, counted by answer.
+    QString checkSummary() const;
+    // The outcome of "全部更新", in a dialog of its own sized to its text ("updateSummaryDialog").
+    void showSummary(const QString &message);
     // `entryName` finds the program for the command line, empty for all of them in turn; `name` is
     // what the user reads.
     // In installedprogramsdialog_updates.cpp, with the checks: turns the background check on or off.

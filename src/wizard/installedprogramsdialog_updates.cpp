@@ -4,6 +4,7 @@
 
 #include "core.h"
 #include "datahome.h"
+#include "dialogfit.h"
 #include "installedprograms.h"
 #include "messagelanguage.h"
 #include "programquestions.h"
@@ -21,6 +22,12 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QStandardItemModel>
+#include <QVBoxLayout>
+
+#include <DDialog>
+#include <DStyle>
+
+DWIDGET_USE_NAMESPACE
 
 namespace {
 
@@ -85,11 +92,42 @@ void InstalledProgramsDialog::checked(const QString &entry, UpdateChecker::State
     if (--m_checking > 0)
         return;
     m_checkButton->setEnabled(true);
+    m_message->setText(checkSummary());
+}
+
+QString InstalledProgramsDialog::checkSummary() const
+{
     int available = 0;
-    for (const Check &check : qAsConst(m_checks))
-        available += check.state == UpdateChecker::State::UpdateAvailable ? 1 : 0;
-    m_message->setText(available == 0 ? tr("所有程序都已是最新版本，或无法更新。")
-                                      : tr("%n 个程序有更新。", nullptr, available));
+    int upToDate = 0;
+    int failed = 0;
+    int unknown = 0;
+    for (const Check &check : qAsConst(m_checks)) {
+        switch (check.state) {
+        case UpdateChecker::State::UpdateAvailable:
+            ++available;
+            break;
+        case UpdateChecker::State::UpToDate:
+            ++upToDate;
+            break;
+        case UpdateChecker::State::Failed:
+            ++failed;
+            break;
+        case UpdateChecker::State::Unsupported:
+            ++unknown;
+            break;
+        }
+    }
+    // Each answer that some program got, counted: none is hidden behind another.
+    QStringList parts;
+    if (available > 0)
+        parts << tr("%n 个有更新", nullptr, available);
+    if (upToDate > 0)
+        parts << tr("%n 个已是最新版本", nullptr, upToDate);
+    if (failed > 0)
+        parts << tr("%n 个无法检查", nullptr, failed);
+    if (unknown > 0)
+        parts << tr("%n 个没有可用的更新信息", nullptr, unknown);
+    return tr("检查了 %n 个程序：%1。", nullptr, m_checks.size()).arg(parts.join(tr("，")));
 }
 
 void InstalledProgramsDialog::update(const QString &entry, const QString &entryName, const QString &name,
@@ -105,6 +143,9 @@ void InstalledProgramsDialog::update(const QString &entry, const QString &entryN
                 m_update->deleteLater();
                 m_update = nullptr;
                 m_message->setText(message);
+                // What became of each program is told where it can be read whole.
+                if (all)
+                    showSummary(message);
                 if (ok && all)
                     m_checks.clear();
                 else if (ok)
@@ -120,6 +161,41 @@ void InstalledProgramsDialog::update(const QString &entry, const QString &entryN
     m_updateAllButton->setEnabled(false);
     for (int row = 0; row < m_programs->rowCount(); ++row)
         showActions(row);
+}
+
+void InstalledProgramsDialog::showSummary(const QString &message)
+{
+    delete findChild<DDialog *>(QStringLiteral("updateSummaryDialog"));
+    auto *dialog = new DDialog(this);
+    dialog->setObjectName(QStringLiteral("updateSummaryDialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setTitle(tr("全部更新"));
+    auto *text = new QLabel(message);
+    text->setObjectName(QStringLiteral("summaryLabel"));
+    text->setTextFormat(Qt::PlainText);
+    text->setWordWrap(true);
+    text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    auto *content = new QWidget;
+    auto *layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    DialogFit::spaceBelowTitle(layout, dialog);
+    layout->addWidget(text);
+    dialog->addContent(content);
+    dialog->addButton(tr("知道了"), true, DDialog::ButtonRecommend);
+    const QList<QLabel *> dtkLabels = dialog->findChildren<QLabel *>();
+    for (QLabel *label : dtkLabels) {
+        if (label != text)
+            label->setAccessibleName(QString());
+    }
+    // As wide as its longest line needs, up to most of the list's width; then as tall as it wraps.
+    int widest = 0;
+    for (const QString &line : message.split(QLatin1Char('\n')))
+        widest = qMax(widest, text->fontMetrics().horizontalAdvance(line));
+    const int margins = 2 * DStyleHelper(dialog->style()).pixelMetric(DStyle::PM_ContentsSpacing) + 20;
+    dialog->setMinimumWidth(qBound(380, widest + margins, qMax(380, width() * 9 / 10)));
+    dialog->open();
+    // Shown, DTK has given it its own size: the wrapped text's height is known at the width it has.
+    DialogFit::toContents(dialog);
 }
 
 void InstalledProgramsDialog::chooseSource(const QString &entry)

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <DDialog>
+
 // The questions the list of installed programs asks before it changes anything, each a Deepin
 // dialog; true when the user chose to go on.
 namespace ProgramQuestions {
@@ -14,5 +16,12 @@ bool deleteHome(const QString &name, qint64 size);
 bool installOlder(const QString &name, const QString &why);
 // Whether to replace `name` by the other program its update brought; `why` names it.
 bool installOther(const QString &name, const QString &why);
+
+// The dialogs the questions above show, unanswered: button 1 goes on. The uninstall question's
+// check box is named "purgeHome".
+Dtk::Widget::DDialog *uninstallDialog(const QString &name);
+Dtk::Widget::DDialog *deleteHomeDialog(const QString &name, qint64 size);
+Dtk::Widget::DDialog *installOlderDialog(const QString &name, const QString &why);
+Dtk::Widget::DDialog *installOtherDialog(const QString &name, const QString &why);
 
 } // namespace ProgramQuestions

@@ -1,11 +1,12 @@
 #include "updatesourcedialog.h"
 
 #include "core.h"
+#include "dialogfit.h"
 #include "programupdate.h"
 #include "updateinfo.h"
 
 #include <QCheckBox>
-#include <QFormLayout>
+#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -30,7 +31,7 @@ UpdateSourceDialog::UpdateSourceDialog(const InstalledProgram &program, QWidget 
 
     m_sourceEdit = new QLineEdit(program.record.updateSource);
     m_sourceEdit->setObjectName(QStringLiteral("sourceEdit"));
-    m_sourceEdit->setPlaceholderText(QStringLiteral("gh-releases:owner/repo/*.AppImage"));
+    m_sourceEdit->setPlaceholderText(tr("例如 gh-releases:所有者/仓库/*.AppImage"));
     auto *hint = new QLabel(tr("gh-releases:所有者/仓库[/标签]/文件名模式、zsync:控制文件地址 或 "
                                "url:软件包地址；空着则取消。"));
     hint->setWordWrap(true);
@@ -45,16 +46,20 @@ UpdateSourceDialog::UpdateSourceDialog(const InstalledProgram &program, QWidget 
     m_message->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_message->hide();
 
+    // A grid, not a form: a form does not give its wrapped rows the height they need.
     auto *content = new QWidget;
-    auto *form = new QFormLayout(content);
-    form->setContentsMargins(0, 0, 0, 0);
-    form->addRow(ownLabel);
+    auto *grid = new QGridLayout(content);
+    grid->setContentsMargins(0, 0, 0, 0);
+    DialogFit::spaceBelowTitle(grid, this);
+    grid->setColumnStretch(1, 1);
+    grid->addWidget(ownLabel, 0, 0, 1, 2);
     auto *label = new QLabel(tr("来源："));
     label->setBuddy(m_sourceEdit);
-    form->addRow(label, m_sourceEdit);
-    form->addRow(QString(), hint);
-    form->addRow(QString(), m_preferBox);
-    form->addRow(m_message);
+    grid->addWidget(label, 1, 0);
+    grid->addWidget(m_sourceEdit, 1, 1);
+    grid->addWidget(hint, 2, 1);
+    grid->addWidget(m_preferBox, 3, 1);
+    grid->addWidget(m_message, 4, 0, 1, 2);
     addContent(content);
     setMinimumWidth(480);
 
@@ -77,6 +82,7 @@ void UpdateSourceDialog::save()
     if (!source.isEmpty() && UpdateInfo::fromSource(source, &why).transport == UpdateInfo::Transport::None) {
         m_message->setText(tr("无法识别这个来源，应为 %1。").arg(why));
         m_message->show();
+        DialogFit::toContents(this);
         return;
     }
     const bool preferred = m_preferBox->isEnabled() && m_preferBox->isChecked() && !source.isEmpty();
@@ -92,6 +98,7 @@ void UpdateSourceDialog::save()
     if (!saved) {
         m_message->setText(error);
         m_message->show();
+        DialogFit::toContents(this);
         return;
     }
     accept();

@@ -26,7 +26,12 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QTcpServer>
+#include <QTextDocument>
 #include <QtTest>
+
+#include <DDialog>
+#include <DStyledItemDelegate>
 
 #include <memory>
 
@@ -61,6 +66,9 @@ private slots:
     void anotherProgramIsAskedFor_data();
     void anotherProgramIsAskedFor();
     void updatesAll();
+    void failedCheckSaysWhy_data();
+    void failedCheckSaysWhy();
+    void rowTooltipIsText();
     void updateSourceFromTheMenu_data();
     void updateSourceFromTheMenu();
     void autoCheckFollowsTheBox();
@@ -163,6 +171,17 @@ bool serveAndInstallDemo(const QString &root, const QString &folder, int served,
     const bool installed = package.install();
     Core::clearTmp(true);
     return installed;
+}
+
+// A tooltip's text as Qt shows it: markup when it looks like markup.
+QString shownTip(const QString &tip)
+{
+    QTextDocument document;
+    if (Qt::mightBeRichText(tip))
+        document.setHtml(tip);
+    else
+        document.setPlainText(tip);
+    return document.toPlainText();
 }
 
 } // namespace
@@ -995,9 +1014,102 @@ void TestInstalledProgramsDialog::updatesAll()
     QTRY_VERIFY2_WITH_TIMEOUT(label->text().contains(QStringLiteral("个无法更新")), qPrintable(label->text()),
                               60000);
     QVERIFY2(label->text().startsWith(QStringLiteral("1 个程序已更新")), qPrintable(label->text()));
+    // The same, whole, in a dialog of its own: the line at the list's foot is narrow for it.
+    auto *summary = dialog.findChild<Dtk::Widget::DDialog *>(QStringLiteral("updateSummaryDialog"));
+    QVERIFY(summary);
+    QCOMPARE(summary->findChild<QLabel *>(QStringLiteral("summaryLabel"))->text(), label->text());
+    summary->getButton(0)->click();
+    QTRY_VERIFY(!dialog.findChild<Dtk::Widget::DDialog *>(QStringLiteral("updateSummaryDialog")));
     QCOMPARE(data(dialog.list(), 1, Qt::DisplayRole).toString(), QStringLiteral("Demo"));
     QCOMPARE(data(dialog.list(), 1, InstalledProgramsDialog::VersionRole).toString(), QStringLiteral("2"));
     QTRY_VERIFY(button->isEnabled());
+}
+
+// A check that fails says why in its row in a few words, in the row's tooltip in full, and counts in
+// the footer as a check that failed, not as a program that is up to date. No tooltip shows the data
+// home's folders.
+void TestInstalledProgramsDialog::failedCheckSaysWhy_data()
+{
+    QTest::addColumn<QString>("served");  // what the server holds at the control file's address
+    QTest::addColumn<QString>("because"); // what the row's line says after the server's name
+    QTest::newRow("nobody listens at the address") << ""
+                                                   << "127.0.0.1: ";
+    QTest::newRow("the server has no such file") << "missing/"
+                                                 << "127.0.0.1：服务器回答 HTTP 404。";
+}
+
+void TestInstalledProgramsDialog::failedCheckSaysWhy()
+{
+    QFETCH(QString, served);
+    QFETCH(QString, because);
+
+    std::unique_ptr<UpdateServer> server;
+    QString control;
+    if (served.isEmpty()) {
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        control = QStringLiteral("http://127.0.0.1:%1/Demo-2.AppImage.zsync").arg(closed.serverPort());
+        closed.close();
+        const QString source = m_box->root() + QStringLiteral("/downloads/Demo-1.AppImage");
+        QVERIFY(makeDemoVersion(source, 1,
+                                {QStringLiteral("--update-info"), QStringLiteral("zsync|") + control}));
+        AppImage package;
+        QVERIFY(loadAndWait(package, source, LoadExpect::Readable));
+        package.setName(QStringLiteral("Demo"));
+        QVERIFY(package.install());
+        Core::clearTmp(true);
+    } else {
+        QVERIFY(serveAndInstallDemo(m_box->root(), m_box->root() + QStringLiteral("/served"), 2, served,
+                                    &server));
+        control = server->url(served + QStringLiteral("Demo-2.AppImage.zsync")).toString();
+    }
+
+    InstalledProgramsDialog dialog;
+    const QListView *list = dialog.list();
+    QCOMPARE(data(list, 1, Qt::DisplayRole).toString(), QStringLiteral("Demo"));
+    auto *check = dialog.findChild<QPushButton *>(QStringLiteral("checkUpdatesButton"));
+    check->click();
+    QTRY_VERIFY_WITH_TIMEOUT(check->isEnabled(), 30000);
+    QCOMPARE(data(list, 1, InstalledProgramsDialog::UpdateRole).toString(), QStringLiteral("检查失败"));
+    const auto lines = qvariant_cast<Dtk::Widget::DViewItemActionList>(
+        list->model()->index(1, 0).data(Dtk::TextActionListRole));
+    QVERIFY(!lines.isEmpty());
+    const QString line = lines.last()->data().toString();
+    QVERIFY2(line.startsWith(QStringLiteral("检查失败：") + because), qPrintable(line));
+    QVERIFY2(!line.contains(QStringLiteral("://")), qPrintable(line));
+    const QString tip = shownTip(data(list, 1, Qt::ToolTipRole).toString());
+    QVERIFY2(tip.contains(control), qPrintable(tip));
+    for (int row = 0; row < rows(list); ++row) {
+        QVERIFY2(!data(list, row, Qt::ToolTipRole).toString().contains(m_box->dataHome()),
+                 qPrintable(data(list, row, Qt::ToolTipRole).toString()));
+    }
+    QCOMPARE(dialog.findChild<QLabel *>(QStringLiteral("messageLabel"))->text(),
+             QStringLiteral("检查了 3 个程序：1 个无法检查，2 个没有可用的更新信息。"));
+}
+
+// The new version's name comes from the server's control file: a row's tooltip shows it as it is,
+// markup and all, and does not draw it.
+void TestInstalledProgramsDialog::rowTooltipIsText()
+{
+    const QString served = m_box->root() + QStringLiteral("/served");
+    const QString name = QStringLiteral("<b>Demo</b> <img src=\"x\">2.AppImage");
+    std::unique_ptr<UpdateServer> server;
+    QVERIFY(serveAndInstallDemo(m_box->root(), served, 2, QString(), &server));
+    QVERIFY(makeControlFile(served + QStringLiteral("/Demo-2.AppImage"), QStringLiteral("Demo-2.AppImage"),
+                            served + QStringLiteral("/Demo-2.AppImage.zsync"), {QStringLiteral("-f"), name}));
+    InstalledProgramsDialog dialog;
+    const QListView *list = dialog.list();
+    auto *check = dialog.findChild<QPushButton *>(QStringLiteral("checkUpdatesButton"));
+    check->click();
+    QTRY_VERIFY_WITH_TIMEOUT(check->isEnabled(), 30000);
+    QCOMPARE(data(list, 1, InstalledProgramsDialog::UpdateRole).toString(), QStringLiteral("有更新"));
+    const QString tip = shownTip(data(list, 1, Qt::ToolTipRole).toString());
+    QVERIFY2(tip.contains(QStringLiteral("有更新：") + name), qPrintable(tip));
+    // The line that says it has a tooltip of its own.
+    const auto lines = qvariant_cast<Dtk::Widget::DViewItemActionList>(
+        list->model()->index(1, 0).data(Dtk::TextActionListRole));
+    QVERIFY(!lines.isEmpty());
+    QCOMPARE(shownTip(lines.last()->toolTip()), QStringLiteral("有更新：") + name);
 }
 
 // "自动检查更新" is what `orvexa update --auto` sets, read back when the list opens again.

@@ -1,35 +1,53 @@
 // Every text the user can see, on every page and in every start-up dialog, speaks the language the
-// program was started in; so do Qt's own dialogs. Runs under zh_CN, en_US and zh_TW, with the
-// catalogues loaded as main() loads them.
+// program was started in; so do Qt's own dialogs. Every dialog fits its texts in the light and the
+// dark theme: nothing cut, nothing over another, no path of the program's own folders. Runs under
+// zh_CN, en_US and zh_TW, with the catalogues loaded as main() loads them.
 #include "appimage.h"
 #include "core.h"
+#include "editprogramdialog.h"
 #include "elidedlabel.h"
+#include "installedprograms.h"
+#include "installedprogramsdialog.h"
 #include "installpage.h"
 #include "mainwindow.h"
 #include "messagelanguage.h"
 #include "openfilepage.h"
 #include "openiconpage.h"
+#include "programquestions.h"
 #include "regfiletypepage.h"
 #include "setbaseinfopage.h"
 #include "startup.h"
 #include "testsupport.h"
+#include "updatesourcedialog.h"
 
 #include <DAboutDialog>
+#include <DGuiApplicationHelper>
+#include <DListView>
+#include <DStyledItemDelegate>
 #include <DTitlebar>
 
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMenu>
 #include <QProcess>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSizeGrip>
+#include <QSplitterHandle>
 #include <QStackedWidget>
 #include <QStyle>
+#include <QStyleOptionButton>
+#include <QTcpServer>
 #include <QTextDocument>
+#include <QTreeView>
 #include <QtTest>
 
 #include <memory>
@@ -37,6 +55,7 @@
 // After QtTest: DApplication redefines qApp.
 #include <DApplication>
 
+DGUI_USE_NAMESPACE
 DWIDGET_USE_NAMESPACE
 using namespace TestSupport;
 
@@ -53,6 +72,8 @@ private slots:
     void descriptionsFitTheirLine();
     void productNameIsTheLaunchers();
     void firstPageKeepsManyNoticesBelowTheDropArea();
+    void dialogsFitTheirTexts_data();
+    void dialogsFitTheirTexts();
     void startupMessagesSpeakTheLanguage();
     void qtFileDialogSpeaksTheLanguage();
 
@@ -64,12 +85,17 @@ private:
     }
     // What in `texts` is not in the language of the run; package and user data do not count.
     QStringList untranslated(const QStringList &texts) const;
+    // Installs programs whose check finds each answer: a newer version, none, no update
+    // information, a server that cannot be reached. Their names are data.
+    bool installProgramsToCheck();
 
     QString m_language;
     QString m_locale;
     QStringList m_data;
     QString m_package;
     Sandbox *m_sandbox = nullptr;
+    std::unique_ptr<UpdateServer> m_server;
+    bool m_programsToCheck = false; // installed, and as they were installed
 };
 
 namespace {
@@ -182,9 +208,12 @@ QStringList cutLabels(QWidget *window)
     QStringList cut;
     const QList<QLabel *> labels = window->findChildren<QLabel *>();
     for (QLabel *label : labels) {
-        const QString text = label->text();
+        QString text = label->text();
         if (!label->isVisible() || text.isEmpty() || Qt::mightBeRichText(text))
             continue;
+        // A buddy's mnemonic is drawn as an underline, not as "&".
+        if (label->buddy())
+            text.replace(QRegularExpression(QStringLiteral("&(.)")), QStringLiteral("\\1"));
         const QRect room = label->contentsRect();
         const QRect inWindow(label->mapTo(window, room.topLeft()), room.size());
         bool fits = true;
@@ -210,6 +239,198 @@ QStringList cutLabels(QWidget *window)
     return cut;
 }
 
+QString describe(const QWidget *widget)
+{
+    const QString name = widget->objectName();
+    return name.isEmpty() ? QString::fromLatin1(widget->metaObject()->className()) : name;
+}
+
+// The shown buttons and boxes of `window` whose text is wider than the room the style gives it, or
+// that are squeezed below the height they need.
+QStringList cutControls(QWidget *window)
+{
+    QStringList cut;
+    const QList<QAbstractButton *> buttons = window->findChildren<QAbstractButton *>();
+    for (QAbstractButton *button : buttons) {
+        QString text = button->text();
+        text.remove(QLatin1Char('&'));
+        if (!button->isVisible() || text.isEmpty())
+            continue;
+        QStyleOptionButton option;
+        option.initFrom(button);
+        option.text = text;
+        option.icon = button->icon();
+        option.iconSize = button->iconSize();
+        const bool box = qobject_cast<QCheckBox *>(button) || button->inherits("QRadioButton");
+        const QRect room = button->style()->subElementRect(
+            box ? QStyle::SE_CheckBoxContents : QStyle::SE_PushButtonContents, &option, button);
+        int needed = button->fontMetrics().horizontalAdvance(text);
+        if (!box && !button->icon().isNull())
+            needed += button->iconSize().width();
+        if (needed > room.width())
+            cut << QStringLiteral("%1 (%2 of %3 wide): %4")
+                       .arg(describe(button))
+                       .arg(room.width())
+                       .arg(needed)
+                       .arg(text);
+    }
+    QList<QWidget *> fields;
+    for (QLineEdit *edit : window->findChildren<QLineEdit *>())
+        fields << edit;
+    for (QComboBox *combo : window->findChildren<QComboBox *>())
+        fields << combo;
+    for (QAbstractButton *button : buttons)
+        fields << button;
+    for (QWidget *field : qAsConst(fields)) {
+        // A combo box's own line edit is sized by the box.
+        if (!field->isVisible() || qobject_cast<QComboBox *>(field->parentWidget()) ||
+            field->height() >= field->minimumSizeHint().height())
+            continue;
+        cut << QStringLiteral("%1 squeezed to %2 of %3 high")
+                   .arg(describe(field))
+                   .arg(field->height())
+                   .arg(field->minimumSizeHint().height());
+    }
+    return cut;
+}
+
+// Shown widgets of `window` that lie over a sibling: a title on a field, a message on a row.
+QStringList overlaps(QWidget *window)
+{
+    QStringList over;
+    QList<QWidget *> parents = window->findChildren<QWidget *>();
+    parents.prepend(window);
+    for (QWidget *parent : qAsConst(parents)) {
+        if (!parent->isVisible())
+            continue;
+        QList<QWidget *> shown;
+        for (QWidget *child : parent->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+            // Windows of their own, what a scroll area or a list draws inside itself, and the lines
+            // DTK draws between a title and a dialog's parts do not count.
+            const auto *frame = qobject_cast<QFrame *>(child);
+            const bool line =
+                frame && (frame->frameShape() == QFrame::HLine || frame->frameShape() == QFrame::VLine);
+            // A window's size grip and a splitter's handle lie over their neighbours by design.
+            const bool handle = qobject_cast<QSizeGrip *>(child) || qobject_cast<QSplitterHandle *>(child);
+            if (child->isVisible() && !child->isWindow() && !qobject_cast<QAbstractScrollArea *>(parent) &&
+                !child->geometry().isEmpty() && !line && !handle)
+                shown << child;
+        }
+        for (int i = 0; i < shown.size(); ++i) {
+            for (int j = i + 1; j < shown.size(); ++j) {
+                if (shown.at(i)->geometry().intersects(shown.at(j)->geometry()))
+                    over << QStringLiteral("%1 over %2").arg(describe(shown.at(i)), describe(shown.at(j)));
+            }
+        }
+    }
+    return over;
+}
+
+// Cells of the shown trees in `window` narrower than their text ("22…iB"); the first column's names
+// may be cut, as a file manager cuts them.
+QStringList cutColumns(QWidget *window)
+{
+    QStringList cut;
+    for (QTreeView *tree : window->findChildren<QTreeView *>()) {
+        if (!tree->isVisible() || tree->isHeaderHidden() || !tree->model())
+            continue;
+        const int margin = 2 * (tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tree) + 1);
+        for (int row = 0; row < tree->model()->rowCount(tree->rootIndex()); ++row) {
+            for (int column = 1; column < tree->header()->count(); ++column) {
+                const QString text = tree->model()->index(row, column, tree->rootIndex()).data().toString();
+                const int needed = tree->fontMetrics().horizontalAdvance(text) + margin;
+                if (!tree->isColumnHidden(column) && needed > tree->columnWidth(column))
+                    cut << QStringLiteral("%1 column %2 (%3 of %4 wide): %5")
+                               .arg(describe(tree))
+                               .arg(column)
+                               .arg(tree->columnWidth(column))
+                               .arg(needed)
+                               .arg(text);
+            }
+        }
+    }
+    return cut;
+}
+
+// Texts and fields of a Deepin dialog that touch its title from below.
+QStringList touchingTitle(QWidget *window)
+{
+    QStringList touching;
+    const auto *title = window->findChild<QLabel *>(QStringLiteral("TitleLabel"));
+    if (!title || !title->isVisible())
+        return touching;
+    const QRect below(title->mapTo(window, QPoint()), title->size());
+    const int spacing = 6;
+    for (QWidget *widget : window->findChildren<QWidget *>()) {
+        if (widget == title || !widget->isVisible() ||
+            !(qobject_cast<QLabel *>(widget) || qobject_cast<QLineEdit *>(widget) ||
+              qobject_cast<QAbstractButton *>(widget) || qobject_cast<QComboBox *>(widget)))
+            continue;
+        const QRect rect(widget->mapTo(window, QPoint()), widget->size());
+        if (rect.top() > below.top() && rect.left() < below.right() && rect.right() > below.left() &&
+            rect.top() - below.bottom() < spacing)
+            touching << QStringLiteral("%1 touches the title (%2 px below)")
+                            .arg(describe(widget))
+                            .arg(rect.top() - below.bottom() - 1);
+    }
+    return touching;
+}
+
+// Rows of the lists in `window` that are wider than the list: their buttons are out of view.
+QStringList wideRows(QWidget *window)
+{
+    QStringList wide;
+    // Deepin's lists, whose rows carry their buttons at the right edge.
+    for (DListView *list : window->findChildren<DListView *>()) {
+        if (!list->isVisible())
+            continue;
+        for (int row = 0; row < list->model()->rowCount(); ++row) {
+            const QModelIndex index = list->model()->index(row, 0);
+            const int needed = list->sizeHintForIndex(index).width();
+            if (needed > list->viewport()->width() ||
+                list->visualRect(index).right() >= list->viewport()->width())
+                wide << QStringLiteral("%1 row %2 (%3 of %4 wide): %5")
+                            .arg(describe(list))
+                            .arg(row)
+                            .arg(needed)
+                            .arg(list->viewport()->width())
+                            .arg(index.data().toString());
+        }
+    }
+    return wide;
+}
+
+// What the rows of the lists in `window` show and say in their tooltips.
+QStringList rowTexts(QWidget *window)
+{
+    QStringList texts;
+    for (QListView *list : window->findChildren<QListView *>()) {
+        if (!list->isVisible())
+            continue;
+        for (int row = 0; row < list->model()->rowCount(); ++row) {
+            const QModelIndex index = list->model()->index(row, 0);
+            texts << index.data(Qt::ToolTipRole).toString();
+            for (int role : {int(Dtk::TextActionListRole), int(Dtk::RightActionListRole)}) {
+                for (DViewItemAction *action : qvariant_cast<DViewItemActionList>(index.data(role)))
+                    texts << action->text() << action->toolTip();
+            }
+        }
+    }
+    texts.removeAll(QString());
+    return texts;
+}
+
+// A Chinese text that kept a placeholder of the English one, "<owner>" say.
+QStringList mixedTexts(const QStringList &texts)
+{
+    static const QRegularExpression placeholder(QStringLiteral("<[A-Za-z][A-Za-z ]*>"));
+    QStringList mixed;
+    for (const QString &text : texts) {
+        if (hasHan(text) && placeholder.match(text).hasMatch())
+            mixed << text;
+    }
+    return mixed;
+}
 } // namespace
 
 void TestLanguages::productNameIsTheLaunchers()
@@ -259,6 +480,7 @@ void TestLanguages::cleanup()
 
 void TestLanguages::cleanupTestCase()
 {
+    m_server.reset();
     Core::removeWorkArea();
     delete m_sandbox;
 }
@@ -475,6 +697,230 @@ void TestLanguages::firstPageKeepsManyNoticesBelowTheDropArea()
             qPrintable(QStringLiteral("%1 %2").arg(scroll->viewport()->geometry().right()).arg(barLeft)));
     }
     Core::clearTmp(true);
+}
+
+bool TestLanguages::installProgramsToCheck()
+{
+    if (m_programsToCheck)
+        return true;
+    if (!QDir(m_sandbox->dataHome()).removeRecursively() || !QDir().mkpath(m_sandbox->dataHome()))
+        return false;
+    const QString served = m_sandbox->root() + QStringLiteral("/served");
+    const QString downloads = m_sandbox->root() + QStringLiteral("/downloads");
+    QDir(served).removeRecursively();
+    QDir(downloads).removeRecursively();
+    if (!QDir().mkpath(served) || !QDir().mkpath(downloads))
+        return false;
+    m_server = std::make_unique<UpdateServer>(served);
+    // The newest version names its own control file, so that a copy of it is up to date.
+    const QString information =
+        QStringLiteral("zsync|") + m_server->url(QStringLiteral("Demo-2.AppImage.zsync")).toString();
+    const QString newest = served + QStringLiteral("/Demo-2.AppImage");
+    if (!m_server->isRunning() ||
+        !makeDemoVersion(newest, 2, {QStringLiteral("--update-info"), information}) ||
+        !makeControlFile(newest, QStringLiteral("Demo-2.AppImage"), newest + QStringLiteral(".zsync")))
+        return false;
+    // A port that nobody listens on.
+    QTcpServer closed;
+    if (!closed.listen(QHostAddress::LocalHost))
+        return false;
+    const QString unreachable =
+        QStringLiteral("zsync|http://127.0.0.1:%1/Demo-2.AppImage.zsync").arg(closed.serverPort());
+    closed.close();
+    const QList<QPair<QString, QString>> programs{{QStringLiteral("Demo"), information},
+                                                  {QStringLiteral("Current"), QString()},
+                                                  {QStringLiteral("Offline"), unreachable},
+                                                  {QStringLiteral("Plain"), QString()}};
+    for (const auto &program : programs) {
+        const QString path = downloads + QLatin1Char('/') + program.first + QStringLiteral(".AppImage");
+        if (program.first == QLatin1String("Current")) {
+            if (!QFile::copy(newest, path))
+                return false;
+        } else if (program.first == QLatin1String("Plain")) {
+            if (!QFile::copy(m_package, path))
+                return false;
+        } else if (!makeDemoVersion(path, 1, {QStringLiteral("--update-info"), program.second})) {
+            return false;
+        }
+        AppImage package;
+        if (!loadAndWait(package, path, LoadExpect::Readable))
+            return false;
+        package.setName(program.first);
+        const bool installed = package.install();
+        Core::clearTmp(true);
+        if (!installed)
+            return false;
+        m_data << program.first;
+    }
+    m_programsToCheck = true;
+    return true;
+}
+
+void TestLanguages::dialogsFitTheirTexts_data()
+{
+    QTest::addColumn<QString>("dialog");
+    QTest::addColumn<bool>("dark");
+    // Each dialog as it opens, and as it is when it has the most to say.
+    const QStringList dialogs{QStringLiteral("update source, as it opens"),
+                              QStringLiteral("update source, a source of no known kind"),
+                              QStringLiteral("update source, a release without a file pattern"),
+                              QStringLiteral("edit, as it opens"),
+                              QStringLiteral("edit, an icon the theme does not have"),
+                              QStringLiteral("list, before a check"),
+                              QStringLiteral("list, after a check with every answer"),
+                              QStringLiteral("update-all summary"),
+                              QStringLiteral("question, uninstall"),
+                              QStringLiteral("question, delete a home folder"),
+                              QStringLiteral("question, an older version"),
+                              QStringLiteral("question, another program"),
+                              QStringLiteral("about"),
+                              QStringLiteral("file dialog, a folder with a large package")};
+    for (const QString &dialog : dialogs) {
+        QTest::newRow(qPrintable(dialog + QStringLiteral(", light"))) << dialog << false;
+        QTest::newRow(qPrintable(dialog + QStringLiteral(", dark"))) << dialog << true;
+    }
+}
+
+void TestLanguages::dialogsFitTheirTexts()
+{
+    QFETCH(QString, dialog);
+    QFETCH(bool, dark);
+
+    DGuiApplicationHelper::instance()->setPaletteType(dark ? DGuiApplicationHelper::DarkType
+                                                           : DGuiApplicationHelper::LightType);
+    const auto theme = qScopeGuard(
+        [] { DGuiApplicationHelper::instance()->setPaletteType(DGuiApplicationHelper::UnknownType); });
+    QVERIFY(installProgramsToCheck());
+    bool found = false;
+    const InstalledProgram demo =
+        InstalledPrograms::find(DataHome(Core::dataHome().path()), QStringLiteral("Demo"), QString(), &found);
+    QVERIFY(found);
+
+    std::unique_ptr<QWidget> owner;
+    QWidget *shown = nullptr; // the dialog whose texts are looked at
+    const auto showOwner = [&owner, &shown](QWidget *window) {
+        owner.reset(window);
+        shown = window;
+        window->show();
+    };
+    const QString kind = dialog.section(QStringLiteral(", "), 0, 0);
+    const QString state = dialog.section(QStringLiteral(", "), 1);
+    if (kind == QLatin1String("update source")) {
+        auto *source = new UpdateSourceDialog(demo);
+        showOwner(source);
+        if (state != QLatin1String("as it opens")) {
+            source->findChild<QLineEdit *>(QStringLiteral("sourceEdit"))
+                ->setText(state.contains(QLatin1String("release"))
+                              ? QStringLiteral("gh-releases:orvexa/demo")
+                              : QStringLiteral("ftp://example.org/Demo"));
+            source->getButton(1)->click();
+            QVERIFY(source->isVisible());
+            QVERIFY(!source->findChild<QLabel *>(QStringLiteral("errorLabel"))->isHidden());
+        }
+    } else if (kind == QLatin1String("edit")) {
+        auto *edit = new EditProgramDialog(demo);
+        showOwner(edit);
+        if (state != QLatin1String("as it opens")) {
+            edit->findChild<QLineEdit *>(QStringLiteral("iconNameEdit"))
+                ->setText(QStringLiteral("orvexa-no-such-icon"));
+            edit->getButton(1)->click();
+            QVERIFY(edit->isVisible());
+            QVERIFY(!edit->findChild<QLabel *>(QStringLiteral("errorLabel"))->isHidden());
+        }
+    } else if (kind == QLatin1String("list") || kind == QLatin1String("update-all summary")) {
+        InstalledProgramsDialog::setUpdateProgram(QStringLiteral(ORVEXA_RUNTIME_DIR "/orvexa"));
+        auto *list = new InstalledProgramsDialog;
+        showOwner(list);
+        const QAbstractItemModel *programs = list->list()->model();
+        QCOMPARE(programs->rowCount(), 4);
+        if (state.startsWith(QLatin1String("after a check"))) {
+            auto *check = list->findChild<QPushButton *>(QStringLiteral("checkUpdatesButton"));
+            check->click();
+            QTRY_VERIFY_WITH_TIMEOUT(check->isEnabled(), 60000);
+            QStringList answers;
+            for (int row = 0; row < programs->rowCount(); ++row)
+                answers << programs->index(row, 0).data(InstalledProgramsDialog::UpdateRole).toString();
+            answers.removeDuplicates();
+            QVERIFY2(answers.size() == 4, qPrintable(answers.join(QLatin1Char('|'))));
+        }
+        if (kind == QLatin1String("update-all summary")) {
+            list->findChild<QPushButton *>(QStringLiteral("updateAllButton"))->click();
+            m_programsToCheck = false;
+            QTRY_VERIFY_WITH_TIMEOUT(list->findChild<DDialog *>(QStringLiteral("updateSummaryDialog")),
+                                     120000);
+            shown = list->findChild<DDialog *>(QStringLiteral("updateSummaryDialog"));
+            QTRY_VERIFY(shown->isVisible());
+        }
+    } else if (kind == QLatin1String("question")) {
+        const QString older = QCoreApplication::translate("ProgramUpdate", "新版本 %1 比已安装的版本 %2 旧。")
+                                  .arg(QStringLiteral("0.9"), QStringLiteral("1"));
+        const QString other =
+            QCoreApplication::translate(
+                "ProgramUpdate", "新版本是另一个程序“%1”：名称、更新信息和签名密钥都与已安装的“%2”不同。")
+                .arg(QStringLiteral("Other"), QStringLiteral("Demo"));
+        m_data << QStringLiteral("Other");
+        if (state == QLatin1String("uninstall"))
+            showOwner(ProgramQuestions::uninstallDialog(demo.name));
+        else if (state == QLatin1String("delete a home folder"))
+            showOwner(ProgramQuestions::deleteHomeDialog(QStringLiteral("Demo.AppImage_home"), 123456789));
+        else if (state == QLatin1String("an older version"))
+            showOwner(ProgramQuestions::installOlderDialog(demo.name, older));
+        else
+            showOwner(ProgramQuestions::installOtherDialog(demo.name, other));
+    } else if (kind == QLatin1String("file dialog")) {
+        // Qt's own dialog, as the program shows it where the desktop offers none.
+        const QString folder = m_sandbox->home() + QStringLiteral("/Downloads");
+        QVERIFY(QDir().mkpath(folder));
+        QFile large(folder + QStringLiteral("/Large.AppImage"));
+        QVERIFY(large.open(QIODevice::WriteOnly) && large.resize(qint64(22) * 1024 * 1024 + 512 * 1024));
+        large.close();
+        const QString filter = OpenFilePage::tr("软件包(*.appimage)");
+        QFileDialog *files = Core::fileDialog(OpenFilePage::tr("打开软件包"), filter);
+        showOwner(files);
+        files->setDirectory(folder);
+        auto *details = files->findChild<QTreeView *>(QStringLiteral("treeView"));
+        QVERIFY(details);
+        files->setViewMode(QFileDialog::Detail);
+        QTRY_COMPARE(details->model()->rowCount(details->rootIndex()), 1);
+        m_data << folder << m_sandbox->home() << QStringLiteral("Large.AppImage")
+               << QStringLiteral("AppImage") << filter;
+    } else {
+        showOwner(Startup::aboutDialog());
+        m_data << QStringLiteral("github.com/orvexa/orvexa");
+    }
+    QVERIFY(shown);
+    QVERIFY(QTest::qWaitForWindowExposed(shown));
+
+    QStringList texts;
+    for (const QString &text : shownTexts(shown) + rowTexts(shown)) {
+        // A link is read as its text.
+        if (Qt::mightBeRichText(text)) {
+            QTextDocument document;
+            document.setHtml(text);
+            texts << document.toPlainText();
+        } else {
+            texts << text;
+        }
+    }
+    const auto faults = [this, shown, &texts, &kind] {
+        QStringList found = cutLabels(shown) + cutControls(shown) + overlaps(shown) + touchingTitle(shown) +
+                            wideRows(shown) + cutColumns(shown);
+        // The file dialog shows the user's own folders, as it should.
+        for (const QString &text : texts) {
+            if ((text.contains(m_sandbox->root()) || text.contains(Core::dataHome().path())) &&
+                kind != QLatin1String("file dialog"))
+                found << QStringLiteral("a path of our own: ") + text;
+        }
+        found << mixedTexts(texts);
+        found.removeDuplicates();
+        return found.join(QStringLiteral("\n"));
+    };
+    // A dialog that grows for a new message is laid out again a turn of the event loop later.
+    QTRY_VERIFY2(faults().isEmpty(), qPrintable(faults()));
+    const QStringList wrong = untranslated(texts);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("\n"))));
+    owner.reset();
+    InstalledProgramsDialog::setUpdateProgram(QString());
 }
 
 void TestLanguages::startupMessagesSpeakTheLanguage()

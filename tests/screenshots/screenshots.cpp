@@ -11,6 +11,7 @@
 #include "openfilepage.h"
 #include "openiconpage.h"
 #include "programedit.h"
+#include "programquestions.h"
 #include "regfiletypepage.h"
 #include "setbaseinfopage.h"
 #include "startup.h"
@@ -255,6 +256,11 @@ bool shootWayBack(const QString &outDir, const QString &themeName, const QString
     sourceDialog.show();
     settle(500);
     ok = shoot(sourceDialog, outDir + QStringLiteral("/update-source-%1.png").arg(themeName)) && ok;
+    // A source of no kind it knows: the reason below, whole.
+    sourceDialog.findChild<QLineEdit *>(QStringLiteral("sourceEdit"))
+        ->setText(QStringLiteral("ftp://example.org/Demo"));
+    sourceDialog.getButton(1)->click();
+    ok = shoot(sourceDialog, outDir + QStringLiteral("/update-source-error-%1.png").arg(themeName)) && ok;
     return ok;
 }
 
@@ -282,7 +288,43 @@ bool shootEdit(const QString &outDir, const QString &themeName)
     EditProgramDialog dialog(program);
     dialog.show();
     settle(500);
-    return shoot(dialog, outDir + QStringLiteral("/edit-program-%1.png").arg(themeName));
+    bool ok = shoot(dialog, outDir + QStringLiteral("/edit-program-%1.png").arg(themeName));
+    // A name the icon theme does not have: the reason below the rows, each row at its height.
+    dialog.findChild<QLineEdit *>(QStringLiteral("iconNameEdit"))->setText(QStringLiteral("no-such-icon"));
+    dialog.getButton(1)->click();
+    return shoot(dialog, outDir + QStringLiteral("/edit-program-error-%1.png").arg(themeName)) && ok;
+}
+
+// "全部更新" once the update shot has installed version 2: what became of each program.
+bool shootSummary(const QString &outDir, const QString &themeName)
+{
+    InstalledProgramsDialog::setUpdateProgram(QStringLiteral(ORVEXA_RUNTIME_DIR "/orvexa"));
+    InstalledProgramsDialog dialog;
+    dialog.show();
+    settle(500);
+    child<QAbstractButton>(&dialog, "updateAllButton")->click();
+    if (!waitFor([&dialog] { return child<DDialog>(&dialog, "updateSummaryDialog") != nullptr; }, 120000))
+        return false;
+    DDialog *summary = child<DDialog>(&dialog, "updateSummaryDialog");
+    bool ok = shoot(dialog, outDir + QStringLiteral("/installed-programs-updated-all-%1.png").arg(themeName));
+    ok = shoot(*summary, outDir + QStringLiteral("/update-all-summary-%1.png").arg(themeName)) && ok;
+    return ok;
+}
+
+// The questions the list asks before it changes anything.
+bool shootQuestions(const QString &outDir, const QString &themeName)
+{
+    std::unique_ptr<DDialog> uninstall(ProgramQuestions::uninstallDialog(QStringLiteral("Demo")));
+    uninstall->show();
+    settle(500);
+    bool ok = shoot(*uninstall, outDir + QStringLiteral("/question-uninstall-%1.png").arg(themeName));
+    std::unique_ptr<DDialog> older(ProgramQuestions::installOlderDialog(
+        QStringLiteral("Demo"),
+        QCoreApplication::translate("ProgramUpdate", "新版本 %1 比已安装的版本 %2 旧。")
+            .arg(QStringLiteral("0.9"), QStringLiteral("1"))));
+    older->show();
+    settle(500);
+    return shoot(*older, outDir + QStringLiteral("/question-older-%1.png").arg(themeName)) && ok;
 }
 
 bool shootEmptyList(const QString &outDir, const QString &themeName)
@@ -406,6 +448,8 @@ int main(int argc, char *argv[])
         ok = shootUpdates(outDir, theme.first, box.root()) && ok;
         ok = shootEdit(outDir, theme.first) && ok;
         ok = shootWayBack(outDir, theme.first, box.root()) && ok;
+        ok = shootSummary(outDir, theme.first) && ok;
+        ok = shootQuestions(outDir, theme.first) && ok;
         delete AppImage::file;
         AppImage::file = nullptr;
         Core::clearTmp(true);
