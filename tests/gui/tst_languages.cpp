@@ -987,8 +987,10 @@ int main(int argc, char *argv[])
     app.setApplicationName(QStringLiteral("orvexa"));
     // Loaded as main() loads them; the build tree keeps ours in translations/ beside the executable.
     QDir::setCurrent(QStringLiteral(ORVEXA_RUNTIME_DIR));
-    app.loadTranslator(QList<QLocale>{MessageLanguage::chosen()});
-    Startup::loadQtTranslations(QLocale::system());
+    const QLocale language = MessageLanguage::chosen();
+    if (app.loadTranslator(QList<QLocale>{language}))
+        MessageLanguage::setSpoken(language);
+    Startup::loadQtTranslations(language);
     TestLanguages test;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);
