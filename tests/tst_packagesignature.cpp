@@ -77,7 +77,7 @@ void TestPackageSignature::verify_data()
 {
     QTest::addColumn<QStringList>("options");
     QTest::addColumn<PackageSignature::State>("state");
-    QTest::addColumn<QString>("signer"); // whose fingerprint a Signed result gives
+    QTest::addColumn<QString>("signer"); // whose fingerprints a Signed result gives, comma-separated
 
     using S = PackageSignature::State;
     const QString updateInfo = QStringLiteral("zsync|https://example.org/Demo.AppImage.zsync");
@@ -85,6 +85,12 @@ void TestPackageSignature::verify_data()
     QTest::newRow("signed by alice") << QStringList{"--sign", "alice@orvexa.test"} << S::Signed << "alice";
     QTest::newRow("signed by another key: its own fingerprint")
         << QStringList{"--sign", "mallory@orvexa.test"} << S::Signed << "mallory";
+    QTest::newRow("signed by the new key and the old one: both told, the first first")
+        << QStringList{"--sign", "mallory@orvexa.test,alice@orvexa.test"} << S::Signed << "mallory,alice";
+    QTest::newRow("signed by two keys, carrying only one of them: cannot be checked")
+        << QStringList{"--sign", "mallory@orvexa.test,alice@orvexa.test", "--sig-key",
+                       m_dir.filePath("alice.asc")}
+        << S::Unverifiable << QString();
     QTest::newRow("signed with update information")
         << QStringList{"--update-info", updateInfo, "--sign", "alice@orvexa.test"} << S::Signed << "alice";
     QTest::newRow("signed the way the format's text says: update information zeroed")
@@ -129,7 +135,11 @@ void TestPackageSignature::verify()
 
     const PackageSignature result = PackageSignature::verify(path);
     QCOMPARE(result.state, state);
-    QCOMPARE(result.fingerprint, signer.isEmpty() ? QString() : m_fingerprints.value(signer));
+    QStringList signers;
+    for (const QString &name : signer.split(',', Qt::SkipEmptyParts))
+        signers << m_fingerprints.value(name);
+    QCOMPARE(result.fingerprints, signers);
+    QCOMPARE(result.fingerprint, signers.value(0));
     QCOMPARE(result.error.isEmpty(),
              state == PackageSignature::State::Unsigned || state == PackageSignature::State::Signed);
     QCOMPARE(readFile(path), before);
