@@ -566,6 +566,7 @@ void TestStartup::selfRenamedPackageIsFollowed()
     const QString startedLog = box.root() + QStringLiteral("/started");
     const QString script = box.root() + QStringLiteral("/runapp.py");
     QVERIFY(QFile::copy(layout.launcherScript(), script));
+    QVERIFY(QFile::copy(layout.launcherBody(), box.root() + QStringLiteral("/runapp_body.py")));
     const auto start = [&](const QString &package, QByteArray *output) {
         return run(QStringLiteral("python3"), {script, package, home}, output,
                    {QStringLiteral("ORVEXA_FIXTURE_LOG=") + startedLog, QStringLiteral("DISPLAY="),
@@ -582,6 +583,7 @@ void TestStartup::selfRenamedPackageIsFollowed()
 
     QStringList files = QDir(layout.packages()).entryList(QDir::Files);
     files.removeAll(QStringLiteral("runapp.py"));
+    files.removeAll(QStringLiteral("runapp_body.py"));
     QCOMPARE(files, remaining);
     if (followedTo.isEmpty()) {
         QCOMPARE(readFile(entry), entryBefore);
@@ -639,7 +641,7 @@ void TestStartup::launcherScriptNamesTheDoctor()
     Sandbox box;
     const QString installed = box.root() + QStringLiteral("/prefix/") + folder;
     QVERIFY(QDir().mkpath(installed));
-    for (const char *file : {"orvexa", "orvexa-launch-doctor", "runapp.py"})
+    for (const char *file : {"orvexa", "orvexa-launch-doctor", "runapp.py", "runapp_body.py"})
         QVERIFY(QFile::copy(QStringLiteral(ORVEXA_RUNTIME_DIR "/") + QLatin1String(file),
                             installed + QLatin1Char('/') + QLatin1String(file)));
     QProcess orvexa;

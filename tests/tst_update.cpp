@@ -363,7 +363,7 @@ void TestUpdate::updateKeepsWhatTheUserMade()
     QVERIFY(QFileInfo(apps + "/Demo-2.AppImage").isExecutable());
     QCOMPARE(QDir(apps).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              (QStringList{".journal-space", ".lock", "Demo-2.AppImage", "homes", "icons", "previous",
-                          "records", "runapp.py"}));
+                          "records", "runapp.py", "runapp_body.py"}));
     // Version 1 is kept for a way back, with its record.
     QCOMPARE(QDir(apps + "/previous").entryList(QDir::Files),
              (QStringList{"Demo-1.AppImage", "Demo-1.AppImage.json"}));
