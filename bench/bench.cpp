@@ -1,13 +1,15 @@
 // Benchmarks of loading, scanning, installing and starting, each measured several times
 // in one run and compared with a baseline run side by side:
 //   orvexa_bench [--runs N] [--results FILE]
-//                [--only load|scan|install|startup|iso|realistic|peer|commands|update]
+//                [--only load|scan|install|startup|launcher|iso|realistic|peer|commands|update]
 // Inputs are generated under the build tree on the first run.
 #include "appimage.h"
 #include "benchtools.h"
 #include "commandbench.h"
 #include "core.h"
+#include "datahome.h"
 #include "packagescan.h"
+#include "systemtools.h"
 #include "updatebench.h"
 
 #include <QApplication>
@@ -375,10 +377,16 @@ int main(int argc, char *argv[])
     const QString loadBefore = loadAverage();
     out << "Preparing inputs in " << inputs << " ...\n";
     out.flush();
-    if (!runQuiet(QStringLiteral("python3"),
-                  {QStringLiteral(ORVEXA_SOURCE_DIR "/bench/make-inputs.py"), inputs,
-                   QStringLiteral("--tool"), QStringLiteral(ORVEXA_FIXTURE_TOOL), QStringLiteral("--stub"),
-                   QStringLiteral(ORVEXA_FIXTURE_STUB)})) {
+    QStringList inputArguments{QStringLiteral(ORVEXA_SOURCE_DIR "/bench/make-inputs.py"),
+                               inputs,
+                               QStringLiteral("--tool"),
+                               QStringLiteral(ORVEXA_FIXTURE_TOOL),
+                               QStringLiteral("--stub"),
+                               QStringLiteral(ORVEXA_FIXTURE_STUB)};
+#ifdef ORVEXA_BENCH_FUSE_RUNTIME
+    inputArguments << QStringLiteral("--fuse-runtime") << QStringLiteral(ORVEXA_BENCH_FUSE_RUNTIME);
+#endif
+    if (!runQuiet(QStringLiteral("python3"), inputArguments)) {
         out << "could not generate the inputs\n";
         return 2;
     }
@@ -644,6 +652,50 @@ int main(int argc, char *argv[])
         qputenv("TMPDIR", QFile::encodeName(tmp));
         figures << ratioFigure(QStringLiteral("startup"), median(ours), QStringLiteral("sh"),
                                median(baseline), 3.0);
+    }
+
+    // launcher: a start of the realistic package through the data home's launcher script, as its
+    // entry starts it, against the package started directly; both mount it with FUSE. The program
+    // says its version and ends. The first start of each, untimed, makes the private home and
+    // lets Python keep the script's body compiled.
+    if (wanted("launcher")) {
+        const QString package = dataHome + QStringLiteral("/appimages/realistic.AppImage");
+        QFile::remove(package);
+        const bool ready = QFileInfo::exists(QStringLiteral("/dev/fuse")) &&
+                           QFile::copy(inputs + QStringLiteral("/realistic-fuse.AppImage"), package) &&
+                           QFile::setPermissions(package, QFile::permissions(package) | QFile::ExeOwner);
+        if (!ready) {
+            figures << Figure{
+                QStringLiteral("launcher: not measured (no FUSE, or no runtime that mounts with it)"), true,
+                false};
+        } else {
+            const QString script = DataHome(dataHome).launcherScript();
+            const QString home = DataHome(dataHome).homeFolder(QStringLiteral("realistic.AppImage"));
+            // Set where this benchmark runs, not on a user's desktop: it would keep the body uncompiled.
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.remove(QStringLiteral("PYTHONDONTWRITEBYTECODE"));
+            // The python3 a desktop's launcher finds, on the session's PATH of system folders, not
+            // a shell's own (a version manager's shim there is a script of its own).
+            const QString python = SystemTools::path(QStringLiteral("python3"));
+            const QStringList direct{QStringLiteral("--version")};
+            const QStringList launched{script, package, home, QStringLiteral("--version")};
+            // A start of Orvexa beside its launcher script writes the data home's copy, as in use.
+            if (!runQuiet(QStringLiteral(ORVEXA_BENCH_START), {}, environment) || !QFileInfo::exists(script))
+                out << "  (no launcher script in the data home)\n";
+            if (!runQuiet(package, direct, environment) ||
+                !runQuiet(python, launched, environment))
+                out << "  (the realistic package did not start)\n";
+            ours.clear();
+            baseline.clear();
+            for (int i = 0; i < std::max(runs, 5) * 5; ++i) {
+                baseline << timeCommand(package, direct, environment);
+                ours << timeCommand(python, launched, environment);
+            }
+            figures << ratioFigure(QStringLiteral("launcher"), median(ours),
+                                   QStringLiteral("the package started directly"), median(baseline), 1.15,
+                                   QStringLiteral("a start through the launcher script"));
+        }
+        QFile::remove(package);
     }
 
     // The ISO kind: reported only.

@@ -19,8 +19,9 @@ is read, and its private home and log are in a folder of its own in the temporar
 when the program ends (the log by the doctor, when the doctor was given it).
 """
 # Started at every click on the program's icon. Python compiles a script it is given at every start,
-# and never keeps it compiled: the work is in runapp_body.py beside this file, which it keeps
-# compiled in __pycache__ there. Only modules Python has loaded before this line.
+# and never keeps it compiled: the work is in runapp_body.py beside this file, kept compiled in
+# __pycache__ there. Only modules Python has loaded before this line.
+import marshal
 import os
 import stat
 import sys
@@ -48,20 +49,71 @@ def _trusted(path, folder):
     return kind(info.st_mode) and info.st_uid in (0, os.getuid()) and not info.st_mode & 0o022
 
 
+def _cached_code(cache, stamp):
+    """The compiled body in `cache` when it was compiled from the source as it is now, else None."""
+    try:
+        with open(cache, "rb") as handle:
+            data = handle.read()
+    except OSError:
+        return None
+    if len(data) < 16 or data[:16] != stamp:
+        return None
+    try:
+        return marshal.loads(memoryview(data)[16:])
+    except (EOFError, ValueError, TypeError):
+        return None
+
+
+def _keep(cache_folder, cache, data):
+    """Writes the compiled body aside and renames it over; a folder it makes only we may write."""
+    try:
+        os.mkdir(cache_folder, 0o755)
+    except FileExistsError:
+        pass
+    except OSError:
+        return
+    aside = "%s.%d" % (cache, os.getpid())
+    try:
+        handle = os.open(aside, os.O_WRONLY | os.O_CREAT | os.O_EXCL | os.O_NOFOLLOW, 0o644)
+        try:
+            os.write(handle, data)
+        finally:
+            os.close(handle)
+        os.replace(aside, cache)
+    except OSError:
+        try:
+            os.unlink(aside)
+        except OSError:
+            pass
+
+
 def _body_code():
     here = os.path.dirname(os.path.abspath(__file__))
     source = os.path.join(here, BODY)
-    # Beside the body, whatever the environment says: a cache prefix may name a folder others share.
-    sys.pycache_prefix = None
-    cache_folder = os.path.join(here, "__pycache__")
-    cache = os.path.join(cache_folder, "runapp_body.%s.pyc" % sys.implementation.cache_tag)
-    if sys.implementation.cache_tag and _trusted(here, True) and _trusted(cache_folder, True) \
-            and _trusted(cache, False):
-        from importlib.machinery import SourceFileLoader
-        return SourceFileLoader("runapp_body", source).get_code("runapp_body")
-    # A cache someone else could have written is neither read nor written: compiled here, every time.
     with open(source, "rb") as handle:
-        return compile(handle.read(), source, "exec", dont_inherit=True)
+        info = os.fstat(handle.fileno())
+        text = handle.read()
+    # Kept as the import system keeps modules, beside the body, whatever the environment names (a
+    # cache prefix may be a folder others share): the magic number, no flags, the source's time
+    # and size.
+    external = sys.modules.get("_frozen_importlib_external")
+    magic = getattr(external, "MAGIC_NUMBER", None)
+    tag = sys.implementation.cache_tag
+    cache_folder = os.path.join(here, "__pycache__")
+    cache = os.path.join(cache_folder, "runapp_body.%s.pyc" % tag)
+    trusted = isinstance(magic, bytes) and tag and _trusted(here, True) and _trusted(cache_folder, True) \
+        and _trusted(cache, False)
+    if not trusted:
+        # A cache someone else could have written is neither read nor written: compiled here.
+        return compile(text, source, "exec", dont_inherit=True)
+    stamp = magic + bytes(4) + (int(info.st_mtime) & 0xFFFFFFFF).to_bytes(4, "little") \
+        + (info.st_size & 0xFFFFFFFF).to_bytes(4, "little")
+    code = _cached_code(cache, stamp)
+    if code is None:
+        code = compile(text, source, "exec", dont_inherit=True)
+        if not sys.dont_write_bytecode:
+            _keep(cache_folder, cache, stamp + marshal.dumps(code))
+    return code
 
 
 # In this module's own namespace, so that what imports runapp finds the body's functions here.
