@@ -682,12 +682,11 @@ int main(int argc, char *argv[])
             // A start of Orvexa beside its launcher script writes the data home's copy, as in use.
             if (!runQuiet(QStringLiteral(ORVEXA_BENCH_START), {}, environment) || !QFileInfo::exists(script))
                 out << "  (no launcher script in the data home)\n";
-            if (!runQuiet(package, direct, environment) ||
-                !runQuiet(python, launched, environment))
+            if (!runQuiet(package, direct, environment) || !runQuiet(python, launched, environment))
                 out << "  (the realistic package did not start)\n";
             ours.clear();
             baseline.clear();
-            for (int i = 0; i < std::max(runs, 5) * 5; ++i) {
+            for (int i = 0; i < std::max(runs, 5) * 9; ++i) {
                 baseline << timeCommand(package, direct, environment);
                 ours << timeCommand(python, launched, environment);
             }
