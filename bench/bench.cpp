@@ -459,14 +459,20 @@ int main(int argc, char *argv[])
         figures << firstLoadFigure(QStringLiteral("load_first"), large, offset, needed, 400, work, runs);
     }
 
-    // scan: the worker alone on the extracted tree, against find.
+    // scan: the worker alone on the extracted tree, against find handing every file to xmllint to
+    // parse: what any scan must do at least, as telling descriptions by their content means reading
+    // each file, and taking their types and comments means parsing it (a listing of the names
+    // alone, find -type f, reads none of them).
     if (wanted("scan")) {
         ours.clear();
         baseline.clear();
         const QString share = Core::appRootDir().path() + QStringLiteral("/usr/share");
         for (int i = 0; i < runs; ++i) {
-            baseline << timeCommand(QStringLiteral("find"),
-                                    {share, QStringLiteral("-type"), QStringLiteral("f")});
+            baseline << timeCommand(
+                QStringLiteral("sh"),
+                {QStringLiteral("-c"),
+                 QStringLiteral("find \"$1\" -type f -exec xmllint --noout {} + >/dev/null 2>&1"),
+                 QStringLiteral("sh"), share});
             QElapsedTimer timer;
             timer.start();
             const PackageScan found = scanOnPool(Core::appRootDir().path());
@@ -474,12 +480,12 @@ int main(int argc, char *argv[])
             if (found.mimeList.size() != 400)
                 out << "  (scan found " << found.mimeList.size() << " descriptions, expected 400)\n";
         }
-        figures << ratioFigure(QStringLiteral("scan"), median(ours), QStringLiteral("find"), median(baseline),
-                               3.0);
+        figures << ratioFigure(QStringLiteral("scan"), median(ours), QStringLiteral("find + xmllint --noout"),
+                               median(baseline), 3.0);
     }
 
     // install: the loaded large package, against what any installation must do at least: copy the
-    // package and rebuild a MIME database from its 400 descriptions.
+    // package and its 400 descriptions, and rebuild a MIME database from them.
     ours.clear();
     baseline.clear();
     if (wanted("install")) {
@@ -495,23 +501,29 @@ int main(int argc, char *argv[])
         // As the installer runs it.
         QProcessEnvironment mimeEnvironment = QProcessEnvironment::systemEnvironment();
         mimeEnvironment.insert(QStringLiteral("PKGSYSTEM_ENABLE_FSYNC"), QStringLiteral("0"));
+        // The descriptions under names of their own, as the installer gives them, to copy from.
+        const QString descriptions = work + QStringLiteral("/descriptions");
+        QDir().mkpath(descriptions);
+        QStringList sources;
+        for (const MimeInfo &info : qAsConst(record.m_mimeList)) {
+            const QString name =
+                QStringLiteral("%1-%2.xml").arg(sources.size()).arg(QFileInfo(info.path).baseName());
+            if (QFile::copy(info.path, descriptions + QLatin1Char('/') + name))
+                sources << descriptions + QLatin1Char('/') + name;
+        }
+        if (sources.size() != 400)
+            out << "  (install baseline has " << sources.size() << " descriptions, expected 400)\n";
         for (int i = 0; i < runs; ++i) {
             QFile::remove(copy);
-            // The descriptions are in place beforehand, untimed; the database is built from nothing,
-            // as the installer's is after clearInstall.
+            // The descriptions are copied into place and the database is built from nothing, as the
+            // installer's is after clearInstall: the files a run removed are the ones the next makes.
             QDir(mimeScratch).removeRecursively();
             QDir().mkpath(mimeScratch + QStringLiteral("/packages"));
-            int placed = 0;
-            for (const MimeInfo &info : qAsConst(record.m_mimeList)) {
-                QString name = QFileInfo(info.path).fileName();
-                if (!name.endsWith(QLatin1String(".xml")))
-                    name += QStringLiteral(".xml");
-                placed += QFile::copy(info.path, mimeScratch + QStringLiteral("/packages/") + name) ? 1 : 0;
-            }
-            if (placed != 400)
-                out << "  (install baseline has " << placed << " descriptions, expected 400)\n";
             baseline << timeCommands(
                 {{QStringLiteral("cp"), {large, copy}, {}},
+                 {QStringLiteral("cp"),
+                  QStringList{QStringLiteral("-t"), mimeScratch + QStringLiteral("/packages")} + sources,
+                  {}},
                  {QStringLiteral("update-mime-database"), {mimeScratch}, mimeEnvironment}});
             clearInstall(dataHome, QStringLiteral("large.AppImage"), QStringLiteral("Large"));
             QElapsedTimer timer;
@@ -525,8 +537,11 @@ int main(int argc, char *argv[])
         QFile::remove(copy);
         QDir(mimeScratch).removeRecursively();
         clearInstall(dataHome, QStringLiteral("large.AppImage"), QStringLiteral("Large"));
-        figures << ratioFigure(QStringLiteral("install"), median(ours),
-                               QStringLiteral("cp + update-mime-database"), median(baseline), 1.3);
+        QDir(descriptions).removeRecursively();
+        figures << ratioFigure(
+            QStringLiteral("install"), median(ours),
+            QStringLiteral("cp of the package and its descriptions + update-mime-database"), median(baseline),
+            1.3);
     }
 
     // load_realistic and peer: a package shaped like most real ones, its payload packed with zstd and
