@@ -17,10 +17,11 @@ class ZsyncDownload;
 // Brings one installed program to the version its update information points to. The new version is
 // built from the installed one's blocks plus what the server sends, into a folder of its own beside
 // the package copies, and checked: the control file's SHA-1, then the signature, which must be by
-// the installed version's key when that one was signed. It is then installed over the old version
-// as a replacing install does: the home folder, the entry's file name, the name, the category and
-// the icon stay. Whatever fails, or a cancel, leaves the installed version as it was and no
-// downloaded file behind.
+// the installed version's key when that one was signed (a new key only when that key signed too, or
+// when the user accepted it), and other bytes under the installed version's name and version only
+// when accepted. It is then installed over the old version as a replacing install does: the home
+// folder, the entry's file name, the name, the category and the icon stay. Whatever fails, or a
+// cancel, leaves the installed version as it was and no downloaded file behind.
 //
 // Installing loads the new version into the working folder: Core::init() must have been called.
 class ProgramUpdate : public QObject
