@@ -674,6 +674,10 @@ int main(int argc, char *argv[])
     // says its version and ends. The first start of each, untimed, makes the private home and
     // lets Python keep the script's body compiled.
     if (wanted("launcher")) {
+        // A start of Orvexa beside its launcher script writes the data home's copy, as in use; it
+        // would take a package without an entry for an orphan, so the package comes after.
+        QProcessEnvironment startEnvironment = QProcessEnvironment::systemEnvironment();
+        const bool scriptWritten = runQuiet(QStringLiteral(ORVEXA_BENCH_START), {}, startEnvironment);
         const QString package = dataHome + QStringLiteral("/appimages/realistic.AppImage");
         QFile::remove(package);
         const bool ready = QFileInfo::exists(QStringLiteral("/dev/fuse")) &&
@@ -694,8 +698,7 @@ int main(int argc, char *argv[])
             const QString python = SystemTools::path(QStringLiteral("python3"));
             const QStringList direct{QStringLiteral("--version")};
             const QStringList launched{script, package, home, QStringLiteral("--version")};
-            // A start of Orvexa beside its launcher script writes the data home's copy, as in use.
-            if (!runQuiet(QStringLiteral(ORVEXA_BENCH_START), {}, environment) || !QFileInfo::exists(script))
+            if (!scriptWritten || !QFileInfo::exists(script))
                 out << "  (no launcher script in the data home)\n";
             if (!runQuiet(package, direct, environment) || !runQuiet(python, launched, environment))
                 out << "  (the realistic package did not start)\n";

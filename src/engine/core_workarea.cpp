@@ -184,18 +184,20 @@ QByteArray withLaunchDoctor(QByteArray script)
 
 // The data home's copy of a launcher file as the one beside this executable, written only when it
 // changed, aside and renamed over: a run killed half-way, or a program started meanwhile, never
-// finds it missing or cut short.
-void refreshLauncherFile(const QString &shippedPath, const QString &copy, bool namesDoctor)
+// finds it missing or cut short. False when the copy is not the shipped one now.
+bool refreshLauncherFile(const QString &shippedPath, const QString &copy, bool namesDoctor)
 {
     QFile shipped(shippedPath);
     if (shipped.open(QIODevice::ReadOnly)) {
         const QByteArray content = namesDoctor ? withLaunchDoctor(shipped.readAll()) : shipped.readAll();
         QFile current(copy);
-        if (!current.open(QIODevice::ReadOnly) || current.readAll() != content)
-            FileOps::writeReplacing(copy, content);
-    } else if (!shipped.exists()) {
-        QFile::remove(copy); // a build without the file keeps none: the one there is another build's
+        if (current.open(QIODevice::ReadOnly) && current.readAll() == content)
+            return true;
+        return FileOps::writeReplacing(copy, content);
     }
+    if (!shipped.exists())
+        QFile::remove(copy); // a build without the file keeps none: the one there is another build's
+    return false;
 }
 
 bool isWritableFolder(const QString &path, int *error)
@@ -263,10 +265,12 @@ bool Core::init(bool removeOrphans)
     const DataHome home(dataHome().path());
     // Entries installed on the very first start point at the script, so its folder must exist now.
     checkDataHome();
-    // The body goes first: a script that finds its body older than itself would be cut short.
+    // The body goes first, and a script only beside its own body: a full disk that takes the one
+    // and not the other leaves the pair that was there, which still starts programs.
     const QString appDir = QCoreApplication::applicationDirPath();
-    refreshLauncherFile(appDir + QStringLiteral("/runapp_body.py"), home.launcherBody(), false);
-    refreshLauncherFile(appDir + QStringLiteral("/runapp.py"), home.launcherScript(), true);
+    if (refreshLauncherFile(appDir + QStringLiteral("/runapp_body.py"), home.launcherBody(), false) ||
+        !QFileInfo::exists(appDir + QStringLiteral("/runapp_body.py")))
+        refreshLauncherFile(appDir + QStringLiteral("/runapp.py"), home.launcherScript(), true);
 
     m_tmpDir = QDir(temp + QLatin1Char('/') + name);
     QDir::setCurrent(m_tmpDir.path());
