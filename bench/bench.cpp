@@ -674,6 +674,9 @@ int main(int argc, char *argv[])
     // says its version and ends. The first start of each, untimed, makes the private home and
     // lets Python keep the script's body compiled.
     if (wanted("launcher")) {
+        // The start-up figure left this process in a working folder it removed: a program started
+        // from there cannot tell where it is.
+        QDir::setCurrent(work);
         // A start of Orvexa beside its launcher script writes the data home's copy, as in use; it
         // would take a package without an entry for an orphan, so the package comes after.
         QProcessEnvironment startEnvironment = QProcessEnvironment::systemEnvironment();
@@ -750,7 +753,10 @@ int main(int argc, char *argv[])
                 "usr/bin, and under usr/share only icons, a desktop entry and one MIME description; one is "
                 "packed with zstd, the other with xz. The update figures run each side as a whole command, "
                 "against the same local server: ours builds the new version as an update's download does, "
-                "Debian's zsync client the same file.\n\n"
+                "Debian's zsync client the same file. The scan is compared with find handing every file to "
+                "xmllint to parse, the install with copying the package and its descriptions and building "
+                "the MIME database from them; the launcher's start with the package started directly, both "
+                "mounting it with FUSE, through the python3 of the system's folders.\n\n"
              << "Machine: " << QThread::idealThreadCount() << " cores, "
              << QString::number(sysconf(_SC_PHYS_PAGES) * (sysconf(_SC_PAGE_SIZE) / 1024) / 1024 / 1024.0,
                                 'f', 1)
