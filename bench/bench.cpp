@@ -1,13 +1,15 @@
 // Benchmarks of loading, scanning, installing and starting, each measured several times
 // in one run and compared with a baseline run side by side:
 //   orvexa_bench [--runs N] [--results FILE]
-//                [--only load|scan|install|startup|iso|realistic|peer|commands|update]
+//                [--only load|scan|install|startup|launcher|iso|realistic|peer|commands|update]
 // Inputs are generated under the build tree on the first run.
 #include "appimage.h"
 #include "benchtools.h"
 #include "commandbench.h"
 #include "core.h"
+#include "datahome.h"
 #include "packagescan.h"
+#include "systemtools.h"
 #include "updatebench.h"
 
 #include <QApplication>
@@ -375,10 +377,16 @@ int main(int argc, char *argv[])
     const QString loadBefore = loadAverage();
     out << "Preparing inputs in " << inputs << " ...\n";
     out.flush();
-    if (!runQuiet(QStringLiteral("python3"),
-                  {QStringLiteral(ORVEXA_SOURCE_DIR "/bench/make-inputs.py"), inputs,
-                   QStringLiteral("--tool"), QStringLiteral(ORVEXA_FIXTURE_TOOL), QStringLiteral("--stub"),
-                   QStringLiteral(ORVEXA_FIXTURE_STUB)})) {
+    QStringList inputArguments{QStringLiteral(ORVEXA_SOURCE_DIR "/bench/make-inputs.py"),
+                               inputs,
+                               QStringLiteral("--tool"),
+                               QStringLiteral(ORVEXA_FIXTURE_TOOL),
+                               QStringLiteral("--stub"),
+                               QStringLiteral(ORVEXA_FIXTURE_STUB)};
+#ifdef ORVEXA_BENCH_FUSE_RUNTIME
+    inputArguments << QStringLiteral("--fuse-runtime") << QStringLiteral(ORVEXA_BENCH_FUSE_RUNTIME);
+#endif
+    if (!runQuiet(QStringLiteral("python3"), inputArguments)) {
         out << "could not generate the inputs\n";
         return 2;
     }
@@ -451,14 +459,20 @@ int main(int argc, char *argv[])
         figures << firstLoadFigure(QStringLiteral("load_first"), large, offset, needed, 400, work, runs);
     }
 
-    // scan: the worker alone on the extracted tree, against find.
+    // scan: the worker alone on the extracted tree, against find handing every file to xmllint to
+    // parse: what any scan must do at least, as telling descriptions by their content means reading
+    // each file, and taking their types and comments means parsing it (a listing of the names
+    // alone, find -type f, reads none of them).
     if (wanted("scan")) {
         ours.clear();
         baseline.clear();
         const QString share = Core::appRootDir().path() + QStringLiteral("/usr/share");
         for (int i = 0; i < runs; ++i) {
-            baseline << timeCommand(QStringLiteral("find"),
-                                    {share, QStringLiteral("-type"), QStringLiteral("f")});
+            baseline << timeCommand(
+                QStringLiteral("sh"),
+                {QStringLiteral("-c"),
+                 QStringLiteral("find \"$1\" -type f -exec xmllint --noout {} + >/dev/null 2>&1"),
+                 QStringLiteral("sh"), share});
             QElapsedTimer timer;
             timer.start();
             const PackageScan found = scanOnPool(Core::appRootDir().path());
@@ -466,12 +480,12 @@ int main(int argc, char *argv[])
             if (found.mimeList.size() != 400)
                 out << "  (scan found " << found.mimeList.size() << " descriptions, expected 400)\n";
         }
-        figures << ratioFigure(QStringLiteral("scan"), median(ours), QStringLiteral("find"), median(baseline),
-                               3.0);
+        figures << ratioFigure(QStringLiteral("scan"), median(ours), QStringLiteral("find + xmllint --noout"),
+                               median(baseline), 3.0);
     }
 
     // install: the loaded large package, against what any installation must do at least: copy the
-    // package and rebuild a MIME database from its 400 descriptions.
+    // package and its 400 descriptions, and rebuild a MIME database from them.
     ours.clear();
     baseline.clear();
     if (wanted("install")) {
@@ -487,23 +501,29 @@ int main(int argc, char *argv[])
         // As the installer runs it.
         QProcessEnvironment mimeEnvironment = QProcessEnvironment::systemEnvironment();
         mimeEnvironment.insert(QStringLiteral("PKGSYSTEM_ENABLE_FSYNC"), QStringLiteral("0"));
+        // The descriptions under names of their own, as the installer gives them, to copy from.
+        const QString descriptions = work + QStringLiteral("/descriptions");
+        QDir().mkpath(descriptions);
+        QStringList sources;
+        for (const MimeInfo &info : qAsConst(record.m_mimeList)) {
+            const QString name =
+                QStringLiteral("%1-%2.xml").arg(sources.size()).arg(QFileInfo(info.path).baseName());
+            if (QFile::copy(info.path, descriptions + QLatin1Char('/') + name))
+                sources << descriptions + QLatin1Char('/') + name;
+        }
+        if (sources.size() != 400)
+            out << "  (install baseline has " << sources.size() << " descriptions, expected 400)\n";
         for (int i = 0; i < runs; ++i) {
             QFile::remove(copy);
-            // The descriptions are in place beforehand, untimed; the database is built from nothing,
-            // as the installer's is after clearInstall.
+            // The descriptions are copied into place and the database is built from nothing, as the
+            // installer's is after clearInstall: the files a run removed are the ones the next makes.
             QDir(mimeScratch).removeRecursively();
             QDir().mkpath(mimeScratch + QStringLiteral("/packages"));
-            int placed = 0;
-            for (const MimeInfo &info : qAsConst(record.m_mimeList)) {
-                QString name = QFileInfo(info.path).fileName();
-                if (!name.endsWith(QLatin1String(".xml")))
-                    name += QStringLiteral(".xml");
-                placed += QFile::copy(info.path, mimeScratch + QStringLiteral("/packages/") + name) ? 1 : 0;
-            }
-            if (placed != 400)
-                out << "  (install baseline has " << placed << " descriptions, expected 400)\n";
             baseline << timeCommands(
                 {{QStringLiteral("cp"), {large, copy}, {}},
+                 {QStringLiteral("cp"),
+                  QStringList{QStringLiteral("-t"), mimeScratch + QStringLiteral("/packages")} + sources,
+                  {}},
                  {QStringLiteral("update-mime-database"), {mimeScratch}, mimeEnvironment}});
             clearInstall(dataHome, QStringLiteral("large.AppImage"), QStringLiteral("Large"));
             QElapsedTimer timer;
@@ -517,8 +537,11 @@ int main(int argc, char *argv[])
         QFile::remove(copy);
         QDir(mimeScratch).removeRecursively();
         clearInstall(dataHome, QStringLiteral("large.AppImage"), QStringLiteral("Large"));
-        figures << ratioFigure(QStringLiteral("install"), median(ours),
-                               QStringLiteral("cp + update-mime-database"), median(baseline), 1.3);
+        QDir(descriptions).removeRecursively();
+        figures << ratioFigure(
+            QStringLiteral("install"), median(ours),
+            QStringLiteral("cp of the package and its descriptions + update-mime-database"), median(baseline),
+            1.3);
     }
 
     // load_realistic and peer: a package shaped like most real ones, its payload packed with zstd and
@@ -646,6 +669,55 @@ int main(int argc, char *argv[])
                                median(baseline), 3.0);
     }
 
+    // launcher: a start of the realistic package through the data home's launcher script, as its
+    // entry starts it, against the package started directly; both mount it with FUSE. The program
+    // says its version and ends. The first start of each, untimed, makes the private home and
+    // lets Python keep the script's body compiled.
+    if (wanted("launcher")) {
+        // The start-up figure left this process in a working folder it removed: a program started
+        // from there cannot tell where it is.
+        QDir::setCurrent(work);
+        // A start of Orvexa beside its launcher script writes the data home's copy, as in use; it
+        // would take a package without an entry for an orphan, so the package comes after.
+        QProcessEnvironment startEnvironment = QProcessEnvironment::systemEnvironment();
+        const bool scriptWritten = runQuiet(QStringLiteral(ORVEXA_BENCH_START), {}, startEnvironment);
+        const QString package = dataHome + QStringLiteral("/appimages/realistic.AppImage");
+        QFile::remove(package);
+        const bool ready = QFileInfo::exists(QStringLiteral("/dev/fuse")) &&
+                           QFile::copy(inputs + QStringLiteral("/realistic-fuse.AppImage"), package) &&
+                           QFile::setPermissions(package, QFile::permissions(package) | QFile::ExeOwner);
+        if (!ready) {
+            figures << Figure{
+                QStringLiteral("launcher: not measured (no FUSE, or no runtime that mounts with it)"), true,
+                false};
+        } else {
+            const QString script = DataHome(dataHome).launcherScript();
+            const QString home = DataHome(dataHome).homeFolder(QStringLiteral("realistic.AppImage"));
+            // Set where this benchmark runs, not on a user's desktop: it would keep the body uncompiled.
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.remove(QStringLiteral("PYTHONDONTWRITEBYTECODE"));
+            // The python3 a desktop's launcher finds, on the session's PATH of system folders, not
+            // a shell's own (a version manager's shim there is a script of its own).
+            const QString python = SystemTools::path(QStringLiteral("python3"));
+            const QStringList direct{QStringLiteral("--version")};
+            const QStringList launched{script, package, home, QStringLiteral("--version")};
+            if (!scriptWritten || !QFileInfo::exists(script))
+                out << "  (no launcher script in the data home)\n";
+            if (!runQuiet(package, direct, environment) || !runQuiet(python, launched, environment))
+                out << "  (the realistic package did not start)\n";
+            ours.clear();
+            baseline.clear();
+            for (int i = 0; i < std::max(runs, 5) * 9; ++i) {
+                baseline << timeCommand(package, direct, environment);
+                ours << timeCommand(python, launched, environment);
+            }
+            figures << ratioFigure(QStringLiteral("launcher"), median(ours),
+                                   QStringLiteral("the package started directly"), median(baseline), 1.15,
+                                   QStringLiteral("a start through the launcher script"));
+        }
+        QFile::remove(package);
+    }
+
     // The ISO kind: reported only.
     QVector<double> isoLoads{0};
     if (wanted("iso")) {
@@ -681,7 +753,10 @@ int main(int argc, char *argv[])
                 "usr/bin, and under usr/share only icons, a desktop entry and one MIME description; one is "
                 "packed with zstd, the other with xz. The update figures run each side as a whole command, "
                 "against the same local server: ours builds the new version as an update's download does, "
-                "Debian's zsync client the same file.\n\n"
+                "Debian's zsync client the same file. The scan is compared with find handing every file to "
+                "xmllint to parse, the install with copying the package and its descriptions and building "
+                "the MIME database from them; the launcher's start with the package started directly, both "
+                "mounting it with FUSE, through the python3 of the system's folders.\n\n"
              << "Machine: " << QThread::idealThreadCount() << " cores, "
              << QString::number(sysconf(_SC_PHYS_PAGES) * (sysconf(_SC_PAGE_SIZE) / 1024) / 1024 / 1024.0,
                                 'f', 1)

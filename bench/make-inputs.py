@@ -164,13 +164,13 @@ def realistic_tree(root, tool):
     return files, total
 
 
-def pack(tree, package, comp, args):
-    """The tree as an ELF package whose payload is packed with comp. The fixture tool compresses
-    with zstd only: the payload is made here and handed to it."""
+def pack(tree, package, comp, args, stub=None):
+    """The tree as an ELF package whose payload is packed with comp, on the fixture stub or on
+    `stub`. The fixture tool compresses with zstd only: the payload is made here and handed to it."""
     image = package + ".squashfs"
     subprocess.run(["mksquashfs", tree, image, "-comp", comp, "-noappend", "-all-root", "-quiet",
                     "-no-progress"], check=True, stdout=subprocess.DEVNULL)
-    subprocess.run([sys.executable, args.tool, "--kind", "elf", "--stub", args.stub, "--out",
+    subprocess.run([sys.executable, args.tool, "--kind", "elf", "--stub", stub or args.stub, "--out",
                     package + ".part", "--payload", image], check=True)
     os.remove(image)
     os.rename(package + ".part", package)
@@ -178,6 +178,9 @@ def pack(tree, package, comp, args):
 
 def realistic_packages(outdir, args):
     packages = {comp: os.path.join(outdir, "realistic-%s.AppImage" % comp) for comp in ("zstd", "xz")}
+    # The launcher's figure starts the program: on a runtime that mounts the payload with FUSE.
+    if args.fuse_runtime:
+        packages["fuse"] = os.path.join(outdir, "realistic-fuse.AppImage")
     if all(os.path.exists(package) for package in packages.values()):
         return
     tree = os.path.join(outdir, "realistic-tree")
@@ -187,7 +190,11 @@ def realistic_packages(outdir, args):
     for comp, package in packages.items():
         if os.path.exists(package):
             continue
-        pack(tree, package, comp, args)
+        if comp == "fuse":
+            pack(tree, package, "zstd", args, stub=args.fuse_runtime)
+            os.chmod(package, 0o755)
+        else:
+            pack(tree, package, comp, args)
         print("realistic package (%s): %d files, %d bytes of binaries, %d bytes packed"
               % (comp, files, size, os.path.getsize(package)))
     shutil.rmtree(tree)
@@ -243,6 +250,7 @@ def main():
     parser.add_argument("outdir")
     parser.add_argument("--tool", required=True)
     parser.add_argument("--stub", required=True)
+    parser.add_argument("--fuse-runtime")
     args = parser.parse_args()
     os.makedirs(args.outdir, exist_ok=True)
     rng = random.Random(20261216)

@@ -34,8 +34,10 @@ packages=(
 
 # The benchmark compares loading with libappimage registering the same package.
 if [ "${1:-}" = bench ]; then
-    # libappimage is the loads' peer; GNU time measures the update commands' memory.
-    packages+=(libappimage-dev time)
+    # libappimage is the loads' peer; GNU time measures the update commands' memory; xmllint
+    # parses what the scan parses; squashfuse's low-level library and libfuse 3 mount the package
+    # that the launcher's figure starts.
+    packages+=(libappimage-dev time libxml2-utils libsquashfuse0 libfuse3-3)
 fi
 
 as_root() {

@@ -976,9 +976,10 @@ void TestCommandLine::installListReplaceUninstall()
     QDirIterator files(data, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
     while (files.hasNext()) {
         const QString path = files.next().mid(data.size() + 1);
-        // What stays: the launcher script, the data home's lock and the room kept for a journal, the
-        // home folder's file, and the databases' own caches.
-        if (path != QLatin1String("appimages/runapp.py") && path != QLatin1String("appimages/.lock") &&
+        // What stays: the launcher script and its body, the data home's lock and the room kept for a
+        // journal, the home folder's file, and the databases' own caches.
+        if (path != QLatin1String("appimages/runapp.py") &&
+            path != QLatin1String("appimages/runapp_body.py") && path != QLatin1String("appimages/.lock") &&
             path != QLatin1String("appimages/.journal-space") &&
             !path.startsWith(QLatin1String("appimages/homes/")) && !path.startsWith(QLatin1String("mime/")) &&
             path != QLatin1String("applications/mimeinfo.cache"))

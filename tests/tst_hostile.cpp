@@ -1260,6 +1260,8 @@ void TestHostile::fileNamesMissTheDataHomesOwn_data()
     QTest::newRow("package named as the logs folder") << "logs";
     QTest::newRow("package named as the records folder") << "records";
     QTest::newRow("package named as the launcher script") << "runapp.py";
+    QTest::newRow("package named as the launcher script's body") << "runapp_body.py";
+    QTest::newRow("package named as the body's compiled cache") << "__pycache__";
     QTest::newRow("package named as the kept versions") << "previous";
     QTest::newRow("package named as a kept version's record") << "Tool.AppImage.json";
 }
@@ -1277,6 +1279,8 @@ void TestHostile::fileNamesMissTheDataHomesOwn()
     QVERIFY(QDir().mkpath(layout.logs()));
     QVERIFY(QDir().mkpath(layout.keptVersions()));
     const QByteArray script = readFile(layout.launcherScript());
+    const QByteArray body = readFile(layout.launcherBody());
+    QVERIFY(!body.isEmpty());
     const QString path = box.root() + QStringLiteral("/in/") + fileName;
     QVERIFY(QDir().mkpath(QFileInfo(path).path()));
     QVERIFY(QFile::copy(fixture(QStringLiteral("basic.AppImage")), path));
@@ -1293,6 +1297,7 @@ void TestHostile::fileNamesMissTheDataHomesOwn()
              qPrintable(program.package));
     QCOMPARE(readFile(program.package), readFile(path));
     QCOMPARE(readFile(layout.launcherScript()), script);
+    QCOMPARE(readFile(layout.launcherBody()), body);
     for (const QString &folder : {layout.logs(), layout.records(), layout.keptVersions(), layout.icons()})
         QVERIFY2(QFileInfo(folder).isDir(), qPrintable(folder));
     QCOMPARE(InstalledPrograms::list(layout, QStringLiteral("C")).size(), 2);

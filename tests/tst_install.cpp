@@ -994,9 +994,11 @@ void TestInstall::launchesThroughRunapp()
     Sandbox box;
     QVERIFY(Core::init());
     const InstalledLayout where(box);
-    QFile::remove(where.packages + QStringLiteral("/runapp.py"));
-    QVERIFY(QFile::copy(QStringLiteral(ORVEXA_SOURCE_DIR "/data/runapp.py"),
-                        where.packages + QStringLiteral("/runapp.py")));
+    for (const QString &name : {QStringLiteral("runapp.py"), QStringLiteral("runapp_body.py")}) {
+        QFile::remove(where.packages + QLatin1Char('/') + name);
+        QVERIFY(QFile::copy(QStringLiteral(ORVEXA_SOURCE_DIR "/data/") + name,
+                            where.packages + QLatin1Char('/') + name));
+    }
     AppImage package;
     QVERIFY(loadAndWait(package, copyFixture(box, fileName), LoadExpect::Readable));
     package.setIcon(AppIcon{QPixmap(), QStringLiteral("x"), AppIcon::Theme});
@@ -1183,9 +1185,11 @@ void TestInstall::openWithAndActions()
     Sandbox box;
     QVERIFY(Core::init());
     const InstalledLayout where(box);
-    QFile::remove(where.packages + QStringLiteral("/runapp.py"));
-    QVERIFY(QFile::copy(QStringLiteral(ORVEXA_SOURCE_DIR "/data/runapp.py"),
-                        where.packages + QStringLiteral("/runapp.py")));
+    for (const QString &name : {QStringLiteral("runapp.py"), QStringLiteral("runapp_body.py")}) {
+        QFile::remove(where.packages + QLatin1Char('/') + name);
+        QVERIFY(QFile::copy(QStringLiteral(ORVEXA_SOURCE_DIR "/data/") + name,
+                            where.packages + QLatin1Char('/') + name));
+    }
     const QString source = richWithoutTerminal(box);
     QVERIFY(!source.isEmpty());
     AppImage package;

@@ -1,5 +1,6 @@
 // Package signatures: fixture packages signed by the fixture tool with throw-away keys, in a
 // private GNUPGHOME, checked with gpgv.
+#include "elfsections.h"
 #include "packagesignature.h"
 #include "testsupport.h"
 
@@ -18,6 +19,7 @@ private slots:
     void initTestCase();
     void verify_data();
     void verify();
+    void anotherPackagesSignatureVouchesForNothing();
     void keyringInsteadOfEmbeddedKey_data();
     void keyringInsteadOfEmbeddedKey();
     void gpgvOnThePathIsNotAsked_data();
@@ -77,7 +79,7 @@ void TestPackageSignature::verify_data()
 {
     QTest::addColumn<QStringList>("options");
     QTest::addColumn<PackageSignature::State>("state");
-    QTest::addColumn<QString>("signer"); // whose fingerprint a Signed result gives
+    QTest::addColumn<QString>("signer"); // whose fingerprints a Signed result gives, comma-separated
 
     using S = PackageSignature::State;
     const QString updateInfo = QStringLiteral("zsync|https://example.org/Demo.AppImage.zsync");
@@ -85,6 +87,12 @@ void TestPackageSignature::verify_data()
     QTest::newRow("signed by alice") << QStringList{"--sign", "alice@orvexa.test"} << S::Signed << "alice";
     QTest::newRow("signed by another key: its own fingerprint")
         << QStringList{"--sign", "mallory@orvexa.test"} << S::Signed << "mallory";
+    QTest::newRow("signed by the new key and the old one: both told, the first first")
+        << QStringList{"--sign", "mallory@orvexa.test,alice@orvexa.test"} << S::Signed << "mallory,alice";
+    QTest::newRow("signed by two keys, carrying only one of them: cannot be checked")
+        << QStringList{"--sign", "mallory@orvexa.test,alice@orvexa.test", "--sig-key",
+                       m_dir.filePath("alice.asc")}
+        << S::Unverifiable << QString();
     QTest::newRow("signed with update information")
         << QStringList{"--update-info", updateInfo, "--sign", "alice@orvexa.test"} << S::Signed << "alice";
     QTest::newRow("signed the way the format's text says: update information zeroed")
@@ -129,7 +137,11 @@ void TestPackageSignature::verify()
 
     const PackageSignature result = PackageSignature::verify(path);
     QCOMPARE(result.state, state);
-    QCOMPARE(result.fingerprint, signer.isEmpty() ? QString() : m_fingerprints.value(signer));
+    QStringList signers;
+    for (const QString &name : signer.split(',', Qt::SkipEmptyParts))
+        signers << m_fingerprints.value(name);
+    QCOMPARE(result.fingerprints, signers);
+    QCOMPARE(result.fingerprint, signers.value(0));
     QCOMPARE(result.error.isEmpty(),
              state == PackageSignature::State::Unsigned || state == PackageSignature::State::Signed);
     QCOMPARE(readFile(path), before);
@@ -234,6 +246,62 @@ void TestPackageSignature::dearmorReadsArmorAsGpgDoes()
     QVERIFY(!binary.isEmpty());
     QCOMPARE(PackageSignature::dearmor(readFile(m_dir.filePath(armored))), binary);
     QCOMPARE(binary, readFile(m_dir.filePath("alice.gpg")));
+}
+
+// A publisher's move to a new key is trusted when the old key signed the new package too: a
+// signature of the old key taken from another package, put beside the new key's good one, must
+// not pass for that.
+void TestPackageSignature::anotherPackagesSignatureVouchesForNothing()
+{
+    QByteArray keys;
+    QCOMPARE(run("gpg",
+                 {"--batch", "--armor", "--export", m_fingerprints["mallory"], m_fingerprints["alice"]},
+                 &keys),
+             0);
+    QVERIFY(writeFile(m_dir.filePath("both.asc"), keys));
+    const QString path = package("replayed", {"--sig-key", m_dir.filePath("both.asc")});
+    QVERIFY(!path.isEmpty());
+    // The text signed leaves the signature's section out: it can be filled in afterwards.
+    QVERIFY(writeFile(m_dir.filePath("this-digest"),
+                      PackageSignature::signedDigest(path, {".sha256_sig", ".sig_key"})));
+    QVERIFY(writeFile(m_dir.filePath("other-digest"), QByteArray(64, 'a')));
+    const auto signature = [&](const QString &key, const QString &of) {
+        const QString out = m_dir.filePath(key + "-" + of + ".sig");
+        QFile::remove(out);
+        if (run("gpg", {"--batch", "--detach-sign", "--local-user", m_fingerprints[key], "--output", out,
+                        m_dir.filePath(of)}) != 0)
+            return QByteArray();
+        return readFile(out);
+    };
+    const auto armored = [](const QByteArray &binary) {
+        QByteArray text = "-----BEGIN PGP SIGNATURE-----\n\n";
+        const QByteArray base64 = binary.toBase64();
+        for (int at = 0; at < base64.size(); at += 64)
+            text += base64.mid(at, 64) + '\n';
+        return text + "-----END PGP SIGNATURE-----\n";
+    };
+    const auto signWith = [&](const QByteArray &content) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadWrite))
+            return false;
+        const QVector<ElfSections::Section> sections = ElfSections::read(file);
+        const ElfSections::Section *section = ElfSections::find(sections, ".sha256_sig");
+        if (!section || content.size() > section->size || !file.seek(section->offset))
+            return false;
+        return file.write(content + QByteArray(int(section->size - content.size()), '\0')) == section->size;
+    };
+    const QByteArray newKey = signature("mallory", "this-digest");
+    QVERIFY(!newKey.isEmpty());
+
+    QVERIFY(signWith(armored(newKey + signature("alice", "this-digest"))));
+    PackageSignature result = PackageSignature::verify(path);
+    QCOMPARE(result.state, PackageSignature::State::Signed);
+    QCOMPARE(result.fingerprints, (QStringList{m_fingerprints["mallory"], m_fingerprints["alice"]}));
+
+    QVERIFY(signWith(armored(newKey + signature("alice", "other-digest"))));
+    result = PackageSignature::verify(path);
+    QCOMPARE(result.state, PackageSignature::State::Invalid);
+    QVERIFY(result.fingerprints.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestPackageSignature)

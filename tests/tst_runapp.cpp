@@ -6,6 +6,9 @@
 #include <QFileInfo>
 #include <QtTest>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace TestSupport;
 
 class TestRunapp : public QObject
@@ -23,6 +26,8 @@ private slots:
     void toolsComeFromTheSystem();
     void runOnceLeavesNothingBesideThePackage_data();
     void runOnceLeavesNothingBesideThePackage();
+    void compiledBodyComesOnlyFromATrustedFolder_data();
+    void compiledBodyComesOnlyFromATrustedFolder();
 };
 
 namespace {
@@ -316,6 +321,128 @@ void TestRunapp::runOnceLeavesNothingBesideThePackage()
     // No log, no record, no home beside the download; the real home as it was.
     QCOMPARE(treeSnapshot(folder, {package}), before);
     QCOMPARE(treeSnapshot(box.home()), homeBefore);
+}
+
+namespace {
+
+// Writes compiled code that Python takes for the body at `source` (its time and size stamped in)
+// as the cache file `cache`, or, when `cache` is empty, where Python would look with the prefix
+// `prefix`: the code marks the file named by $MARKER and makes main() return 7.
+const QString kPlant = QStringLiteral(R"(
+import importlib.util, marshal, os, sys
+source, cache, prefix = sys.argv[1:4]
+if not cache:
+    sys.pycache_prefix = prefix
+    cache = importlib.util.cache_from_source(source)
+code = compile("import os\nopen(os.environ['MARKER'], 'w').close()\ndef main(argv):\n    return 7\n",
+               source, "exec")
+info = os.stat(source)
+os.makedirs(os.path.dirname(cache), exist_ok=True)
+with open(cache, "wb") as out:
+    out.write(importlib.util.MAGIC_NUMBER + bytes(4) + (int(info.st_mtime) & 0xFFFFFFFF).to_bytes(4, "little")
+              + (info.st_size & 0xFFFFFFFF).to_bytes(4, "little") + marshal.dumps(code))
+print(cache)
+)");
+
+QString cacheTag()
+{
+    QByteArray tag;
+    run(QStringLiteral("python3"),
+        {QStringLiteral("-c"), QStringLiteral("import sys; print(sys.implementation.cache_tag)")}, &tag);
+    return QString::fromLatin1(tag.trimmed());
+}
+
+} // namespace
+
+// The body of the script is compiled once and kept beside it; compiled code is taken only from a
+// folder no one but the user (or root) can write, and never from where the environment points.
+void TestRunapp::compiledBodyComesOnlyFromATrustedFolder_data()
+{
+    QTest::addColumn<QString>("arrangement");
+    QTest::addColumn<bool>("taken"); // whether compiled code found there runs
+
+    QTest::newRow("the user's own folder: kept, and taken at the next start") << "own" << true;
+    QTest::newRow("a folder others may write") << "open folder" << false;
+    QTest::newRow("a cache folder others may write") << "open cache folder" << false;
+    QTest::newRow("a cache folder that is a link elsewhere") << "linked cache folder" << false;
+    QTest::newRow("a cache file others may write") << "open cache file" << false;
+    QTest::newRow("a cache file of another user") << "foreign cache file" << false;
+    QTest::newRow("a cache prefix from the environment") << "prefix" << false;
+}
+
+void TestRunapp::compiledBodyComesOnlyFromATrustedFolder()
+{
+    QFETCH(QString, arrangement);
+    QFETCH(bool, taken);
+
+    if (arrangement == QLatin1String("foreign cache file") && ::geteuid() != 0)
+        QSKIP("only root can give a file to another user");
+    Sandbox box;
+    const QString folder = box.root() + QStringLiteral("/launcher");
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QString script = folder + QStringLiteral("/runapp.py");
+    const QString body = folder + QStringLiteral("/runapp_body.py");
+    QVERIFY(QFile::copy(kScript, script));
+    QVERIFY(QFile::copy(QStringLiteral(ORVEXA_SOURCE_DIR "/data/runapp_body.py"), body));
+    const QString tag = cacheTag();
+    QVERIFY(!tag.isEmpty());
+    const QString cacheFolder = folder + QStringLiteral("/__pycache__");
+    const QString cache = cacheFolder + QStringLiteral("/runapp_body.%1.pyc").arg(tag);
+    const QString marker = box.root() + QStringLiteral("/planted-code-ran");
+    const QString prefix = box.root() + QStringLiteral("/shared-prefix");
+    // A user may ask Python not to write compiled files at all (it is set here for the tests).
+    QStringList environment{QStringLiteral("MARKER=") + marker, QStringLiteral("PYTHONDONTWRITEBYTECODE=")};
+    // Started without a package, the body says how to start it and ends with 1.
+    const auto start = [&] {
+        QByteArray output;
+        return run(QStringLiteral("python3"), {script}, &output, environment);
+    };
+    const auto plant = [&](const QString &at) {
+        QByteArray output;
+        return run(QStringLiteral("python3"), {QStringLiteral("-c"), kPlant, body, at, prefix}, &output,
+                   {QStringLiteral("PYTHONDONTWRITEBYTECODE=")}) == 0;
+    };
+
+    QCOMPARE(start(), 1);
+    QVERIFY(QFileInfo(cache).isFile());
+    QVERIFY(QFile::remove(cache));
+    if (arrangement == QLatin1String("own")) {
+        QVERIFY(plant(cache));
+    } else if (arrangement == QLatin1String("open folder")) {
+        QVERIFY(plant(cache));
+        QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0777) == 0);
+    } else if (arrangement == QLatin1String("open cache folder")) {
+        QVERIFY(plant(cache));
+        QVERIFY(::chmod(QFile::encodeName(cacheFolder).constData(), 0777) == 0);
+    } else if (arrangement == QLatin1String("linked cache folder")) {
+        QVERIFY(QDir(cacheFolder).removeRecursively());
+        const QString elsewhere = box.root() + QStringLiteral("/elsewhere");
+        QVERIFY(plant(elsewhere + QStringLiteral("/runapp_body.%1.pyc").arg(tag)));
+        QVERIFY(QFile::link(elsewhere, cacheFolder));
+    } else if (arrangement == QLatin1String("open cache file")) {
+        QVERIFY(plant(cache));
+        QVERIFY(::chmod(QFile::encodeName(cache).constData(), 0666) == 0);
+    } else if (arrangement == QLatin1String("foreign cache file")) {
+        QVERIFY(plant(cache));
+        QVERIFY(::chown(QFile::encodeName(cache).constData(), 65534, 65534) == 0);
+    } else {
+        QVERIFY(QDir(cacheFolder).removeRecursively());
+        QVERIFY(plant(QString()));
+        environment << QStringLiteral("PYTHONPYCACHEPREFIX=") + prefix;
+    }
+    const QStringList planted = treeSnapshot(box.root());
+
+    QCOMPARE(start(), taken ? 7 : 1);
+    QCOMPARE(QFileInfo::exists(marker), taken);
+    if (arrangement == QLatin1String("prefix")) {
+        // Python's own modules follow the prefix before the script runs; the body's code is kept
+        // beside it all the same.
+        QVERIFY(QFileInfo(cache).isFile());
+    } else if (!taken) {
+        // Nor is anything written there: the run compiles the body itself.
+        QCOMPARE(treeSnapshot(box.root()), planted);
+    }
 }
 
 QTEST_MAIN(TestRunapp)

@@ -108,7 +108,7 @@ qint64 bytesBelow(const QString &folder)
 qint64 packageBytesBelow(const QString &packages)
 {
     qint64 total = bytesBelow(packages);
-    for (const char *name : {"runapp.py", ".lock"})
+    for (const char *name : {"runapp.py", "runapp_body.py", ".lock"})
         total -= QFileInfo(packages + QLatin1Char('/') + QLatin1String(name)).size();
     return total;
 }
@@ -423,13 +423,14 @@ void TestRuns::stopSignalEndsTheRunLikeAClose()
     QCOMPARE(QDir(box.tmp()).entryList({QStringLiteral("Orvexa_*")}, QDir::AllEntries | QDir::Hidden),
              QStringList());
     QTRY_VERIFY_WITH_TIMEOUT(processesNaming(folder).isEmpty(), 5000);
-    // An install it stopped took back what it had made; the lock and the launcher script are
-    // there from the start on.
+    // An install it stopped took back what it had made; the lock and the launcher script with its
+    // body are there from the start on.
     QStringList left;
     QDirIterator it(box.dataHome(), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
-        if (path != packages + QStringLiteral("/.lock") && path != packages + QStringLiteral("/runapp.py"))
+        if (path != packages + QStringLiteral("/.lock") && path != packages + QStringLiteral("/runapp.py") &&
+            path != packages + QStringLiteral("/runapp_body.py"))
             left << path;
     }
     QVERIFY2(left.isEmpty(), qPrintable(left.join(QLatin1Char(' '))));

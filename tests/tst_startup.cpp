@@ -61,6 +61,7 @@ private slots:
     void selfRenamedPackageIsFollowed();
     void launcherScriptNamesTheDoctor_data();
     void launcherScriptNamesTheDoctor();
+    void launcherPairSurvivesAFullDisk();
 
 private:
     // A small package of the demo program, or of another, built once per test run.
@@ -653,6 +654,7 @@ void TestStartup::selfRenamedPackageIsFollowed()
     const QString startedLog = box.root() + QStringLiteral("/started");
     const QString script = box.root() + QStringLiteral("/runapp.py");
     QVERIFY(QFile::copy(layout.launcherScript(), script));
+    QVERIFY(QFile::copy(layout.launcherBody(), box.root() + QStringLiteral("/runapp_body.py")));
     const auto start = [&](const QString &package, QByteArray *output) {
         return run(QStringLiteral("python3"), {script, package, home}, output,
                    {QStringLiteral("ORVEXA_FIXTURE_LOG=") + startedLog, QStringLiteral("DISPLAY="),
@@ -669,6 +671,7 @@ void TestStartup::selfRenamedPackageIsFollowed()
 
     QStringList files = QDir(layout.packages()).entryList(QDir::Files);
     files.removeAll(QStringLiteral("runapp.py"));
+    files.removeAll(QStringLiteral("runapp_body.py"));
     QCOMPARE(files, remaining);
     if (followedTo.isEmpty()) {
         QCOMPARE(readFile(entry), entryBefore);
@@ -726,7 +729,7 @@ void TestStartup::launcherScriptNamesTheDoctor()
     Sandbox box;
     const QString installed = box.root() + QStringLiteral("/prefix/") + folder;
     QVERIFY(QDir().mkpath(installed));
-    for (const char *file : {"orvexa", "orvexa-launch-doctor", "runapp.py"})
+    for (const char *file : {"orvexa", "orvexa-launch-doctor", "runapp.py", "runapp_body.py"})
         QVERIFY(QFile::copy(QStringLiteral(ORVEXA_RUNTIME_DIR "/") + QLatin1String(file),
                             installed + QLatin1Char('/') + QLatin1String(file)));
     QProcess orvexa;
@@ -750,6 +753,49 @@ sys.stdout.buffer.write(runapp.os.fsencode(runapp.doctor_program() or ""))
              0);
     QCOMPARE(QFile::decodeName(output), installed + QStringLiteral("/orvexa-launch-doctor"));
     QVERIFY(!QFileInfo::exists(box.home() + QStringLiteral("/pwned")));
+}
+
+// A disk with room for the new launcher script but not for its body keeps the pair it had: a new
+// script beside an old body, or none, would start no program.
+void TestStartup::launcherPairSurvivesAFullDisk()
+{
+    Sandbox box;
+    const QString installed = box.root() + QStringLiteral("/prefix");
+    QVERIFY(QDir().mkpath(installed));
+    for (const char *file : {"orvexa", "orvexa-launch-doctor", "runapp.py", "runapp_body.py"})
+        QVERIFY(QFile::copy(QStringLiteral(ORVEXA_RUNTIME_DIR "/") + QLatin1String(file),
+                            installed + QLatin1Char('/') + QLatin1String(file)));
+    const DataHome layout(box.dataHome());
+    QVERIFY(QDir().mkpath(layout.packages()));
+    FaultyFolder disk(layout.packages(), QStringLiteral("filling"));
+    if (!disk.canMount())
+        QSKIP(qPrintable("cannot mount a tmpfs: " + disk.error()));
+    // The pair an earlier Orvexa left, and room for a small file only once the disk is full.
+    const QByteArray oldScript = "import sys\nsys.exit(0)\n";
+    const QByteArray oldBody = "def main(argv):\n    return 0\n";
+    QVERIFY(writeFile(layout.launcherScript(), oldScript));
+    QVERIFY(writeFile(layout.launcherBody(), oldBody));
+    const QString spacer = layout.packages() + QStringLiteral("/.spacer");
+    QVERIFY(writeFile(spacer, QByteArray(12 * 1024, 'x')));
+    QVERIFY(disk.fill());
+    QVERIFY(QFile::remove(spacer));
+    const auto start = [&] {
+        QProcess orvexa;
+        orvexa.setProcessEnvironment(orvexaEnvironment());
+        orvexa.start(installed + QStringLiteral("/orvexa"),
+                     {QStringLiteral("install"), fixture(QStringLiteral("basic.AppImage"))});
+        return orvexa.waitForFinished(120000);
+    };
+
+    QVERIFY(start());
+    QCOMPARE(readFile(layout.launcherBody()), oldBody);
+    QCOMPARE(readFile(layout.launcherScript()), oldScript);
+
+    QVERIFY(disk.room());
+    QVERIFY(start());
+    QCOMPARE(readFile(layout.launcherBody()), readFile(installed + QStringLiteral("/runapp_body.py")));
+    QVERIFY(
+        readFile(layout.launcherScript()).contains(QFile::encodeName(installed + "/orvexa-launch-doctor")));
 }
 
 int main(int argc, char *argv[])

@@ -90,7 +90,8 @@ QString brokenInvariant(const Sandbox &box, const QMap<QString, QList<qint64>> &
             return QStringLiteral("command without its program: ") + name;
     }
     for (const QString &name : packages.entryList(QDir::Files)) {
-        if (name == QLatin1String("runapp.py") || name == QLatin1String(".lock"))
+        if (name == QLatin1String("runapp.py") || name == QLatin1String("runapp_body.py") ||
+            name == QLatin1String(".lock"))
             continue;
         if (!referenced.contains(packages.filePath(name)))
             return QStringLiteral("package without an entry: ") + name;

@@ -66,6 +66,10 @@ private slots:
     void settingsMadeDuringADownloadSurvive();
     void twoUpdatesAtOnceThenRollback_data();
     void twoUpdatesAtOnceThenRollback();
+    void replacedReleaseNeedsAcceptance_data();
+    void replacedReleaseNeedsAcceptance();
+    void newSigningKeyNeedsTheOldKeyOrTheUser_data();
+    void newSigningKeyNeedsTheOldKeyOrTheUser();
 
 private:
     // Installs version 1, carrying `updateInformation`, as "Demo"; the sandbox must be current.
@@ -201,6 +205,8 @@ void TestUpdate::initTestCase()
         {"plain", {}},
         {"alice", {"--sign", "alice@orvexa.test"}},
         {"mallory", {"--sign", "mallory@orvexa.test"}},
+        // A publisher moving from alice's key to mallory's, signing with both.
+        {"rotated", {"--sign", "mallory@orvexa.test,alice@orvexa.test"}},
         {"no-key", {"--signature", m_dir.filePath("signature.asc")}},
     };
     for (auto version = versions.cbegin(); version != versions.cend(); ++version) {
@@ -340,6 +346,10 @@ void TestUpdate::updateKeepsWhatTheUserMade()
     QCOMPARE(last.value("version").toString(), QString("2"));
     // What is new, as version 2's metainfo says.
     QCOMPARE(last.value("releaseNotes").toString(), QString("Version 2: faster."));
+    // Unsigned after unsigned is said as a fact of the update, which succeeded.
+    const bool bothUnsigned = key.isEmpty() && served != "no-key" && signing.isEmpty();
+    QCOMPARE(last.value("unsigned").toBool(), bothUnsigned);
+    QCOMPARE(last.value("message").toString().contains("新版本没有签名，已安装的版本也没有。"), bothUnsigned);
     const qint64 downloaded = last.value("downloaded").toVariant().toLongLong();
     const qint64 size = last.value("size").toVariant().toLongLong();
     qInfo("%s: %lld of %lld bytes downloaded", QTest::currentDataTag(), downloaded, size);
@@ -353,7 +363,7 @@ void TestUpdate::updateKeepsWhatTheUserMade()
     QVERIFY(QFileInfo(apps + "/Demo-2.AppImage").isExecutable());
     QCOMPARE(QDir(apps).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              (QStringList{".journal-space", ".lock", "Demo-2.AppImage", "homes", "icons", "previous",
-                          "records", "runapp.py"}));
+                          "records", "runapp.py", "runapp_body.py"}));
     // Version 1 is kept for a way back, with its record.
     QCOMPARE(QDir(apps + "/previous").entryList(QDir::Files),
              (QStringList{"Demo-1.AppImage", "Demo-1.AppImage.json"}));
@@ -672,9 +682,10 @@ void TestUpdate::failureLeavesVersionOne()
     const OrvexaRun result = runOrvexa({"update", "我的演示"});
     qInfo("ended after %lld ms: %s", clock.elapsed(), qPrintable(result.err.trimmed()));
     QCOMPARE(result.status, 1);
-    // An older version is not a failure of the update, but a choice left to the user.
-    const QString said = why.contains("比已安装的版本") ? "没有更新“我的演示”，已安装的版本保持原样。"
-                                                        : "无法更新“我的演示”，已安装的版本保持原样。";
+    // An older version or a new key is not a failure of the update, but a choice left to the user.
+    const QString said = why.contains("比已安装的版本") || why.contains("不是已安装版本的密钥")
+                             ? "没有更新“我的演示”，已安装的版本保持原样。"
+                             : "无法更新“我的演示”，已安装的版本保持原样。";
     QVERIFY2(result.err.contains(said), qPrintable(result.err));
     QVERIFY2(result.err.contains(why), qPrintable(result.err));
     // Not a byte of the data home changed: no partial file, the entry and the copy untouched.
@@ -1607,6 +1618,141 @@ void TestUpdate::twoUpdatesAtOnceThenRollback()
     QCOMPARE(result.out.trimmed(), QString("已将“我的演示”从 2 回退到 1。"));
     QVERIFY(readFile(apps + "/" + installedAs) == versionOne);
     QCOMPARE(CommandLauncher::packageOf(box.home() + "/.local/bin/ta"), apps + "/" + installedAs);
+}
+
+// Other bytes under the installed version's file name and version are a file its publisher
+// replaced: the check says so where the name tells the version, the update otherwise once it has
+// the file, and neither takes it unless accepted.
+void TestUpdate::replacedReleaseNeedsAcceptance_data()
+{
+    QTest::addColumn<QString>("fileName"); // of the installed copy and of the served file alike
+    QTest::addColumn<bool>("toldByTheCheck");
+
+    QTest::newRow("a name that says the version: told by the check") << "Demo-2.AppImage" << true;
+    QTest::newRow("a name without the version: told once downloaded") << "Demo-latest.AppImage" << false;
+}
+
+void TestUpdate::replacedReleaseNeedsAcceptance()
+{
+    QFETCH(QString, fileName);
+    QFETCH(bool, toldByTheCheck);
+
+    static int folders = 0;
+    const QString folder = QStringLiteral("replaced-%1").arg(++folders);
+    const QString served = m_served + "/" + folder + "/" + fileName;
+    const QStringList options =
+        demoLabel("Demo", "2") +
+        QStringList{"--update-info", "zsync|" + m_server->url(folder + "/" + fileName + ".zsync").toString()};
+    QVERIFY(makeDemoVersion(served, 2, options + QStringList{"--file", "usr/share/demo/rebuilt", "yes\n"}));
+    QVERIFY(makeControlFile(served, fileName, served + ".zsync"));
+    Sandbox box;
+    const QString package = box.root() + "/" + fileName;
+    QVERIFY(makeDemoVersion(package, 2, options));
+    QVERIFY(readFile(package) != readFile(served));
+    OrvexaRun result = runOrvexa({"install", package, "--name", "我的演示"});
+    QVERIFY2(result.status == 0, qPrintable(result.err));
+    const QString copy = box.dataHome() + "/appimages/" + fileName;
+    const QByteArray installed = readFile(copy);
+
+    result = runOrvexa({"update", "--check", "我的演示"});
+    QCOMPARE(result.status, 0);
+    QCOMPARE(result.out.trimmed(), "我的演示\t" +
+                                       QString(toldByTheCheck ? "发布者替换了已发布的文件" : "有更新") +
+                                       "\t" + fileName);
+    result = runOrvexa({"update", "--check", "我的演示", "--json"});
+    QCOMPARE(
+        QJsonDocument::fromJson(result.out.toUtf8()).array().first().toObject().value("state").toString(),
+        QString(toldByTheCheck ? "replaced-release" : "update-available"));
+
+    const QStringList before = treeSnapshot(box.dataHome(), {box.dataHome() + "/appimages/runapp.py"});
+    result = runOrvexa({"update", "我的演示", "--json"});
+    QCOMPARE(result.status, 1);
+    const QJsonObject last = events(result.out).value(events(result.out).size() - 1);
+    QCOMPARE(last.value("result").toString(), QString("replaced-release"));
+    QVERIFY2(last.value("why").toString().startsWith("发布者替换了已发布的文件"), qPrintable(result.out));
+    QVERIFY2(last.value("message").toString().contains("--accept-replaced-release"), qPrintable(result.out));
+    QCOMPARE(treeSnapshot(box.dataHome(), {box.dataHome() + "/appimages/runapp.py"}), before);
+    // Nor does an update of every program take it; it is told again, not remembered as refused.
+    result = runOrvexa({"update", "--all"});
+    QCOMPARE(result.status, 1);
+    QVERIFY2(result.err.contains("发布者替换了已发布的文件"), qPrintable(result.err));
+    QVERIFY(readFile(copy) == installed);
+    result = runOrvexa({"update", "--check", "我的演示"});
+    QVERIFY(!result.out.contains("已是最新版本"));
+    // Accepting it for all programs at once is no answer.
+    QCOMPARE(runOrvexa({"update", "--all", "--accept-replaced-release"}).status, 2);
+
+    result = runOrvexa({"update", "我的演示", "--accept-replaced-release"});
+    QVERIFY2(result.status == 0, qPrintable(result.err));
+    QVERIFY(readFile(copy) == readFile(served));
+    QCOMPARE(runOrvexa({"update", "--check", "我的演示"}).out.trimmed(), QString("我的演示\t已是最新版本"));
+}
+
+// A new signing key is taken when the old key signed the new version too, or when the user names
+// its fingerprint; any other key, the old one included, is no answer.
+void TestUpdate::newSigningKeyNeedsTheOldKeyOrTheUser_data()
+{
+    QTest::addColumn<QString>("served"); // the version 2 that comes
+    QTest::addColumn<bool>("asked");
+
+    QTest::newRow("a new key the old one signed along with") << "rotated" << false;
+    QTest::newRow("a new key alone") << "mallory" << true;
+}
+
+void TestUpdate::newSigningKeyNeedsTheOldKeyOrTheUser()
+{
+    QFETCH(QString, served);
+    QFETCH(bool, asked);
+
+    Sandbox box;
+    QVERIFY(installVersionOne(box, "zsync|" + m_server->url(served + "/Demo-2.AppImage.zsync").toString(),
+                              {"--sign", "alice@orvexa.test"}));
+    const QString alice = m_fingerprints.value("alice");
+    const QString mallory = m_fingerprints.value("mallory");
+    const auto signingKey = [] {
+        return QJsonDocument::fromJson(runOrvexa({"list", "--json"}).out.toUtf8())
+            .array()
+            .first()
+            .toObject()
+            .value("signingKey")
+            .toString();
+    };
+    QCOMPARE(signingKey(), alice);
+    if (!asked) {
+        const OrvexaRun result = runOrvexa({"update", "我的演示"});
+        QVERIFY2(result.status == 0, qPrintable(result.err));
+        QCOMPARE(listedVersion(), QString("2"));
+        // The first signature names the key that later versions are checked by.
+        QCOMPARE(signingKey(), mallory);
+        return;
+    }
+
+    const QStringList before = treeSnapshot(box.dataHome(), {box.dataHome() + "/appimages/runapp.py"});
+    OrvexaRun result = runOrvexa({"update", "我的演示", "--json"});
+    QCOMPARE(result.status, 1);
+    const QJsonObject last = events(result.out).value(events(result.out).size() - 1);
+    QCOMPARE(last.value("result").toString(), QString("new-signing-key"));
+    QCOMPARE(last.value("newSigningKey").toString(), mallory);
+    // The question says what changed: both keys.
+    const QString why = last.value("why").toString();
+    QVERIFY2(why.contains(alice) && why.contains(mallory), qPrintable(why));
+    QVERIFY2(last.value("message").toString().contains("--accept-new-key " + mallory),
+             qPrintable(result.out));
+    QCOMPARE(treeSnapshot(box.dataHome(), {box.dataHome() + "/appimages/runapp.py"}), before);
+
+    result = runOrvexa({"update", "我的演示", "--accept-new-key", alice});
+    QCOMPARE(result.status, 1);
+    QCOMPARE(signingKey(), alice);
+    QCOMPARE(listedVersion(), QString("1"));
+
+    // As gpg shows it, in groups of four.
+    QString grouped;
+    for (int at = 0; at < mallory.size(); at += 4)
+        grouped += mallory.mid(at, 4).toLower() + " ";
+    result = runOrvexa({"update", "我的演示", "--accept-new-key", grouped});
+    QVERIFY2(result.status == 0, qPrintable(result.err));
+    QCOMPARE(listedVersion(), QString("2"));
+    QCOMPARE(signingKey(), mallory);
 }
 
 QTEST_GUILESS_MAIN(TestUpdate)

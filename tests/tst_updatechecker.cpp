@@ -25,6 +25,8 @@ private slots:
     void matchesPattern_data();
     void matchesPattern();
     void releasesApiBase();
+    void replacedReleaseIsToldFromAnUpdate_data();
+    void replacedReleaseIsToldFromAnUpdate();
 
 private:
     QTemporaryDir m_dir;
@@ -212,6 +214,77 @@ void TestUpdateChecker::releasesApiBase()
     QCOMPARE(UpdateChecker::releasesApiBase(), QUrl("http://127.0.0.1:9/"));
     QSettings().remove(UpdateChecker::kApiSettingsKey);
     qputenv(UpdateChecker::kApiVariable, saved);
+}
+
+// Other bytes under the installed copy's name and version are a replaced file; a new version, or a
+// name that says nothing of the version, is an update as before.
+void TestUpdateChecker::replacedReleaseIsToldFromAnUpdate_data()
+{
+    QTest::addColumn<QString>("installedVersion");
+    QTest::addColumn<QString>("installedName");
+    QTest::addColumn<QString>("offeredVersion"); // empty: not known yet, as at a check
+    QTest::addColumn<QString>("offeredName");
+    QTest::addColumn<bool>("replaced");
+
+    QTest::newRow("the same name that says the same version") << "1.2"
+                                                              << "App-1.2-x86_64.AppImage"
+                                                              << ""
+                                                              << "App-1.2-x86_64.AppImage" << true;
+    QTest::newRow("a v before the version") << "1.2"
+                                            << "App-v1.2.AppImage"
+                                            << ""
+                                            << "App-v1.2.AppImage" << true;
+    QTest::newRow("a new version's name") << "1.2"
+                                          << "App-1.2-x86_64.AppImage"
+                                          << ""
+                                          << "App-1.3-x86_64.AppImage" << false;
+    QTest::newRow("a name without the version is no sign at a check") << "1.2"
+                                                                      << "App-latest.AppImage"
+                                                                      << ""
+                                                                      << "App-latest.AppImage" << false;
+    QTest::newRow("a name without the version, the same version downloaded") << "1.2"
+                                                                             << "App-latest.AppImage"
+                                                                             << "1.2"
+                                                                             << "App-latest.AppImage" << true;
+    QTest::newRow("a name without the version, a new version downloaded") << "1.2"
+                                                                          << "App-latest.AppImage"
+                                                                          << "1.3"
+                                                                          << "App-latest.AppImage" << false;
+    QTest::newRow("a longer version is not the same") << "1.2"
+                                                      << "App-1.2.3.AppImage"
+                                                      << ""
+                                                      << "App-1.2.3.AppImage" << false;
+    QTest::newRow("a pre-release is not the same") << "1.2"
+                                                   << "App-1.2rc1.AppImage"
+                                                   << ""
+                                                   << "App-1.2rc1.AppImage" << false;
+    QTest::newRow("digits around are another version") << "1.2"
+                                                       << "App-11.2.AppImage"
+                                                       << ""
+                                                       << "App-11.2.AppImage" << false;
+    QTest::newRow("no version installed") << ""
+                                          << "App.AppImage"
+                                          << ""
+                                          << "App.AppImage" << false;
+    QTest::newRow("another name with the same version") << "1.2"
+                                                        << "App-1.2.AppImage"
+                                                        << "1.2"
+                                                        << "App-1.2-fixed.AppImage" << false;
+    QTest::newRow("a version that is a pattern is taken as text") << "1.2"
+                                                                  << "App-1x2.AppImage"
+                                                                  << ""
+                                                                  << "App-1x2.AppImage" << false;
+}
+
+void TestUpdateChecker::replacedReleaseIsToldFromAnUpdate()
+{
+    QFETCH(QString, installedVersion);
+    QFETCH(QString, installedName);
+    QFETCH(QString, offeredVersion);
+    QFETCH(QString, offeredName);
+    QFETCH(bool, replaced);
+    QCOMPARE(UpdateChecker::isSameRelease({installedVersion, installedName}, {offeredVersion, offeredName}),
+             replaced);
 }
 
 QTEST_GUILESS_MAIN(TestUpdateChecker)

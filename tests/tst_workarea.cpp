@@ -305,6 +305,10 @@ void TestWorkArea::autoRemove_data()
     QTest::newRow("only script and folders")
         << QStringList() << QStringList{"runapp.py", "icons/", "homes/"} << QStringList{"a.desktop=true"}
         << QStringList{"runapp.py"} << QStringList();
+    QTest::newRow("the launcher's body and its compiled cache are no packages")
+        << QStringList() << QStringList{"runapp.py", "runapp_body.py", "__pycache__/"}
+        << QStringList{"a.desktop=true"} << QStringList{"runapp.py", "runapp_body.py", "__pycache__"}
+        << QStringList();
     QTest::newRow("no entry folder") << QStringList{"A.AppImage"} << QStringList() << QStringList{"-"}
                                      << QStringList{"A.AppImage"} << QStringList();
     QTest::newRow("empty entry folder") << QStringList{"A.AppImage"} << QStringList() << QStringList()

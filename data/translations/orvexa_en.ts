@@ -208,8 +208,10 @@
   orvexa update --check [名称] [--json] [--allow-http] [--notify] [--random-delay 秒数]
                                           检查是否有新版本；--random-delay 先随机等待至多这么久
   orvexa update 名称 [--json] [--allow-downgrade] [--allow-http] [--allow-other-program]
+             [--accept-replaced-release] [--accept-new-key 指纹]
                                           下载并安装新版本；旧版本、没有版本号的版本、不加密的
-                                          http 地址和另一个程序须明确允许
+                                          http 地址和另一个程序须明确允许，被替换的已发布文件和
+                                          未经原密钥认可的新签名密钥须明确接受
   orvexa update --all [--json] [--allow-http]   逐个更新全部程序，最后给出汇总
   orvexa update --auto on|off              每天及登录后在后台检查更新，有更新时发出通知
   orvexa update --source 名称 来源 [--prefer-source]
@@ -240,9 +242,12 @@
   orvexa update --check [NAME] [--json] [--allow-http] [--notify] [--random-delay SECONDS]
                                          check for newer versions; --random-delay first waits at most that long, at random
   orvexa update NAME [--json] [--allow-downgrade] [--allow-http] [--allow-other-program]
+             [--accept-replaced-release] [--accept-new-key FINGERPRINT]
                                          download and install the newer version; an older version,
                                          one without a version number, plain http addresses and
-                                         another program must be allowed explicitly
+                                         another program must be allowed explicitly, a published file
+                                         replaced by other bytes and a new signing key the old one
+                                         does not vouch for accepted explicitly
   orvexa update --all [--json] [--allow-http]   update every program, one after the other, then a summary
   orvexa update --auto on|off              check in the background each day and after login, with a
                                          notification when there are updates
@@ -553,6 +558,31 @@ Any command takes --verbose, which shows the log; nothing after -- is an option.
         <location filename="../../src/app/commandline.cpp"/>
         <source>保留了主目录：%1</source>
         <translation>Home folder kept: %1</translation>
+    </message>
+    <message>
+        <location filename="../../src/app/commandline_updates.cpp"/>
+        <source>%1	发布者替换了已发布的文件	%2</source>
+        <translation>%1	the publisher replaced the published file	%2</translation>
+    </message>
+    <message>
+        <location filename="../../src/app/commandline_updates.cpp"/>
+        <source>新版本没有签名，已安装的版本也没有。</source>
+        <translation>The new version is not signed, and neither was the installed one.</translation>
+    </message>
+    <message>
+        <location filename="../../src/app/commandline_updates.cpp"/>
+        <source>没有更新“%1”，已安装的版本保持原样。%2确知这个文件可信时，请加 --accept-replaced-release。</source>
+        <translation>“%1” was not updated; the installed version stays as it was. %2 When you know this file can be trusted, add --accept-replaced-release.</translation>
+    </message>
+    <message>
+        <location filename="../../src/app/commandline_updates.cpp"/>
+        <source>没有更新“%1”，已安装的版本保持原样。%2确知新密钥属于发布者时，请加 --accept-new-key %3。</source>
+        <translation>“%1” was not updated; the installed version stays as it was. %2 When you know the new key is the publisher&apos;s, add --accept-new-key %3.</translation>
+    </message>
+    <message>
+        <location filename="../../src/app/commandline_updates.cpp"/>
+        <source>--accept-replaced-release 和 --accept-new-key 只能用于更新一个程序。</source>
+        <translation>--accept-replaced-release and --accept-new-key go only with the update of one program.</translation>
     </message>
 </context>
 <context>
@@ -1340,6 +1370,46 @@ To install a program, open its AppImage package in Orvexa&apos;s main window, or
     <message>
         <source>知道了</source>
         <translation>OK</translation>
+    </message>
+    <message>
+        <location filename="../../src/wizard/installedprogramsdialog.cpp"/>
+        <source>发布者替换了已发布的文件</source>
+        <translation>The publisher replaced the published file</translation>
+    </message>
+    <message>
+        <location filename="../../src/wizard/programquestions.cpp"/>
+        <source>安装“%1”被替换过的文件？</source>
+        <translation>Install the replaced file of “%1”?</translation>
+    </message>
+    <message>
+        <location filename="../../src/wizard/programquestions.cpp"/>
+        <source>只有确知发布者重新发布了这个文件时才安装，例如发布者说明过。</source>
+        <translation>Install it only when you know the publisher published this file again, for instance because they said so.</translation>
+    </message>
+    <message>
+        <location filename="../../src/wizard/programquestions.cpp"/>
+        <source>安装替换后的文件</source>
+        <translation>Install the replaced file</translation>
+    </message>
+    <message>
+        <location filename="../../src/wizard/programquestions.cpp"/>
+        <source>信任“%1”的新签名密钥？</source>
+        <translation>Trust the new signing key of “%1”?</translation>
+    </message>
+    <message>
+        <location filename="../../src/wizard/programquestions.cpp"/>
+        <source>新密钥的指纹：%1</source>
+        <translation>The new key&apos;s fingerprint: %1</translation>
+    </message>
+    <message>
+        <location filename="../../src/wizard/programquestions.cpp"/>
+        <source>只有从发布者那里核对过这个指纹时才信任它。</source>
+        <translation>Trust it only when you have compared this fingerprint with the one the publisher gives.</translation>
+    </message>
+    <message>
+        <location filename="../../src/wizard/programquestions.cpp"/>
+        <source>信任新密钥并更新</source>
+        <translation>Trust the new key and update</translation>
     </message>
 </context>
 <context>
@@ -2131,11 +2201,6 @@ The package may have been changed after it was signed, and installing it may not
         <translation>The installed version is signed and the new one is not, so it is not installed.</translation>
     </message>
     <message>
-        <location filename="../../src/update/programupdate.cpp" line="280"/>
-        <source>新版本的签名密钥 %1 不是已安装版本的密钥 %2，因此不更新。</source>
-        <translation>The new version is signed with the key %1, not with the installed version&apos;s key %2, so it is not installed.</translation>
-    </message>
-    <message>
         <location filename="../../src/update/programupdate.cpp" line="289"/>
         <source>新版本 %1 比已安装的版本 %2 旧。</source>
         <translation>The new version %1 is older than the installed version %2.</translation>
@@ -2161,6 +2226,16 @@ The package may have been changed after it was signed, and installing it may not
     <message>
         <source>新版本是另一个程序“%1”：名称、更新信息和签名密钥都与已安装的“%2”不同。</source>
         <translation>The new version is another program, “%1”: its name, update information and signing key all differ from those of the installed “%2”.</translation>
+    </message>
+    <message>
+        <location filename="../../src/update/programupdate.cpp"/>
+        <source>新版本的签名密钥 %1 不是已安装版本的密钥 %2，新版本也没有同时由原来的密钥签名。</source>
+        <translation>The new version is signed with the key %1, not with the installed version&apos;s key %2, and the old key did not sign it as well.</translation>
+    </message>
+    <message>
+        <location filename="../../src/update/programupdate.cpp"/>
+        <source>发布者替换了已发布的文件：“%1”仍是版本 %2，文件名也没有变，内容却与已安装的不同。可能是发布者重新打包，也可能是有人换掉了它。</source>
+        <translation>The publisher replaced the published file: “%1” is still version %2 under the same file name, yet its content differs from the installed one. The publisher may have rebuilt it, or someone may have swapped it.</translation>
     </message>
 </context>
 <context>

@@ -90,6 +90,7 @@ int checkUpdates(const QList<InstalledProgram> &programs, bool json, bool allowL
         QEventLoop loop;
         UpdateChecker::State state = UpdateChecker::State::Failed;
         QString text;
+        checker.setInstalledRelease(ProgramUpdate::installedRelease(program));
         QObject::connect(&checker, &UpdateChecker::result, &loop,
                          [&](UpdateChecker::State found, const QString &what) {
                              state = found;
@@ -104,13 +105,18 @@ int checkUpdates(const QList<InstalledProgram> &programs, bool json, bool allowL
         allChecked = allChecked && state != UpdateChecker::State::Failed;
         if (state == UpdateChecker::State::UpdateAvailable)
             available << program.name;
+        // An update all the same, but one that is not taken unasked.
+        const bool replaced = state == UpdateChecker::State::UpdateAvailable && checker.isReplacedRelease();
         if (json) {
             QJsonObject object;
             object.insert(QStringLiteral("name"), program.name);
             object.insert(QStringLiteral("entry"), program.entry);
-            object.insert(QStringLiteral("state"), stateKey(state, text));
+            object.insert(QStringLiteral("state"),
+                          replaced ? QStringLiteral("replaced-release") : stateKey(state, text));
             object.insert(QStringLiteral("text"), text);
             array.append(object);
+        } else if (replaced) {
+            say(stdout, tr("%1\t发布者替换了已发布的文件\t%2").arg(program.name, text));
         } else {
             say(stdout, checkLine(program.name, state, text));
         }
@@ -144,6 +150,10 @@ QString resultKey(ProgramUpdate::Result result, const QString &why)
         return QStringLiteral("downgrade");
     case ProgramUpdate::Result::OtherProgram:
         return QStringLiteral("other-program");
+    case ProgramUpdate::Result::ReplacedRelease:
+        return QStringLiteral("replaced-release");
+    case ProgramUpdate::Result::NewSigningKey:
+        return QStringLiteral("new-signing-key");
     case ProgramUpdate::Result::Failed:
         break;
     }
@@ -156,6 +166,8 @@ struct UpdateChoices
     bool allowDowngrade = false;
     bool allowLessSafe = false;
     bool allowOtherProgram = false;
+    bool acceptReplacedRelease = false;
+    QString acceptedNewKey;
 };
 
 // How one program's update ended, for the summary of an update of all of them.
@@ -175,6 +187,8 @@ int updateProgram(const DataHome &layout, const InstalledProgram &program, const
     update.setAllowDowngrade(choices.allowDowngrade);
     update.setAllowLessSafe(choices.allowLessSafe);
     update.setAllowOtherProgram(choices.allowOtherProgram);
+    update.setAcceptReplacedRelease(choices.acceptReplacedRelease);
+    update.setAcceptedNewKey(choices.acceptedNewKey);
     QEventLoop loop;
     ProgramUpdate::Result result = ProgramUpdate::Result::Failed;
     QString message;
@@ -222,6 +236,8 @@ int updateProgram(const DataHome &layout, const InstalledProgram &program, const
                    : tr("已将“%1”更新到 %2。").arg(program.name, update.newVersion());
         text += QLatin1Char(' ') + tr("下载了 %1，新版本共 %2。")
                                        .arg(sizeText(update.bytesDownloaded()), sizeText(update.fileSize()));
+        if (update.isUnsigned())
+            text += QLatin1Char(' ') + tr("新版本没有签名，已安装的版本也没有。");
         break;
     case ProgramUpdate::Result::UpToDate:
         text = tr("“%1”已是最新版本。").arg(program.name);
@@ -244,6 +260,15 @@ int updateProgram(const DataHome &layout, const InstalledProgram &program, const
         text = tr("没有更新“%1”，已安装的版本保持原样。%2确要换成这个程序，请加 --allow-other-program。")
                    .arg(program.name, message);
         break;
+    case ProgramUpdate::Result::ReplacedRelease:
+        text =
+            tr("没有更新“%1”，已安装的版本保持原样。%2确知这个文件可信时，请加 --accept-replaced-release。")
+                .arg(program.name, message);
+        break;
+    case ProgramUpdate::Result::NewSigningKey:
+        text = tr("没有更新“%1”，已安装的版本保持原样。%2确知新密钥属于发布者时，请加 --accept-new-key %3。")
+                   .arg(program.name, message, update.newSigningKey());
+        break;
     }
     const bool ok = result == ProgramUpdate::Result::Updated || result == ProgramUpdate::Result::UpToDate;
     if (outcome)
@@ -255,6 +280,8 @@ int updateProgram(const DataHome &layout, const InstalledProgram &program, const
                  {QStringLiteral("why"), message},
                  {QStringLiteral("version"), update.newVersion()},
                  {QStringLiteral("releaseNotes"), update.releaseNotes()},
+                 {QStringLiteral("newSigningKey"), update.newSigningKey()},
+                 {QStringLiteral("unsigned"), update.isUnsigned()},
                  {QStringLiteral("downloaded"), update.bytesDownloaded()},
                  {QStringLiteral("size"), update.fileSize()}});
     } else {
@@ -326,6 +353,8 @@ int updateAll(const DataHome &layout, const UpdateChoices &choices)
         case ProgramUpdate::Result::Failed:
         case ProgramUpdate::Result::Downgrade:
         case ProgramUpdate::Result::OtherProgram:
+        case ProgramUpdate::Result::ReplacedRelease:
+        case ProgramUpdate::Result::NewSigningKey:
             failed.append(
                 QJsonObject{{QStringLiteral("name"), program.name}, {QStringLiteral("why"), outcome.why}});
             failedLines << tr("“%1”：%2").arg(program.name, outcome.why);
@@ -448,6 +477,9 @@ int update(const QStringList &arguments)
     const QCommandLineOption allowDowngrade(QStringLiteral("allow-downgrade"));
     const QCommandLineOption allowHttp(QStringLiteral("allow-http"));
     const QCommandLineOption allowOtherProgram(QStringLiteral("allow-other-program"));
+    const QCommandLineOption acceptReplacedRelease(QStringLiteral("accept-replaced-release"));
+    const QCommandLineOption acceptNewKey(QStringLiteral("accept-new-key"), QString(),
+                                          QStringLiteral("fingerprint"));
     const QCommandLineOption all(QStringLiteral("all"));
     const QCommandLineOption notify(QStringLiteral("notify"));
     const QCommandLineOption automatic(QStringLiteral("auto"), QString(), QStringLiteral("on|off"));
@@ -457,8 +489,8 @@ int update(const QStringList &arguments)
     const QCommandLineOption preferSource(QStringLiteral("prefer-source"));
     int status = Success;
     if (!parse(parser,
-               {check, json, allowDowngrade, allowHttp, allowOtherProgram, all, notify, automatic, source,
-                preferSource, randomDelay},
+               {check, json, allowDowngrade, allowHttp, allowOtherProgram, acceptReplacedRelease, acceptNewKey,
+                all, notify, automatic, source, preferSource, randomDelay},
                arguments, &status))
         return status;
     const QStringList names = parser.positionalArguments();
@@ -488,12 +520,17 @@ int update(const QStringList &arguments)
                               parser.isSet(allowOtherProgram)))
         return usageError(tr(
             "--all 更新每个程序：不能再写程序名称、--check、--allow-downgrade 或 --allow-other-program。"));
+    // What one program's publisher did is accepted for that program alone.
+    if ((parser.isSet(acceptReplacedRelease) || parser.isSet(acceptNewKey)) &&
+        (parser.isSet(all) || parser.isSet(check) || names.size() != 1))
+        return usageError(tr("--accept-replaced-release 和 --accept-new-key 只能用于更新一个程序。"));
     if (!parser.isSet(all) && (names.size() > 1 || (names.isEmpty() && !parser.isSet(check))))
         return usageError(tr("update 需要一个程序名称；只检查时可以不写名称。"));
 
     const DataHome layout(Core::dataHome().path());
     if (parser.isSet(all))
-        return updateAll(layout, {parser.isSet(json), false, parser.isSet(allowHttp), false});
+        return updateAll(layout,
+                         {parser.isSet(json), false, parser.isSet(allowHttp), false, false, QString()});
     QList<InstalledProgram> programs;
     if (names.isEmpty()) {
         programs = InstalledPrograms::list(layout, QLocale().name());
@@ -507,7 +544,8 @@ int update(const QStringList &arguments)
         return checkUpdates(programs, parser.isSet(json), parser.isSet(allowHttp), parser.isSet(notify));
     return updateProgram(layout, programs.first(),
                          {parser.isSet(json), parser.isSet(allowDowngrade), parser.isSet(allowHttp),
-                          parser.isSet(allowOtherProgram)});
+                          parser.isSet(allowOtherProgram), parser.isSet(acceptReplacedRelease),
+                          parser.value(acceptNewKey)});
 }
 
 } // namespace CommandLine

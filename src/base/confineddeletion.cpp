@@ -58,6 +58,14 @@ Folders resolvedFolders(const DataHome &layout)
             resolved(layout.keptVersions())};
 }
 
+// The launcher script's body and its compiled cache, beside the package copies.
+bool isLauncherBody(const QString &name)
+{
+    const DataHome layout{QString()};
+    return name == QFileInfo(layout.launcherBody()).fileName() ||
+           name == QFileInfo(layout.launcherCache()).fileName();
+}
+
 QString parentOf(const QString &folder)
 {
     const int slash = folder.lastIndexOf(QLatin1Char('/'));
@@ -73,7 +81,8 @@ bool same(const QString &folder, const QString &owned)
 Places placesOf(const Folders &owned, const QString &folder, const QString &name, Places places)
 {
     Places found;
-    if (places.testFlag(Place::PackageCopy) && same(folder, owned.packages) && name != owned.launcherScript)
+    if (places.testFlag(Place::PackageCopy) && same(folder, owned.packages) && name != owned.launcherScript &&
+        !isLauncherBody(name))
         found |= Place::PackageCopy;
     if (places.testFlag(Place::Record) && same(folder, owned.records) &&
         name.endsWith(QLatin1String(".json")))

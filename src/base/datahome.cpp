@@ -17,8 +17,9 @@ bool isLayoutName(const QString &name)
     static const QStringList own = [] {
         const DataHome layout{QString()};
         QStringList names;
-        for (const QString &path : {layout.logs(), layout.records(), layout.icons(), layout.homes(),
-                                    layout.keptVersions(), layout.launcherScript()})
+        for (const QString &path :
+             {layout.logs(), layout.records(), layout.icons(), layout.homes(), layout.keptVersions(),
+              layout.launcherScript(), layout.launcherBody(), layout.launcherCache()})
             names << QFileInfo(path).fileName();
         return names;
     }();

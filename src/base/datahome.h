@@ -27,15 +27,18 @@ public:
     // The user's own hicolor icon theme, where file-type icons go.
     QString iconTheme() const { return m_root + QStringLiteral("/icons/hicolor"); }
     QString launcherScript() const { return packages() + QStringLiteral("/runapp.py"); }
+    // What the launcher script runs, and where Python keeps it compiled.
+    QString launcherBody() const { return packages() + QStringLiteral("/runapp_body.py"); }
+    QString launcherCache() const { return packages() + QStringLiteral("/__pycache__"); }
     // Room kept for an uninstall's journal, so that a full disk can still be freed.
     QString journalSpace() const { return packages() + QStringLiteral("/.journal-space"); }
 
     // The copy of a package file and its private home folder, both named after the package file.
     QString packageCopy(const QString &fileName) const { return packages() + QLatin1Char('/') + fileName; }
     // Whether `name` may name a package copy: one file name in the packages folder that is none of
-    // the layout's own there (the folders, launcher script and lock below; journals, downloads and
-    // files written aside all begin with a dot), short enough for its home folder's name, and not
-    // what a kept version's record beside it is named.
+    // the layout's own there (the folders, launcher script, its body and cache and lock below; journals,
+    // downloads and files written aside all begin with a dot), short enough for its home folder's name, and
+    // not what a kept version's record beside it is named.
     static bool isPackageCopyName(const QString &name);
     // The name a package copy gets for a file named `wanted` by a server, a release, an address or
     // the user: `wanted` when it may name a copy and is not `takenByAnother` (another program's

@@ -47,9 +47,10 @@ bool writeFile(const QString &path, const QByteArray &content)
     return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
 }
 
-// The primary key's fingerprint from gpgv's VALIDSIG status line; empty when there is none.
-QString validSignatureFingerprint(const QByteArray &status)
+// The primary keys' fingerprints from gpgv's VALIDSIG status lines, one for each good signature.
+QStringList validSignatureFingerprints(const QByteArray &status)
 {
+    QStringList found;
     const QList<QByteArray> lines = status.split('\n');
     for (const QByteArray &line : lines) {
         if (!line.startsWith("[GNUPG:] VALIDSIG "))
@@ -57,9 +58,11 @@ QString validSignatureFingerprint(const QByteArray &status)
         const QList<QByteArray> fields = line.simplified().split(' ');
         // VALIDSIG <signing key> <date> <time> <expiry> <version> <reserved> <algo> <hash> <class> <primary>
         const QByteArray fingerprint = fields.size() >= 12 ? fields.at(11) : fields.value(2);
-        return QString::fromLatin1(fingerprint).toUpper();
+        const QString upper = QString::fromLatin1(fingerprint).toUpper();
+        if (!upper.isEmpty() && !found.contains(upper))
+            found << upper;
     }
-    return QString();
+    return found;
 }
 
 } // namespace
@@ -179,11 +182,12 @@ PackageSignature PackageSignature::verify(const QString &path, const QString &ke
             {QStringLiteral("--status-fd"), QStringLiteral("2"), QStringLiteral("--keyring"),
              QDir(keys).absolutePath(), signatureFile, digestFile},
             environment);
-        const QString fingerprint = validSignatureFingerprint(run.standardError);
-        if (run.ok && !fingerprint.isEmpty()) {
+        const QStringList fingerprints = validSignatureFingerprints(run.standardError);
+        if (run.ok && !fingerprints.isEmpty()) {
             PackageSignature good;
             good.state = State::Signed;
-            good.fingerprint = fingerprint;
+            good.fingerprint = fingerprints.first();
+            good.fingerprints = fingerprints;
             return good;
         }
         // Signed with another key than the one that is there: whether it matches cannot be told.

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 // The signature an ELF package carries, checked with gpgv. The AppImage format signs, as an armored
 // detached OpenPGP signature kept in the `.sha256_sig` section, the text of the file's SHA-256
@@ -26,7 +27,10 @@ struct PackageSignature
 
     State state = State::Unsigned;
     QString fingerprint; // of the signing key's primary key, 40 upper-case hex digits, when Signed
-    QString error;       // why, in the user's language, when Unverifiable or Invalid
+    // Every key with a good signature, `fingerprint` first: a publisher moving to a new key signs
+    // with the old one as well, so that the move can be trusted.
+    QStringList fingerprints;
+    QString error; // why, in the user's language, when Unverifiable or Invalid
 
     // Checks the package at `path` with the key it carries, or with the keys in `keyring` (a file
     // gpgv takes with --keyring) when that is given.

@@ -182,6 +182,24 @@ QByteArray withLaunchDoctor(QByteArray script)
     return script.replace(at, marker.size(), "\nLAUNCH_DOCTOR = " + literal + '\n');
 }
 
+// The data home's copy of a launcher file as the one beside this executable, written only when it
+// changed, aside and renamed over: a run killed half-way, or a program started meanwhile, never
+// finds it missing or cut short. False when the copy is not the shipped one now.
+bool refreshLauncherFile(const QString &shippedPath, const QString &copy, bool namesDoctor)
+{
+    QFile shipped(shippedPath);
+    if (shipped.open(QIODevice::ReadOnly)) {
+        const QByteArray content = namesDoctor ? withLaunchDoctor(shipped.readAll()) : shipped.readAll();
+        QFile current(copy);
+        if (current.open(QIODevice::ReadOnly) && current.readAll() == content)
+            return true;
+        return FileOps::writeReplacing(copy, content);
+    }
+    if (!shipped.exists())
+        QFile::remove(copy); // a build without the file keeps none: the one there is another build's
+    return false;
+}
+
 bool isWritableFolder(const QString &path, int *error)
 {
     if (::access(QFile::encodeName(path).constData(), W_OK) == 0)
@@ -247,18 +265,12 @@ bool Core::init(bool removeOrphans)
     const DataHome home(dataHome().path());
     // Entries installed on the very first start point at the script, so its folder must exist now.
     checkDataHome();
-    // Written only when it changed, and then aside and renamed over: a run killed half-way, or a
-    // program started meanwhile, never finds the launcher script missing or cut short.
-    const QString script = home.launcherScript();
-    QFile shipped(QCoreApplication::applicationDirPath() + QStringLiteral("/runapp.py"));
-    if (shipped.open(QIODevice::ReadOnly)) {
-        const QByteArray content = withLaunchDoctor(shipped.readAll());
-        QFile current(script);
-        if (!current.open(QIODevice::ReadOnly) || current.readAll() != content)
-            FileOps::writeReplacing(script, content);
-    } else if (!shipped.exists()) {
-        QFile::remove(script); // a build without the script keeps none: the one there is another build's
-    }
+    // The body goes first, and a script only beside its own body: a full disk that takes the one
+    // and not the other leaves the pair that was there, which still starts programs.
+    const QString appDir = QCoreApplication::applicationDirPath();
+    if (refreshLauncherFile(appDir + QStringLiteral("/runapp_body.py"), home.launcherBody(), false) ||
+        !QFileInfo::exists(appDir + QStringLiteral("/runapp_body.py")))
+        refreshLauncherFile(appDir + QStringLiteral("/runapp.py"), home.launcherScript(), true);
 
     m_tmpDir = QDir(temp + QLatin1Char('/') + name);
     QDir::setCurrent(m_tmpDir.path());

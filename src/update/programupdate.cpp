@@ -94,6 +94,22 @@ UpdateInfo ProgramUpdate::packageUpdateInfo(const InstalledProgram &program)
     return UpdateInfo::read(program.package);
 }
 
+UpdateChecker::Release ProgramUpdate::installedRelease(const InstalledProgram &program)
+{
+    UpdateChecker::Release release;
+    release.version = program.hasRecord ? program.record.version : QString();
+    release.fileName = program.hasRecord && !program.record.originalFileName.isEmpty()
+                           ? program.record.originalFileName
+                           : QFileInfo(program.package).fileName();
+    return release;
+}
+
+void ProgramUpdate::setAcceptedNewKey(const QString &fingerprint)
+{
+    // As gpg shows it, in groups of four, or as it is kept.
+    m_acceptedNewKey = fingerprint.simplified().remove(QLatin1Char(' ')).toUpper();
+}
+
 qint64 ProgramUpdate::bytesDownloaded() const
 {
     if (!m_wholeUrl.isEmpty())
@@ -124,6 +140,9 @@ void ProgramUpdate::start(const InstalledProgram &program)
     m_program = program;
     m_newVersion.clear();
     m_releaseNotes.clear();
+    m_offeredName.clear();
+    m_newSigningKey.clear();
+    m_unsigned = false;
     m_wholeUrl.clear();
     m_wholeState.clear();
     // Queued, so that finished() never comes before the caller is back from start().
@@ -134,6 +153,7 @@ void ProgramUpdate::start(const InstalledProgram &program)
             m_source = updateInfo(m_program);
             // What was refused unasked before is no update now, unless it is what the user allows.
             m_checker->setSkipRefused(!m_allowDowngrade && !m_allowOtherProgram);
+            m_checker->setInstalledRelease(installedRelease(m_program));
             m_checker->check(m_source, m_program.package);
         },
         Qt::QueuedConnection);
@@ -169,6 +189,10 @@ void ProgramUpdate::checked(UpdateChecker::State state, const QString &text)
     const QString refusal = m_allowLessSafe ? QString() : plainHttp(from);
     if (!refusal.isEmpty())
         return finish(Result::Failed, refusal);
+    m_offeredName = text;
+    // The name says the version: nothing needs to be downloaded to tell.
+    if (m_checker->isReplacedRelease() && !m_acceptReplacedRelease)
+        return finish(Result::ReplacedRelease, replacedRelease(m_program.record.version));
 
     removeAbandonedDownloads(m_layout.packages());
     m_folder = m_layout.packages() + QLatin1Char('/') + kDownloadsPrefix +
@@ -274,9 +298,20 @@ void ProgramUpdate::loaded()
             tr("已安装的版本有签名，新版本的签名却无法核对（%1），因此不更新。").arg(signature.error));
     if (!oldKey.isEmpty() && signature.state != PackageSignature::State::Signed)
         return finish(Result::Failed, tr("已安装的版本有签名，新版本却没有，因此不更新。"));
-    if (!oldKey.isEmpty() && signature.fingerprint != oldKey)
-        return finish(Result::Failed, tr("新版本的签名密钥 %1 不是已安装版本的密钥 %2，因此不更新。")
-                                          .arg(signature.fingerprint, oldKey));
+    // A publisher moving to a new key signs with the old one too; without that, only the user can
+    // tell a new key from someone else's.
+    if (!oldKey.isEmpty() && signature.fingerprint != oldKey && !signature.fingerprints.contains(oldKey) &&
+        signature.fingerprint != m_acceptedNewKey) {
+        m_newSigningKey = signature.fingerprint;
+        return finish(Result::NewSigningKey,
+                      tr("新版本的签名密钥 %1 不是已安装版本的密钥 %2，新版本也没有同时由原来的密钥签名。")
+                          .arg(signature.fingerprint, oldKey));
+    }
+    m_unsigned = oldKey.isEmpty() && signature.state == PackageSignature::State::Unsigned;
+    const PackageInfo info = m_package->packageInfo();
+    if (!m_acceptReplacedRelease &&
+        UpdateChecker::isSameRelease(installedRelease(m_program), {info.version, m_offeredName}))
+        return finish(Result::ReplacedRelease, replacedRelease(info.version));
 
     const QString other = m_allowOtherProgram ? QString() : otherProgram(oldKey);
     if (!other.isEmpty()) {
@@ -350,6 +385,13 @@ QString ProgramUpdate::plainHttp(const QUrl &from) const
     return tr("新版本要经不加密的 http 下载（%1），途中可能被人替换，因此不更新；确需如此，请加上 "
               "--allow-http。")
         .arg(from.toString());
+}
+
+QString ProgramUpdate::replacedRelease(const QString &version) const
+{
+    return tr("发布者替换了已发布的文件：“%1”仍是版本 %2，文件名也没有变，内容却与已安装的不同。"
+              "可能是发布者重新打包，也可能是有人换掉了它。")
+        .arg(m_offeredName, version);
 }
 
 QString ProgramUpdate::olderVersion() const

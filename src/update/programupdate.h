@@ -17,10 +17,11 @@ class ZsyncDownload;
 // Brings one installed program to the version its update information points to. The new version is
 // built from the installed one's blocks plus what the server sends, into a folder of its own beside
 // the package copies, and checked: the control file's SHA-1, then the signature, which must be by
-// the installed version's key when that one was signed. It is then installed over the old version
-// as a replacing install does: the home folder, the entry's file name, the name, the category and
-// the icon stay. Whatever fails, or a cancel, leaves the installed version as it was and no
-// downloaded file behind.
+// the installed version's key when that one was signed (a new key only when that key signed too, or
+// when the user accepted it), and other bytes under the installed version's name and version only
+// when accepted. It is then installed over the old version as a replacing install does: the home
+// folder, the entry's file name, the name, the category and the icon stay. Whatever fails, or a
+// cancel, leaves the installed version as it was and no downloaded file behind.
 //
 // Installing loads the new version into the working folder: Core::init() must have been called.
 class ProgramUpdate : public QObject
@@ -36,6 +37,11 @@ public:
         Cancelled,
         Downgrade,    // message: why; the new version is older than the installed one, or has no version
         OtherProgram, // message: why; the new version is another program than the installed one
+        // message: why; other bytes under the installed version's file name and version
+        ReplacedRelease,
+        // message: why; signed by another key than the installed version, and not by that one as
+        // well: newSigningKey() names it
+        NewSigningKey,
     };
     Q_ENUM(Result)
 
@@ -55,6 +61,10 @@ public:
     void setAllowLessSafe(bool allow);
     // A new version that is another program replaces the installed one only when allowed.
     void setAllowOtherProgram(bool allow) { m_allowOtherProgram = allow; }
+    // Other bytes published under the installed version's name and version are taken only when
+    // accepted; so is a new signing key not vouched for by the old one, by its fingerprint.
+    void setAcceptReplacedRelease(bool accept) { m_acceptReplacedRelease = accept; }
+    void setAcceptedNewKey(const QString &fingerprint);
 
     // What tells one program from another across its versions.
     struct Identity
@@ -76,6 +86,8 @@ public:
     // package copy's own), unless it says nothing usable or the user preferred a source of their own.
     static UpdateInfo updateInfo(const InstalledProgram &program);
     static UpdateInfo packageUpdateInfo(const InstalledProgram &program);
+    // The installed version's name and version, as a check compares an offer with them.
+    static UpdateChecker::Release installedRelease(const InstalledProgram &program);
     // Installs `package` over `program` as the user made it: its name, category, icon, entry and home
     // stay. What an update and a way back share.
     static void keepWhatTheUserChose(PackageLoad *package, const InstalledProgram &program);
@@ -83,6 +95,10 @@ public:
     QString newVersion() const { return m_newVersion; }
     // What the new version's metainfo says of its newest release; empty when it says nothing.
     QString releaseNotes() const { return m_releaseNotes; }
+    // After NewSigningKey: the fingerprint of the key the new version is signed with.
+    QString newSigningKey() const { return m_newSigningKey; }
+    // After Updated: the new version carries no signature, as the installed one did not.
+    bool isUnsigned() const { return m_unsigned; }
     qint64 bytesDownloaded() const;
     qint64 fileSize() const;
 
@@ -106,6 +122,7 @@ private:
     QString olderVersion() const;
     QString lessSafeNextSource() const;
     QString otherProgram(const QString &oldKey) const;
+    QString replacedRelease(const QString &version) const;
 
     DataHome m_layout;
     UpdateChecker *m_checker;
@@ -123,6 +140,11 @@ private:
     UpdateInfo m_source;             // where this update looks
     QString m_newVersion;
     QString m_releaseNotes;
+    QString m_offeredName; // the new file's name as the server gives it
+    QString m_acceptedNewKey;
+    QString m_newSigningKey;
+    bool m_unsigned = false;
+    bool m_acceptReplacedRelease = false;
     bool m_running = false;
     bool m_cancelled = false;
     bool m_allowDowngrade = false;

@@ -92,6 +92,26 @@ UpdateChecker::~UpdateChecker()
     m_hashing.waitForFinished();
 }
 
+QByteArray UpdateChecker::installedSha1(const QString &packagePath)
+{
+    return digestOf(packagePath, QCryptographicHash::Sha1);
+}
+
+bool UpdateChecker::isSameRelease(const Release &installed, const Release &offered)
+{
+    if (installed.fileName.isEmpty() || offered.fileName != installed.fileName)
+        return false;
+    if (!offered.version.isEmpty())
+        return offered.version == installed.version;
+    if (installed.version.isEmpty())
+        return false;
+    // The version as a word of the name: "1.2" is in "app-v1.2-x86_64.AppImage", not in "app-11.2",
+    // "app-1.2.3" or "app-1.2rc1".
+    const QRegularExpression word(QStringLiteral("(?<![0-9.])%1(?![0-9A-Za-z]|\\.[0-9])")
+                                      .arg(QRegularExpression::escape(installed.version)));
+    return word.match(offered.fileName).hasMatch();
+}
+
 QUrl UpdateChecker::releasesApiBase()
 {
     const QString fromEnvironment = qEnvironmentVariable(kApiVariable);
@@ -206,6 +226,7 @@ void UpdateChecker::check(const UpdateInfo &info, const QString &packagePath)
     m_control = ZsyncControl();
     m_whole = WholeFile();
     m_wholeKnown = false;
+    m_replacedRelease = false;
     m_listingUrl.clear();
     m_deadline->start(UpdateNetwork::limits().checkSeconds * 1000);
     switch (info.transport) {
@@ -213,15 +234,16 @@ void UpdateChecker::check(const UpdateInfo &info, const QString &packagePath)
     case UpdateInfo::Transport::Unsupported:
         return finish(State::Unsupported, info.text);
     case UpdateInfo::Transport::Zsync:
-        m_hashing.setFuture(QtConcurrent::run(digestOf, packagePath, QCryptographicHash::Sha1));
+        m_hashing.setFuture(QtConcurrent::run(&UpdateChecker::installedSha1, packagePath));
         return fetchControl(info.controlUrl);
     case UpdateInfo::Transport::Direct:
         return fetchHeaders(info.downloadUrl);
     case UpdateInfo::Transport::GitHubReleases: {
         // A whole file is compared by the SHA-256 its release lists.
-        m_hashing.setFuture(QtConcurrent::run(digestOf, packagePath,
-                                              info.isWholeDownload() ? QCryptographicHash::Sha256
-                                                                     : QCryptographicHash::Sha1));
+        if (info.isWholeDownload())
+            m_hashing.setFuture(QtConcurrent::run(digestOf, packagePath, QCryptographicHash::Sha256));
+        else
+            m_hashing.setFuture(QtConcurrent::run(&UpdateChecker::installedSha1, packagePath));
         QUrl url = releasesApiBase();
         const QString release =
             info.release == QLatin1String("latest")
@@ -390,6 +412,7 @@ void UpdateChecker::decideWhole()
             return finish(State::Failed, tr("无法读取已安装的软件包。"));
         if (m_packageDigest == m_whole.sha256)
             return finish(State::UpToDate, QString::fromLatin1(m_packageDigest.toHex()));
+        m_replacedRelease = isSameRelease(m_installed, {QString(), m_whole.name});
         return finishAvailable(m_whole.name);
     }
     // Without a digest the server's word for the file is compared with what the last update got.
@@ -418,6 +441,7 @@ void UpdateChecker::decide()
         return finish(State::Failed, tr("无法读取已安装的软件包。"));
     if (m_packageDigest == m_control.sha1)
         return finish(State::UpToDate, QString::fromLatin1(m_packageDigest.toHex()));
+    m_replacedRelease = isSameRelease(m_installed, {QString(), m_control.fileName});
     finishAvailable(m_control.fileName);
 }
 
@@ -465,6 +489,7 @@ void UpdateChecker::finish(State state, const QString &text)
     m_running = false;
     m_deadline->stop();
     if (state != State::UpdateAvailable) {
+        m_replacedRelease = false;
         m_controlUrl.clear();
         m_control = ZsyncControl();
         m_whole = WholeFile();

@@ -78,6 +78,26 @@ public:
     void rememberRefused();
     void setSkipRefused(bool skip) { m_skipRefused = skip; }
 
+    // The SHA-1 of the installed copy at `packagePath`, raw; empty when it cannot be read. What a
+    // check compares with the release's, here alone. Blocking: call it on the pool.
+    static QByteArray installedSha1(const QString &packagePath);
+
+    // What names a published file besides its bytes.
+    struct Release
+    {
+        QString version; // empty where not known (a check does not know the new version's)
+        QString fileName;
+    };
+    // Whether `offered`, whose bytes differ from `installed`'s, is the same release all the same:
+    // the same file name, and the same version, or, where the offer's version is not known yet,
+    // a file name that says the installed version. A publisher does not put other bytes under a
+    // published name and version, unless the file was replaced.
+    static bool isSameRelease(const Release &installed, const Release &offered);
+    // What is installed, for telling a replaced release from an update; none by default.
+    void setInstalledRelease(const Release &installed) { m_installed = installed; }
+    // After UpdateAvailable: the offer has the installed version's name and version but other bytes.
+    bool isReplacedRelease() const { return m_replacedRelease; }
+
     static QUrl releasesApiBase(); // default https://api.github.com
     // Whether a release asset's name matches a file pattern where `*` stands for any run of characters.
     static bool matchesPattern(const QString &name, const QString &pattern);
@@ -126,5 +146,7 @@ private:
     WholeFile m_whole;
     bool m_wholeKnown = false;
     bool m_running = false;
+    Release m_installed;
+    bool m_replacedRelease = false;
     QFutureWatcher<QByteArray> m_hashing;
 };

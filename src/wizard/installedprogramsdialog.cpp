@@ -113,7 +113,7 @@ InstalledProgramsDialog::InstalledProgramsDialog(QWidget *parent) : QDialog(pare
     m_updateAllButton = new QPushButton(tr("全部更新"));
     m_updateAllButton->setObjectName(QStringLiteral("updateAllButton"));
     connect(m_updateAllButton, &QPushButton::clicked, this,
-            [this] { update(QString(), QString(), QString(), false); });
+            [this] { update(QString(), QString(), QString()); });
     // The daily check in the background, as `orvexa update --auto` turns it on and off.
     m_autoCheckBox = new QCheckBox(tr("自动检查更新"));
     m_autoCheckBox->setObjectName(QStringLiteral("autoCheckBox"));
@@ -329,7 +329,7 @@ void InstalledProgramsDialog::showActions(int row)
     if (found != m_checks.constEnd()) {
         switch (found->state) {
         case UpdateChecker::State::UpdateAvailable:
-            state = tr("有更新");
+            state = found->replacedRelease ? tr("发布者替换了已发布的文件") : tr("有更新");
             tip = found->text;
             available = true;
             break;

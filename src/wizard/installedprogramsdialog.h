@@ -1,6 +1,7 @@
 #pragma once
 
 #include "updatechecker.h"
+#include "updaterun.h"
 
 #include <QDialog>
 #include <QHash>
@@ -15,7 +16,6 @@ class QLabel;
 class QListView;
 class QPushButton;
 class QStandardItemModel;
-class UpdateRun;
 struct InstalledProgram;
 
 // The programs Orvexa installed, each with its icon, name, version and sizes, to uninstall, to give
@@ -65,6 +65,14 @@ public:
     // which).
     static void
     setOtherProgramConfirmation(std::function<bool(const QString &name, const QString &why)> confirm);
+    // Answers whether to install the file its publisher put in place of the installed version of
+    // `name`, under the same file name and version (`why` says which).
+    static void
+    setReplacedReleaseConfirmation(std::function<bool(const QString &name, const QString &why)> confirm);
+    // Answers whether to trust the new key `fingerprint` that signed the update of `name` (`why`
+    // says which key it replaces).
+    static void setNewKeyConfirmation(
+        std::function<bool(const QString &name, const QString &why, const QString &fingerprint)> confirm);
     // The program that updates run (this program by default): an update runs as `orvexa update`,
     // in a process of its own, so that it loads the new version in a working folder of its own.
     static void setUpdateProgram(const QString &program);
@@ -80,6 +88,7 @@ private:
     {
         UpdateChecker::State state;
         QString text;
+        bool replacedRelease;
     };
 
     // One of the dialog's two lists, in the look of Deepin's own, with its row menu and keys.
@@ -95,7 +104,7 @@ private:
     void showMenu(QListView *view, const QModelIndex &index, const QPoint &at);
     bool eventFilter(QObject *watched, QEvent *event) override;
     void purgeHome(const QString &path, const QString &name, qint64 size);
-    void checked(const QString &entry, UpdateChecker::State state, const QString &text);
+    void checked(const QString &entry, UpdateChecker::State state, const QString &text, bool replacedRelease);
     // What the last check found, counted by answer.
     QString checkSummary() const;
     // The outcome of "全部更新", in a dialog of its own sized to its text ("updateSummaryDialog").
@@ -105,7 +114,7 @@ private:
     // In installedprogramsdialog_updates.cpp, with the checks: turns the background check on or off.
     void setAutoCheck(bool on);
     void update(const QString &entry, const QString &entryName, const QString &name,
-                bool allowDowngrade = false, bool allowOtherProgram = false);
+                const UpdateRun::Allowed &allowed = UpdateRun::Allowed());
     void chooseSource(const QString &entry);
     // Goes back to the version the last update replaced, in a process of its own as updates do.
     void rollback(const QString &entry, const QString &entryName, const QString &name);

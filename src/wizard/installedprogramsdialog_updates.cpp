@@ -43,6 +43,19 @@ std::function<bool(const QString &, const QString &)> &otherProgramConfirmation(
     return confirm;
 }
 
+std::function<bool(const QString &, const QString &)> &replacedReleaseConfirmation()
+{
+    static std::function<bool(const QString &, const QString &)> confirm = ProgramQuestions::installReplaced;
+    return confirm;
+}
+
+std::function<bool(const QString &, const QString &, const QString &)> &newKeyConfirmation()
+{
+    static std::function<bool(const QString &, const QString &, const QString &)> confirm =
+        ProgramQuestions::trustNewKey;
+    return confirm;
+}
+
 QString &updateProgram()
 {
     static QString program;
@@ -73,19 +86,21 @@ void InstalledProgramsDialog::checkForUpdates()
         auto *checker = new UpdateChecker(this);
         // What an update refused unasked (an older version, another program) is no update.
         checker->setSkipRefused(true);
+        checker->setInstalledRelease(ProgramUpdate::installedRelease(program));
         const QString entry = program.entry;
         connect(checker, &UpdateChecker::result, this,
                 [this, checker, entry](UpdateChecker::State state, const QString &text) {
                     checker->deleteLater();
-                    checked(entry, state, text);
+                    checked(entry, state, text, checker->isReplacedRelease());
                 });
         checker->check(ProgramUpdate::updateInfo(program), program.package);
     }
 }
 
-void InstalledProgramsDialog::checked(const QString &entry, UpdateChecker::State state, const QString &text)
+void InstalledProgramsDialog::checked(const QString &entry, UpdateChecker::State state, const QString &text,
+                                      bool replacedRelease)
 {
-    m_checks.insert(entry, Check{state, text});
+    m_checks.insert(entry, Check{state, text, replacedRelease});
     const int row = rowOf(entry);
     if (row >= 0)
         showActions(row);
@@ -131,14 +146,14 @@ QString InstalledProgramsDialog::checkSummary() const
 }
 
 void InstalledProgramsDialog::update(const QString &entry, const QString &entryName, const QString &name,
-                                     bool allowDowngrade, bool allowOtherProgram)
+                                     const UpdateRun::Allowed &allowed)
 {
     if (m_update)
         return;
-    m_update = new UpdateRun(commandProgram(), entryName, name, allowDowngrade, allowOtherProgram, this);
+    m_update = new UpdateRun(commandProgram(), entryName, name, allowed, this);
     connect(m_update, &UpdateRun::finished, this,
-            [this, entry, entryName, name, allowDowngrade, allowOtherProgram](
-                bool ok, const QString &message, const QString &downgrade, const QString &otherProgram) {
+            [this, entry, entryName, name, allowed](bool ok, const QString &message,
+                                                    const UpdateRun::Refusal &refusal) {
                 const bool all = m_update->isAll();
                 m_update->deleteLater();
                 m_update = nullptr;
@@ -152,10 +167,19 @@ void InstalledProgramsDialog::update(const QString &entry, const QString &entryN
                     m_checks.remove(entry);
                 refresh();
                 // Each question once: what was allowed stays allowed when the next one follows.
-                if (!downgrade.isEmpty() && downgradeConfirmation()(name, downgrade))
-                    update(entry, entryName, name, true, allowOtherProgram);
-                else if (!otherProgram.isEmpty() && otherProgramConfirmation()(name, otherProgram))
-                    update(entry, entryName, name, allowDowngrade, true);
+                UpdateRun::Allowed next = allowed;
+                if (!refusal.downgrade.isEmpty())
+                    next.downgrade = downgradeConfirmation()(name, refusal.downgrade);
+                else if (!refusal.otherProgram.isEmpty())
+                    next.otherProgram = otherProgramConfirmation()(name, refusal.otherProgram);
+                else if (!refusal.replacedRelease.isEmpty())
+                    next.replacedRelease = replacedReleaseConfirmation()(name, refusal.replacedRelease);
+                else if (!refusal.newKey.isEmpty() && !refusal.newKeyFingerprint.isEmpty() &&
+                         newKeyConfirmation()(name, refusal.newKey, refusal.newKeyFingerprint))
+                    next.newKey = refusal.newKeyFingerprint;
+                if (next.downgrade != allowed.downgrade || next.otherProgram != allowed.otherProgram ||
+                    next.replacedRelease != allowed.replacedRelease || next.newKey != allowed.newKey)
+                    update(entry, entryName, name, next);
             });
     m_update->start();
     m_updateAllButton->setEnabled(false);
@@ -265,6 +289,18 @@ void InstalledProgramsDialog::setOtherProgramConfirmation(
     std::function<bool(const QString &, const QString &)> confirm)
 {
     otherProgramConfirmation() = confirm ? std::move(confirm) : ProgramQuestions::installOther;
+}
+
+void InstalledProgramsDialog::setReplacedReleaseConfirmation(
+    std::function<bool(const QString &, const QString &)> confirm)
+{
+    replacedReleaseConfirmation() = confirm ? std::move(confirm) : ProgramQuestions::installReplaced;
+}
+
+void InstalledProgramsDialog::setNewKeyConfirmation(
+    std::function<bool(const QString &, const QString &, const QString &)> confirm)
+{
+    newKeyConfirmation() = confirm ? std::move(confirm) : ProgramQuestions::trustNewKey;
 }
 
 void InstalledProgramsDialog::setUpdateProgram(const QString &program)

@@ -99,4 +99,32 @@ bool installOther(const QString &name, const QString &why)
     return dialog->exec() == 1;
 }
 
+bool installReplaced(const QString &name, const QString &why)
+{
+    DDialog dialog;
+    dialog.setTitle(InstalledProgramsDialog::tr("安装“%1”被替换过的文件？").arg(name));
+    dialog.setMessage(
+        why + QLatin1Char(' ') +
+        InstalledProgramsDialog::tr("只有确知发布者重新发布了这个文件时才安装，例如发布者说明过。"));
+    dialog.addButton(InstalledProgramsDialog::tr("保留当前版本"));
+    dialog.addButton(InstalledProgramsDialog::tr("安装替换后的文件"), false, DDialog::ButtonWarning);
+    return dialog.exec() == 1;
+}
+
+bool trustNewKey(const QString &name, const QString &why, const QString &fingerprint)
+{
+    DDialog dialog;
+    dialog.setTitle(InstalledProgramsDialog::tr("信任“%1”的新签名密钥？").arg(name));
+    // In groups of four, as the publisher would show it to compare.
+    QString grouped;
+    for (int at = 0; at < fingerprint.size(); at += 4)
+        grouped += (at > 0 ? QStringLiteral(" ") : QString()) + fingerprint.mid(at, 4);
+    dialog.setMessage(why + QLatin1Char('\n') + InstalledProgramsDialog::tr("新密钥的指纹：%1").arg(grouped) +
+                      QLatin1Char('\n') +
+                      InstalledProgramsDialog::tr("只有从发布者那里核对过这个指纹时才信任它。"));
+    dialog.addButton(InstalledProgramsDialog::tr("保留当前版本"));
+    dialog.addButton(InstalledProgramsDialog::tr("信任新密钥并更新"), false, DDialog::ButtonWarning);
+    return dialog.exec() == 1;
+}
+
 } // namespace ProgramQuestions

@@ -16,6 +16,10 @@ bool deleteHome(const QString &name, qint64 size);
 bool installOlder(const QString &name, const QString &why);
 // Whether to replace `name` by the other program its update brought; `why` names it.
 bool installOther(const QString &name, const QString &why);
+// Whether to install the file that its publisher put in place of the installed version of `name`.
+bool installReplaced(const QString &name, const QString &why);
+// Whether to trust the new signing key `fingerprint` of `name`'s update; `why` names both keys.
+bool trustNewKey(const QString &name, const QString &why, const QString &fingerprint);
 
 // The dialogs the questions above show, unanswered: button 1 goes on. The uninstall question's
 // check box is named "purgeHome".

@@ -10,17 +10,21 @@
 #include <QProgressDialog>
 
 UpdateRun::UpdateRun(const QString &program, const QString &entryName, const QString &name,
-                     bool allowDowngrade, bool allowOtherProgram, QWidget *window)
+                     const Allowed &allowed, QWidget *window)
     : m_process(new QProcess(this)), m_progress(new QProgressDialog(window)), m_name(name),
       m_all(entryName.isEmpty())
 {
     QStringList arguments =
         m_all ? QStringList{QStringLiteral("update"), QStringLiteral("--all"), QStringLiteral("--json")}
               : QStringList{QStringLiteral("update"), entryName, QStringLiteral("--json")};
-    if (allowDowngrade)
+    if (allowed.downgrade)
         arguments << QStringLiteral("--allow-downgrade");
-    if (allowOtherProgram)
+    if (allowed.otherProgram)
         arguments << QStringLiteral("--allow-other-program");
+    if (allowed.replacedRelease)
+        arguments << QStringLiteral("--accept-replaced-release");
+    if (!allowed.newKey.isEmpty())
+        arguments << QStringLiteral("--accept-new-key") << allowed.newKey;
     m_process->setProgram(program);
     m_process->setArguments(arguments);
     // Its messages are shown in the list as the window's own, in the window's language.
@@ -110,12 +114,19 @@ void UpdateRun::consume()
         } else if (kind == QLatin1String("finished") && !m_all) {
             m_finalMessage = event.value(QStringLiteral("message")).toString();
             const QString result = event.value(QStringLiteral("result")).toString();
-            if (result == QLatin1String("downgrade"))
-                m_downgrade = event.value(QStringLiteral("why")).toString();
-            else if (result == QLatin1String("other-program"))
-                m_otherProgram = event.value(QStringLiteral("why")).toString();
-            else if (result == QLatin1String("updated"))
+            const QString why = event.value(QStringLiteral("why")).toString();
+            if (result == QLatin1String("downgrade")) {
+                m_refusal.downgrade = why;
+            } else if (result == QLatin1String("other-program")) {
+                m_refusal.otherProgram = why;
+            } else if (result == QLatin1String("replaced-release")) {
+                m_refusal.replacedRelease = why;
+            } else if (result == QLatin1String("new-signing-key")) {
+                m_refusal.newKey = why;
+                m_refusal.newKeyFingerprint = event.value(QStringLiteral("newSigningKey")).toString();
+            } else if (result == QLatin1String("updated")) {
                 m_notes = event.value(QStringLiteral("releaseNotes")).toString().trimmed();
+            }
         }
     }
 }
@@ -136,7 +147,9 @@ void UpdateRun::end(bool ok)
             tr("新版本的变化：%1")
                 .arg(m_notes.size() > kNotesShown ? m_notes.left(kNotesShown) + QChar(0x2026) : m_notes);
     // The command line's own advice (an option to add) is no use here: the question follows.
-    const QString refused = m_downgrade.isEmpty() ? m_otherProgram : m_downgrade;
+    QString refused = m_refusal.downgrade;
+    for (const QString &why : {m_refusal.otherProgram, m_refusal.replacedRelease, m_refusal.newKey})
+        refused = refused.isEmpty() ? why : refused;
     if (!refused.isEmpty())
         message = tr("没有更新“%1”，已安装的版本保持原样。%2").arg(m_name, refused);
     if (message.isEmpty()) {
@@ -145,5 +158,5 @@ void UpdateRun::end(bool ok)
         message = m_all ? tr("无法更新全部程序。%1").arg(detail) : tr("无法更新“%1”。%2").arg(m_name, detail);
     }
     m_progress->hide();
-    emit finished(ok, message, m_downgrade, m_otherProgram);
+    emit finished(ok, message, m_refusal);
 }

@@ -16,10 +16,30 @@ class UpdateRun : public QObject
 {
     Q_OBJECT
 public:
+    // What the user allowed after a question: an older version, another program, a replaced
+    // published file, a new signing key by its fingerprint.
+    struct Allowed
+    {
+        bool downgrade = false;
+        bool otherProgram = false;
+        bool replacedRelease = false;
+        QString newKey;
+    };
+    // Why the update left a new version uninstalled until the user says otherwise, each empty
+    // unless it did; `newKeyFingerprint` is the key `newKey` asks about.
+    struct Refusal
+    {
+        QString downgrade;
+        QString otherProgram;
+        QString replacedRelease;
+        QString newKey;
+        QString newKeyFingerprint;
+    };
+
     // `entryName` finds the program for the command line, empty for every program in turn; `name`
     // is what the user reads. The progress dialog is a child of `window`.
-    UpdateRun(const QString &program, const QString &entryName, const QString &name, bool allowDowngrade,
-              bool allowOtherProgram, QWidget *window);
+    UpdateRun(const QString &program, const QString &entryName, const QString &name, const Allowed &allowed,
+              QWidget *window);
     // A run still going is asked to stop and given time to: killed, it would leave its download.
     ~UpdateRun() override;
 
@@ -27,9 +47,8 @@ public:
     bool isAll() const { return m_all; }
 
 signals:
-    // `message` says how it ended, for the user; `downgrade` is why it left an older version
-    // uninstalled, `otherProgram` why it left another program uninstalled, else empty.
-    void finished(bool ok, const QString &message, const QString &downgrade, const QString &otherProgram);
+    // `message` says how it ended, for the user; `refusal` what the user may still allow.
+    void finished(bool ok, const QString &message, const UpdateRun::Refusal &refusal);
 
 private:
     void consume();
@@ -43,8 +62,7 @@ private:
     bool m_ended = false;
     QByteArray m_buffer;
     QString m_finalMessage;
-    QString m_downgrade;
-    QString m_otherProgram;
+    Refusal m_refusal;
     QString m_notes;   // what is new, as the new version tells it
     QString m_current; // which program of all, before each line
 };

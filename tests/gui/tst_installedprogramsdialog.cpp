@@ -65,6 +65,8 @@ private slots:
     void updatesFromTheList();
     void anotherProgramIsAskedFor_data();
     void anotherProgramIsAskedFor();
+    void trustIsAskedFor_data();
+    void trustIsAskedFor();
     void updatesAll();
     void failedCheckSaysWhy_data();
     void failedCheckSaysWhy();
@@ -151,18 +153,23 @@ QStringList listedHomes(InstalledProgramsDialog &dialog)
 // Serves version `served` of Demo with its control file from `folder`, and installs version 1 as
 // "Demo", naming the control file at `path` on that server; false when any of it fails.
 // `options` are those of the served version's fixture.
+// The served version is `servedName` on the server, made with `options`; the installed version 1
+// is made with `installedOptions`.
 bool serveAndInstallDemo(const QString &root, const QString &folder, int served, const QString &path,
-                         std::unique_ptr<UpdateServer> *server, const QStringList &options = {})
+                         std::unique_ptr<UpdateServer> *server, const QStringList &options = {},
+                         const QStringList &installedOptions = {},
+                         const QString &servedName = QStringLiteral("Demo-2.AppImage"))
 {
-    if (!makeDemoVersion(folder + QStringLiteral("/Demo-2.AppImage"), served, options) ||
-        !makeControlFile(folder + QStringLiteral("/Demo-2.AppImage"), QStringLiteral("Demo-2.AppImage"),
-                         folder + QStringLiteral("/Demo-2.AppImage.zsync")))
+    const QString file = folder + QLatin1Char('/') + servedName;
+    if (!makeDemoVersion(file, served, options) || !makeControlFile(file, servedName, file + ".zsync"))
         return false;
     *server = std::make_unique<UpdateServer>(folder);
     const QString source = root + QStringLiteral("/downloads/Demo-1.AppImage");
-    const QString control = (*server)->url(path + QStringLiteral("Demo-2.AppImage.zsync")).toString();
+    const QString control = (*server)->url(path + servedName + QStringLiteral(".zsync")).toString();
     if (!(*server)->isRunning() ||
-        !makeDemoVersion(source, 1, {QStringLiteral("--update-info"), QStringLiteral("zsync|") + control}))
+        !makeDemoVersion(source, 1,
+                         QStringList{QStringLiteral("--update-info"), QStringLiteral("zsync|") + control} +
+                             installedOptions))
         return false;
     AppImage package;
     if (!loadAndWait(package, source, LoadExpect::Readable))
@@ -994,6 +1001,92 @@ void TestInstalledProgramsDialog::anotherProgramIsAskedFor()
     QCOMPARE(data(list, 1, InstalledProgramsDialog::VersionRole).toString(),
              replace ? QStringLiteral("2") : QStringLiteral("1"));
     QCOMPARE(QFileInfo::exists(m_box->dataHome() + QStringLiteral("/appimages/Demo-1.AppImage")), !replace);
+}
+
+// A file its publisher replaced, and a new key the old one did not sign with, are put in place
+// only when the user says so, after a question that says what changed.
+void TestInstalledProgramsDialog::trustIsAskedFor_data()
+{
+    QTest::addColumn<bool>("newKey"); // else a replaced release
+    QTest::addColumn<bool>("accept"); // the answer to the question
+    QTest::newRow("a replaced release, kept out") << false << false;
+    QTest::newRow("a replaced release, taken when the user says so") << false << true;
+    QTest::newRow("a new signing key, kept out") << true << false;
+    QTest::newRow("a new signing key, taken when the user says so") << true << true;
+}
+
+void TestInstalledProgramsDialog::trustIsAskedFor()
+{
+    QFETCH(bool, newKey);
+    QFETCH(bool, accept);
+
+    static QTemporaryDir keys;
+    static QMap<QString, QString> fingerprints;
+    if (newKey && fingerprints.isEmpty()) {
+        for (const QString &name : {QStringLiteral("alice"), QStringLiteral("mallory")})
+            fingerprints[name] = makeSigningKey(keys.filePath(QStringLiteral("gnupg")), name);
+    }
+    QStringList asked;
+    InstalledProgramsDialog::setReplacedReleaseConfirmation(
+        [&asked, accept](const QString &name, const QString &why) {
+            asked << name + QLatin1Char(':') + why;
+            return accept;
+        });
+    InstalledProgramsDialog::setNewKeyConfirmation(
+        [&asked, accept](const QString &name, const QString &why, const QString &fingerprint) {
+            asked << name + QLatin1Char(':') + why + QLatin1Char(':') + fingerprint;
+            return accept;
+        });
+    const auto restore = qScopeGuard([] {
+        InstalledProgramsDialog::setReplacedReleaseConfirmation(nullptr);
+        InstalledProgramsDialog::setNewKeyConfirmation(nullptr);
+    });
+    // Version 2 signed by mallory over version 1 by alice; or version 1 again, other bytes under
+    // the installed copy's name.
+    std::unique_ptr<UpdateServer> server;
+    const QString folder = m_box->root() + QStringLiteral("/served");
+    if (newKey)
+        QVERIFY(serveAndInstallDemo(m_box->root(), folder, 2, QString(), &server,
+                                    {QStringLiteral("--sign"), QStringLiteral("mallory@orvexa.test")},
+                                    {QStringLiteral("--sign"), QStringLiteral("alice@orvexa.test")}));
+    else
+        QVERIFY(serveAndInstallDemo(
+            m_box->root(), folder, 1, QString(), &server,
+            {QStringLiteral("--file"), QStringLiteral("usr/share/demo/rebuilt"), QStringLiteral("yes\n")}, {},
+            QStringLiteral("Demo-1.AppImage")));
+    const QString copy = m_box->dataHome() + QStringLiteral("/appimages/Demo-1.AppImage");
+    const QByteArray installed = readFile(copy);
+
+    InstalledProgramsDialog::setUpdateProgram(QStringLiteral(ORVEXA_RUNTIME_DIR "/orvexa"));
+    InstalledProgramsDialog dialog;
+    const QListView *list = dialog.list();
+    dialog.findChild<QPushButton *>(QStringLiteral("checkUpdatesButton"))->click();
+    QTRY_COMPARE_WITH_TIMEOUT(data(list, 1, InstalledProgramsDialog::UpdateRole).toString(),
+                              newKey ? QStringLiteral("有更新") : QStringLiteral("发布者替换了已发布的文件"),
+                              30000);
+    action(dialog, 1, "updateAction")->trigger();
+    auto *label = dialog.findChild<QLabel *>(QStringLiteral("messageLabel"));
+    const QString message = !accept  ? QStringLiteral("没有更新“Demo”")
+                            : newKey ? QStringLiteral("已将“Demo”更新到 2。")
+                                     : QStringLiteral("已将“Demo”更新到 1。");
+    QTRY_VERIFY2_WITH_TIMEOUT(label->text().startsWith(message), qPrintable(label->text()), 60000);
+    QCOMPARE(asked.size(), 1);
+    if (newKey) {
+        QVERIFY2(asked.first().startsWith(QStringLiteral("Demo:新版本的签名密钥 ") + fingerprints["mallory"]),
+                 qPrintable(asked.first()));
+        QVERIFY2(asked.first().contains(fingerprints["alice"]), qPrintable(asked.first()));
+        QVERIFY2(asked.first().endsWith(QLatin1Char(':') + fingerprints["mallory"]),
+                 qPrintable(asked.first()));
+    } else {
+        QVERIFY2(asked.first().startsWith(QStringLiteral("Demo:发布者替换了已发布的文件")),
+                 qPrintable(asked.first()));
+    }
+    QCOMPARE(data(list, 1, InstalledProgramsDialog::VersionRole).toString(),
+             accept && newKey ? QStringLiteral("2") : QStringLiteral("1"));
+    if (!accept)
+        QVERIFY(readFile(copy) == installed);
+    else if (!newKey)
+        QVERIFY(readFile(copy) == readFile(folder + QStringLiteral("/Demo-1.AppImage")));
 }
 
 void TestInstalledProgramsDialog::updatesAll()

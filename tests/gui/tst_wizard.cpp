@@ -211,9 +211,13 @@ bool startInstall(MainWindow &window, const QString &name)
 // The launcher script of this source tree in the data home, where the entries find it.
 bool placeLauncherScript(const Sandbox &box)
 {
-    const QString script = box.dataHome() + QStringLiteral("/appimages/runapp.py");
-    QFile::remove(script);
-    return QFile::copy(QStringLiteral(ORVEXA_SOURCE_DIR "/data/runapp.py"), script);
+    for (const char *name : {"runapp.py", "runapp_body.py"}) {
+        const QString copy = box.dataHome() + QStringLiteral("/appimages/") + QLatin1String(name);
+        QFile::remove(copy);
+        if (!QFile::copy(QStringLiteral(ORVEXA_SOURCE_DIR "/data/") + QLatin1String(name), copy))
+            return false;
+    }
+    return true;
 }
 
 struct Started
