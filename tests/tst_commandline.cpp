@@ -46,6 +46,8 @@ private slots:
     void listMeasuresHomesOnlyWhenAsked();
     void findsTheProgramAmongMany_data();
     void findsTheProgramAmongMany();
+    void homesReachedThroughLinks_data();
+    void homesReachedThroughLinks();
     void purgeHome_data();
     void purgeHome();
     void commandsLoadNoWidgetStack();
@@ -916,6 +918,54 @@ void TestCommandLine::findsTheProgramAmongMany()
     QVERIFY(!QFileInfo::exists(layout.entryFile(entry)));
     // Only that one.
     QCOMPARE(runOrvexa({QStringLiteral("list")}).out.count(QLatin1Char('\n')), 62);
+}
+
+void TestCommandLine::homesReachedThroughLinks_data()
+{
+    QTest::addColumn<QString>("folder"); // in homes/
+    QTest::addColumn<bool>("left");      // listed as left behind, and deletable
+    QTest::newRow("named by an entry through a link elsewhere: in use") << "Other.AppImage_home" << false;
+    QTest::newRow("a link in homes/ to a home in use: in use") << "Alias.AppImage_home" << false;
+    QTest::newRow("named by the record alone: in use") << "Linked.AppImage_home" << false;
+    QTest::newRow("named by nobody: left behind") << "Left.AppImage_home" << true;
+}
+
+void TestCommandLine::homesReachedThroughLinks()
+{
+    QFETCH(QString, folder);
+    QFETCH(bool, left);
+    Sandbox box;
+    QVERIFY(installBasic(box, QStringLiteral("Linked.AppImage"), QStringLiteral("Linked")));
+    const DataHome layout(box.dataHome());
+    const QString homes = layout.homes();
+    for (const QString &name : {QStringLiteral("Other.AppImage_home"), QStringLiteral("Left.AppImage_home")})
+        QVERIFY(QDir().mkpath(homes + QLatin1Char('/') + name));
+    // The entry names its home through a link outside the data home; its record names the one the
+    // install made.
+    const QString via = box.root() + QStringLiteral("/via");
+    QVERIFY(QFile::link(homes + QStringLiteral("/Other.AppImage_home"), via));
+    QVERIFY(QFile::link(homes + QStringLiteral("/Other.AppImage_home"),
+                        homes + QStringLiteral("/Alias.AppImage_home")));
+    const QString entry = layout.entryFile(QStringLiteral("Linked"));
+    const QString package = layout.packageCopy(QStringLiteral("Linked.AppImage"));
+    QByteArray text = readFile(entry);
+    text.replace(QFile::encodeName(layout.homeFolder(QStringLiteral("Linked.AppImage"))),
+                 QFile::encodeName(via));
+    QVERIFY(text.contains(QFile::encodeName(via)));
+    QVERIFY(writeFile(entry, text));
+
+    const OrvexaRun result = runOrvexa({QStringLiteral("homes"), QStringLiteral("--json")});
+    QCOMPARE(result.status, 0);
+    QStringList listed;
+    for (const QJsonValue &home : QJsonDocument::fromJson(result.out.toUtf8()).array())
+        listed << home.toObject().value(QStringLiteral("name")).toString();
+    QCOMPARE(listed.contains(folder), left);
+    const OrvexaRun purged = runOrvexa({QStringLiteral("purge-home"), folder});
+    QCOMPARE(purged.status, left ? 0 : 1);
+    if (!left)
+        QVERIFY2(purged.err.contains(QStringLiteral("“Linked”仍在使用这个主目录")), qPrintable(purged.err));
+    QCOMPARE(QFileInfo::exists(homes + QLatin1Char('/') + folder), !left);
+    QVERIFY(QFileInfo(package).isFile());
 }
 
 void TestCommandLine::purgeHome_data()

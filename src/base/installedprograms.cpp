@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QtConcurrent>
 
 #include <algorithm>
 #include <cerrno>
@@ -67,15 +68,27 @@ InstalledProgram read(const DataHome &layout, const QString &entryPath, const QS
 
 QList<InstalledProgram> list(const DataHome &layout, const QString &locale)
 {
-    QList<InstalledProgram> programs;
     const QStringList entries = QDir(layout.entries()).entryList({QStringLiteral("*.desktop")}, QDir::Files);
-    for (const QString &fileName : entries) {
+    // Each entry and its record read apart from the others, on the pool: with hundreds of programs
+    // the reading is most of what a list waits for.
+    const auto readOne = [&layout, &locale](const QString &fileName) {
         bool ours = false;
-        const InstalledProgram program =
+        InstalledProgram program =
             read(layout, layout.entries() + QLatin1Char('/') + fileName, locale, &ours);
-        if (ours)
-            programs.append(program);
+        return ours ? program : InstalledProgram();
+    };
+    QList<InstalledProgram> programs;
+    constexpr int kReadAlone = 16;
+    if (entries.size() < kReadAlone) {
+        for (const QString &fileName : entries)
+            programs << readOne(fileName);
+    } else {
+        programs = QtConcurrent::blockingMapped<QList<InstalledProgram>>(
+            entries, std::function<InstalledProgram(const QString &)>(readOne));
     }
+    programs.erase(std::remove_if(programs.begin(), programs.end(),
+                                  [](const InstalledProgram &program) { return program.entry.isEmpty(); }),
+                   programs.end());
     std::sort(programs.begin(), programs.end(), [](const InstalledProgram &a, const InstalledProgram &b) {
         return QString::localeAwareCompare(a.name, b.name) < 0;
     });
@@ -117,17 +130,34 @@ InstalledProgram find(const DataHome &layout, const QString &name, const QString
 
 InstallRecord readRecord(const DataHome &layout, const QString &package, bool *exists, bool *ok)
 {
-    const QString path = layout.recordFile(QFileInfo(package).fileName());
-    QFile file(path);
-    *exists = QFileInfo::exists(path) || QFileInfo(path).isSymLink();
+    const QByteArray path = QFile::encodeName(layout.recordFile(QFileInfo(package).fileName()));
     *ok = false;
+    // Plain calls, one each: every listing reads every record.
+    struct stat status;
+    *exists = ::lstat(path.constData(), &status) == 0;
     if (!*exists) {
         *ok = true;
         return InstallRecord();
     }
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+    // Only a plain file, as a link may lead to one; a pipe put in its place must not block the read.
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
         return InstallRecord();
-    const InstallRecord record = InstallRecord::fromJson(file.read(1 << 20), ok);
+    QByteArray bytes;
+    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
+        constexpr qint64 kMaxRecord = 1 << 20;
+        bytes.resize(int(std::min<qint64>(status.st_size, kMaxRecord)));
+        qint64 size = 0;
+        for (ssize_t got = 0;
+             size < bytes.size() && (got = ::read(fd, bytes.data() + size, size_t(bytes.size() - size))) > 0;)
+            size += got;
+        bytes.truncate(int(size));
+    } else {
+        ::close(fd);
+        return InstallRecord();
+    }
+    ::close(fd);
+    const InstallRecord record = InstallRecord::fromJson(bytes, ok);
     // A record speaks only for the package copy it is named after.
     if (*ok && record.package != package)
         *ok = false;

@@ -140,6 +140,10 @@ InstalledProgramsDialog::InstalledProgramsDialog(QWidget *parent) : QDialog(pare
     m_programs = new QStandardItemModel(this);
     m_list = makeList(QStringLiteral("programList"), tr("已安装的程序"), m_programs);
     m_list->setIconSize(QSize(40, 40));
+    // Laid out a screenful at a time: measuring hundreds of rows' lines first kept the list from
+    // showing.
+    m_list->setLayoutMode(QListView::Batched);
+    m_list->setBatchSize(40);
     m_empty =
         new QLabel(tr("用 Orvexa 安装的程序会列在这里，在这里可以更新、卸载它们，或打开它们的私有主目录。\n"
                       "要安装程序，请在 Orvexa 的主窗口中打开它的 AppImage 软件包，"
@@ -248,15 +252,20 @@ DViewItemAction *textAction(const QString &text, QObject *owner, bool clickable 
 // A line below a program's name, small and cut to a width that leaves its row's buttons in view: a row
 // as wide as its longest line (an address in a failed check, say) pushes them out of the list. The
 // whole text is the tooltip.
-DViewItemAction *lineAction(const QString &text, QObject *owner)
+void setLine(DViewItemAction *action, const QString &text)
 {
     constexpr int kLineWidth = 420;
     const QFont font = DFontSizeManager::instance()->get(DFontSizeManager::T8);
-    DViewItemAction *action =
-        textAction(QFontMetrics(font).elidedText(text, Qt::ElideRight, kLineWidth), owner);
+    action->setText(QFontMetrics(font).elidedText(text, Qt::ElideRight, kLineWidth));
+    action->setToolTip(text);
+}
+
+DViewItemAction *lineAction(const QString &text, QObject *owner)
+{
+    DViewItemAction *action = textAction(QString(), owner);
+    setLine(action, text);
     action->setFontSize(DFontSizeManager::T8);
     action->setTextColorRole(DPalette::TextTips);
-    action->setToolTip(text);
     return action;
 }
 
@@ -386,8 +395,12 @@ void InstalledProgramsDialog::showSizes(const Sizes &sizes)
             continue;
         item->setData(found->first, PackageSizeRole);
         item->setData(found->second, HomeSizeRole);
-        item->setData(detailsOf(item), DetailsRole);
-        showActions(row);
+        // The details line in place: the row's other lines and its buttons stay as they are.
+        const QString details = detailsOf(item);
+        const DViewItemActionList lines = item->textActionList();
+        if (!lines.isEmpty())
+            setLine(lines.first(), details);
+        item->setData(details, DetailsRole);
     }
     for (const OrphanedHome &home : sizes.homes) {
         for (int row = 0; row < m_homes->rowCount(); ++row) {
@@ -399,10 +412,10 @@ void InstalledProgramsDialog::showSizes(const Sizes &sizes)
                     .arg(QLocale().formattedDataSize(home.size),
                          QLocale().toString(home.lastUsed.toLocalTime().date(), QLocale::ShortFormat));
             item->setData(home.size, HomeSizeRole);
+            const DViewItemActionList lines = item->textActionList();
+            if (!lines.isEmpty())
+                setLine(lines.first(), details);
             item->setData(details, DetailsRole);
-            for (DViewItemAction *line : item->textActionList())
-                line->deleteLater();
-            item->setTextActionList({lineAction(details, m_homes)});
         }
     }
 }
@@ -571,6 +584,8 @@ void InstalledProgramsDialog::refreshHomes(const QList<InstalledProgram> &progra
             purgeHome(path, folder, size.isValid() ? size.toLongLong() : InstalledPrograms::diskUsage(path));
         });
         item->setActionList(Qt::RightEdge, {remove});
+        // Filled in once measured.
+        item->setTextActionList({lineAction(QString(), m_homes)});
         m_homes->appendRow(item);
     }
     m_homesList->setVisible(!homes.isEmpty());
