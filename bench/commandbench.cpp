@@ -125,6 +125,23 @@ double timed(const QString &program, const QStringList &arguments, const QProces
     return seconds(timer);
 }
 
+// The time until `program` says its first line, as what it does after that is not waited for.
+double timedToFirstLine(const QString &program, const QProcessEnvironment &environment)
+{
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    child.setStandardErrorFile(QProcess::nullDevice());
+    QElapsedTimer timer;
+    timer.start();
+    child.start(program, QStringList());
+    while (!child.canReadLine() && child.waitForReadyRead(60000)) {
+    }
+    const double took = seconds(timer);
+    if (!child.waitForFinished(60000) || child.exitCode() != 0)
+        benchOut() << "  (failed: " << program << ")\n";
+    return took;
+}
+
 // One timed install of `source` as `name`, taken back again untimed.
 double timedInstall(const QString &source, const QString &name, const QProcessEnvironment &environment)
 {
@@ -259,8 +276,8 @@ QList<Figure> figures(const QString &inputs, const QString &work, int runs)
         ours.clear();
         base.clear();
         sideBySide(
-            std::max(runs, 15), [&] { return timed(kList, {}, manyUsers); },
-            [&] { return timed(kList, {}, oneUser); }, &ours, &base);
+            std::max(runs, 15), [&] { return timedToFirstLine(kList, manyUsers); },
+            [&] { return timedToFirstLine(kList, oneUser); }, &ours, &base);
         found << ratioFigure(
             QStringLiteral("list_600"), median(ours), QStringLiteral("with 1"), median(base), 1.5,
             QStringLiteral("the list of installed programs opened with 600 programs, heavy homes"));

@@ -1,6 +1,6 @@
-// The list of installed programs opened in a fresh process, as the title bar's menu opens it: the
-// process ends as soon as the list has painted its rows, without taking the window down (which the
-// user does not wait for). Exit status 0 when it painted.
+// The list of installed programs opened in a fresh process, as the title bar's menu opens it: it
+// says "painted" on standard output once the list has painted its rows, which is what the user
+// waits for, and then closes. Exit status 0 when it painted.
 #include "core.h"
 #include "installedprogramsdialog.h"
 
@@ -9,7 +9,7 @@
 #include <QListView>
 #include <QTimer>
 
-#include <unistd.h>
+#include <cstdio>
 
 namespace {
 
@@ -20,15 +20,21 @@ public:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         const bool handled = QObject::eventFilter(watched, event);
-        if (event->type() == QEvent::Paint) {
+        if (event->type() == QEvent::Paint && !m_painted) {
+            m_painted = true;
             // After the paint itself: the event is handled once this returns false.
-            QTimer::singleShot(0, [] {
-                Core::removeWorkArea();
-                ::_exit(0);
+            QTimer::singleShot(0, qApp, [] {
+                fputs("painted\n", stdout);
+                fflush(stdout);
+                QCoreApplication::quit();
             });
         }
         return handled;
     }
+    bool painted() const { return m_painted; }
+
+private:
+    bool m_painted = false;
 };
 
 } // namespace
@@ -38,12 +44,14 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     if (!Core::init())
         return 1;
-    auto *dialog = new InstalledProgramsDialog;
     FirstPaint paint;
-    dialog->list()->viewport()->installEventFilter(&paint);
-    dialog->show();
-    QTimer::singleShot(60000, &app, &QCoreApplication::quit);
-    app.exec();
+    {
+        InstalledProgramsDialog dialog;
+        dialog.list()->viewport()->installEventFilter(&paint);
+        dialog.show();
+        QTimer::singleShot(60000, &app, &QCoreApplication::quit);
+        app.exec();
+    }
     Core::removeWorkArea();
-    return 1;
+    return paint.painted() ? 0 : 1;
 }

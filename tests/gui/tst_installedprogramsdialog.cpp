@@ -30,6 +30,7 @@
 #include <QtTest>
 
 #include <DStyledItemDelegate>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <memory>
@@ -225,6 +226,8 @@ void TestInstalledProgramsDialog::sizesArriveAfterTheRows_data()
     QTest::newRow("a sparse file counts as large as it says") << "sparse";
     QTest::newRow("a file linked twice counts once") << "linked";
     QTest::newRow("a link to a large file counts as the link") << "link";
+    QTest::newRow("a pipe in the home is never opened") << "pipe";
+    QTest::newRow("a link in place of a folder is not followed") << "folder link";
 }
 
 void TestInstalledProgramsDialog::sizesArriveAfterTheRows()
@@ -244,6 +247,10 @@ void TestInstalledProgramsDialog::sizesArriveAfterTheRows()
         QCOMPARE(::link(QFile::encodeName(folder + QStringLiteral("/one")).constData(),
                         QFile::encodeName(folder + QStringLiteral("/two")).constData()),
                  0);
+    } else if (home == QLatin1String("pipe")) {
+        QCOMPARE(::mkfifo(QFile::encodeName(folder + QStringLiteral("/pipe")).constData(), 0600), 0);
+    } else if (home == QLatin1String("folder link")) {
+        QVERIFY(QFile::link(QDir::rootPath() + QStringLiteral("usr"), folder + QStringLiteral("/usr")));
     } else if (home == QLatin1String("link")) {
         QVERIFY(QFile::link(layout.packageCopy(QStringLiteral("Echo.AppImage")),
                             folder + QStringLiteral("/echo")));
