@@ -254,16 +254,16 @@ bool mayHold(const QString &path, const QList<QByteArray> &values, bool escapabl
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return true;
-    QByteArray bytes(64 * 1024, Qt::Uninitialized);
-    qint64 size = 0;
-    for (ssize_t got = 0;
-         size < bytes.size() && (got = ::read(fd, bytes.data() + size, bytes.size() - size)) > 0;)
-        size += got;
+    constexpr int kRead = 64 * 1024;
+    char buffer[kRead];
+    int size = 0;
+    for (ssize_t got = 0; size < kRead && (got = ::read(fd, buffer + size, size_t(kRead - size))) > 0;)
+        size += int(got);
     ::close(fd);
     // Larger than any entry or record of ours: the parser decides.
-    if (size == bytes.size())
+    if (size == kRead)
         return true;
-    bytes.truncate(int(size));
+    const QByteArray bytes = QByteArray::fromRawData(buffer, size);
     return std::any_of(values.cbegin(), values.cend(),
                        [&bytes](const QByteArray &value) { return bytes.contains(value); });
 }
@@ -305,15 +305,26 @@ QStringList namesIn(const QString &folder, const QString &suffix)
     return names;
 }
 
+// Of the files `names` in `folder`, those that may hold one of `values`.
+QStringList holding(const QString &folder, const QStringList &names, const QStringList &values)
+{
+    const bool escaped = escapable(values);
+    const QList<QByteArray> bytes = utf8(values);
+    QStringList found;
+    std::copy_if(names.cbegin(), names.cend(), std::back_inserter(found), [&](const QString &name) {
+        return mayHold(folder + QLatin1Char('/') + name, bytes, escaped);
+    });
+    return found;
+}
+
 } // namespace
 
 bool iconNamedByAnEntry(const DataHome &layout, const QString &icon, const QString &except)
 {
     const QDir entries(layout.entries());
-    const bool escaped = escapable({icon});
-    const QList<QByteArray> wanted{icon.toUtf8()};
-    for (const QString &name : namesIn(layout.entries(), QStringLiteral(".desktop"))) {
-        if (entries.filePath(name) == except || !mayHold(entries.filePath(name), wanted, escaped))
+    for (const QString &name :
+         holding(layout.entries(), namesIn(layout.entries(), QStringLiteral(".desktop")), {icon})) {
+        if (entries.filePath(name) == except)
             continue;
         bool ok = false;
         if (DesktopEntry::readValue(entries.filePath(name), QStringLiteral("Icon"), &ok) == icon && ok)
@@ -332,15 +343,16 @@ Claims claimedByOthers(const DataHome &layout, const QString &package, const Ins
     QStringList wanted;
     if (own)
         wanted << own->files << own->keptHandlers.values();
-    const bool escaped = escapable(wanted);
-    const QList<QByteArray> wantedBytes = utf8(wanted);
     Claims claims;
+    // Nothing of its own that another could claim.
+    if (own && wanted.isEmpty())
+        return claims;
     const QString ownName = QFileInfo(package).fileName() + QStringLiteral(".json");
-    const QStringList names = own ? namesIn(layout.records(), QStringLiteral(".json"))
-                                  : QDir(layout.records()).entryList({QStringLiteral("*.json")}, QDir::Files);
+    const QStringList names =
+        own ? holding(layout.records(), namesIn(layout.records(), QStringLiteral(".json")), wanted)
+            : QDir(layout.records()).entryList({QStringLiteral("*.json")}, QDir::Files);
     for (const QString &name : names) {
-        if (name == ownName ||
-            (own && !mayHold(layout.records() + QLatin1Char('/') + name, wantedBytes, escaped)))
+        if (name == ownName)
             continue;
         bool exists = false;
         bool ok = false;
