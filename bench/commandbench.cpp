@@ -16,6 +16,7 @@ namespace {
 const QString kOrvexa = QStringLiteral(ORVEXA_BENCH_ORVEXA);
 const QString kMinimal = QStringLiteral(ORVEXA_BENCH_MINIMAL);
 const QString kStart = QStringLiteral(ORVEXA_BENCH_START);
+const QString kList = QStringLiteral(ORVEXA_BENCH_LIST);
 
 // A user of its own: data home, home and temporary folder below `root`.
 QProcessEnvironment userAt(const QString &root)
@@ -85,6 +86,26 @@ bool populate(const QString &root, int count, const QString &fixture)
            runQuiet(kStart, {}, environment);
 }
 
+// Heavy homes, as users who keep a browser's or an editor's data have them: `homes` of the user's
+// programs get `files` small files each, in folders of 500.
+bool fillHomes(const QString &root, int homes, int files)
+{
+    const QString folder = root + QStringLiteral("/data/appimages/homes");
+    const QStringList names = QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    for (int h = 0; h < homes && h < names.size(); ++h) {
+        for (int f = 0; f < files; ++f) {
+            const QString sub =
+                folder + QLatin1Char('/') + names.at(h) + QStringLiteral("/cache/%1").arg(f / 500);
+            if (f % 500 == 0 && !QDir().mkpath(sub))
+                return false;
+            QFile file(sub + QStringLiteral("/f%1").arg(f));
+            if (!file.open(QIODevice::WriteOnly) || file.write(QByteArray(200, 'x')) != 200)
+                return false;
+        }
+    }
+    return true;
+}
+
 // Ours and the baseline in turn, `count` times each.
 void sideBySide(int count, const std::function<double()> &ours, const std::function<double()> &base,
                 QVector<double> *oursTimes, QVector<double> *baseTimes)
@@ -102,6 +123,23 @@ double timed(const QString &program, const QStringList &arguments, const QProces
     if (!runQuiet(program, arguments, environment))
         benchOut() << "  (failed: " << program << ' ' << arguments.join(QLatin1Char(' ')) << ")\n";
     return seconds(timer);
+}
+
+// The time until `program` says its first line, as what it does after that is not waited for.
+double timedToFirstLine(const QString &program, const QProcessEnvironment &environment)
+{
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    child.setStandardErrorFile(QProcess::nullDevice());
+    QElapsedTimer timer;
+    timer.start();
+    child.start(program, QStringList());
+    while (!child.canReadLine() && child.waitForReadyRead(60000)) {
+    }
+    const double took = seconds(timer);
+    if (!child.waitForFinished(60000) || child.exitCode() != 0)
+        benchOut() << "  (failed: " << program << ")\n";
+    return took;
 }
 
 // One timed install of `source` as `name`, taken back again untimed.
@@ -197,6 +235,54 @@ QList<Figure> figures(const QString &inputs, const QString &work, int runs)
         [&] { return timedInstall(source, QStringLiteral("Bench"), oneUser); }, &ours, &base);
     found << ratioFigure(QStringLiteral("install_600"), median(ours), QStringLiteral("with 1"), median(base),
                          1.2, QStringLiteral("orvexa install with 600 programs installed"));
+    // Finding one program among many: shown, and uninstalled (installed again untimed).
+    ours.clear();
+    base.clear();
+    sideBySide(
+        quickRuns,
+        [&] {
+            return timed(kOrvexa, {QStringLiteral("show"), QStringLiteral("Prog0001")}, manyUsers);
+        },
+        [&] {
+            return timed(kOrvexa, {QStringLiteral("show"), QStringLiteral("Prog0000")}, oneUser);
+        },
+        &ours, &base);
+    found << ratioFigure(QStringLiteral("show_600"), median(ours), QStringLiteral("with 1"), median(base),
+                         1.2, QStringLiteral("orvexa show with 600 programs installed"));
+    const auto timedUninstall = [&source](const QProcessEnvironment &environment) {
+        if (!orvexa({QStringLiteral("install"), source, QStringLiteral("--name"), QStringLiteral("Bench")},
+                    environment))
+            benchOut() << "  (could not install Bench)\n";
+        const double took =
+            timed(kOrvexa, {QStringLiteral("uninstall"), QStringLiteral("Bench")}, environment);
+        QDir(environment.value(QStringLiteral("XDG_DATA_HOME")) +
+             QStringLiteral("/appimages/homes/Bench.AppImage_home"))
+            .removeRecursively();
+        return took;
+    };
+    ours.clear();
+    base.clear();
+    sideBySide(
+        std::max(runs, 15), [&] { return timedUninstall(manyUsers); },
+        [&] { return timedUninstall(oneUser); }, &ours, &base);
+    found << ratioFigure(QStringLiteral("uninstall_600"), median(ours), QStringLiteral("with 1"),
+                         median(base), 1.2, QStringLiteral("orvexa uninstall with 600 programs installed"));
+
+    // The list in the window, to its first painted rows, with heavy homes on both sides: 20 of the
+    // 600 programs' homes, and the one program's, hold 20,000 files each.
+    if (!fillHomes(many, 20, 20000) || !fillHomes(one, 1, 20000)) {
+        found << Figure{QStringLiteral("list_600: skipped (could not fill the homes)"), false, false};
+    } else {
+        ours.clear();
+        base.clear();
+        sideBySide(
+            std::max(runs, 15), [&] { return timedToFirstLine(kList, manyUsers); },
+            [&] { return timedToFirstLine(kList, oneUser); }, &ours, &base);
+        found << ratioFigure(
+            QStringLiteral("list_600"), median(ours), QStringLiteral("with 1"), median(base), 1.5,
+            QStringLiteral("the list of installed programs opened with 600 programs, heavy homes"));
+    }
+
     // A start as users meet it: nothing has changed in the data home for a while.
     ::sleep(3);
     runQuiet(kStart, {}, manyUsers);

@@ -224,6 +224,17 @@ QByteArray readFile(const QString &path)
     return file.readAll();
 }
 
+qint64 duBytes(const QString &path)
+{
+    QProcess du;
+    du.start(QStringLiteral("du"), {QStringLiteral("-sb"), path});
+    if (!du.waitForFinished(60000) || du.exitCode() != 0)
+        return -1;
+    bool ok = false;
+    const qint64 bytes = du.readAllStandardOutput().split('\t').value(0).toLongLong(&ok);
+    return ok ? bytes : -1;
+}
+
 namespace {
 void snapshotInto(const QString &dir, const QStringList &skip, QStringList &out)
 {

@@ -102,6 +102,8 @@ bool writeFile(const QString &path, const QByteArray &content);
 // The rows of a file-type list, in order; the view's selection is left empty.
 QList<RegFileItem *> fileTypeRows(RegFileView *view);
 QByteArray readFile(const QString &path);
+// What `du -sb` says `path` holds, in bytes; -1 when it cannot tell.
+qint64 duBytes(const QString &path);
 // Every entry below `root` (links not followed) with its kind, and for all but folders its size and
 // modification time, leaving out the subtrees in `skip`: snapshots differ when anything was written there.
 QStringList treeSnapshot(const QString &root, const QStringList &skip = {});

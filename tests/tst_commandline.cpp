@@ -1,5 +1,6 @@
 // The command line, as scripts and ssh sessions use it: the real program, with no display at all.
 #include "core.h"
+#include "datahome.h"
 #include "testsupport.h"
 
 #include <QDir>
@@ -54,6 +55,12 @@ private slots:
     void relativePathsFromWhereTheUserIs_data();
     void relativePathsFromWhereTheUserIs();
     void homeLeftByUninstallIsListedAndPurged();
+    void listMeasuresHomesOnlyWhenAsked_data();
+    void listMeasuresHomesOnlyWhenAsked();
+    void findsTheProgramAmongMany_data();
+    void findsTheProgramAmongMany();
+    void homesReachedThroughLinks_data();
+    void homesReachedThroughLinks();
     void purgeHome_data();
     void purgeHome();
     void commandsLoadNoWidgetStack();
@@ -1147,7 +1154,9 @@ void TestCommandLine::homeLeftByUninstallIsListedAndPurged()
     const QJsonObject entry = list.first().toObject();
     QCOMPARE(entry.value(QStringLiteral("name")).toString(), QStringLiteral("Foo.AppImage_home"));
     QCOMPARE(entry.value(QStringLiteral("path")).toString(), home);
-    QCOMPARE(entry.value(QStringLiteral("size")).toInt(), 3000);
+    // Counted as du counts it: the folder itself too.
+    QVERIFY(entry.value(QStringLiteral("size")).toInt() >= 3000);
+    QCOMPARE(qint64(entry.value(QStringLiteral("size")).toDouble()), duBytes(home));
     const QDateTime lastUsed =
         QDateTime::fromString(entry.value(QStringLiteral("lastUsed")).toString(), Qt::ISODate);
     QVERIFY(lastUsed.isValid());
@@ -1163,6 +1172,165 @@ void TestCommandLine::homeLeftByUninstallIsListedAndPurged()
     QVERIFY(QFileInfo(homes + QStringLiteral("/Kept.AppImage_home")).isDir());
     result = runOrvexa({QStringLiteral("homes"), QStringLiteral("--json")});
     QCOMPARE(QJsonDocument::fromJson(result.out.toUtf8()).array(), QJsonArray());
+}
+
+void TestCommandLine::listMeasuresHomesOnlyWhenAsked_data()
+{
+    QTest::addColumn<bool>("json");
+    QTest::addColumn<bool>("sizes");
+    QTest::newRow("json: a home not measured is null, not 0") << true << false;
+    QTest::newRow("json --sizes: the home as du counts it") << true << true;
+    QTest::newRow("text: a home not measured is -") << false << false;
+    QTest::newRow("text --sizes: the home's size") << false << true;
+}
+
+void TestCommandLine::listMeasuresHomesOnlyWhenAsked()
+{
+    QFETCH(bool, json);
+    QFETCH(bool, sizes);
+    Sandbox box;
+    QVERIFY(installBasic(box, QStringLiteral("Big.AppImage"), QStringLiteral("Big")));
+    const DataHome layout(box.dataHome());
+    const QString home = layout.homeFolder(QStringLiteral("Big.AppImage"));
+    // Large enough to tell from an empty folder in any unit the text uses.
+    QVERIFY(writeFile(home + QStringLiteral("/data/blob"), QByteArray(3 << 20, 'x')));
+    QStringList arguments{QStringLiteral("list")};
+    if (json)
+        arguments << QStringLiteral("--json");
+    if (sizes)
+        arguments << QStringLiteral("--sizes");
+    const OrvexaRun result = runOrvexa(arguments);
+    QCOMPARE(result.status, 0);
+    const qint64 package = QFileInfo(layout.packageCopy(QStringLiteral("Big.AppImage"))).size();
+    if (json) {
+        const QJsonObject program = QJsonDocument::fromJson(result.out.toUtf8()).array().first().toObject();
+        QCOMPARE(qint64(program.value(QStringLiteral("packageSize")).toDouble()), package);
+        QVERIFY(program.contains(QStringLiteral("homeSize")));
+        if (sizes)
+            QCOMPARE(qint64(program.value(QStringLiteral("homeSize")).toDouble()), duBytes(home));
+        else
+            QVERIFY(program.value(QStringLiteral("homeSize")).isNull());
+        return;
+    }
+    const QStringList columns = result.out.trimmed().split(QLatin1Char('\t'));
+    QCOMPARE(columns.size(), 5);
+    // As the program says it in its language.
+    QCOMPARE(columns.at(3),
+             sizes ? QLocale(QLocale::Chinese, QLocale::China).formattedDataSize(duBytes(home), 1)
+                   : QStringLiteral("-"));
+}
+
+void TestCommandLine::findsTheProgramAmongMany_data()
+{
+    QTest::addColumn<QString>("asked");
+    QTest::addColumn<QString>("entry"); // the entry file of the program found, without ".desktop"
+    QTest::newRow("by entry name") << "Tool"
+                                   << "Tool";
+    QTest::newRow("names that differ only in case are two programs") << "tool"
+                                                                     << "tool";
+    QTest::newRow("renamed: by the name its record and entry say") << "Renamed"
+                                                                   << "Old";
+    QTest::newRow("a name no program has") << "Nobody"
+                                           << "";
+}
+
+void TestCommandLine::findsTheProgramAmongMany()
+{
+    QFETCH(QString, asked);
+    QFETCH(QString, entry);
+    Sandbox box;
+    QVERIFY(installBasic(box, QStringLiteral("Tool.AppImage"), QStringLiteral("Tool")));
+    QVERIFY(installBasic(box, QStringLiteral("tool-lower.AppImage"), QStringLiteral("tool")));
+    QVERIFY(installBasic(box, QStringLiteral("Old.AppImage"), QStringLiteral("Old")));
+    QCOMPARE(runOrvexa({QStringLiteral("set"), QStringLiteral("Old"), QStringLiteral("--name"),
+                        QStringLiteral("Renamed")})
+                 .status,
+             0);
+    const DataHome layout(box.dataHome());
+    // Many more programs, each an entry and a record as installs leave them, none of which may be taken
+    // for the one asked for.
+    const QByteArray toolEntry = readFile(layout.entryFile(QStringLiteral("Tool")));
+    const QByteArray toolRecord = readFile(layout.recordFile(QStringLiteral("Tool.AppImage")));
+    for (int i = 0; i < 60; ++i) {
+        const QByteArray name = "Other" + QByteArray::number(i);
+        QVERIFY(writeFile(layout.entryFile(QString::fromLatin1(name)),
+                          QByteArray(toolEntry)
+                              .replace("Tool.AppImage", name + ".AppImage")
+                              .replace("=Tool\n", "=" + name + "\n")));
+        QVERIFY(writeFile(layout.recordFile(QString::fromLatin1(name + ".AppImage")),
+                          QByteArray(toolRecord)
+                              .replace("Tool.AppImage", name + ".AppImage")
+                              .replace("\"Tool\"", "\"" + name + "\"")
+                              .replace("/Tool.desktop", "/" + name + ".desktop")));
+        QVERIFY(QFile::copy(layout.packageCopy(QStringLiteral("Tool.AppImage")),
+                            layout.packageCopy(QString::fromLatin1(name + ".AppImage"))));
+    }
+    QCOMPARE(runOrvexa({QStringLiteral("list")}).out.count(QLatin1Char('\n')), 63);
+
+    OrvexaRun result = runOrvexa({QStringLiteral("show"), asked, QStringLiteral("--json")});
+    if (entry.isEmpty()) {
+        QCOMPARE(result.status, 1);
+        QVERIFY2(result.err.contains(QStringLiteral("没有找到已安装的程序“%1”").arg(asked)),
+                 qPrintable(result.err));
+        QCOMPARE(runOrvexa({QStringLiteral("uninstall"), asked}).status, 1);
+        return;
+    }
+    QCOMPARE(result.status, 0);
+    QCOMPARE(QJsonDocument::fromJson(result.out.toUtf8()).object().value(QStringLiteral("entry")).toString(),
+             layout.entryFile(entry));
+    result = runOrvexa({QStringLiteral("uninstall"), asked});
+    QCOMPARE(result.status, 0);
+    QVERIFY(!QFileInfo::exists(layout.entryFile(entry)));
+    // Only that one.
+    QCOMPARE(runOrvexa({QStringLiteral("list")}).out.count(QLatin1Char('\n')), 62);
+}
+
+void TestCommandLine::homesReachedThroughLinks_data()
+{
+    QTest::addColumn<QString>("folder"); // in homes/
+    QTest::addColumn<bool>("left");      // listed as left behind, and deletable
+    QTest::newRow("named by an entry through a link elsewhere: in use") << "Other.AppImage_home" << false;
+    QTest::newRow("a link in homes/ to a home in use: in use") << "Alias.AppImage_home" << false;
+    QTest::newRow("named by the record alone: in use") << "Linked.AppImage_home" << false;
+    QTest::newRow("named by nobody: left behind") << "Left.AppImage_home" << true;
+}
+
+void TestCommandLine::homesReachedThroughLinks()
+{
+    QFETCH(QString, folder);
+    QFETCH(bool, left);
+    Sandbox box;
+    QVERIFY(installBasic(box, QStringLiteral("Linked.AppImage"), QStringLiteral("Linked")));
+    const DataHome layout(box.dataHome());
+    const QString homes = layout.homes();
+    for (const QString &name : {QStringLiteral("Other.AppImage_home"), QStringLiteral("Left.AppImage_home")})
+        QVERIFY(QDir().mkpath(homes + QLatin1Char('/') + name));
+    // The entry names its home through a link outside the data home; its record names the one the
+    // install made.
+    const QString via = box.root() + QStringLiteral("/via");
+    QVERIFY(QFile::link(homes + QStringLiteral("/Other.AppImage_home"), via));
+    QVERIFY(QFile::link(homes + QStringLiteral("/Other.AppImage_home"),
+                        homes + QStringLiteral("/Alias.AppImage_home")));
+    const QString entry = layout.entryFile(QStringLiteral("Linked"));
+    const QString package = layout.packageCopy(QStringLiteral("Linked.AppImage"));
+    QByteArray text = readFile(entry);
+    text.replace(QFile::encodeName(layout.homeFolder(QStringLiteral("Linked.AppImage"))),
+                 QFile::encodeName(via));
+    QVERIFY(text.contains(QFile::encodeName(via)));
+    QVERIFY(writeFile(entry, text));
+
+    const OrvexaRun result = runOrvexa({QStringLiteral("homes"), QStringLiteral("--json")});
+    QCOMPARE(result.status, 0);
+    QStringList listed;
+    for (const QJsonValue &home : QJsonDocument::fromJson(result.out.toUtf8()).array())
+        listed << home.toObject().value(QStringLiteral("name")).toString();
+    QCOMPARE(listed.contains(folder), left);
+    const OrvexaRun purged = runOrvexa({QStringLiteral("purge-home"), folder});
+    QCOMPARE(purged.status, left ? 0 : 1);
+    if (!left)
+        QVERIFY2(purged.err.contains(QStringLiteral("“Linked”仍在使用这个主目录")), qPrintable(purged.err));
+    QCOMPARE(QFileInfo::exists(homes + QLatin1Char('/') + folder), !left);
+    QVERIFY(QFileInfo(package).isFile());
 }
 
 void TestCommandLine::purgeHome_data()

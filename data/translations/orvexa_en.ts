@@ -192,7 +192,7 @@
   orvexa [文件]                      打开向导，可直接载入软件包
   orvexa install 文件 [--name 名称] [--category 类别] [--icon 图标文件或图标名] [--replace]
                  [--command 命令名 [--command-over-path]] [--accept-invalid-signature]
-  orvexa list [--json]
+  orvexa list [--json] [--sizes]          --sizes 也统计每个程序私有主目录的大小
   orvexa uninstall 名称 [--purge-home]
   orvexa homes [--json]                   列出已卸载程序留下的私有主目录
   orvexa purge-home 名称或文件夹          删除其中一个
@@ -225,7 +225,7 @@
   orvexa [FILE]                      open the wizard, with the package loaded when given
   orvexa install FILE [--name NAME] [--category CATEGORY] [--icon ICON-FILE-OR-NAME] [--replace]
                  [--command COMMAND [--command-over-path]] [--accept-invalid-signature]
-  orvexa list [--json]
+  orvexa list [--json] [--sizes]         --sizes also measures each program's private home folder
   orvexa uninstall NAME [--purge-home]
   orvexa homes [--json]                  list the home folders that uninstalled programs left behind
   orvexa purge-home NAME|FOLDER          delete one of them

@@ -3,6 +3,7 @@
 
 #include "commandlauncher.h"
 #include "core.h"
+#include "installedentry.h"
 #include "installedprograms.h"
 #include "keptversions.h"
 #include "launchercategories.h"
@@ -53,7 +54,7 @@ QString usage()
         "  orvexa [文件]                      打开向导，可直接载入软件包\n"
         "  orvexa install 文件 [--name 名称] [--category 类别] [--icon 图标文件或图标名] [--replace]\n"
         "                 [--command 命令名 [--command-over-path]] [--accept-invalid-signature]\n"
-        "  orvexa list [--json]\n"
+        "  orvexa list [--json] [--sizes]          --sizes 也统计每个程序私有主目录的大小\n"
         "  orvexa uninstall 名称 [--purge-home]\n"
         "  orvexa homes [--json]                   列出已卸载程序留下的私有主目录\n"
         "  orvexa purge-home 名称或文件夹          删除其中一个\n"
@@ -228,7 +229,9 @@ QString sizeText(qint64 bytes)
 bool findProgram(const DataHome &layout, const QString &name, InstalledProgram *program)
 {
     bool found = false;
-    *program = InstalledPrograms::find(layout, name, QLocale().name(), &found);
+    // The entry file an install names after the program, as the wizard and `install --name` do.
+    *program =
+        InstalledPrograms::find(layout, name, QLocale().name(), &found, {InstalledEntry::fileName(name)});
     if (found)
         return true;
     // "echo" for "Echo": taken when it can be only one.
@@ -325,10 +328,18 @@ bool readJsonOnly(const QStringList &arguments, const QString &noNames, bool *js
 
 int list(const QStringList &arguments)
 {
-    bool json = false;
-    int status = Success;
-    if (!readJsonOnly(arguments, tr("list 不需要其他参数。"), &json, &status))
-        return status;
+    QCommandLineParser parser;
+    readSingleDashWordsWhole(parser);
+    const QCommandLineOption jsonOption(QStringLiteral("json"));
+    // Home folders can hold gigabytes in many files: walked only when asked for.
+    const QCommandLineOption sizesOption(QStringLiteral("sizes"));
+    parser.addOptions({jsonOption, sizesOption});
+    if (!parser.parse(arguments))
+        return usageError(parser.errorText());
+    if (!parser.positionalArguments().isEmpty())
+        return usageError(tr("list 不需要其他参数。"));
+    const bool json = parser.isSet(jsonOption);
+    const bool sizes = parser.isSet(sizesOption);
 
     const DataHome layout(Core::dataHome().path());
     const QList<InstalledProgram> programs = InstalledPrograms::list(layout, QLocale().name());
@@ -346,7 +357,9 @@ int list(const QStringList &arguments)
             object.insert(QStringLiteral("homepage"), program.record.homepage);
             object.insert(QStringLiteral("command"), program.record.command);
             object.insert(QStringLiteral("packageSize"), InstalledPrograms::diskUsage(program.package));
-            object.insert(QStringLiteral("homeSize"), InstalledPrograms::diskUsage(program.home));
+            // null: not measured, which is not the same as empty.
+            object.insert(QStringLiteral("homeSize"),
+                          sizes ? QJsonValue(InstalledPrograms::diskUsage(program.home)) : QJsonValue());
             object.insert(QStringLiteral("recorded"), program.hasRecord);
             object.insert(QStringLiteral("updateInformation"), ProgramUpdate::updateInfo(program).text);
             object.insert(QStringLiteral("signingKey"), program.record.signingKey);
@@ -367,7 +380,8 @@ int list(const QStringList &arguments)
         out << program.name << '\t'
             << (program.record.version.isEmpty() ? QStringLiteral("-") : program.record.version) << '\t'
             << sizeText(InstalledPrograms::diskUsage(program.package)) << '\t'
-            << sizeText(InstalledPrograms::diskUsage(program.home)) << '\t' << program.entry << '\n';
+            << (sizes ? sizeText(InstalledPrograms::diskUsage(program.home)) : QStringLiteral("-")) << '\t'
+            << program.entry << '\n';
     }
     return Success;
 }

@@ -12,13 +12,16 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QtConcurrent>
 
 #include <algorithm>
 #include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <fts.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -65,26 +68,58 @@ InstalledProgram read(const DataHome &layout, const QString &entryPath, const QS
 
 QList<InstalledProgram> list(const DataHome &layout, const QString &locale)
 {
-    QList<InstalledProgram> programs;
     const QStringList entries = QDir(layout.entries()).entryList({QStringLiteral("*.desktop")}, QDir::Files);
-    for (const QString &fileName : entries) {
+    // Each entry and its record read apart from the others, on the pool: with hundreds of programs
+    // the reading is most of what a list waits for.
+    const auto readOne = [&layout, &locale](const QString &fileName) {
         bool ours = false;
-        const InstalledProgram program =
+        InstalledProgram program =
             read(layout, layout.entries() + QLatin1Char('/') + fileName, locale, &ours);
-        if (ours)
-            programs.append(program);
+        return ours ? program : InstalledProgram();
+    };
+    QList<InstalledProgram> programs;
+    constexpr int kReadAlone = 16;
+    if (entries.size() < kReadAlone) {
+        for (const QString &fileName : entries)
+            programs << readOne(fileName);
+    } else {
+        programs = QtConcurrent::blockingMapped<QList<InstalledProgram>>(
+            entries, std::function<InstalledProgram(const QString &)>(readOne));
     }
+    programs.erase(std::remove_if(programs.begin(), programs.end(),
+                                  [](const InstalledProgram &program) { return program.entry.isEmpty(); }),
+                   programs.end());
     std::sort(programs.begin(), programs.end(), [](const InstalledProgram &a, const InstalledProgram &b) {
         return QString::localeAwareCompare(a.name, b.name) < 0;
     });
     return programs;
 }
 
-InstalledProgram find(const DataHome &layout, const QString &name, const QString &locale, bool *found)
+InstalledProgram find(const DataHome &layout, const QString &name, const QString &locale, bool *found,
+                      const QStringList &likelyEntries)
 {
+    const auto named = [&name](const InstalledProgram &program) {
+        return QFileInfo(program.entry).completeBaseName() == name || program.name == name ||
+               program.record.name == name;
+    };
+    // The entry a name gives is where the program nearly always is: listing every program would
+    // grow with their number.
+    QStringList tried;
+    for (const QString &entryName : QStringList{name} + likelyEntries) {
+        if (entryName.isEmpty() || entryName.contains(QLatin1Char('/')) || entryName == QLatin1String(".") ||
+            entryName == QLatin1String("..") || tried.contains(entryName))
+            continue;
+        tried << entryName;
+        bool ours = false;
+        const InstalledProgram program = read(layout, layout.entryFile(entryName), locale, &ours);
+        if (ours && named(program)) {
+            *found = true;
+            return program;
+        }
+    }
+    // Renamed since, or a name in another language: only the entries tell.
     for (const InstalledProgram &program : list(layout, locale)) {
-        if (QFileInfo(program.entry).completeBaseName() == name || program.name == name ||
-            program.record.name == name) {
+        if (named(program)) {
             *found = true;
             return program;
         }
@@ -107,17 +142,34 @@ QList<InstalledProgram> findIgnoringCase(const DataHome &layout, const QString &
 
 InstallRecord readRecord(const DataHome &layout, const QString &package, bool *exists, bool *ok)
 {
-    const QString path = layout.recordFile(QFileInfo(package).fileName());
-    QFile file(path);
-    *exists = QFileInfo::exists(path) || QFileInfo(path).isSymLink();
+    const QByteArray path = QFile::encodeName(layout.recordFile(QFileInfo(package).fileName()));
     *ok = false;
+    // Plain calls, one each: every listing reads every record.
+    struct stat status;
+    *exists = ::lstat(path.constData(), &status) == 0;
     if (!*exists) {
         *ok = true;
         return InstallRecord();
     }
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+    // Only a plain file, as a link may lead to one; a pipe put in its place must not block the read.
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
         return InstallRecord();
-    const InstallRecord record = InstallRecord::fromJson(file.read(1 << 20), ok);
+    QByteArray bytes;
+    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
+        constexpr qint64 kMaxRecord = 1 << 20;
+        bytes.resize(int(std::min<qint64>(status.st_size, kMaxRecord)));
+        qint64 size = 0;
+        for (ssize_t got = 0;
+             size < bytes.size() && (got = ::read(fd, bytes.data() + size, size_t(bytes.size() - size))) > 0;)
+            size += got;
+        bytes.truncate(int(size));
+    } else {
+        ::close(fd);
+        return InstallRecord();
+    }
+    ::close(fd);
+    const InstallRecord record = InstallRecord::fromJson(bytes, ok);
     // A record speaks only for the package copy it is named after.
     if (*ok && record.package != package)
         *ok = false;
@@ -202,10 +254,88 @@ void removeLogs(const DataHome &layout, const QString &packageFileName)
         ::unlink(QFile::encodeName(path).constData());
 }
 
+namespace {
+
+// Whether a file's bytes may hold one of `values`: false only when they plainly do not, as a value
+// that an entry or a record would write escaped may be there in another form. Most files are then
+// never parsed: read with plain calls, as this runs for every program there is.
+bool mayHold(const QString &path, const QList<QByteArray> &values, bool escapable)
+{
+    if (escapable)
+        return true;
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return true;
+    constexpr int kRead = 64 * 1024;
+    char buffer[kRead];
+    int size = 0;
+    for (ssize_t got = 0; size < kRead && (got = ::read(fd, buffer + size, size_t(kRead - size))) > 0;)
+        size += int(got);
+    ::close(fd);
+    // Larger than any entry or record of ours: the parser decides.
+    if (size == kRead)
+        return true;
+    const QByteArray bytes = QByteArray::fromRawData(buffer, size);
+    return std::any_of(values.cbegin(), values.cend(),
+                       [&bytes](const QByteArray &value) { return bytes.contains(value); });
+}
+
+// Whether any of `values` could be written escaped in an entry or a record.
+bool escapable(const QStringList &values)
+{
+    return std::any_of(values.cbegin(), values.cend(), [](const QString &value) {
+        return std::any_of(value.cbegin(), value.cend(), [](QChar c) {
+            return c == QLatin1Char('\\') || c == QLatin1Char('"') || c.unicode() < 0x20 ||
+                   c == QLatin1Char(' ');
+        });
+    });
+}
+
+QList<QByteArray> utf8(const QStringList &values)
+{
+    QList<QByteArray> bytes;
+    for (const QString &value : values)
+        bytes << value.toUtf8();
+    return bytes;
+}
+
+// The names in `folder` ending in `suffix` that are files or links, from one read of the folder.
+QStringList namesIn(const QString &folder, const QString &suffix)
+{
+    QStringList names;
+    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return names;
+    while (const dirent *entry = ::readdir(dir)) {
+        if (entry->d_type == DT_DIR || entry->d_name[0] == '.')
+            continue;
+        const QString name = QFile::decodeName(entry->d_name);
+        if (name.endsWith(suffix))
+            names << name;
+    }
+    ::closedir(dir);
+    return names;
+}
+
+// Of the files `names` in `folder`, those that may hold one of `values`.
+QStringList holding(const QString &folder, const QStringList &names, const QStringList &values)
+{
+    const bool escaped = escapable(values);
+    const QList<QByteArray> bytes = utf8(values);
+    QStringList found;
+    std::copy_if(names.cbegin(), names.cend(), std::back_inserter(found), [&](const QString &name) {
+        return mayHold(folder + QLatin1Char('/') + name, bytes, escaped);
+    });
+    return found;
+}
+
+} // namespace
+
 bool iconNamedByAnEntry(const DataHome &layout, const QString &icon, const QString &except)
 {
     const QDir entries(layout.entries());
-    for (const QString &name : entries.entryList({QStringLiteral("*.desktop")}, QDir::Files)) {
+    for (const QString &name :
+         holding(layout.entries(), namesIn(layout.entries(), QStringLiteral(".desktop")), {icon})) {
         if (entries.filePath(name) == except)
             continue;
         bool ok = false;
@@ -217,11 +347,24 @@ bool iconNamedByAnEntry(const DataHome &layout, const QString &icon, const QStri
 
 Claims claimedByOthers(const DataHome &layout, const QString &package)
 {
+    return claimedByOthers(layout, package, nullptr);
+}
+
+Claims claimedByOthers(const DataHome &layout, const QString &package, const InstallRecord *own)
+{
+    QStringList wanted;
+    if (own)
+        wanted << own->files << own->keptHandlers.values();
     Claims claims;
-    const QString own = QFileInfo(package).fileName() + QStringLiteral(".json");
-    const QStringList names = QDir(layout.records()).entryList({QStringLiteral("*.json")}, QDir::Files);
+    // Nothing of its own that another could claim.
+    if (own && wanted.isEmpty())
+        return claims;
+    const QString ownName = QFileInfo(package).fileName() + QStringLiteral(".json");
+    const QStringList names =
+        own ? holding(layout.records(), namesIn(layout.records(), QStringLiteral(".json")), wanted)
+            : QDir(layout.records()).entryList({QStringLiteral("*.json")}, QDir::Files);
     for (const QString &name : names) {
-        if (name == own)
+        if (name == ownName)
             continue;
         bool exists = false;
         bool ok = false;
@@ -318,8 +461,14 @@ bool changeAssociations(const DataHome &layout, const QMap<QString, QString> &ad
 
 QStringList removeMadeFiles(const DataHome &layout, const InstallRecord &record)
 {
+    return removeMadeFiles(layout, record, claimedByOthers(layout, record.package, &record),
+                           !record.icon.isEmpty() && iconNamedByAnEntry(layout, record.icon));
+}
+
+QStringList removeMadeFiles(const DataHome &layout, const InstallRecord &record, const Claims &others,
+                            bool iconShared)
+{
     QStringList failed;
-    const Claims others = claimedByOthers(layout, record.package);
     QString error;
     if (!changeAssociations(layout, {}, handlersToRelease(record, others), nullptr, &error))
         failed << error;
@@ -328,7 +477,7 @@ QStringList removeMadeFiles(const DataHome &layout, const InstallRecord &record)
         if (!others.files.contains(file))
             files << file;
     }
-    if (!record.icon.isEmpty() && !iconNamedByAnEntry(layout, record.icon))
+    if (!record.icon.isEmpty() && !iconShared)
         files.prepend(record.icon);
     for (const QString &file : qAsConst(files)) {
         QString report;
@@ -353,6 +502,21 @@ QStringList removeMadeFiles(const DataHome &layout, const InstallRecord &record)
     return failed;
 }
 
+void refreshDatabases(const DataHome &layout, const QString &goneEntry, bool typesChanged)
+{
+    // Only the lines of the entry that went: the tool reads every entry there is.
+    const bool desktopDone =
+        !goneEntry.isEmpty() &&
+        DesktopDatabase::updateEntry(layout.entries(), QFileInfo(goneEntry).fileName(), {});
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PKGSYSTEM_ENABLE_FSYNC"), QStringLiteral("0"));
+    if (typesChanged && QFileInfo(layout.mime() + QStringLiteral("/packages")).isDir())
+        ShortCommand::run(SystemTools::path(QStringLiteral("update-mime-database")), {layout.mime()},
+                          environment);
+    if (!desktopDone && QFileInfo(layout.entries()).isDir())
+        ShortCommand::run(SystemTools::path(QStringLiteral("update-desktop-database")), {layout.entries()});
+}
+
 void refreshDatabases(const DataHome &layout)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -366,41 +530,54 @@ void refreshDatabases(const DataHome &layout)
 
 namespace {
 
-// Bytes below `path` and the newest change there, in one walk: home folders can be large.
-qint64 usage(const QString &path, QDateTime *newest)
+// Bytes below `path` as `du -sb` counts them (folders too, a file linked twice once), and the
+// newest change there, in one walk: home folders can be large. Ends early, with what it has
+// counted, once `stop` is set.
+qint64 usage(const QString &path, QDateTime *newest, const std::atomic_bool *stop = nullptr)
 {
-    const QFileInfo info(path);
-    if (info.isSymLink() || !info.exists())
+    struct stat status;
+    const QByteArray top = QFile::encodeName(path);
+    if (::lstat(top.constData(), &status) != 0 || S_ISLNK(status.st_mode))
         return 0;
     if (newest)
-        *newest = info.lastModified();
-    if (!info.isDir())
-        return info.size();
+        *newest = QDateTime::fromSecsSinceEpoch(status.st_mtime);
+    if (!S_ISDIR(status.st_mode))
+        return status.st_size;
+    // fts hands each entry's lstat with it: one call per file, links never followed.
+    QByteArray root = top;
+    char *paths[] = {root.data(), nullptr};
+    FTS *walk = ::fts_open(paths, FTS_PHYSICAL | FTS_NOCHDIR, nullptr);
+    if (!walk)
+        return status.st_size;
     qint64 total = 0;
-    QDir::Filters filter = QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
-    if (newest)
-        filter |= QDir::Dirs;
-    QDirIterator it(path, filter, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        it.next();
-        const QFileInfo &child = it.fileInfo();
-        // A link's time and size would be those of what it points at.
-        if (child.isSymLink())
+    QSet<QPair<quint64, quint64>> linked;
+    while (FTSENT *entry = ::fts_read(walk)) {
+        if (stop && *stop)
+            break;
+        switch (entry->fts_info) {
+        case FTS_D:
+        case FTS_DNR:
+        case FTS_F:
+        case FTS_SL:
+        case FTS_SLNONE:
+        case FTS_DEFAULT:
+            break;
+        default: // a folder's second visit, or what could not be read
             continue;
-        if (!child.isDir())
-            total += child.size();
-        if (newest && child.lastModified() > *newest)
-            *newest = child.lastModified();
+        }
+        const struct stat &found = *entry->fts_statp;
+        if (found.st_nlink > 1 && !S_ISDIR(found.st_mode)) {
+            const QPair<quint64, quint64> id{quint64(found.st_dev), quint64(found.st_ino)};
+            if (linked.contains(id))
+                continue;
+            linked.insert(id);
+        }
+        total += found.st_size;
+        if (newest && found.st_mtime > newest->toSecsSinceEpoch())
+            *newest = QDateTime::fromSecsSinceEpoch(found.st_mtime);
     }
+    ::fts_close(walk);
     return total;
-}
-
-bool sameFolder(const QString &a, const QString &b)
-{
-    if (QDir::cleanPath(a) == QDir::cleanPath(b))
-        return true;
-    const QString resolvedA = QFileInfo(a).canonicalFilePath();
-    return !resolvedA.isEmpty() && resolvedA == QFileInfo(b).canonicalFilePath();
 }
 
 } // namespace
@@ -410,9 +587,59 @@ qint64 diskUsage(const QString &path)
     return usage(path, nullptr);
 }
 
+qint64 diskUsage(const QString &path, const std::atomic_bool &stop)
+{
+    return usage(path, nullptr, &stop);
+}
+
+namespace {
+
+// The folder a path leads to, links followed: one stat, where resolving the path would read every
+// link on the way.
+bool folderId(const QString &path, QPair<quint64, quint64> *id)
+{
+    struct stat status;
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return false;
+    *id = {quint64(status.st_dev), quint64(status.st_ino)};
+    return true;
+}
+
+} // namespace
+
+HomesInUse::HomesInUse(const QList<InstalledProgram> &programs)
+{
+    // The record says the home an install chose; an entry edited by hand may say another.
+    for (const InstalledProgram &program : programs) {
+        for (const QString &home : {program.home, program.hasRecord ? program.record.home : QString()}) {
+            if (home.isEmpty())
+                continue;
+            m_named.insert(QDir::cleanPath(home));
+            // Resolved once each: a home reached through a link is the folder it leads to.
+            QPair<quint64, quint64> id;
+            if (folderId(home, &id))
+                m_resolved.insert(id);
+        }
+    }
+}
+
+bool HomesInUse::contains(const QString &home) const
+{
+    if (m_named.contains(QDir::cleanPath(home)))
+        return true;
+    QPair<quint64, quint64> id;
+    return folderId(home, &id) && m_resolved.contains(id);
+}
+
 QList<OrphanedHome> orphanedHomes(const DataHome &layout)
 {
-    const QList<InstalledProgram> programs = list(layout, QString());
+    return orphanedHomes(layout, list(layout, QString()), true);
+}
+
+QList<OrphanedHome> orphanedHomes(const DataHome &layout, const QList<InstalledProgram> &programs,
+                                  bool measure)
+{
+    const HomesInUse used(programs);
     QList<OrphanedHome> homes;
     const QDir folder(layout.homes());
     for (const QString &name : folder.entryList(
@@ -420,33 +647,36 @@ QList<OrphanedHome> orphanedHomes(const DataHome &layout)
         OrphanedHome home;
         home.name = name;
         home.path = folder.filePath(name);
-        if (homeInUse(programs, home.path))
+        if (used.contains(home.path))
             continue;
-        home.size = usage(home.path, &home.lastUsed);
-        // A link in place of the folder: its own time, not that of what it points at.
-        struct stat link;
-        if (!home.lastUsed.isValid() && ::lstat(QFile::encodeName(home.path).constData(), &link) == 0)
-            home.lastUsed = QDateTime::fromSecsSinceEpoch(link.st_mtime);
+        if (measure)
+            measureHome(&home);
         homes.append(home);
     }
     return homes;
+}
+
+void measureHome(OrphanedHome *home, const std::atomic_bool *stop)
+{
+    home->size = usage(home->path, &home->lastUsed, stop);
+    // A link in place of the folder: its own time, not that of what it points at.
+    struct stat link;
+    if (!home->lastUsed.isValid() && ::lstat(QFile::encodeName(home->path).constData(), &link) == 0)
+        home->lastUsed = QDateTime::fromSecsSinceEpoch(link.st_mtime);
 }
 
 namespace {
 
 bool usesHome(const InstalledProgram &program, const QString &home)
 {
-    // The record says the home an install chose; an entry edited by hand may say another.
-    return (!program.home.isEmpty() && sameFolder(program.home, home)) ||
-           (program.hasRecord && !program.record.home.isEmpty() && sameFolder(program.record.home, home));
+    return HomesInUse({program}).contains(home);
 }
 
 } // namespace
 
 bool homeInUse(const QList<InstalledProgram> &programs, const QString &home)
 {
-    return std::any_of(programs.cbegin(), programs.cend(),
-                       [&home](const InstalledProgram &program) { return usesHome(program, home); });
+    return HomesInUse(programs).contains(home);
 }
 
 InstalledProgram userOfHome(const DataHome &layout, const QString &home, bool *found, const QString &except)

@@ -9,6 +9,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <functional>
 
 class Transaction;
@@ -44,7 +45,10 @@ InstalledProgram read(const DataHome &layout, const QString &entryPath, const QS
 QList<InstalledProgram> list(const DataHome &layout, const QString &locale);
 
 // The program whose entry file (without ".desktop") or name is `name`; *found is false when none is.
-InstalledProgram find(const DataHome &layout, const QString &name, const QString &locale, bool *found);
+// The entry `name` gives, then those named in `likelyEntries` (without ".desktop"), are read first;
+// the others only when none of these is the program.
+InstalledProgram find(const DataHome &layout, const QString &name, const QString &locale, bool *found,
+                      const QStringList &likelyEntries = QStringList());
 // The programs that find() would find for `name` if case did not count, in the list's order.
 QList<InstalledProgram> findIgnoringCase(const DataHome &layout, const QString &name, const QString &locale);
 
@@ -70,6 +74,9 @@ struct Claims
     QSet<QString> handlers;
 };
 Claims claimedByOthers(const DataHome &layout, const QString &package);
+// Only what of `own`'s files and kept handlers the others claim: records that name none of them
+// are not parsed.
+Claims claimedByOthers(const DataHome &layout, const QString &package, const InstallRecord *own);
 // Of the handlers `record` kept ahead, those no other record keeps.
 QMap<QString, QString> handlersToRelease(const InstallRecord &record, const Claims &others);
 
@@ -88,6 +95,10 @@ bool changeAssociations(const DataHome &layout, const QMap<QString, QString> &ad
 // own shared them by file name. Files and handlers another record also names stay. Handlers kept ahead are
 // released too.
 QStringList removeMadeFiles(const DataHome &layout, const InstallRecord &record);
+// The same with what the other records claim and whether another entry names the icon, as the
+// caller found them already.
+QStringList removeMadeFiles(const DataHome &layout, const InstallRecord &record, const Claims &others,
+                            bool iconShared);
 
 // Removes what the launcher script logged for a package copy; a link there goes itself.
 void removeLogs(const DataHome &layout, const QString &packageFileName);
@@ -97,6 +108,24 @@ bool iconNamedByAnEntry(const DataHome &layout, const QString &icon, const QStri
 
 // The folders in the homes folder that no installed program uses, sorted by name.
 QList<OrphanedHome> orphanedHomes(const DataHome &layout);
+// The same for `programs` as listed already; without `measure`, size and last use are left for
+// measureHome, which may take long on a large folder.
+QList<OrphanedHome> orphanedHomes(const DataHome &layout, const QList<InstalledProgram> &programs,
+                                  bool measure);
+void measureHome(OrphanedHome *home, const std::atomic_bool *stop = nullptr);
+
+// The homes a set of programs use, each resolved once: a folder is in use when one of them names
+// it, or when it is the folder one of them leads to through links.
+class HomesInUse
+{
+public:
+    explicit HomesInUse(const QList<InstalledProgram> &programs);
+    bool contains(const QString &home) const;
+
+private:
+    QSet<QString> m_named;
+    QSet<QPair<quint64, quint64>> m_resolved; // device and inode of each folder named
+};
 
 // The installed program whose home `home` is, by its entry or its record, links resolved; the
 // program whose entry is `except` does not count. *found is false when none uses it.
@@ -107,8 +136,13 @@ bool homeInUse(const QList<InstalledProgram> &programs, const QString &home);
 
 // Brings the user's MIME and desktop databases up to date, bounded.
 void refreshDatabases(const DataHome &layout);
+// After the entry `goneEntry` went: its lines leave the desktop database (the whole folder is read
+// again only when they cannot), and the MIME database is rebuilt only when `typesChanged`.
+void refreshDatabases(const DataHome &layout, const QString &goneEntry, bool typesChanged);
 
-// Bytes in a file, or below a folder (links not followed).
+// Bytes in a file, or below a folder, as `du -sb` counts them (links not followed); with `stop`,
+// what was counted until it was set.
 qint64 diskUsage(const QString &path);
+qint64 diskUsage(const QString &path, const std::atomic_bool &stop);
 
 } // namespace InstalledPrograms

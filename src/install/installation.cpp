@@ -274,7 +274,8 @@ bool Installation::run()
         if (twin.hasRecord && !twin.record.previous.isEmpty() && twin.record.previous != record.previous)
             retired << twin.record.previous << twin.record.previous + QStringLiteral(".json");
         // A file another record names too stays: descriptions were once shared by their names.
-        const InstalledPrograms::Claims others = InstalledPrograms::claimedByOthers(layout, twin.package);
+        const InstalledPrograms::Claims others =
+            InstalledPrograms::claimedByOthers(layout, twin.package, &twin.record);
         for (const QString &file : twin.record.files) {
             if (!record.files.contains(file) && !others.files.contains(file))
                 retired << file;
@@ -382,18 +383,26 @@ QMap<QString, QString> Installation::handlersToKeep(const DataHome &layout, cons
     const QMap<QString, QString> found =
         DesktopDatabase::handlersAhead(known, QFileInfo(entryPath).fileName());
     const QMap<QString, QStringList> defaults = DesktopDatabase::defaultsIn(list);
-    InstalledPrograms::Claims ours = InstalledPrograms::claimedByOthers(layout, installed);
-    if (replaced) {
-        for (auto it = replaced->keptHandlers.cbegin(); it != replaced->keptHandlers.cend(); ++it)
-            ours.handlers.insert(it.key() + QLatin1Char('=') + it.value());
-    }
+    // Read only when a default asks whose it is: every other program's record is read for it.
+    bool claimsRead = false;
+    InstalledPrograms::Claims ours;
+    const auto claimedByOurs = [&](const QString &handler) {
+        if (!claimsRead) {
+            ours = InstalledPrograms::claimedByOthers(layout, installed);
+            if (replaced) {
+                for (auto it = replaced->keptHandlers.cbegin(); it != replaced->keptHandlers.cend(); ++it)
+                    ours.handlers.insert(it.key() + QLatin1Char('=') + it.value());
+            }
+            claimsRead = true;
+        }
+        return ours.handlers.contains(handler);
+    };
     QMap<QString, QString> kept;
     for (auto it = found.cbegin(); it != found.cend(); ++it) {
         // A default the list names already is kept by another install of ours, and shared; or it
         // is a choice made before, which stays as it is and is not ours to take back.
-        if (!defaults.contains(it.key()) ||
-            (defaults.value(it.key()).contains(it.value()) &&
-             ours.handlers.contains(it.key() + QLatin1Char('=') + it.value())))
+        if (!defaults.contains(it.key()) || (defaults.value(it.key()).contains(it.value()) &&
+                                             claimedByOurs(it.key() + QLatin1Char('=') + it.value())))
             kept.insert(it.key(), it.value());
     }
     return kept;
@@ -405,7 +414,7 @@ bool Installation::keepHandlersFirst(const DataHome &layout, const InstallRecord
     QMap<QString, QString> released;
     if (replaced) {
         const QMap<QString, QString> unclaimed = InstalledPrograms::handlersToRelease(
-            *replaced, InstalledPrograms::claimedByOthers(layout, replaced->package));
+            *replaced, InstalledPrograms::claimedByOthers(layout, replaced->package, replaced));
         for (auto it = unclaimed.cbegin(); it != unclaimed.cend(); ++it) {
             if (record.keptHandlers.value(it.key()) != it.value())
                 released.insert(it.key(), it.value());
@@ -532,17 +541,22 @@ bool Installation::isNoNewerThan(const InstalledProgram &program) const
 bool Installation::chooseOwnHome(const DataHome &layout, QString *home)
 {
     // An update renames the package copy and keeps the home: a file of the old name installed again
-    // would otherwise share it, and uninstalling either would take the other's data.
-    const QList<InstalledProgram> programs = InstalledPrograms::list(layout, QString());
-    if (!InstalledPrograms::homeInUse(programs, *home))
+    // would otherwise share it, and uninstalling either would take the other's data. Every home
+    // an install or an update leaves is there: only a folder that is there needs the programs read.
+    const auto there = [](const QString &path) {
+        return QFileInfo::exists(path) || QFileInfo(path).isSymLink();
+    };
+    if (!there(*home))
+        return true;
+    const InstalledPrograms::HomesInUse used(InstalledPrograms::list(layout, QString()));
+    if (!used.contains(*home))
         return true;
     const QString fileName = m_request.copyName();
     for (int number = 2; number < 1000; ++number) {
         const QString candidate = layout.homes() + QLatin1Char('/') + fileName + QLatin1Char('-') +
                                   QString::number(number) + QStringLiteral("_home");
         // A folder of that name is some other package's left-over data, not this program's.
-        if (QFileInfo::exists(candidate) || QFileInfo(candidate).isSymLink() ||
-            InstalledPrograms::homeInUse(programs, candidate))
+        if (there(candidate) || used.contains(candidate))
             continue;
         if (QFile::encodeName(QFileInfo(candidate).fileName()).size() > NAME_MAX)
             break;

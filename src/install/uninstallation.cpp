@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace {
 
 // Removes what an entry or a record names, within `places` only; a path already gone counts as
@@ -58,10 +60,12 @@ QStringList Uninstallation::run(bool *removed)
     Transaction transaction(m_layout);
     const QString record = m_layout.recordFile(QFileInfo(m_program.package).fileName());
     QStringList rest{m_program.package};
+    // Each read once: every one of them reads the other programs' records or entries.
+    InstalledPrograms::Claims others;
+    bool iconShared = false;
     if (m_program.hasRecord) {
         // What another record names too stays: descriptions were once shared by their names.
-        const InstalledPrograms::Claims others =
-            InstalledPrograms::claimedByOthers(m_layout, m_program.package);
+        others = InstalledPrograms::claimedByOthers(m_layout, m_program.package, &m_program.record);
         for (const QString &file : m_program.record.files) {
             if (!others.files.contains(file))
                 rest << file;
@@ -74,8 +78,9 @@ QStringList Uninstallation::run(bool *removed)
                 m_layout, {}, InstalledPrograms::handlersToRelease(m_program.record, others), &transaction,
                 &error))
             qDebug() << "UNINSTALL-WARRING:" << error;
-        if (!m_program.record.icon.isEmpty() &&
-            !InstalledPrograms::iconNamedByAnEntry(m_layout, m_program.record.icon, m_program.entry))
+        iconShared = !m_program.record.icon.isEmpty() &&
+                     InstalledPrograms::iconNamedByAnEntry(m_layout, m_program.record.icon, m_program.entry);
+        if (!m_program.record.icon.isEmpty() && !iconShared)
             rest << m_program.record.icon;
         if (!m_program.record.command.isEmpty() &&
             CommandLauncher::packageOf(m_program.record.command) == m_program.package)
@@ -117,7 +122,7 @@ QStringList Uninstallation::run(bool *removed)
         failed << report;
     InstalledPrograms::removeLogs(m_layout, QFileInfo(m_program.package).fileName());
     if (m_program.hasRecord) {
-        failed << InstalledPrograms::removeMadeFiles(m_layout, m_program.record);
+        failed << InstalledPrograms::removeMadeFiles(m_layout, m_program.record, others, iconShared);
         // Kept while anything it lists is left, so that the next start can finish the work.
         if (failed.isEmpty() && !removePath(m_layout, record, Place::Record, &report))
             failed << report;
@@ -152,7 +157,9 @@ QStringList Uninstallation::run(bool *removed)
         qDebug() << "UNINSTALL-WARRING:" << line;
     // What could not be removed now is told; the journal would only try the same again.
     transaction.forget();
-    InstalledPrograms::refreshDatabases(m_layout);
+    const bool types = std::any_of(m_program.record.files.cbegin(), m_program.record.files.cend(),
+                                   [this](const QString &file) { return file.startsWith(m_layout.mime()); });
+    InstalledPrograms::refreshDatabases(m_layout, m_program.entry, types || unreadableRecord);
     Transaction::keepJournalSpace(m_layout);
     return failed;
 }

@@ -14,8 +14,10 @@
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QFontMetrics>
+#include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QIconEngine>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
@@ -27,6 +29,7 @@
 #include <QStandardItemModel>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QtConcurrent>
 
 #include <DListView>
 #include <DStyledItemDelegate>
@@ -65,6 +68,53 @@ QIcon programIcon(const QString &icon)
     return themed.isNull() ? QIcon::fromTheme(QStringLiteral("application-x-executable")) : themed;
 }
 
+// A program's icon, read when a row first draws it: reading hundreds of pictures (SVG ones are
+// parsed whole) before the list shows is what kept it from showing.
+class LazyIconEngine : public QIconEngine
+{
+public:
+    explicit LazyIconEngine(const QString &icon) : m_name(icon) {}
+
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        loaded().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return loaded().pixmap(size, mode, state);
+    }
+    // Asked of every row as the list lays out: the size asked for, as a theme or SVG icon has it;
+    // a smaller picture is drawn at its own size, centred.
+    QSize actualSize(const QSize &size, QIcon::Mode, QIcon::State) override { return size; }
+    QIconEngine *clone() const override
+    {
+        auto *copy = new LazyIconEngine(m_name);
+        copy->m_icon = m_icon;
+        copy->m_loaded = m_loaded;
+        return copy;
+    }
+    bool isLoaded() const { return m_loaded; }
+
+private:
+    const QIcon &loaded()
+    {
+        if (!m_loaded) {
+            m_icon = programIcon(m_name);
+            m_loaded = true;
+        }
+        return m_icon;
+    }
+
+    QString m_name;
+    QIcon m_icon;
+    bool m_loaded = false;
+};
+
+// Of a row of the program list, beside the roles the header names: the kept version as told, and
+// its size.
+constexpr int kKeptNameRole = InstalledProgramsDialog::HomeSizeRole + 1;
+constexpr int kKeptSizeRole = InstalledProgramsDialog::HomeSizeRole + 2;
+
 } // namespace
 
 QListView *InstalledProgramsDialog::makeList(const QString &name, const QString &accessibleName,
@@ -91,6 +141,10 @@ InstalledProgramsDialog::InstalledProgramsDialog(QWidget *parent) : QDialog(pare
     m_programs = new QStandardItemModel(this);
     m_list = makeList(QStringLiteral("programList"), tr("已安装的程序"), m_programs);
     m_list->setIconSize(QSize(40, 40));
+    // Laid out a screenful at a time: measuring hundreds of rows' lines first kept the list from
+    // showing.
+    m_list->setLayoutMode(QListView::Batched);
+    m_list->setBatchSize(40);
     m_empty =
         new QLabel(tr("用 Orvexa 安装的程序会列在这里，在这里可以更新、卸载它们，或打开它们的私有主目录。\n"
                       "要安装程序，请在 Orvexa 的主窗口中打开它的 AppImage 软件包，"
@@ -150,6 +204,9 @@ InstalledProgramsDialog::InstalledProgramsDialog(QWidget *parent) : QDialog(pare
 
 InstalledProgramsDialog::~InstalledProgramsDialog()
 {
+    // Sizes measured for a window that is gone are nobody's: the walk ends at its next file.
+    if (m_stopMeasuring)
+        *m_stopMeasuring = true;
     // Killed, an update would leave its download behind: the run asks it to stop and waits.
     if (m_update) {
         m_update->disconnect(this);
@@ -185,59 +242,6 @@ QList<QAction *> InstalledProgramsDialog::rowActions(int row, bool homes) const
     return actions;
 }
 
-void InstalledProgramsDialog::refresh()
-{
-    const DataHome layout(Core::dataHome().path());
-    // A kept version that may go is not offered any more.
-    KeptVersions::prune(layout);
-    const QList<InstalledProgram> programs = InstalledPrograms::list(layout, QLocale().name());
-    // An action may be what asked for this refresh: the old ones go once it has returned.
-    const QList<QObject *> old = m_programs->findChildren<QObject *>(QString(), Qt::FindDirectChildrenOnly);
-    for (QObject *action : old)
-        action->deleteLater();
-    m_programs->clear();
-    for (const InstalledProgram &program : programs) {
-        auto *item = new DStandardItem(programIcon(program.icon), program.name);
-        item->setData(program.entry, EntryRole);
-        // What the package calls itself when it states no version: the file it came as.
-        QString version = program.record.version;
-        if (version.isEmpty())
-            version = program.record.originalFileName.isEmpty() ? QFileInfo(program.package).fileName()
-                                                                : program.record.originalFileName;
-        item->setData(version, VersionRole);
-        QString details =
-            tr("%1 · 软件包 %2 · 主目录 %3")
-                .arg(version, QLocale().formattedDataSize(InstalledPrograms::diskUsage(program.package)),
-                     QLocale().formattedDataSize(InstalledPrograms::diskUsage(program.home)));
-        // A kept version is disk the user may want back: it is told with its size.
-        const KeptVersions::Kept kept = KeptVersions::of(layout, program);
-        if (!kept.path.isEmpty())
-            details =
-                tr("%1 · 上一版本 %2 占 %3")
-                    .arg(details, kept.version.isEmpty() ? QFileInfo(kept.path).fileName() : kept.version,
-                         QLocale().formattedDataSize(kept.bytes));
-        item->setData(details, DetailsRole);
-        item->setData(kept.path, PreviousRole);
-        item->setData(
-            program.record.updateSource.isEmpty()
-                ? QString()
-                : (program.record.updateSourcePreferred ? tr("更新来源（优先）：%1") : tr("更新来源：%1"))
-                      .arg(program.record.updateSource),
-            SourceRole);
-        item->setData(program.home, PathRole);
-        m_programs->appendRow(item);
-        showActions(m_programs->rowCount() - 1);
-    }
-    m_list->setVisible(!programs.isEmpty());
-    m_empty->setVisible(programs.isEmpty());
-    m_checkButton->setEnabled(!programs.isEmpty() && m_checking == 0);
-    m_updateAllButton->setEnabled(!programs.isEmpty() && !m_update);
-    // The keyboard starts at the first row; nothing is shown selected before the user chooses.
-    if (!programs.isEmpty() && !m_list->currentIndex().isValid())
-        m_list->selectionModel()->setCurrentIndex(m_programs->index(0, 0), QItemSelectionModel::NoUpdate);
-    refreshHomes();
-}
-
 namespace {
 
 DViewItemAction *textAction(const QString &text, QObject *owner, bool clickable = false)
@@ -256,16 +260,23 @@ QString plainTip(const QString &text)
                : QStringLiteral("<p style='white-space:pre-wrap'>%1</p>").arg(text.toHtmlEscaped());
 }
 
-// A line below a program's name, small. It is cut to the room its row leaves (fitLines): a row as
-// wide as its longest line (an address in a failed check, say) pushes the row's buttons out of the
-// list. The whole text is kept as the action's data and told in its tooltip.
+// A line below a program's name. It is cut to the room its row leaves (fitLines): a row as wide as
+// its longest line (an address in a failed check, say) pushes the row's buttons out of the list. The
+// whole text is kept as the action's data and told in its tooltip.
+void setLine(DViewItemAction *action, const QString &text)
+{
+    action->setText(text);
+    action->setData(text);
+    action->setToolTip(plainTip(text));
+}
+
+// Such a line, small.
 DViewItemAction *lineAction(const QString &text, QObject *owner)
 {
-    DViewItemAction *action = textAction(text, owner);
-    action->setData(text);
+    DViewItemAction *action = textAction(QString(), owner);
+    setLine(action, text);
     action->setFontSize(DFontSizeManager::T8);
     action->setTextColorRole(DPalette::TextTips);
-    action->setToolTip(plainTip(text));
     return action;
 }
 
@@ -311,6 +322,145 @@ DViewItemAction *buttonAction(const QString &text, const char *name, const QStri
 }
 
 } // namespace
+
+void InstalledProgramsDialog::refresh()
+{
+    const DataHome layout(Core::dataHome().path());
+    // A kept version that may go is not offered any more.
+    KeptVersions::prune(layout);
+    const QList<InstalledProgram> programs = InstalledPrograms::list(layout, QLocale().name());
+    // An action may be what asked for this refresh: the old ones go once it has returned.
+    const QList<QObject *> old = m_programs->findChildren<QObject *>(QString(), Qt::FindDirectChildrenOnly);
+    for (QObject *action : old)
+        action->deleteLater();
+    m_programs->clear();
+    for (const InstalledProgram &program : programs) {
+        auto *item = new DStandardItem(QIcon(new LazyIconEngine(program.icon)), program.name);
+        item->setData(program.entry, EntryRole);
+        // What the package calls itself when it states no version: the file it came as.
+        QString version = program.record.version;
+        if (version.isEmpty())
+            version = program.record.originalFileName.isEmpty() ? QFileInfo(program.package).fileName()
+                                                                : program.record.originalFileName;
+        item->setData(version, VersionRole);
+        // A kept version is disk the user may want back: it is told with its size.
+        const KeptVersions::Kept kept = KeptVersions::of(layout, program);
+        if (!kept.path.isEmpty()) {
+            item->setData(kept.version.isEmpty() ? QFileInfo(kept.path).fileName() : kept.version,
+                          kKeptNameRole);
+            item->setData(kept.bytes, kKeptSizeRole);
+        }
+        item->setData(detailsOf(item), DetailsRole);
+        item->setData(kept.path, PreviousRole);
+        item->setData(
+            program.record.updateSource.isEmpty()
+                ? QString()
+                : (program.record.updateSourcePreferred ? tr("更新来源（优先）：%1") : tr("更新来源：%1"))
+                      .arg(program.record.updateSource),
+            SourceRole);
+        item->setData(program.home, PathRole);
+        m_programs->appendRow(item);
+        showActions(m_programs->rowCount() - 1);
+    }
+    m_list->setVisible(!programs.isEmpty());
+    m_empty->setVisible(programs.isEmpty());
+    m_checkButton->setEnabled(!programs.isEmpty() && m_checking == 0);
+    m_updateAllButton->setEnabled(!programs.isEmpty() && !m_update);
+    // The keyboard starts at the first row; nothing is shown selected before the user chooses.
+    if (!programs.isEmpty() && !m_list->currentIndex().isValid())
+        m_list->selectionModel()->setCurrentIndex(m_programs->index(0, 0), QItemSelectionModel::NoUpdate);
+    refreshHomes(programs);
+}
+
+QString InstalledProgramsDialog::detailsOf(const QStandardItem *item) const
+{
+    const QString version = item->data(VersionRole).toString();
+    const QVariant package = item->data(PackageSizeRole);
+    const QVariant home = item->data(HomeSizeRole);
+    QString details = version;
+    if (package.isValid() && home.isValid())
+        details = tr("%1 · 软件包 %2 · 主目录 %3")
+                      .arg(version, QLocale().formattedDataSize(package.toLongLong()),
+                           QLocale().formattedDataSize(home.toLongLong()));
+    if (item->data(kKeptNameRole).isValid())
+        details = tr("%1 · 上一版本 %2 占 %3")
+                      .arg(details, item->data(kKeptNameRole).toString(),
+                           QLocale().formattedDataSize(item->data(kKeptSizeRole).toLongLong()));
+    return details;
+}
+
+InstalledProgramsDialog::Sizes InstalledProgramsDialog::measure(const QList<InstalledProgram> &programs,
+                                                                QList<OrphanedHome> homes,
+                                                                const std::atomic_bool &stop)
+{
+    Sizes sizes;
+    for (const InstalledProgram &program : programs) {
+        if (stop)
+            return sizes;
+        sizes.programs.insert(program.entry, {InstalledPrograms::diskUsage(program.package, stop),
+                                              InstalledPrograms::diskUsage(program.home, stop)});
+    }
+    for (OrphanedHome &home : homes) {
+        if (stop)
+            return sizes;
+        InstalledPrograms::measureHome(&home, &stop);
+        sizes.homes << home;
+    }
+    return sizes;
+}
+
+void InstalledProgramsDialog::measureSizes(const QList<InstalledProgram> &programs,
+                                           const QList<OrphanedHome> &homes)
+{
+    if (m_stopMeasuring)
+        *m_stopMeasuring = true;
+    auto stop = std::make_shared<std::atomic_bool>(false);
+    m_stopMeasuring = stop;
+    auto *watcher = new QFutureWatcher<Sizes>(this);
+    connect(watcher, &QFutureWatcher<Sizes>::finished, this, [this, watcher, stop] {
+        watcher->deleteLater();
+        // An answer for a list read before the one shown, or cut short, fills in nothing.
+        if (!*stop)
+            showSizes(watcher->result());
+    });
+    watcher->setFuture(
+        QtConcurrent::run([programs, homes, stop] { return measure(programs, homes, *stop); }));
+}
+
+void InstalledProgramsDialog::showSizes(const Sizes &sizes)
+{
+    for (int row = 0; row < m_programs->rowCount(); ++row) {
+        auto *item = static_cast<DStandardItem *>(m_programs->item(row));
+        const auto found = sizes.programs.constFind(item->data(EntryRole).toString());
+        if (found == sizes.programs.constEnd())
+            continue;
+        item->setData(found->first, PackageSizeRole);
+        item->setData(found->second, HomeSizeRole);
+        // The details line in place: the row's other lines and its buttons stay as they are.
+        const QString details = detailsOf(item);
+        const DViewItemActionList lines = item->textActionList();
+        if (!lines.isEmpty())
+            setLine(lines.first(), details);
+        item->setData(details, DetailsRole);
+        fitLines(row);
+    }
+    for (const OrphanedHome &home : sizes.homes) {
+        for (int row = 0; row < m_homes->rowCount(); ++row) {
+            auto *item = static_cast<DStandardItem *>(m_homes->item(row));
+            if (item->data(PathRole).toString() != home.path)
+                continue;
+            const QString details =
+                tr("%1 · 最后使用于 %2")
+                    .arg(QLocale().formattedDataSize(home.size),
+                         QLocale().toString(home.lastUsed.toLocalTime().date(), QLocale::ShortFormat));
+            item->setData(home.size, HomeSizeRole);
+            const DViewItemActionList lines = item->textActionList();
+            if (!lines.isEmpty())
+                setLine(lines.first(), details);
+            item->setData(details, DetailsRole);
+        }
+    }
+}
 
 void InstalledProgramsDialog::showActions(int row)
 {
@@ -495,7 +645,13 @@ bool InstalledProgramsDialog::eventFilter(QObject *watched, QEvent *event)
 
 void InstalledProgramsDialog::refreshHomes()
 {
-    const QList<OrphanedHome> homes = InstalledPrograms::orphanedHomes(DataHome(Core::dataHome().path()));
+    refreshHomes(InstalledPrograms::list(DataHome(Core::dataHome().path()), QString()));
+}
+
+void InstalledProgramsDialog::refreshHomes(const QList<InstalledProgram> &programs)
+{
+    const QList<OrphanedHome> homes =
+        InstalledPrograms::orphanedHomes(DataHome(Core::dataHome().path()), programs, false);
     const QList<QObject *> old = m_homes->findChildren<QObject *>(QString(), Qt::FindDirectChildrenOnly);
     for (QObject *action : old)
         action->deleteLater();
@@ -504,23 +660,25 @@ void InstalledProgramsDialog::refreshHomes()
         auto *item = new DStandardItem(QIcon::fromTheme(QStringLiteral("folder")), home.name);
         item->setData(home.path, PathRole);
         item->setToolTip(home.path);
-        const QString details =
-            tr("%1 · 最后使用于 %2")
-                .arg(QLocale().formattedDataSize(home.size),
-                     QLocale().toString(home.lastUsed.toLocalTime().date(), QLocale::ShortFormat));
-        item->setData(details, DetailsRole);
-        item->setTextActionList({lineAction(details, m_homes)});
         DViewItemAction *remove =
             buttonAction(tr("删除"), "purgeHomeAction", tr("删除主目录%1").arg(home.name), m_homes);
-        connect(remove, &QAction::triggered, this,
-                [this, path = home.path, folder = home.name, size = home.size] {
-                    purgeHome(path, folder, size);
-                });
+        connect(remove, &QAction::triggered, this, [this, path = home.path, folder = home.name] {
+            QVariant size;
+            for (int row = 0; row < m_homes->rowCount(); ++row) {
+                if (m_homes->item(row)->data(PathRole).toString() == path)
+                    size = m_homes->item(row)->data(HomeSizeRole);
+            }
+            // Asked before the sizes came, the question says what is there now.
+            purgeHome(path, folder, size.isValid() ? size.toLongLong() : InstalledPrograms::diskUsage(path));
+        });
         item->setActionList(Qt::RightEdge, {remove});
+        // Filled in once measured.
+        item->setTextActionList({lineAction(QString(), m_homes)});
         m_homes->appendRow(item);
     }
     m_homesList->setVisible(!homes.isEmpty());
     m_homesNone->setVisible(homes.isEmpty());
+    measureSizes(programs, homes);
 }
 
 void InstalledProgramsDialog::purgeHome(const QString &path, const QString &name, qint64 size)

@@ -1,13 +1,17 @@
 #pragma once
 
+#include "installedprograms.h"
 #include "updatechecker.h"
 #include "updaterun.h"
 
 #include <QDialog>
 #include <QHash>
 #include <QMap>
+#include <QPair>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 
 class QAction;
 class QCheckBox;
@@ -15,8 +19,8 @@ class QProcess;
 class QLabel;
 class QListView;
 class QPushButton;
+class QStandardItem;
 class QStandardItemModel;
-struct InstalledProgram;
 
 // The programs Orvexa installed, each with its icon, name, version and sizes, to uninstall, to give
 // another name, icon or category, to look into its private home folder, or to check for and
@@ -37,8 +41,21 @@ public:
         DetailsRole,                      // the line below the name: version and sizes, or size and last use
         UpdateRole,                       // the last check's answer, empty before a check
         PreviousRole,                     // the version an update replaced, kept for a way back; or empty
-        SourceRole                        // where the user said newer versions are; or empty
+        SourceRole,                       // where the user said newer versions are; or empty
+        PackageSizeRole,                  // bytes of the package copy, once measured; unset before
+        HomeSizeRole                      // bytes below the home folder (of a row of either list), likewise
     };
+
+    // What a refresh leaves to the pool, as it may take long on large home folders: each program's
+    // package and home, by entry, and each left-behind home's size and last use.
+    struct Sizes
+    {
+        QHash<QString, QPair<qint64, qint64>> programs;
+        QList<OrphanedHome> homes;
+    };
+    // Ends early, with what it has, once `stop` is set.
+    static Sizes measure(const QList<InstalledProgram> &programs, QList<OrphanedHome> homes,
+                         const std::atomic_bool &stop);
 
     // Reads the installed programs again.
     void refresh();
@@ -97,6 +114,12 @@ private:
     // Opens the dialog that changes the program's name, icon and category; the list follows a save.
     void edit(const QString &entry);
     void refreshHomes();
+    void refreshHomes(const QList<InstalledProgram> &programs);
+    // Measures the rows' sizes on the pool; the newest refresh's answer fills them in.
+    void measureSizes(const QList<InstalledProgram> &programs, const QList<OrphanedHome> &homes);
+    void showSizes(const Sizes &sizes);
+    // The line below a program's name, with its sizes once they are known.
+    QString detailsOf(const QStandardItem *item) const;
     // Rebuilds the actions of a program's row from what is known about it now.
     void showActions(int row);
     // Cuts the lines below the row's name to the room the list's width leaves beside its buttons.
@@ -138,4 +161,6 @@ private:
     UpdateRun *m_update = nullptr;
     QProcess *m_rollback = nullptr;
     QHash<QString, QList<QAction *>> m_menuOnly; // by entry
+    // Set when the measuring under way answers for a list read before the newest one.
+    std::shared_ptr<std::atomic_bool> m_stopMeasuring;
 };

@@ -483,10 +483,12 @@ void MainWindow::comeForward()
 
 void MainWindow::showInstalledPrograms()
 {
+    // A new list has just read the programs: only one opened before reads them again.
     auto *dialog = findChild<InstalledProgramsDialog *>();
-    if (!dialog)
+    if (dialog)
+        dialog->refresh();
+    else
         dialog = new InstalledProgramsDialog(this);
-    dialog->refresh();
     dialog->show();
     dialog->raise();
 }

@@ -26,12 +26,15 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QStandardItemModel>
 #include <QTcpServer>
 #include <QTextDocument>
 #include <QtTest>
 
 #include <DDialog>
 #include <DStyledItemDelegate>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <memory>
 
@@ -45,6 +48,8 @@ private slots:
     void init();
     void cleanup();
     void listsPrograms();
+    void sizesArriveAfterTheRows_data();
+    void sizesArriveAfterTheRows();
     void emptyListSaysWhatItIsFor();
     void keyboardReachesTheRowsActions_data();
     void keyboardReachesTheRowsActions();
@@ -222,15 +227,88 @@ void TestInstalledProgramsDialog::listsPrograms()
     // A package that states no version is known by the file it came as.
     QCOMPARE(data(list, 0, InstalledProgramsDialog::VersionRole).toString(),
              QStringLiteral("Basic.AppImage"));
-    const QString details = data(list, 1, InstalledProgramsDialog::DetailsRole).toString();
-    QVERIFY2(details.startsWith(QStringLiteral("2.1.0 · 软件包 ")) && details.contains(QStringLiteral("KiB")),
-             qPrintable(details));
+    // The sizes follow the rows, from the pool.
+    QTRY_VERIFY2(
+        data(list, 1, InstalledProgramsDialog::DetailsRole)
+                .toString()
+                .startsWith(QStringLiteral("2.1.0 · 软件包 ")) &&
+            data(list, 1, InstalledProgramsDialog::DetailsRole).toString().contains(QStringLiteral("KiB")),
+        qPrintable(data(list, 1, InstalledProgramsDialog::DetailsRole).toString()));
     QVERIFY(!data(list, 1, Qt::DecorationRole).value<QIcon>().isNull());
     QVERIFY(list->iconSize().width() >= 32 && list->iconSize().width() <= 48);
     QVERIFY(action(dialog, 0, "uninstallAction") && action(dialog, 0, "openHomeAction"));
     // Nothing to update before a check has found something.
     QVERIFY(!action(dialog, 0, "updateAction"));
     QVERIFY(dialog.findChild<QLabel *>(QStringLiteral("noProgramsLabel"))->isHidden());
+}
+
+void TestInstalledProgramsDialog::sizesArriveAfterTheRows_data()
+{
+    QTest::addColumn<QString>("home");
+    QTest::newRow("an empty home") << "";
+    QTest::newRow("a home of many files") << "many";
+    QTest::newRow("a sparse file counts as large as it says") << "sparse";
+    QTest::newRow("a file linked twice counts once") << "linked";
+    QTest::newRow("a link to a large file counts as the link") << "link";
+    QTest::newRow("a pipe in the home is never opened") << "pipe";
+    QTest::newRow("a link in place of a folder is not followed") << "folder link";
+}
+
+void TestInstalledProgramsDialog::sizesArriveAfterTheRows()
+{
+    QFETCH(QString, home);
+    const DataHome layout(m_box->dataHome());
+    const QString folder = layout.homeFolder(QStringLiteral("Basic.AppImage"));
+    if (home == QLatin1String("many")) {
+        for (int i = 0; i < 300; ++i)
+            QVERIFY(
+                writeFile(folder + QStringLiteral("/d%1/f%2").arg(i % 7).arg(i), QByteArray(i * 13, 'x')));
+    } else if (home == QLatin1String("sparse")) {
+        QFile sparse(folder + QStringLiteral("/sparse"));
+        QVERIFY(sparse.open(QIODevice::WriteOnly) && sparse.resize(qint64(1) << 31));
+    } else if (home == QLatin1String("linked")) {
+        QVERIFY(writeFile(folder + QStringLiteral("/one"), QByteArray(100000, 'x')));
+        QCOMPARE(::link(QFile::encodeName(folder + QStringLiteral("/one")).constData(),
+                        QFile::encodeName(folder + QStringLiteral("/two")).constData()),
+                 0);
+    } else if (home == QLatin1String("pipe")) {
+        QCOMPARE(::mkfifo(QFile::encodeName(folder + QStringLiteral("/pipe")).constData(), 0600), 0);
+    } else if (home == QLatin1String("folder link")) {
+        QVERIFY(QFile::link(QDir::rootPath() + QStringLiteral("usr"), folder + QStringLiteral("/usr")));
+    } else if (home == QLatin1String("link")) {
+        QVERIFY(QFile::link(layout.packageCopy(QStringLiteral("Echo.AppImage")),
+                            folder + QStringLiteral("/echo")));
+    }
+
+    InstalledProgramsDialog dialog;
+    const QListView *list = dialog.list();
+    QCOMPARE(rows(list), 2);
+    QCOMPARE(data(list, 0, Qt::DisplayRole).toString(), QStringLiteral("Basic"));
+    // The rows are there with their names before anything is measured: the answer comes through
+    // the event loop, which has not run yet.
+    QVERIFY(!data(list, 0, InstalledProgramsDialog::HomeSizeRole).isValid());
+    QCOMPARE(data(list, 0, InstalledProgramsDialog::DetailsRole).toString(),
+             QStringLiteral("Basic.AppImage"));
+    QTRY_VERIFY(data(list, 0, InstalledProgramsDialog::HomeSizeRole).isValid());
+    QCOMPARE(data(list, 0, InstalledProgramsDialog::HomeSizeRole).toLongLong(), duBytes(folder));
+    QCOMPARE(data(list, 0, InstalledProgramsDialog::PackageSizeRole).toLongLong(),
+             duBytes(layout.packageCopy(QStringLiteral("Basic.AppImage"))));
+    QCOMPARE(
+        data(list, 0, InstalledProgramsDialog::DetailsRole).toString(),
+        QStringLiteral("Basic.AppImage · 软件包 %1 · 主目录 %2")
+            .arg(QLocale().formattedDataSize(duBytes(layout.packageCopy(QStringLiteral("Basic.AppImage")))),
+                 QLocale().formattedDataSize(duBytes(folder))));
+    // The line the row shows says it too.
+    const auto *item = dynamic_cast<Dtk::Widget::DStandardItem *>(
+        qobject_cast<QStandardItemModel *>(const_cast<QListView *>(list)->model())->item(0));
+    QVERIFY(item && !item->textActionList().isEmpty());
+    QCOMPARE(item->textActionList().first()->toolTip(),
+             data(list, 0, InstalledProgramsDialog::DetailsRole).toString());
+    // A refresh measures again: what the home holds now.
+    QVERIFY(writeFile(folder + QStringLiteral("/later"), QByteArray(70000, 'y')));
+    dialog.refresh();
+    QVERIFY(!data(list, 0, InstalledProgramsDialog::HomeSizeRole).isValid());
+    QTRY_COMPARE(data(list, 0, InstalledProgramsDialog::HomeSizeRole).toLongLong(), duBytes(folder));
 }
 
 void TestInstalledProgramsDialog::emptyListSaysWhatItIsFor()
@@ -758,9 +836,12 @@ void TestInstalledProgramsDialog::leftHomes()
     QCOMPARE(listedHomes(dialog), QStringList{QStringLiteral("Left.AppImage_home")});
     QVERIFY(!dialog.homesList()->isHidden());
     QVERIFY(dialog.findChild<QLabel *>(QStringLiteral("noHomesLabel"))->isHidden());
-    QVERIFY(data(dialog.homesList(), 0, InstalledProgramsDialog::DetailsRole)
-                .toString()
-                .startsWith(QLocale().formattedDataSize(5000)));
+    // Counted as du counts it, the folder too.
+    const qint64 size = duBytes(home);
+    QVERIFY(size >= 5000);
+    QTRY_VERIFY(data(dialog.homesList(), 0, InstalledProgramsDialog::DetailsRole)
+                    .toString()
+                    .startsWith(QLocale().formattedDataSize(size)));
     if (usedSinceListed) {
         QVERIFY(writeFile(layout.entryFile(QStringLiteral("Left")),
                           "[Desktop Entry]\nType=Application\nName=Left\nExec=" +
@@ -773,7 +854,7 @@ void TestInstalledProgramsDialog::leftHomes()
     QAction *remove = action(dialog, 0, "purgeHomeAction", true);
     QVERIFY(remove);
     remove->trigger();
-    QCOMPARE(asked, QStringList{QStringLiteral("Left.AppImage_home 5000")});
+    QCOMPARE(asked, QStringList{QStringLiteral("Left.AppImage_home %1").arg(size)});
     const bool deleted = confirmed && !usedSinceListed;
     QCOMPARE(QFileInfo::exists(home + QStringLiteral("/settings")), !deleted);
     const QString said = dialog.findChild<QLabel *>(QStringLiteral("messageLabel"))->text();
