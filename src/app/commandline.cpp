@@ -329,13 +329,12 @@ bool readJsonOnly(const QStringList &arguments, const QString &noNames, bool *js
 int list(const QStringList &arguments)
 {
     QCommandLineParser parser;
-    readSingleDashWordsWhole(parser);
     const QCommandLineOption jsonOption(QStringLiteral("json"));
     // Home folders can hold gigabytes in many files: walked only when asked for.
     const QCommandLineOption sizesOption(QStringLiteral("sizes"));
-    parser.addOptions({jsonOption, sizesOption});
-    if (!parser.parse(arguments))
-        return usageError(parser.errorText());
+    int status = Success;
+    if (!parse(parser, {jsonOption, sizesOption}, arguments, &status))
+        return status;
     if (!parser.positionalArguments().isEmpty())
         return usageError(tr("list 不需要其他参数。"));
     const bool json = parser.isSet(jsonOption);
