@@ -1212,7 +1212,10 @@ void TestCommandLine::listMeasuresHomesOnlyWhenAsked()
             QVERIFY(program.value(QStringLiteral("homeSize")).isNull());
         return;
     }
-    const QStringList columns = result.out.trimmed().split(QLatin1Char('\t'));
+    // The header line, then the program's.
+    const QStringList lines = result.out.trimmed().split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), 2);
+    const QStringList columns = lines.at(1).split(QLatin1Char('\t'));
     QCOMPARE(columns.size(), 5);
     // As the program says it in its language.
     QCOMPARE(columns.at(3),
@@ -1265,7 +1268,8 @@ void TestCommandLine::findsTheProgramAmongMany()
         QVERIFY(QFile::copy(layout.packageCopy(QStringLiteral("Tool.AppImage")),
                             layout.packageCopy(QString::fromLatin1(name + ".AppImage"))));
     }
-    QCOMPARE(runOrvexa({QStringLiteral("list")}).out.count(QLatin1Char('\n')), 63);
+    // 63 programs below the header line.
+    QCOMPARE(runOrvexa({QStringLiteral("list")}).out.count(QLatin1Char('\n')), 64);
 
     OrvexaRun result = runOrvexa({QStringLiteral("show"), asked, QStringLiteral("--json")});
     if (entry.isEmpty()) {
@@ -1281,8 +1285,8 @@ void TestCommandLine::findsTheProgramAmongMany()
     result = runOrvexa({QStringLiteral("uninstall"), asked});
     QCOMPARE(result.status, 0);
     QVERIFY(!QFileInfo::exists(layout.entryFile(entry)));
-    // Only that one.
-    QCOMPARE(runOrvexa({QStringLiteral("list")}).out.count(QLatin1Char('\n')), 62);
+    // Only that one: 62 programs below the header line.
+    QCOMPARE(runOrvexa({QStringLiteral("list")}).out.count(QLatin1Char('\n')), 63);
 }
 
 void TestCommandLine::homesReachedThroughLinks_data()

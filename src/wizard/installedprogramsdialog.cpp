@@ -114,6 +114,8 @@ private:
 // its size.
 constexpr int kKeptNameRole = InstalledProgramsDialog::HomeSizeRole + 1;
 constexpr int kKeptSizeRole = InstalledProgramsDialog::HomeSizeRole + 2;
+// The lines the row's tooltip tells, so that sizes coming in later can be told there too.
+constexpr int kToldRole = InstalledProgramsDialog::HomeSizeRole + 3;
 
 } // namespace
 
@@ -441,6 +443,12 @@ void InstalledProgramsDialog::showSizes(const Sizes &sizes)
         const DViewItemActionList lines = item->textActionList();
         if (!lines.isEmpty())
             setLine(lines.first(), details);
+        QStringList told = item->data(kToldRole).toStringList();
+        told.replaceInStrings(QRegularExpression(QStringLiteral("^%1$").arg(
+                                  QRegularExpression::escape(item->data(DetailsRole).toString()))),
+                              details);
+        item->setData(told, kToldRole);
+        item->setToolTip(plainTip(told.join(QLatin1Char('\n'))));
         item->setData(details, DetailsRole);
         fitLines(row);
     }
@@ -518,6 +526,7 @@ void InstalledProgramsDialog::showActions(int row)
         told << whole;
     }
     told.removeAll(QString());
+    item->setData(told, kToldRole);
     item->setToolTip(plainTip(told.join(QLatin1Char('\n'))));
     item->setTextActionList(lines);
 

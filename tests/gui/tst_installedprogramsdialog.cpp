@@ -302,7 +302,7 @@ void TestInstalledProgramsDialog::sizesArriveAfterTheRows()
     const auto *item = dynamic_cast<Dtk::Widget::DStandardItem *>(
         qobject_cast<QStandardItemModel *>(const_cast<QListView *>(list)->model())->item(0));
     QVERIFY(item && !item->textActionList().isEmpty());
-    QCOMPARE(item->textActionList().first()->toolTip(),
+    QCOMPARE(item->textActionList().first()->data().toString(),
              data(list, 0, InstalledProgramsDialog::DetailsRole).toString());
     // A refresh measures again: what the home holds now.
     QVERIFY(writeFile(folder + QStringLiteral("/later"), QByteArray(70000, 'y')));

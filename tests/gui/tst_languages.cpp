@@ -833,6 +833,9 @@ void TestLanguages::dialogsFitTheirTexts()
         showOwner(list);
         const QAbstractItemModel *programs = list->list()->model();
         QCOMPARE(programs->rowCount(), 4);
+        // The sizes come after the rows: the lines are judged as they stand once they are in.
+        for (int row = 0; row < programs->rowCount(); ++row)
+            QTRY_VERIFY(programs->index(row, 0).data(InstalledProgramsDialog::HomeSizeRole).isValid());
         if (state.startsWith(QLatin1String("after a check"))) {
             auto *check = list->findChild<QPushButton *>(QStringLiteral("checkUpdatesButton"));
             check->click();
