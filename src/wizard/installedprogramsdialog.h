@@ -15,6 +15,7 @@ class QLabel;
 class QListView;
 class QPushButton;
 class QStandardItemModel;
+class RequestLimiter;
 class UpdateRun;
 struct InstalledProgram;
 
@@ -120,6 +121,8 @@ private:
     QCheckBox *m_autoCheckBox;
     QMap<QString, Check> m_checks; // by entry
     int m_checking = 0;
+    // The checks' requests, within the same bounds as the command line's; made with the first check.
+    RequestLimiter *m_checkRequests = nullptr;
     UpdateRun *m_update = nullptr;
     QProcess *m_rollback = nullptr;
     QHash<QString, QList<QAction *>> m_menuOnly; // by entry
