@@ -31,6 +31,7 @@ private slots:
     void requestsStayWithinTheirBounds_data();
     void requestsStayWithinTheirBounds();
     void aCheckWaitingItsTurnIsNotTimedOut();
+    void aServerThatNeverAnswersHoldsUpOnlyItsOwn();
     void recordedDigestIsTrustedWhileTheCopyIsUnchanged_data();
     void recordedDigestIsTrustedWhileTheCopyIsUnchanged();
     void matchesPattern_data();
@@ -247,6 +248,38 @@ void TestUpdateChecker::aCheckWaitingItsTurnIsNotTimedOut()
     QCOMPARE(states, (QList<UpdateChecker::State>{UpdateChecker::State::UpdateAvailable,
                                                   UpdateChecker::State::UpdateAvailable,
                                                   UpdateChecker::State::UpdateAvailable}));
+}
+
+// Requests to a server that does not answer wait for it within its own bound; checks of another
+// server go on past them, and the bound in all leaves room for them.
+void TestUpdateChecker::aServerThatNeverAnswersHoldsUpOnlyItsOwn()
+{
+    UpdateServer silent(m_served, QString(), {"--delay", "120000"});
+    QVERIFY(silent.isRunning());
+    RequestLimiter limiter(2, 3);
+    int silentDone = 0;
+    int answered = 0;
+    std::vector<std::unique_ptr<UpdateChecker>> checkers;
+    const auto start = [&](const UpdateServer &server, int *done) {
+        checkers.push_back(std::make_unique<UpdateChecker>());
+        checkers.back()->setRequestLimiter(&limiter);
+        connect(checkers.back().get(), &UpdateChecker::result, this, [done] { ++*done; });
+        checkers.back()->check(
+            UpdateInfo::parse("zsync|" + server.url("Demo-latest-x86_64.AppImage.zsync").toEncoded()),
+            m_dir.filePath("Demo-1.AppImage"));
+    };
+    for (int i = 0; i < 4; ++i)
+        start(silent, &silentDone);
+    for (int i = 0; i < 6; ++i)
+        start(*m_server, &answered);
+    QTRY_COMPARE_WITH_TIMEOUT(answered, 6, 20000);
+    QCOMPARE(silentDone, 0);
+    QCOMPARE(limiter.inFlight(), 2);
+    QCOMPARE(limiter.waiting(), 2);
+    // Given up, they hold no place: what they had waiting goes with them.
+    checkers.clear();
+    QCOMPARE(limiter.waiting(), 0);
+    QTRY_COMPARE(limiter.inFlight(), 0);
 }
 
 void TestUpdateChecker::recordedDigestIsTrustedWhileTheCopyIsUnchanged_data()

@@ -112,6 +112,9 @@ void UpdateChecker::send(const QUrl &url, std::function<QNetworkReply *()> make)
 
 UpdateChecker::~UpdateChecker()
 {
+    // A check given up holds no place among the requests, waiting or in flight.
+    m_limiter->forget(this);
+    UpdateNetwork::abandon(&m_reply, this);
     m_hashing.waitForFinished();
 }
 

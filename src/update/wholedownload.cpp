@@ -25,6 +25,8 @@ WholeDownload::WholeDownload(QObject *parent) : QObject(parent), m_deadline(new 
 
 WholeDownload::~WholeDownload()
 {
+    if (m_limiter)
+        m_limiter->forget(this);
     if (m_reply) {
         m_reply->disconnect(this);
         m_reply->abort();

@@ -69,6 +69,9 @@ ZsyncDownload::ZsyncDownload(QObject *parent)
 
 ZsyncDownload::~ZsyncDownload()
 {
+    if (m_limiter)
+        m_limiter->forget(this);
+    UpdateNetwork::abandon(&m_reply, this);
     m_cancelled->store(true);
     m_matching.waitForFinished();
     m_hashing.waitForFinished();
