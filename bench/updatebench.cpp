@@ -17,7 +17,9 @@ namespace UpdateBench {
 
 namespace {
 
-const QString kOrvexa = QStringLiteral(ORVEXA_BENCH_ORVEXA);
+// ORVEXA_BENCH_PROGRAM names another build of the program to time in its place, for a table of
+// before and after.
+const QString kOrvexa = qEnvironmentVariable("ORVEXA_BENCH_PROGRAM", QStringLiteral(ORVEXA_BENCH_ORVEXA));
 
 struct Side
 {

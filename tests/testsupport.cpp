@@ -273,18 +273,22 @@ UpdateServer::UpdateServer(const QString &root, const QString &log, const QStrin
     arguments << options;
     m_process.start(QStringLiteral("python3"), arguments);
     // The server prints its port once it listens, and its further ports on the next line.
-    if (!m_process.waitForStarted() || !m_process.waitForReadyRead(20000))
+    const int ports = options.contains(QStringLiteral("--ports"))
+                          ? options.value(options.indexOf(QStringLiteral("--ports")) + 1).toInt()
+                          : 1;
+    const int lines = ports > 1 ? 2 : 1;
+    if (!m_process.waitForStarted())
         return;
-    const quint16 port = static_cast<quint16>(m_process.readLine().trimmed().toUInt());
-    m_ports << port;
-    const int ports = options.value(options.indexOf(QStringLiteral("--ports")) + 1).toInt();
-    if (options.contains(QStringLiteral("--ports")) && ports > 1) {
-        while (!m_process.canReadLine() && m_process.waitForReadyRead(20000)) {
-        }
-        for (const QByteArray &other : m_process.readLine().trimmed().split(' '))
-            m_ports << static_cast<quint16>(other.toUInt());
+    QByteArray said;
+    while (said.count('\n') < lines && m_process.waitForReadyRead(20000))
+        said += m_process.readAll();
+    const QList<QByteArray> told = said.split('\n');
+    for (int line = 0; line < lines && line < told.size(); ++line) {
+        for (const QByteArray &port : told.at(line).trimmed().split(' '))
+            m_ports << static_cast<quint16>(port.toUInt());
     }
-    m_port = port;
+    if (m_ports.size() == qMax(1, ports))
+        m_port = m_ports.first();
 }
 
 QUrl UpdateServer::url(const QString &path, int server) const

@@ -32,6 +32,7 @@ private slots:
     void requestsStayWithinTheirBounds();
     void aCheckWaitingItsTurnIsNotTimedOut();
     void aServerThatNeverAnswersHoldsUpOnlyItsOwn();
+    void checksOfOneAddressShareOneRequest();
     void recordedDigestIsTrustedWhileTheCopyIsUnchanged_data();
     void recordedDigestIsTrustedWhileTheCopyIsUnchanged();
     void matchesPattern_data();
@@ -208,7 +209,9 @@ void TestUpdateChecker::requestsStayWithinTheirBounds()
         checker->setRequestLimiter(&limiter);
         connect(checker, &UpdateChecker::result, this,
                 [&states](UpdateChecker::State state, const QString &) { states << state; });
-        const QUrl control = server.url("Demo-latest-x86_64.AppImage.zsync", i % servers);
+        // Each its own address: the same one would be asked for once for all.
+        const QUrl control =
+            server.url(QString("Demo-latest-x86_64.AppImage.zsync?check=%1").arg(i), i % servers);
         checker->check(UpdateInfo::parse("zsync|" + control.toEncoded()), m_dir.filePath("Demo-1.AppImage"));
     }
     QTRY_COMPARE_WITH_TIMEOUT(states.size(), checks, 60000);
@@ -241,7 +244,9 @@ void TestUpdateChecker::aCheckWaitingItsTurnIsNotTimedOut()
         connect(checkers.back().get(), &UpdateChecker::result, this,
                 [&states](UpdateChecker::State state, const QString &) { states << state; });
         checkers.back()->check(
-            UpdateInfo::parse("zsync|" + server.url("Demo-latest-x86_64.AppImage.zsync").toEncoded()),
+            UpdateInfo::parse(
+                "zsync|" +
+                server.url(QString("Demo-latest-x86_64.AppImage.zsync?check=%1").arg(i)).toEncoded()),
             m_dir.filePath("Demo-1.AppImage"));
     }
     QTRY_COMPARE_WITH_TIMEOUT(states.size(), 3, 30000);
@@ -264,9 +269,9 @@ void TestUpdateChecker::aServerThatNeverAnswersHoldsUpOnlyItsOwn()
         checkers.push_back(std::make_unique<UpdateChecker>());
         checkers.back()->setRequestLimiter(&limiter);
         connect(checkers.back().get(), &UpdateChecker::result, this, [done] { ++*done; });
-        checkers.back()->check(
-            UpdateInfo::parse("zsync|" + server.url("Demo-latest-x86_64.AppImage.zsync").toEncoded()),
-            m_dir.filePath("Demo-1.AppImage"));
+        const QString path = QString("Demo-latest-x86_64.AppImage.zsync?check=%1").arg(checkers.size());
+        checkers.back()->check(UpdateInfo::parse("zsync|" + server.url(path).toEncoded()),
+                               m_dir.filePath("Demo-1.AppImage"));
     };
     for (int i = 0; i < 4; ++i)
         start(silent, &silentDone);
@@ -280,6 +285,43 @@ void TestUpdateChecker::aServerThatNeverAnswersHoldsUpOnlyItsOwn()
     checkers.clear();
     QCOMPARE(limiter.waiting(), 0);
     QTRY_COMPARE(limiter.inFlight(), 0);
+}
+
+// Copies of one program ask for one control file: it comes once for all of them, and one check
+// given up on the way stops it for none of the others.
+void TestUpdateChecker::checksOfOneAddressShareOneRequest()
+{
+    QTemporaryDir dir;
+    const QString log = dir.filePath("server.log");
+    UpdateServer server(m_served, log, {"--delay", "300"});
+    QVERIFY(server.isRunning());
+    RequestLimiter limiter(6, 16);
+    QList<UpdateChecker::State> states;
+    std::vector<std::unique_ptr<UpdateChecker>> checkers;
+    for (int i = 0; i < 5; ++i) {
+        checkers.push_back(std::make_unique<UpdateChecker>());
+        checkers.back()->setRequestLimiter(&limiter);
+        connect(checkers.back().get(), &UpdateChecker::result, this,
+                [&states](UpdateChecker::State state, const QString &) { states << state; });
+        checkers.back()->check(
+            UpdateInfo::parse("zsync|" + server.url("Demo-latest-x86_64.AppImage.zsync").toEncoded()),
+            m_dir.filePath(i % 2 ? "Demo-2.AppImage" : "Demo-1.AppImage"));
+    }
+    checkers.front().reset();
+    QTRY_COMPARE_WITH_TIMEOUT(states.size(), 4, 30000);
+    QCOMPARE(states, (QList<UpdateChecker::State>{
+                         UpdateChecker::State::UpToDate, UpdateChecker::State::UpdateAvailable,
+                         UpdateChecker::State::UpToDate, UpdateChecker::State::UpdateAvailable}));
+    QCOMPARE(readFile(log).count("Demo-latest-x86_64.AppImage.zsync"), 1);
+    // Asked again once it came, it is asked for again: nothing is kept beyond the checks under way.
+    checkers.front() = std::make_unique<UpdateChecker>();
+    checkers.front()->setRequestLimiter(&limiter);
+    QSignalSpy again(checkers.front().get(), &UpdateChecker::result);
+    checkers.front()->check(
+        UpdateInfo::parse("zsync|" + server.url("Demo-latest-x86_64.AppImage.zsync").toEncoded()),
+        m_dir.filePath("Demo-1.AppImage"));
+    QTRY_COMPARE_WITH_TIMEOUT(again.count(), 1, 30000);
+    QCOMPARE(readFile(log).count("Demo-latest-x86_64.AppImage.zsync"), 2);
 }
 
 void TestUpdateChecker::recordedDigestIsTrustedWhileTheCopyIsUnchanged_data()

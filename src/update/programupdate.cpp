@@ -358,7 +358,17 @@ void ProgramUpdate::loaded()
     m_package->setKeepReplaced(true);
     // Hashed as it was built or fetched: the install need not read it again for its record.
     m_package->setPackageDigest(m_newDigest);
-    if (!m_package->install()) {
+    // On the pool: other updates of the same run go on downloading meanwhile, also while this one
+    // waits for the data home.
+    connect(m_package, &PackageLoad::installFinished, this, &ProgramUpdate::installed);
+    m_package->startInstall();
+}
+
+void ProgramUpdate::installed(bool ok)
+{
+    if (!m_running || !m_package)
+        return;
+    if (!ok) {
         // Another run installed this version while this one downloaded it.
         if (m_package->lastInstallFoundUpToDate())
             return finish(Result::UpToDate, QString());

@@ -108,6 +108,7 @@ private:
     void downloaded(bool ok, const QString &error);
     void wholeDownloaded(bool ok, const QString &error);
     void loaded();
+    void installed(bool ok);
     // The new version, downloaded whole or built, with both digests of its bytes.
     void haveNewVersion(const PackageDigest &digest);
     void finish(Result result, const QString &message);

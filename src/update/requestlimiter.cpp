@@ -1,5 +1,7 @@
 #include "requestlimiter.h"
 
+#include "updatenetwork.h"
+
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSettings>
@@ -53,6 +55,79 @@ void RequestLimiter::forget(const QObject *context)
     for (int i = m_waiting.size() - 1; i >= 0; --i) {
         if (!m_waiting.at(i).context || m_waiting.at(i).context == context)
             m_waiting.removeAt(i);
+    }
+    // Documents nobody waits for any more stop; stopping one may end it at once, so they are
+    // picked first and stopped after.
+    QList<QUrl> unwanted;
+    for (auto it = m_documents.begin(); it != m_documents.end(); ++it) {
+        QList<Reader> &readers = it->readers;
+        for (int i = readers.size() - 1; i >= 0; --i) {
+            if (!readers.at(i).context || readers.at(i).context == context)
+                readers.removeAt(i);
+        }
+        if (readers.isEmpty())
+            unwanted << it.key();
+    }
+    for (const QUrl &url : qAsConst(unwanted)) {
+        const SharedFetch fetch = m_documents.take(url);
+        forget(fetch.token);
+        QPointer<QNetworkReply> reply = fetch.reply;
+        // Only the document's own handler lets go: the place it holds is freed as it stops.
+        UpdateNetwork::abandon(&reply, fetch.token);
+        fetch.token->deleteLater();
+    }
+}
+
+void RequestLimiter::fetchDocument(const QUrl &url, QObject *context, std::function<void()> sent,
+                                   std::function<void(const Document &)> done, bool follows)
+{
+    const auto known = m_documents.find(url);
+    if (known != m_documents.end()) {
+        known->readers.append(Reader{context, sent, done});
+        if (known->reply)
+            sent();
+        return;
+    }
+    SharedFetch fetch;
+    fetch.token = new QObject(this);
+    fetch.readers.append(Reader{context, std::move(sent), std::move(done)});
+    m_documents.insert(url, fetch);
+    whenFree(
+        url, fetch.token,
+        [this, url] {
+            const auto found = m_documents.find(url);
+            if (found == m_documents.end())
+                return static_cast<QNetworkReply *>(nullptr);
+            QNetworkReply *reply = m_network->get(UpdateNetwork::request(url));
+            UpdateNetwork::limitSize(reply);
+            UpdateNetwork::watchSpeed(reply);
+            found->reply = reply;
+            connect(reply, &QNetworkReply::finished, found->token, [this, url] { documentArrived(url); });
+            // Told after the reply is noted: a reader may ask for more at once.
+            const QList<Reader> readers = found->readers;
+            for (const Reader &reader : readers) {
+                if (reader.context)
+                    reader.sent();
+            }
+            return reply;
+        },
+        follows);
+}
+
+void RequestLimiter::documentArrived(const QUrl &url)
+{
+    const SharedFetch fetch = m_documents.take(url);
+    if (!fetch.reply)
+        return;
+    fetch.reply->deleteLater();
+    fetch.token->deleteLater();
+    Document document;
+    document.error = UpdateNetwork::failure(fetch.reply);
+    if (document.error.isEmpty())
+        document.body = fetch.reply->readAll();
+    for (const Reader &reader : fetch.readers) {
+        if (reader.context)
+            reader.done(document);
     }
 }
 

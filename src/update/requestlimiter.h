@@ -41,7 +41,20 @@ public:
     // piece of work goes before those of work not yet begun, so that what has begun ends soon.
     void whenFree(const QUrl &url, QObject *context, std::function<QNetworkReply *()> send,
                   bool follows = false);
-    // Drops what `context` has waiting.
+    // A document read whole (a control file), fetched once for all who ask for the same address
+    // while it is under way: many copies of one program, or programs of one publisher, cost one
+    // request. `sent` is called when the request goes out (at once when it already has), `done` with
+    // the body, or with why it failed, when it has come; neither once `context` is forgotten. The
+    // request stops when nobody waits for it any more.
+    struct Document
+    {
+        QByteArray body;
+        QString error; // empty when it came whole with a 2xx answer
+    };
+    void fetchDocument(const QUrl &url, QObject *context, std::function<void()> sent,
+                       std::function<void(const Document &)> done, bool follows = false);
+
+    // Drops what `context` has waiting, and its part in documents under way.
     void forget(const QObject *context);
 
     int inFlight() const { return m_inFlight; }
@@ -69,4 +82,20 @@ private:
     int m_inFlight = 0;
     QHash<QString, int> m_perServerInFlight;
     QList<Waiting> m_waiting;
+
+    struct Reader
+    {
+        QPointer<QObject> context;
+        std::function<void()> sent;
+        std::function<void(const Document &)> done;
+    };
+    // A document under way, and who waits for it; the object is what its request waits as.
+    struct SharedFetch
+    {
+        QObject *token = nullptr;
+        QPointer<QNetworkReply> reply;
+        QList<Reader> readers;
+    };
+    QHash<QUrl, SharedFetch> m_documents;
+    void documentArrived(const QUrl &url);
 };

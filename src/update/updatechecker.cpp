@@ -277,21 +277,22 @@ void UpdateChecker::check(const UpdateInfo &info, const QString &packagePath)
 
 void UpdateChecker::fetch(const QUrl &url, void (UpdateChecker::*arrived)(const QByteArray &body))
 {
-    send(url, [this, url, arrived] {
-        QNetworkReply *sent = network()->get(UpdateNetwork::request(url));
-        UpdateNetwork::limitSize(sent);
-        UpdateNetwork::watchSpeed(sent);
-        connect(sent, &QNetworkReply::finished, this, [this, arrived] {
-            QNetworkReply *reply = m_reply;
-            m_reply = nullptr;
-            reply->deleteLater();
-            const QString error = UpdateNetwork::failure(reply);
-            if (!error.isEmpty())
-                return finish(State::Failed, error);
-            (this->*arrived)(reply->readAll());
-        });
-        return sent;
-    });
+    const bool follows = m_sentOne;
+    m_sentOne = true;
+    m_limiter->fetchDocument(
+        url, this,
+        [this] {
+            if (m_running && !m_deadline->isActive())
+                m_deadline->start(UpdateNetwork::limits().checkSeconds * 1000);
+        },
+        [this, arrived](const RequestLimiter::Document &document) {
+            if (!m_running)
+                return;
+            if (!document.error.isEmpty())
+                return finish(State::Failed, document.error);
+            (this->*arrived)(document.body);
+        },
+        follows);
 }
 
 void UpdateChecker::fetchListing(const QUrl &url)

@@ -109,7 +109,8 @@ private:
     // Sends the request `make` makes once the limiter lets it go; the check's time bound starts
     // with its first request.
     void send(const QUrl &url, std::function<QNetworkReply *()> make);
-    // Gets `url` and hands its body to `arrived`; a failed request ends the check.
+    // Gets `url` and hands its body to `arrived`; a failed request ends the check. Other checks of
+    // the same limiter asking for the same document at the same time share the one request.
     void fetch(const QUrl &url, void (UpdateChecker::*arrived)(const QByteArray &body));
     void fetchControl(const QUrl &url);
     void releaseArrived(const QByteArray &body);
