@@ -139,18 +139,24 @@ QString startServer(QProcess *server, const QString &root, const QString &log, c
 
 // `orvexa update --check` of 40 programs against a server that waits 150 ms before each answer,
 // against the longest of single checks of some of them, each a whole command in a fresh process.
-Figure manyChecks(const QString &updates, const QString &work, int runs)
+// The programs are copies of one package, as the figure was first measured, and so ask for one
+// control file; with `distinct`, each asks for an address of its own on the same server, which
+// shows what the bound of requests to one server leaves (reported only).
+Figure manyChecks(const QString &updates, const QString &work, int runs, bool distinct)
 {
+    const QString name =
+        distinct ? QStringLiteral("update_check_40_distinct") : QStringLiteral("update_check_40");
     QProcess server;
     const QString log = work + QStringLiteral("/slow-server.log");
     const QString port =
         startServer(&server, updates, log, {QStringLiteral("--delay"), QStringLiteral("150")});
     const QString root = work + QStringLiteral("/checks");
     QDir(root).removeRecursively();
-    const QString source = QStringLiteral("zsync:http://127.0.0.1:%1/realistic-2.AppImage.zsync").arg(port);
+    // The copies' records are made from the first one's with its name replaced: so is the address.
+    const QString source = QStringLiteral("zsync:http://127.0.0.1:%1/realistic-2.AppImage.zsync").arg(port) +
+                           (distinct ? QStringLiteral("?for=Prog0000") : QString());
     if (port.isEmpty() || !populate(root, 40, updates + QStringLiteral("/realistic-1.AppImage"), source))
-        return Figure{QStringLiteral("update_check_40: skipped (could not set the programs up)"), false,
-                      false};
+        return Figure{name + QStringLiteral(": skipped (could not set the programs up)"), false, false};
     const QProcessEnvironment environment = userAt(root);
     QVector<double> all;
     QVector<double> single;
@@ -170,9 +176,14 @@ Figure manyChecks(const QString &updates, const QString &work, int runs)
     server.kill();
     server.waitForFinished();
     QDir(root).removeRecursively();
-    return ratioFigure(QStringLiteral("update_check_40"), median(all),
-                       QStringLiteral("the longest single check"), median(single), 2.0,
-                       QStringLiteral("40 programs at 150 ms an answer"));
+    Figure figure = ratioFigure(name, median(all), QStringLiteral("the longest single check"), median(single),
+                                2.0, QStringLiteral("40 programs at 150 ms an answer"));
+    if (distinct) {
+        figure.line =
+            figure.line.section(QStringLiteral(" (target"), 0, 0) + QStringLiteral(" (reported only)");
+        figure.counted = false;
+    }
+    return figure;
 }
 
 // `orvexa update --all` of 10 programs, each a copy of the realistic package, against ten of
@@ -380,7 +391,8 @@ QList<Figure> figures(const QString &updates, const QString &work, const QString
 QList<Figure> manyProgramFigures(const QString &updates, const QString &work, int runs)
 {
     QDir().mkpath(work);
-    return QList<Figure>{manyChecks(updates, work, runs)} + allUpdates(updates, work, runs);
+    return QList<Figure>{manyChecks(updates, work, runs, false), manyChecks(updates, work, runs, true)} +
+           allUpdates(updates, work, runs);
 }
 
 } // namespace UpdateBench
