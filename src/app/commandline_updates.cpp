@@ -19,6 +19,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocale>
+#include <QMap>
 #include <QMetaEnum>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -100,6 +101,7 @@ int checkUpdates(const DataHome &layout, const QList<InstalledProgram> &programs
         QString text;
     };
     QVector<Found> found(programs.size());
+    QMap<int, PackageDigest> readDigests;
     // All the checks at once, their requests through one manager within the bounds; each program's
     // line waits for those above it, so that they come in the order of the list.
     RequestLimiter limiter;
@@ -138,7 +140,7 @@ int checkUpdates(const DataHome &layout, const QList<InstalledProgram> &programs
                          [&, checker, i](UpdateChecker::State state, const QString &text) {
                              found[i] = {true, state, text};
                              if (checker->digestRead())
-                                 keepDigest(layout, programs.at(i), checker->installedDigest());
+                                 readDigests.insert(i, checker->installedDigest());
                              checker->deleteLater();
                              tell();
                              if (--left == 0)
@@ -157,6 +159,9 @@ int checkUpdates(const DataHome &layout, const QList<InstalledProgram> &programs
         allChecked = allChecked && result.state != UpdateChecker::State::Failed;
     if (json)
         QTextStream(stdout) << QJsonDocument(array).toJson(QJsonDocument::Indented);
+    // After all is told: each waits for the data home while another run changes it.
+    for (auto it = readDigests.cbegin(); it != readDigests.cend(); ++it)
+        keepDigest(layout, programs.at(it.key()), it.value());
     // Told on the desktop, and waited for: a timer's service ends with this process.
     if (notify && !available.isEmpty()) {
         QStringList arguments{QStringLiteral("notify-updates")};
