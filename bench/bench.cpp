@@ -1,7 +1,7 @@
 // Benchmarks of loading, scanning, installing and starting, each measured several times
 // in one run and compared with a baseline run side by side:
 //   orvexa_bench [--runs N] [--results FILE]
-//                [--only load|scan|install|startup|launcher|iso|realistic|peer|commands|update]
+//                [--only load|scan|install|startup|launcher|iso|realistic|peer|commands|update|update-many]
 // Inputs are generated under the build tree on the first run.
 #include "appimage.h"
 #include "benchtools.h"
@@ -619,6 +619,9 @@ int main(int argc, char *argv[])
     if (wanted("update"))
         figures << UpdateBench::figures(inputs + QStringLiteral("/updates"), work,
                                         QStringLiteral(ORVEXA_BENCH_ZSYNC), runs);
+    if (wanted("update") || wanted("update-many"))
+        figures << UpdateBench::manyProgramFigures(inputs + QStringLiteral("/updates"),
+                                                   work + QStringLiteral("/many"), runs);
 
     // startup: a crowded temporary folder and data home.
     ours.clear();

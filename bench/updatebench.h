@@ -14,4 +14,9 @@ namespace UpdateBench {
 // timed.
 QList<Figure> figures(const QString &updates, const QString &work, const QString &child, int runs);
 
+// Many programs at once, each side a whole command against a local server that waits 150 ms before
+// each answer, as one across the internet does: `orvexa update --check` of 40 programs against the
+// longest single check, and `orvexa update --all` of 10 against ten zsync clients side by side.
+QList<Figure> manyProgramFigures(const QString &updates, const QString &work, int runs);
+
 } // namespace UpdateBench

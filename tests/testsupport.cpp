@@ -9,11 +9,13 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <QImage>
+#include <QJsonDocument>
 #include <QMutex>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRandomGenerator>
 #include <QSignalSpy>
+#include <QTcpSocket>
 
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -272,18 +274,72 @@ QStringList treeSnapshot(const QString &root, const QStringList &skip)
     return out;
 }
 
-UpdateServer::UpdateServer(const QString &root, const QString &log)
+UpdateServer::UpdateServer(const QString &root, const QString &log, const QStringList &options)
 {
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     QStringList arguments{QStringLiteral(ORVEXA_SOURCE_DIR "/tests/fixtures/update-server.py"), root,
                           QStringLiteral("--lifetime"), QStringLiteral("600")};
     if (!log.isEmpty())
         arguments << QStringLiteral("--log") << log;
+    arguments << options;
     m_process.start(QStringLiteral("python3"), arguments);
-    // The server prints its port once it listens.
-    if (!m_process.waitForStarted() || !m_process.waitForReadyRead(20000))
+    // The server prints its port once it listens, and its further ports on the next line.
+    const int ports = options.contains(QStringLiteral("--ports"))
+                          ? options.value(options.indexOf(QStringLiteral("--ports")) + 1).toInt()
+                          : 1;
+    const int lines = ports > 1 ? 2 : 1;
+    if (!m_process.waitForStarted())
         return;
-    m_port = static_cast<quint16>(m_process.readLine().trimmed().toUInt());
+    QByteArray said;
+    while (said.count('\n') < lines && m_process.waitForReadyRead(20000))
+        said += m_process.readAll();
+    const QList<QByteArray> told = said.split('\n');
+    for (int line = 0; line < lines && line < told.size(); ++line) {
+        for (const QByteArray &port : told.at(line).trimmed().split(' '))
+            m_ports << static_cast<quint16>(port.toUInt());
+    }
+    if (m_ports.size() == qMax(1, ports))
+        m_port = m_ports.first();
+}
+
+QUrl UpdateServer::url(const QString &path, int server) const
+{
+    return QUrl(QStringLiteral("http://127.0.0.1:%1/%2").arg(m_ports.value(server)).arg(path));
+}
+
+QJsonObject UpdateServer::inFlight(const QString &path) const
+{
+    // Asked over a connection of its own, outside any client under test.
+    QTcpSocket socket;
+    socket.connectToHost(QStringLiteral("127.0.0.1"), m_port);
+    if (!socket.waitForConnected(5000))
+        return QJsonObject();
+    socket.write("GET " + path.toLatin1() + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+    QByteArray answer;
+    while (socket.waitForReadyRead(5000))
+        answer += socket.readAll();
+    answer += socket.readAll();
+    return QJsonDocument::fromJson(answer.mid(answer.indexOf("\r\n\r\n") + 4)).object();
+}
+
+int UpdateServer::mostInFlight() const
+{
+    return inFlight(QStringLiteral("/in-flight")).value(QStringLiteral("max")).toInt(-1);
+}
+
+QList<int> UpdateServer::mostInFlightPerServer() const
+{
+    const QJsonObject perPort =
+        inFlight(QStringLiteral("/in-flight")).value(QStringLiteral("maxPerPort")).toObject();
+    QList<int> most;
+    for (const quint16 port : m_ports)
+        most << perPort.value(QString::number(port)).toInt(0);
+    return most;
+}
+
+void UpdateServer::resetInFlight() const
+{
+    inFlight(QStringLiteral("/in-flight/reset"));
 }
 
 UpdateServer::~UpdateServer()

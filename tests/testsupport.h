@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QColor>
+#include <QJsonObject>
 #include <QMap>
 #include <QProcess>
 #include <QSize>
@@ -109,17 +110,29 @@ qint64 duBytes(const QString &path);
 QStringList treeSnapshot(const QString &root, const QStringList &skip = {});
 // The update test server (fixtures/update-server.py) serving `root` on 127.0.0.1 while it lives;
 // with `log`, each answer appends a line "path<TAB>Range<TAB>body bytes" to that file.
+// `options` go to the server as they are (--delay MS, --ports N).
 class UpdateServer
 {
 public:
-    explicit UpdateServer(const QString &root, const QString &log = QString());
+    explicit UpdateServer(const QString &root, const QString &log = QString(),
+                          const QStringList &options = {});
     ~UpdateServer();
     bool isRunning() const { return m_port != 0; }
     QUrl url(const QString &path) const;
+    // The same on the server's `server`th port (from 0), which a client takes for another server.
+    QUrl url(const QString &path, int server) const;
+    // What the server counted of the requests in flight: most at once in all, and per port by the
+    // order of url(path, server); reset() starts the counts again.
+    int mostInFlight() const;
+    QList<int> mostInFlightPerServer() const;
+    void resetInFlight() const;
 
 private:
+    QJsonObject inFlight(const QString &path) const;
+
     QProcess m_process;
     quint16 m_port = 0;
+    QList<quint16> m_ports;
 };
 
 // Version `version` of a small program for the update tests, named "Demo", 1.5 MB: each version is the

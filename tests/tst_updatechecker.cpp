@@ -1,12 +1,18 @@
 // The update check against fixtures/update-server.py, which serves control files and release
 // listings in the shape of the GitHub API.
+#include "requestlimiter.h"
 #include "testsupport.h"
 #include "updatechecker.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QtTest>
+
+#include <memory>
+#include <vector>
 
 using namespace TestSupport;
 
@@ -22,6 +28,13 @@ private slots:
     void check_data();
     void check();
     void readsThePackagesOwnInformation();
+    void requestsStayWithinTheirBounds_data();
+    void requestsStayWithinTheirBounds();
+    void aCheckWaitingItsTurnIsNotTimedOut();
+    void aServerThatNeverAnswersHoldsUpOnlyItsOwn();
+    void checksOfOneAddressShareOneRequest();
+    void recordedDigestIsTrustedWhileTheCopyIsUnchanged_data();
+    void recordedDigestIsTrustedWhileTheCopyIsUnchanged();
     void matchesPattern_data();
     void matchesPattern();
     void releasesApiBase();
@@ -166,6 +179,199 @@ void TestUpdateChecker::readsThePackagesOwnInformation()
     QTRY_COMPARE_WITH_TIMEOUT(result.count(), 1, 30000);
     QCOMPARE(result.at(0).at(0).value<UpdateChecker::State>(), UpdateChecker::State::UpdateAvailable);
     QCOMPARE(checker.controlUrl(), m_server->url("Demo-latest-x86_64.AppImage.zsync"));
+}
+
+void TestUpdateChecker::requestsStayWithinTheirBounds_data()
+{
+    QTest::addColumn<int>("perServer");
+    QTest::addColumn<int>("inAll");
+    QTest::addColumn<int>("servers");
+    QTest::addColumn<int>("checks");
+    QTest::newRow("one server gets no more than its bound") << 2 << 16 << 1 << 10;
+    QTest::newRow("several servers together get no more than the bound in all") << 6 << 3 << 2 << 10;
+    QTest::newRow("the defaults, over three servers")
+        << RequestLimiter::kDefaultPerServer << RequestLimiter::kDefaultInAll << 3 << 40;
+}
+
+// Checks all started at once against slow servers: the servers count what they had in flight.
+void TestUpdateChecker::requestsStayWithinTheirBounds()
+{
+    QFETCH(int, perServer);
+    QFETCH(int, inAll);
+    QFETCH(int, servers);
+    QFETCH(int, checks);
+    UpdateServer server(m_served, QString(), {"--delay", "150", "--ports", QString::number(servers)});
+    QVERIFY(server.isRunning());
+    RequestLimiter limiter(perServer, inAll);
+    QList<UpdateChecker::State> states;
+    std::vector<std::unique_ptr<UpdateChecker>> checkers;
+    for (int i = 0; i < checks; ++i) {
+        checkers.push_back(std::make_unique<UpdateChecker>());
+        UpdateChecker *checker = checkers.back().get();
+        checker->setRequestLimiter(&limiter);
+        connect(checker, &UpdateChecker::result, this,
+                [&states](UpdateChecker::State state, const QString &) { states << state; });
+        // Each its own address: the same one would be asked for once for all.
+        const QUrl control =
+            server.url(QString("Demo-latest-x86_64.AppImage.zsync?check=%1").arg(i), i % servers);
+        checker->check(UpdateInfo::parse("zsync|" + control.toEncoded()), m_dir.filePath("Demo-1.AppImage"));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(states.size(), checks, 60000);
+    QCOMPARE(states, QVector<UpdateChecker::State>(checks, UpdateChecker::State::UpdateAvailable).toList());
+    QCOMPARE(limiter.inFlight(), 0);
+    const QList<int> perPort = server.mostInFlightPerServer();
+    QCOMPARE(perPort.size(), servers);
+    for (const int most : perPort)
+        QVERIFY2(most <= perServer, qPrintable(QString::number(most)));
+    // Side by side up to the bounds, not one after the other.
+    QCOMPARE(server.mostInFlight(), qMin(inAll, perServer * servers));
+    if (servers == 1)
+        QCOMPARE(perPort.first(), qMin(perServer, inAll));
+}
+
+// The bound on a whole check starts when its first request is sent: checks queued behind others on
+// a slow server are not given up for the time they waited.
+void TestUpdateChecker::aCheckWaitingItsTurnIsNotTimedOut()
+{
+    UpdateServer server(m_served, QString(), {"--delay", "700"});
+    QVERIFY(server.isRunning());
+    QSettings().setValue("updates/checkSeconds", 1);
+    const auto restore = qScopeGuard([] { QSettings().remove("updates/checkSeconds"); });
+    RequestLimiter limiter(1, 1);
+    QList<UpdateChecker::State> states;
+    std::vector<std::unique_ptr<UpdateChecker>> checkers;
+    for (int i = 0; i < 3; ++i) {
+        checkers.push_back(std::make_unique<UpdateChecker>());
+        checkers.back()->setRequestLimiter(&limiter);
+        connect(checkers.back().get(), &UpdateChecker::result, this,
+                [&states](UpdateChecker::State state, const QString &) { states << state; });
+        checkers.back()->check(
+            UpdateInfo::parse(
+                "zsync|" +
+                server.url(QString("Demo-latest-x86_64.AppImage.zsync?check=%1").arg(i)).toEncoded()),
+            m_dir.filePath("Demo-1.AppImage"));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(states.size(), 3, 30000);
+    QCOMPARE(states, (QList<UpdateChecker::State>{UpdateChecker::State::UpdateAvailable,
+                                                  UpdateChecker::State::UpdateAvailable,
+                                                  UpdateChecker::State::UpdateAvailable}));
+}
+
+// Requests to a server that does not answer wait for it within its own bound; checks of another
+// server go on past them, and the bound in all leaves room for them.
+void TestUpdateChecker::aServerThatNeverAnswersHoldsUpOnlyItsOwn()
+{
+    UpdateServer silent(m_served, QString(), {"--delay", "120000"});
+    QVERIFY(silent.isRunning());
+    RequestLimiter limiter(2, 3);
+    int silentDone = 0;
+    int answered = 0;
+    std::vector<std::unique_ptr<UpdateChecker>> checkers;
+    const auto start = [&](const UpdateServer &server, int *done) {
+        checkers.push_back(std::make_unique<UpdateChecker>());
+        checkers.back()->setRequestLimiter(&limiter);
+        connect(checkers.back().get(), &UpdateChecker::result, this, [done] { ++*done; });
+        const QString path = QString("Demo-latest-x86_64.AppImage.zsync?check=%1").arg(checkers.size());
+        checkers.back()->check(UpdateInfo::parse("zsync|" + server.url(path).toEncoded()),
+                               m_dir.filePath("Demo-1.AppImage"));
+    };
+    for (int i = 0; i < 4; ++i)
+        start(silent, &silentDone);
+    for (int i = 0; i < 6; ++i)
+        start(*m_server, &answered);
+    QTRY_COMPARE_WITH_TIMEOUT(answered, 6, 20000);
+    QCOMPARE(silentDone, 0);
+    QCOMPARE(limiter.inFlight(), 2);
+    QCOMPARE(limiter.waiting(), 2);
+    // Given up, they hold no place: what they had waiting goes with them.
+    checkers.clear();
+    QCOMPARE(limiter.waiting(), 0);
+    QTRY_COMPARE(limiter.inFlight(), 0);
+}
+
+// Copies of one program ask for one control file: it comes once for all of them, and one check
+// given up on the way stops it for none of the others.
+void TestUpdateChecker::checksOfOneAddressShareOneRequest()
+{
+    QTemporaryDir dir;
+    const QString log = dir.filePath("server.log");
+    UpdateServer server(m_served, log, {"--delay", "300"});
+    QVERIFY(server.isRunning());
+    RequestLimiter limiter(6, 16);
+    QList<UpdateChecker::State> states;
+    std::vector<std::unique_ptr<UpdateChecker>> checkers;
+    for (int i = 0; i < 5; ++i) {
+        checkers.push_back(std::make_unique<UpdateChecker>());
+        checkers.back()->setRequestLimiter(&limiter);
+        connect(checkers.back().get(), &UpdateChecker::result, this,
+                [&states](UpdateChecker::State state, const QString &) { states << state; });
+        checkers.back()->check(
+            UpdateInfo::parse("zsync|" + server.url("Demo-latest-x86_64.AppImage.zsync").toEncoded()),
+            m_dir.filePath(i % 2 ? "Demo-2.AppImage" : "Demo-1.AppImage"));
+    }
+    checkers.front().reset();
+    QTRY_COMPARE_WITH_TIMEOUT(states.size(), 4, 30000);
+    QCOMPARE(states, (QList<UpdateChecker::State>{
+                         UpdateChecker::State::UpToDate, UpdateChecker::State::UpdateAvailable,
+                         UpdateChecker::State::UpToDate, UpdateChecker::State::UpdateAvailable}));
+    QCOMPARE(readFile(log).count("Demo-latest-x86_64.AppImage.zsync"), 1);
+    // Asked again once it came, it is asked for again: nothing is kept beyond the checks under way.
+    checkers.front() = std::make_unique<UpdateChecker>();
+    checkers.front()->setRequestLimiter(&limiter);
+    QSignalSpy again(checkers.front().get(), &UpdateChecker::result);
+    checkers.front()->check(
+        UpdateInfo::parse("zsync|" + server.url("Demo-latest-x86_64.AppImage.zsync").toEncoded()),
+        m_dir.filePath("Demo-1.AppImage"));
+    QTRY_COMPARE_WITH_TIMEOUT(again.count(), 1, 30000);
+    QCOMPARE(readFile(log).count("Demo-latest-x86_64.AppImage.zsync"), 2);
+}
+
+void TestUpdateChecker::recordedDigestIsTrustedWhileTheCopyIsUnchanged_data()
+{
+    QTest::addColumn<QString>("change"); // what happens to the copy after its digests were noted
+    QTest::addColumn<bool>("trusted");
+    QTest::newRow("unchanged: the record's digest stands") << "none" << true;
+    QTest::newRow("touched: read again") << "touch" << false;
+    QTest::newRow("another size: read again") << "grow" << false;
+}
+
+// The record says the installed copy is version 2 (a digest that is not the copy's own), so a check
+// that trusts it finds no update and one that reads the copy does.
+void TestUpdateChecker::recordedDigestIsTrustedWhileTheCopyIsUnchanged()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, trusted);
+    QTemporaryDir dir;
+    const QString copy = dir.filePath("Demo-1.AppImage");
+    QVERIFY(QFile::copy(m_dir.filePath("Demo-1.AppImage"), copy));
+    PackageDigest recorded = PackageDigest::of(copy);
+    QVERIFY(recorded.isValid());
+    recorded.sha1 = PackageDigest::of(m_dir.filePath("Demo-2.AppImage")).sha1;
+    if (change == "touch") {
+        QFile file(copy);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(QDateTime::fromMSecsSinceEpoch(recorded.modifiedMs + 2000),
+                                 QFileDevice::FileModificationTime));
+    } else if (change == "grow") {
+        QFile file(copy);
+        QVERIFY(file.open(QIODevice::Append));
+        QVERIFY(file.write("x") == 1);
+        file.close();
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(QDateTime::fromMSecsSinceEpoch(recorded.modifiedMs),
+                                 QFileDevice::FileModificationTime));
+    }
+    UpdateChecker checker;
+    checker.setInstalledDigest(recorded);
+    QSignalSpy result(&checker, &UpdateChecker::result);
+    checker.check(
+        UpdateInfo::parse("zsync|" + m_server->url("Demo-latest-x86_64.AppImage.zsync").toEncoded()), copy);
+    QTRY_COMPARE_WITH_TIMEOUT(result.count(), 1, 30000);
+    QCOMPARE(result.at(0).at(0).value<UpdateChecker::State>(),
+             trusted ? UpdateChecker::State::UpToDate : UpdateChecker::State::UpdateAvailable);
+    QCOMPARE(checker.digestRead(), !trusted);
+    if (!trusted)
+        QCOMPARE(checker.installedDigest(), PackageDigest::of(copy));
 }
 
 void TestUpdateChecker::matchesPattern_data()

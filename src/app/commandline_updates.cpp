@@ -7,6 +7,7 @@
 #include "keptversions.h"
 #include "programrollback.h"
 #include "programupdate.h"
+#include "requestlimiter.h"
 #include "stopsignals.h"
 #include "updatechecker.h"
 #include "updateschedule.h"
@@ -18,13 +19,16 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocale>
+#include <QMap>
 #include <QMetaEnum>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTextStream>
 #include <QTimer>
+#include <QVector>
 
 #include <functional>
+#include <memory>
 
 namespace CommandLine {
 
@@ -77,52 +81,103 @@ QString checkLine(const QString &name, UpdateChecker::State state, const QString
     return tr("%1\t检查失败\t%2").arg(name, text);
 }
 
-int checkUpdates(const QList<InstalledProgram> &programs, bool json, bool allowLessSafe, bool notify)
+// A check that had to read the installed copy leaves its digests in the record for the next one,
+// under the lock, and only while they still describe the copy there.
+void keepDigest(const DataHome &layout, const InstalledProgram &program, const PackageDigest &digest)
 {
-    bool allChecked = true;
-    QStringList available;
-    QJsonArray array;
-    for (const InstalledProgram &program : programs) {
-        UpdateChecker checker;
-        checker.setAllowLessSafe(allowLessSafe);
-        // An older version or another program that an update refused is not announced again.
-        checker.setSkipRefused(true);
-        QEventLoop loop;
+    if (!program.hasRecord || !digest.isValid())
+        return;
+    QString error;
+    InstalledPrograms::changeRecord(
+        layout, program.package,
+        [&digest](InstallRecord &record) {
+            if (record.packageDigest == digest || !digest.describes(record.package))
+                return false;
+            record.packageDigest = digest;
+        checker.setInstalledRelease(ProgramUpdate::installedRelease(program));
+            return true;
+        },
+        &error);
+}
+
+int checkUpdates(const DataHome &layout, const QList<InstalledProgram> &programs, bool json,
+                 bool allowLessSafe, bool notify)
+{
+    struct Found
+    {
+        bool done = false;
         UpdateChecker::State state = UpdateChecker::State::Failed;
         QString text;
-        checker.setInstalledRelease(ProgramUpdate::installedRelease(program));
-        QObject::connect(&checker, &UpdateChecker::result, &loop,
-                         [&](UpdateChecker::State found, const QString &what) {
-                             state = found;
-                             text = what;
-                             loop.quit();
+        bool replaced = false; // an update all the same, but one that is not taken unasked
+    };
+    QVector<Found> found(programs.size());
+    QMap<int, PackageDigest> readDigests;
+    // All the checks at once, their requests through one manager within the bounds; each program's
+    // line waits for those above it, so that they come in the order of the list.
+    RequestLimiter limiter;
+    QEventLoop loop;
+    int told = 0;
+    int left = programs.size();
+    QJsonArray array;
+    QStringList available;
+    const auto tell = [&] {
+        for (; told < found.size() && found.at(told).done; ++told) {
+            const InstalledProgram &program = programs.at(told);
+            const Found &result = found.at(told);
+            if (result.state == UpdateChecker::State::UpdateAvailable)
+                available << program.name;
+            if (json) {
+                QJsonObject object;
+                object.insert(QStringLiteral("name"), program.name);
+                object.insert(QStringLiteral("entry"), program.entry);
+                object.insert(QStringLiteral("state"), result.replaced ? QStringLiteral("replaced-release")
+                                                                       : stateKey(result.state, result.text));
+                object.insert(QStringLiteral("text"), result.text);
+                array.append(object);
+            } else if (result.replaced) {
+                say(stdout, tr("%1\t发布者替换了已发布的文件\t%2").arg(program.name, result.text));
+            } else {
+                say(stdout, checkLine(program.name, result.state, result.text));
+            }
+        }
+    };
+    for (int i = 0; i < programs.size(); ++i) {
+        const InstalledProgram &program = programs.at(i);
+        auto *checker = new UpdateChecker(&loop);
+        checker->setRequestLimiter(&limiter);
+        checker->setAllowLessSafe(allowLessSafe);
+        // An older version or another program that an update refused is not announced again.
+        checker->setSkipRefused(true);
+        checker->setInstalledDigest(program.hasRecord ? program.record.packageDigest : PackageDigest());
+        checker->setInstalledRelease(ProgramUpdate::installedRelease(program));
+        QObject::connect(checker, &UpdateChecker::result, &loop,
+                         [&, checker, i](UpdateChecker::State state, const QString &text) {
+                             found[i] = {true, state, text,
+                                         state == UpdateChecker::State::UpdateAvailable &&
+                                             checker->isReplacedRelease()};
+                             if (checker->digestRead())
+                                 readDigests.insert(i, checker->installedDigest());
+                             checker->deleteLater();
+                             tell();
+                             if (--left == 0)
+                                 loop.quit();
                          });
         // The result may come at once, before the loop would run.
         QMetaObject::invokeMethod(
-            &checker, [&] { checker.check(ProgramUpdate::updateInfo(program), program.package); },
+            checker,
+            [checker, program] { checker->check(ProgramUpdate::updateInfo(program), program.package); },
             Qt::QueuedConnection);
-        loop.exec();
-        allChecked = allChecked && state != UpdateChecker::State::Failed;
-        if (state == UpdateChecker::State::UpdateAvailable)
-            available << program.name;
-        // An update all the same, but one that is not taken unasked.
-        const bool replaced = state == UpdateChecker::State::UpdateAvailable && checker.isReplacedRelease();
-        if (json) {
-            QJsonObject object;
-            object.insert(QStringLiteral("name"), program.name);
-            object.insert(QStringLiteral("entry"), program.entry);
-            object.insert(QStringLiteral("state"),
-                          replaced ? QStringLiteral("replaced-release") : stateKey(state, text));
-            object.insert(QStringLiteral("text"), text);
-            array.append(object);
-        } else if (replaced) {
-            say(stdout, tr("%1\t发布者替换了已发布的文件\t%2").arg(program.name, text));
-        } else {
-            say(stdout, checkLine(program.name, state, text));
-        }
     }
+    if (left > 0)
+        loop.exec();
+    bool allChecked = true;
+    for (const Found &result : qAsConst(found))
+        allChecked = allChecked && result.state != UpdateChecker::State::Failed;
     if (json)
         QTextStream(stdout) << QJsonDocument(array).toJson(QJsonDocument::Indented);
+    // After all is told: each waits for the data home while another run changes it.
+    for (auto it = readDigests.cbegin(); it != readDigests.cend(); ++it)
+        keepDigest(layout, programs.at(it.key()), it.value());
     // Told on the desktop, and waited for: a timer's service ends with this process.
     if (notify && !available.isEmpty()) {
         QStringList arguments{QStringLiteral("notify-updates")};
@@ -177,57 +232,47 @@ struct UpdateOutcome
     QString why;
 };
 
-int updateProgram(const DataHome &layout, const InstalledProgram &program, const UpdateChoices &choices,
-                  UpdateOutcome *outcome = nullptr)
+// What an update tells as it goes: its progress once a percent, and its stages. In an update of all
+// the programs, `index` (from 1; 0 for one alone) says in each event which one, and words name it.
+void watchUpdate(ProgramUpdate *update, QObject *context, bool json, int index, const QString &name)
 {
-    const bool json = choices.json;
-    if (!Core::init())
-        return failure(tr("无法准备临时工作文件夹。") + QLatin1Char(' ') + Core::initError());
-    ProgramUpdate update(layout);
-    update.setAllowDowngrade(choices.allowDowngrade);
-    update.setAllowLessSafe(choices.allowLessSafe);
-    update.setAllowOtherProgram(choices.allowOtherProgram);
-    update.setAcceptReplacedRelease(choices.acceptReplacedRelease);
-    update.setAcceptedNewKey(choices.acceptedNewKey);
-    QEventLoop loop;
-    ProgramUpdate::Result result = ProgramUpdate::Result::Failed;
-    QString message;
-    int lastPercent = -1;
-    QObject::connect(&update, &ProgramUpdate::progress, &loop, [&](qint64 done, qint64 total, int percent) {
+    auto lastPercent = std::make_shared<int>(-1);
+    const QString who = index > 0 ? name + QStringLiteral("：") : QString();
+    const auto withIndex = [index](QJsonObject event) {
+        if (index > 0)
+            event.insert(QStringLiteral("index"), index);
+        return event;
+    };
+    QObject::connect(update, &ProgramUpdate::progress, context, [=](qint64 done, qint64 total, int percent) {
         // Once a percent: a terminal or a reading program needs no more.
-        if (percent == lastPercent)
+        if (percent == *lastPercent)
             return;
-        lastPercent = percent;
+        *lastPercent = percent;
         if (json) {
-            sayJson({{QStringLiteral("event"), QStringLiteral("progress")},
-                     {QStringLiteral("downloaded"), done},
-                     {QStringLiteral("total"), total},
-                     {QStringLiteral("percent"), percent}});
+            sayJson(withIndex({{QStringLiteral("event"), QStringLiteral("progress")},
+                               {QStringLiteral("downloaded"), done},
+                               {QStringLiteral("total"), total},
+                               {QStringLiteral("percent"), percent}}));
         } else {
-            say(stderr, tr("已下载 %1 / %2（%3%）").arg(sizeText(done), sizeText(total)).arg(percent));
+            say(stderr, who + tr("已下载 %1 / %2（%3%）").arg(sizeText(done), sizeText(total)).arg(percent));
         }
     });
-    QObject::connect(&update, &ProgramUpdate::stageChanged, &loop, [&](ProgramUpdate::Stage stage) {
+    QObject::connect(update, &ProgramUpdate::stageChanged, context, [=](ProgramUpdate::Stage stage) {
         if (json) {
-            const QString name = QString::fromLatin1(
+            const QString stageName = QString::fromLatin1(
                 QMetaEnum::fromType<ProgramUpdate::Stage>().valueToKey(static_cast<int>(stage)));
-            sayJson({{QStringLiteral("event"), QStringLiteral("stage")},
-                     {QStringLiteral("stage"), name.toLower()}});
+            sayJson(withIndex({{QStringLiteral("event"), QStringLiteral("stage")},
+                               {QStringLiteral("stage"), stageName.toLower()}}));
         } else if (stage == ProgramUpdate::Stage::Installing) {
-            say(stderr, tr("正在安装新版本……"));
+            say(stderr, who + tr("正在安装新版本……"));
         }
     });
-    QObject::connect(&update, &ProgramUpdate::finished, &loop,
-                     [&](ProgramUpdate::Result found, const QString &why) {
-                         result = found;
-                         message = why;
-                         loop.quit();
-                     });
-    StopSignals::watch(&loop, [&update](int) { update.cancel(); });
-    update.start(program);
-    loop.exec();
-    Core::removeWorkArea();
+}
 
+// Tells how an update of `program` ended, in words or as an event; whether it went well.
+bool tellFinished(const InstalledProgram &program, const ProgramUpdate &update, ProgramUpdate::Result result,
+                  const QString &message, bool json, int index, UpdateOutcome *outcome)
+{
     QString text;
     switch (result) {
     case ProgramUpdate::Result::Updated:
@@ -236,8 +281,6 @@ int updateProgram(const DataHome &layout, const InstalledProgram &program, const
                    : tr("已将“%1”更新到 %2。").arg(program.name, update.newVersion());
         text += QLatin1Char(' ') + tr("下载了 %1，新版本共 %2。")
                                        .arg(sizeText(update.bytesDownloaded()), sizeText(update.fileSize()));
-        if (update.isUnsigned())
-            text += QLatin1Char(' ') + tr("新版本没有签名，已安装的版本也没有。");
         break;
     case ProgramUpdate::Result::UpToDate:
         text = tr("“%1”已是最新版本。").arg(program.name);
@@ -274,22 +317,53 @@ int updateProgram(const DataHome &layout, const InstalledProgram &program, const
     if (outcome)
         *outcome = {result, message.isEmpty() ? text : message};
     if (json) {
-        sayJson({{QStringLiteral("event"), QStringLiteral("finished")},
-                 {QStringLiteral("result"), resultKey(result, message)},
-                 {QStringLiteral("message"), text},
-                 {QStringLiteral("why"), message},
-                 {QStringLiteral("version"), update.newVersion()},
-                 {QStringLiteral("releaseNotes"), update.releaseNotes()},
-                 {QStringLiteral("newSigningKey"), update.newSigningKey()},
-                 {QStringLiteral("unsigned"), update.isUnsigned()},
-                 {QStringLiteral("downloaded"), update.bytesDownloaded()},
-                 {QStringLiteral("size"), update.fileSize()}});
+        QJsonObject event{{QStringLiteral("event"), QStringLiteral("finished")},
+                          {QStringLiteral("result"), resultKey(result, message)},
+                          {QStringLiteral("message"), text},
+                          {QStringLiteral("why"), message},
+                          {QStringLiteral("version"), update.newVersion()},
+                          {QStringLiteral("releaseNotes"), update.releaseNotes()},
+                          {QStringLiteral("newSigningKey"), update.newSigningKey()},
+                          {QStringLiteral("unsigned"), update.isUnsigned()},
+                          {QStringLiteral("downloaded"), update.bytesDownloaded()},
+                          {QStringLiteral("size"), update.fileSize()}};
+        if (index > 0)
+            event.insert(QStringLiteral("index"), index);
+        sayJson(event);
     } else {
         say(ok ? stdout : stderr, ok ? text : QStringLiteral("orvexa: ") + text);
         // What is new, as the new version tells it.
         if (result == ProgramUpdate::Result::Updated && !update.releaseNotes().isEmpty())
             say(stdout, QStringLiteral("\n") + update.releaseNotes());
     }
+    return ok;
+}
+
+int updateProgram(const DataHome &layout, const InstalledProgram &program, const UpdateChoices &choices)
+{
+    if (!Core::init())
+        return failure(tr("无法准备临时工作文件夹。") + QLatin1Char(' ') + Core::initError());
+    ProgramUpdate update(layout);
+    update.setAllowDowngrade(choices.allowDowngrade);
+    update.setAllowLessSafe(choices.allowLessSafe);
+    update.setAllowOtherProgram(choices.allowOtherProgram);
+    update.setAcceptReplacedRelease(choices.acceptReplacedRelease);
+    update.setAcceptedNewKey(choices.acceptedNewKey);
+    QEventLoop loop;
+    ProgramUpdate::Result result = ProgramUpdate::Result::Failed;
+    QString message;
+    watchUpdate(&update, &loop, choices.json, 0, program.name);
+    QObject::connect(&update, &ProgramUpdate::finished, &loop,
+                     [&](ProgramUpdate::Result found, const QString &why) {
+                         result = found;
+                         message = why;
+                         loop.quit();
+                     });
+    StopSignals::watch(&loop, [&update](int) { update.cancel(); });
+    update.start(program);
+    loop.exec();
+    Core::removeWorkArea();
+    const bool ok = tellFinished(program, update, result, message, choices.json, 0, nullptr);
     if (result == ProgramUpdate::Result::Cancelled && StopSignals::received() != 0)
         return StopSignals::exitStatus(StopSignals::received());
     return ok ? Success : Failure;
@@ -314,18 +388,30 @@ int scheduleChecks(bool on)
     return Success;
 }
 
-// Every installed program, one after the other, each update a transaction of its own: one that
-// fails stops none of the others; a stop signal ends the one under way and starts no other.
+// Every installed program at once: checks and downloads side by side within the bounds on requests,
+// installs one at a time as the downloads are done, each a transaction of its own. One that fails
+// stops none of the others; a stop signal ends those under way and installs nothing more.
 int updateAll(const DataHome &layout, const UpdateChoices &choices)
 {
     const QList<InstalledProgram> programs = InstalledPrograms::list(layout, QLocale().name());
-    QStringList updated;
-    QStringList upToDate;
-    QStringList unsupported;
-    QJsonArray failed;
-    QStringList failedLines;
-    bool cancelled = false;
-    for (int i = 0; i < programs.size() && !cancelled; ++i) {
+    if (!programs.isEmpty() && !Core::init())
+        return failure(tr("无法准备临时工作文件夹。") + QLatin1Char(' ') + Core::initError());
+        if (update.isUnsigned())
+            text += QLatin1Char(' ') + tr("新版本没有签名，已安装的版本也没有。");
+    QVector<UpdateOutcome> outcomes(programs.size());
+    RequestLimiter limiter;
+    QEventLoop loop;
+    QList<ProgramUpdate *> updates;
+    QList<ProgramUpdate *> readyToInstall;
+    ProgramUpdate *installing = nullptr;
+    int left = programs.size();
+    const auto installNext = [&] {
+        if (installing || readyToInstall.isEmpty())
+            return;
+        installing = readyToInstall.takeFirst();
+        installing->install();
+    };
+    for (int i = 0; i < programs.size(); ++i) {
         const InstalledProgram &program = programs.at(i);
         if (choices.json)
             sayJson({{QStringLiteral("event"), QStringLiteral("program")},
@@ -335,17 +421,56 @@ int updateAll(const DataHome &layout, const UpdateChoices &choices)
                      {QStringLiteral("count"), programs.size()}});
         else
             say(stderr, tr("（%1/%2）%3").arg(i + 1).arg(programs.size()).arg(program.name));
-        UpdateOutcome outcome;
-        updateProgram(layout, program, choices, &outcome);
-        switch (outcome.result) {
+        auto *update = new ProgramUpdate(layout, &loop);
+        update->setRequestLimiter(&limiter);
+        update->setWaitBeforeInstalling(true);
+        update->setAllowLessSafe(choices.allowLessSafe);
+        watchUpdate(update, &loop, choices.json, i + 1, program.name);
+        QObject::connect(update, &ProgramUpdate::readyToInstall, &loop, [&, update] {
+            readyToInstall << update;
+            installNext();
+        });
+        QObject::connect(update, &ProgramUpdate::finished, &loop,
+                         [&, update, i](ProgramUpdate::Result result, const QString &why) {
+                             tellFinished(programs.at(i), *update, result, why, choices.json, i + 1,
+                                          &outcomes[i]);
+                             readyToInstall.removeAll(update);
+                             if (installing == update)
+                                 installing = nullptr;
+                             installNext();
+                             if (--left == 0)
+                                 loop.quit();
+                         });
+        updates << update;
+    }
+    StopSignals::watch(&loop, [&updates](int) {
+        for (ProgramUpdate *update : qAsConst(updates))
+            update->cancel();
+    });
+    for (int i = 0; i < programs.size(); ++i)
+        updates.at(i)->start(programs.at(i));
+    if (left > 0)
+        loop.exec();
+    if (!programs.isEmpty())
+        Core::removeWorkArea();
+
+    QStringList updated;
+    QStringList upToDate;
+    QStringList unsupported;
+    QJsonArray failed;
+    QStringList failedLines;
+    bool cancelled = StopSignals::received() != 0;
+    for (int i = 0; i < programs.size(); ++i) {
+        const QString &name = programs.at(i).name;
+        switch (outcomes.at(i).result) {
         case ProgramUpdate::Result::Updated:
-            updated << program.name;
+            updated << name;
             break;
         case ProgramUpdate::Result::UpToDate:
-            upToDate << program.name;
+            upToDate << name;
             break;
         case ProgramUpdate::Result::Unsupported:
-            unsupported << program.name;
+            unsupported << name;
             break;
         case ProgramUpdate::Result::Cancelled:
             cancelled = true;
@@ -356,11 +481,10 @@ int updateAll(const DataHome &layout, const UpdateChoices &choices)
         case ProgramUpdate::Result::ReplacedRelease:
         case ProgramUpdate::Result::NewSigningKey:
             failed.append(
-                QJsonObject{{QStringLiteral("name"), program.name}, {QStringLiteral("why"), outcome.why}});
-            failedLines << tr("“%1”：%2").arg(program.name, outcome.why);
+                QJsonObject{{QStringLiteral("name"), name}, {QStringLiteral("why"), outcomes.at(i).why}});
+            failedLines << tr("“%1”：%2").arg(name, outcomes.at(i).why);
             break;
         }
-        cancelled = cancelled || StopSignals::received() != 0;
     }
     QString text = tr("%1 个程序已更新，%2 个已是最新版本，%3 个没有可用的更新信息，%4 个无法更新。")
                        .arg(updated.size())
@@ -541,7 +665,8 @@ int update(const QStringList &arguments)
         programs << program;
     }
     if (parser.isSet(check))
-        return checkUpdates(programs, parser.isSet(json), parser.isSet(allowHttp), parser.isSet(notify));
+        return checkUpdates(layout, programs, parser.isSet(json), parser.isSet(allowHttp),
+                            parser.isSet(notify));
     return updateProgram(layout, programs.first(),
                          {parser.isSet(json), parser.isSet(allowDowngrade), parser.isSet(allowHttp),
                           parser.isSet(allowOtherProgram), parser.isSet(acceptReplacedRelease),

@@ -3,6 +3,9 @@
 #include "desktopdatabase.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -34,7 +37,126 @@ bool isPlainType(const QString &type)
     return pattern.match(type).hasMatch();
 }
 
+// The size and modification time `path` has now; false when it is not a plain file.
+bool fileStamp(const QString &path, qint64 *size, qint64 *modifiedMs)
+{
+    const QFileInfo info(path);
+    if (!info.isFile())
+        return false;
+    *size = info.size();
+    *modifiedMs = info.lastModified().toMSecsSinceEpoch();
+    return true;
+}
+
+QJsonObject digestToJson(const PackageDigest &digest)
+{
+    return QJsonObject{{QStringLiteral("sha1"), QString::fromLatin1(digest.sha1.toHex())},
+                       {QStringLiteral("sha256"), QString::fromLatin1(digest.sha256.toHex())},
+                       {QStringLiteral("size"), double(digest.size)},
+                       {QStringLiteral("modified"), double(digest.modifiedMs)}};
+}
+
+// A hex digest of exactly `bytes` bytes, else empty.
+QByteArray hexDigest(const QJsonValue &value, int bytes)
+{
+    const QByteArray text = value.toString().toLatin1();
+    static const QRegularExpression hex(QStringLiteral("^[0-9a-fA-F]*$"));
+    if (text.size() != bytes * 2 || !hex.match(QString::fromLatin1(text)).hasMatch())
+        return QByteArray();
+    return QByteArray::fromHex(text);
+}
+
+// A whole number JSON can hold exactly, else -1.
+qint64 wholeNumber(const QJsonValue &value)
+{
+    const double number = value.toDouble(-1);
+    if (!value.isDouble() || number < 0 || number > 9007199254740992.0 || number != qint64(number))
+        return -1;
+    return qint64(number);
+}
+
+PackageDigest digestFromJson(const QJsonValue &value)
+{
+    const QJsonObject object = value.toObject();
+    PackageDigest digest;
+    digest.sha1 = hexDigest(object.value(QStringLiteral("sha1")), 20);
+    digest.sha256 = hexDigest(object.value(QStringLiteral("sha256")), 32);
+    digest.size = wholeNumber(object.value(QStringLiteral("size")));
+    digest.modifiedMs = wholeNumber(object.value(QStringLiteral("modified")));
+    return digest.isValid() ? digest : PackageDigest();
+}
+
 } // namespace
+
+bool PackageDigest::describes(const QString &path) const
+{
+    qint64 nowSize = -1;
+    qint64 nowModified = -1;
+    return isValid() && fileStamp(path, &nowSize, &nowModified) && nowSize == size &&
+           nowModified == modifiedMs;
+}
+
+PackageDigest PackageDigest::of(const QString &path)
+{
+    PackageDigest digest;
+    qint64 size = -1;
+    qint64 modified = -1;
+    QFile file(path);
+    if (!fileStamp(path, &size, &modified) || !file.open(QIODevice::ReadOnly))
+        return digest;
+    QCryptographicHash sha1(QCryptographicHash::Sha1);
+    QCryptographicHash sha256(QCryptographicHash::Sha256);
+    QByteArray buffer(1 << 20, Qt::Uninitialized);
+    qint64 total = 0;
+    for (;;) {
+        const qint64 read = file.read(buffer.data(), buffer.size());
+        if (read < 0)
+            return digest;
+        if (read == 0)
+            break;
+        sha1.addData(buffer.constData(), int(read));
+        sha256.addData(buffer.constData(), int(read));
+        total += read;
+    }
+    qint64 sizeAfter = -1;
+    qint64 modifiedAfter = -1;
+    // Written to while it was read: the digests are of no version of it.
+    if (!fileStamp(path, &sizeAfter, &modifiedAfter) || sizeAfter != size || modifiedAfter != modified ||
+        total != size)
+        return digest;
+    digest.sha1 = sha1.result();
+    digest.sha256 = sha256.result();
+    digest.size = size;
+    digest.modifiedMs = modified;
+    return digest;
+}
+
+PackageDigest PackageDigest::forCopy(const PackageDigest &digest, const QString &path)
+{
+    PackageDigest copy = digest;
+    if (digest.sha1.size() != 20 || digest.sha256.size() != 32 ||
+        !fileStamp(path, &copy.size, &copy.modifiedMs) || (digest.size >= 0 && copy.size != digest.size))
+        return PackageDigest();
+    return copy;
+}
+
+PackageDigest installedPackageDigest(const InstallRecord &record, bool *fromRecord)
+{
+    const bool kept = record.packageDigest.describes(record.package);
+    if (fromRecord)
+        *fromRecord = kept;
+    return kept ? record.packageDigest : PackageDigest::of(record.package);
+}
+
+QByteArray installedPackageSha1(const InstallRecord &record)
+{
+    return installedPackageDigest(record).sha1;
+}
+
+QByteArray installedPackageSha256(const InstallRecord &record)
+{
+    return installedPackageDigest(record).sha256;
+}
 
 bool LaunchSettings::changesLoadedLibraries(const QString &name)
 {
@@ -113,6 +235,8 @@ QByteArray InstallRecord::toJson() const
         object.insert(QStringLiteral("windowClass"), windowClass);
         object.insert(QStringLiteral("windowClassLearnedFor"), windowClassLearnedFor);
     }
+    if (packageDigest.isValid())
+        object.insert(QStringLiteral("packageDigest"), digestToJson(packageDigest));
     return QJsonDocument(object).toJson(QJsonDocument::Indented);
 }
 
@@ -152,6 +276,8 @@ InstallRecord InstallRecord::fromJson(const QByteArray &json, bool *ok)
     record.installedAt = record.installedAt.addMSecs(-record.installedAt.time().msec());
     record.windowClass = text("windowClass");
     record.windowClassLearnedFor = text("windowClassLearnedFor");
+    // Only a shortcut: one that cannot be read is computed again, and the record stays readable.
+    record.packageDigest = digestFromJson(object.value(QStringLiteral("packageDigest")));
     // Settings are the user's wishes, not what the install made: one that cannot be read keeps its
     // default rather than making the whole record unreadable.
     const QJsonObject settings = object.value(QStringLiteral("settings")).toObject();

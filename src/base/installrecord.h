@@ -32,6 +32,34 @@ struct LaunchSettings
     }
 };
 
+// The installed package copy's digests, kept in its record so that checks and updates need not read
+// the whole copy again. They stand for the copy only while its size and modification time are the
+// ones noted with them; anything else, or a value of the wrong kind, counts as not known.
+struct PackageDigest
+{
+    QByteArray sha1;   // raw, 20 bytes
+    QByteArray sha256; // raw, 32 bytes
+    qint64 size = -1;
+    qint64 modifiedMs = -1; // the copy's modification time, ms since 1970 UTC
+
+    bool isValid() const { return sha1.size() == 20 && sha256.size() == 32 && size >= 0 && modifiedMs >= 0; }
+    // Whether it is valid and the file at `path` still has its size and modification time.
+    bool describes(const QString &path) const;
+    // Both digests of the file at `path`, in one read, with its size and time; invalid when it
+    // cannot be read or changed while it was read.
+    static PackageDigest of(const QString &path);
+    // `digest`'s bytes, noted with the size and time `path` has now: for a copy of the file they
+    // were computed from (or for bytes hashed as they were written). Invalid when `digest` has a size
+    // and the copy another.
+    static PackageDigest forCopy(const PackageDigest &digest, const QString &path);
+
+    bool operator==(const PackageDigest &other) const
+    {
+        return sha1 == other.sha1 && sha256 == other.sha256 && size == other.size &&
+               modifiedMs == other.modifiedMs;
+    }
+};
+
 // What one installation made, kept beside the package copies so that uninstalling and orphan
 // removal take back exactly that. Stored as JSON (docs/install-record.md):
 //   <data home>/appimages/records/<package file name>.json
@@ -71,8 +99,16 @@ struct InstallRecord
     // an update or a replace learns again.
     QString windowClass;
     QString windowClassLearnedFor;
+    PackageDigest packageDigest; // of `package`; invalid when not kept
 
     QByteArray toJson() const;
     // *ok is false for anything that is not a record of a known format.
     static InstallRecord fromJson(const QByteArray &json, bool *ok);
 };
+
+// The installed copy's digests: the record's while they still describe the copy, else read from it
+// (blocking: for the pool); invalid when the copy cannot be read. *fromRecord tells which.
+PackageDigest installedPackageDigest(const InstallRecord &record, bool *fromRecord = nullptr);
+// Its SHA-1 and SHA-256 alone, raw; empty when the copy cannot be read.
+QByteArray installedPackageSha1(const InstallRecord &record);
+QByteArray installedPackageSha256(const InstallRecord &record);

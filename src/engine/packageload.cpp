@@ -305,6 +305,7 @@ InstallRequest PackageLoad::installRequest(const QByteArray &iconPicture) const
     request.replaceTarget = m_replaceTarget;
     request.adoptPackage = m_adoptPackage;
     request.keepReplaced = m_keepReplaced;
+    request.packageDigest = m_packageDigest;
     request.copyFileName = m_copyFileName;
     request.copyAhead = m_copyAhead;
     return request;

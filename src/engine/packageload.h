@@ -85,6 +85,9 @@ public:
     void setAdoptPackage(bool adopt);
     // The version install() replaces is kept aside for a way back (an update does this).
     void setKeepReplaced(bool keep) { m_keepReplaced = keep; }
+    // The package file's digests, when they were computed as it was made: the install keeps them
+    // in the record without reading the file again, while they still describe it.
+    void setPackageDigest(const PackageDigest &digest) { m_packageDigest = digest; }
     // The package copy's file name, when not the package file's own.
     void setCopyFileName(const QString &name) { m_copyFileName = name; }
     // A copy of the package made while it loaded, which the install links into place; it must
@@ -164,6 +167,7 @@ private:
     bool m_hasReplaceTarget = false;
     bool m_adoptPackage = false;
     bool m_keepReplaced = false;
+    PackageDigest m_packageDigest;
     QString m_copyFileName;
     PackageCopyAhead *m_copyAhead = nullptr;
     InstalledProgram m_replaceTarget;

@@ -165,6 +165,18 @@ bool Installation::run()
         if (copying.joinable())
             copying.join();
     });
+    // The record keeps the copy's digests; unless the caller knows them they are read from the
+    // package while it is copied, on a thread of their own.
+    PackageDigest digest;
+    std::thread hashing;
+    const auto waitForHash = qScopeGuard([&hashing] {
+        if (hashing.joinable())
+            hashing.join();
+    });
+    if (m_request.packageDigest.describes(m_request.path))
+        digest = m_request.packageDigest;
+    else
+        hashing = std::thread([&digest, path = m_request.path] { digest = PackageDigest::of(path); });
     if (inPlace) {
         if (!copyPackageAside(layout, transaction, &aside))
             return false;
@@ -214,6 +226,8 @@ bool Installation::run()
         {m_request.name, iconValue, launcher, m_request.categories, mimeTypes, m_request.info, preferGpu});
     if (!copied())
         return false;
+    if (hashing.joinable())
+        hashing.join();
 
     InstallRecord record;
     record.name = m_request.name;
@@ -230,6 +244,8 @@ bool Installation::run()
     if (m_request.signature.state == PackageSignature::State::Signed)
         record.signingKey = m_request.signature.fingerprint;
     record.installedAt = QDateTime::currentDateTimeUtc();
+    // The bytes are the package's; the size and time are the copy's (the one swapped in, in place).
+    record.packageDigest = PackageDigest::forCopy(digest, inPlace ? aside : installed);
     // The user's choices for this program outlive its versions.
     if (twinFound && twin.hasRecord) {
         record.settings = twin.record.settings;

@@ -56,6 +56,9 @@ struct InstallRequest
     // The replaced version's copy and record are kept in appimages/previous/ for a way back, in place
     // of the one kept before; otherwise that one goes with the replaced version.
     bool keepReplaced = false;
+    // The package file's digests when they are known already (an update hashed them as it built
+    // it); otherwise the install reads them while it copies.
+    PackageDigest packageDigest;
     // The package copy's file name when not the package file's own (a kept version has its own name).
     QString copyFileName;
 

@@ -237,6 +237,8 @@ bool RenamedPackages::repoint(const InstalledProgram &program, const QString &fi
 
     InstallRecord record = program.record;
     record.package = to;
+    // Another file: the old copy's digests say nothing of it.
+    record.packageDigest = PackageDigest();
     record.updateInformation = QString::fromUtf8(m_updateInfo.value(file));
     record.updateInformationKnown = true;
 

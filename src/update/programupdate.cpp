@@ -7,6 +7,7 @@
 #include "packagescan.h"
 #include "packagesignature.h"
 #include "packageversion.h"
+#include "requestlimiter.h"
 #include "updatefolder.h"
 #include "updatenetwork.h"
 #include "wholedownload.h"
@@ -22,6 +23,7 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdio>
 #include <unistd.h>
 
 namespace {
@@ -145,6 +147,10 @@ void ProgramUpdate::start(const InstalledProgram &program)
     m_unsigned = false;
     m_wholeUrl.clear();
     m_wholeState.clear();
+    m_newDigest = PackageDigest();
+    m_waitingToInstall = false;
+    // What the record keeps of the installed copy spares reading it again.
+    m_checker->setInstalledDigest(program.hasRecord ? program.record.packageDigest : PackageDigest());
     // Queued, so that finished() never comes before the caller is back from start().
     QMetaObject::invokeMethod(
         this,
@@ -159,11 +165,25 @@ void ProgramUpdate::start(const InstalledProgram &program)
         Qt::QueuedConnection);
 }
 
+void ProgramUpdate::setRequestLimiter(RequestLimiter *limiter)
+{
+    if (m_running || !limiter)
+        return;
+    // The download goes through the checker's manager until now: it moves first, before the
+    // checker lets its own go.
+    m_download->setRequestLimiter(limiter);
+    m_wholeDownload->setRequestLimiter(limiter);
+    m_checker->setRequestLimiter(limiter);
+}
+
 void ProgramUpdate::cancel()
 {
     if (!m_running || m_cancelled)
         return;
     m_cancelled = true;
+    // Nothing is under way while it waits its turn: it ends here, and takes its download along.
+    if (m_waitingToInstall)
+        return finish(Result::Cancelled, QString());
     if (m_download->isRunning())
         m_download->cancel();
     if (m_wholeDownload->isRunning())
@@ -195,11 +215,17 @@ void ProgramUpdate::checked(UpdateChecker::State state, const QString &text)
         return finish(Result::ReplacedRelease, replacedRelease(m_program.record.version));
 
     removeAbandonedDownloads(m_layout.packages());
+    // One folder per update: several may download side by side in one process, the second and
+    // later ones with a number after the process's.
+    static int updatesInThisProcess = 0;
     m_folder = m_layout.packages() + QLatin1Char('/') + kDownloadsPrefix +
                QString::number(QCoreApplication::applicationPid());
+    if (++updatesInThisProcess > 1)
+        m_folder += QLatin1Char('-') + QString::number(updatesInThisProcess);
     m_folderLock = UpdateFolder::make(m_folder);
     if (m_folderLock < 0)
         return finish(Result::Failed, tr("无法创建文件夹 %1。").arg(m_folder));
+    m_offeredName = text;
     m_target = m_folder + QLatin1Char('/') + newFileName(m_layout, text, m_program.package);
     // A record from before signing keys were kept does not say: the installed copy is checked while
     // the new version downloads.
@@ -235,6 +261,36 @@ void ProgramUpdate::downloaded(bool ok, const QString &error)
         return finish(Result::Failed, tr("无法下载新版本：%1").arg(error));
     qDebug() << "update: downloaded" << bytesDownloaded() << "of" << fileSize() << "bytes, the rest from"
              << m_program.package;
+    haveNewVersion(m_download->digest());
+}
+
+void ProgramUpdate::haveNewVersion(const PackageDigest &digest)
+{
+    m_newDigest = digest;
+    if (m_waitBeforeInstalling) {
+        m_waitingToInstall = true;
+        emit readyToInstall();
+        return;
+    }
+    install();
+}
+
+void ProgramUpdate::install()
+{
+    if (!m_running || m_package || m_target.isEmpty())
+        return;
+    m_waitingToInstall = false;
+    if (m_cancelled)
+        return finish(Result::Cancelled, QString());
+    // Another update of this run may have taken the name since the download began: the name is
+    // chosen again now that the updates before this one are installed.
+    const QString target =
+        m_folder + QLatin1Char('/') + newFileName(m_layout, m_offeredName, m_program.package);
+    if (target != m_target) {
+        if (::rename(QFile::encodeName(m_target).constData(), QFile::encodeName(target).constData()) != 0)
+            return finish(Result::Failed, tr("无法安装新版本：%1").arg(FileOps::errorText(errno)));
+        m_target = target;
+    }
     emit stageChanged(Stage::Installing);
     m_package = new PackageLoad(this);
     connect(m_package, &PackageLoad::loadFinish, this, &ProgramUpdate::loaded);
@@ -243,22 +299,26 @@ void ProgramUpdate::downloaded(bool ok, const QString &error)
 
 void ProgramUpdate::wholeDownloaded(bool ok, const QString &error)
 {
-    if (!m_running || m_cancelled || !ok)
-        return downloaded(ok, error);
+    if (!m_running || m_cancelled || !ok || !m_wholeDownload->digest().isValid())
+        return downloaded(ok && m_wholeDownload->digest().isValid(),
+                          ok ? QStringLiteral("cannot read %1").arg(m_target) : error);
     // What the check read is what the next check compares; the answer itself serves when it read none.
     if (m_wholeState.isEmpty())
         m_wholeState = m_wholeDownload->serverState();
     // A release file's date says when it was put there, not that it differs: the same bytes again
     // are no update, only remembered as what is installed.
-    QFile installed(m_program.package);
-    if (installed.size() == m_wholeDownload->fileSize() && installed.open(QIODevice::ReadOnly)) {
-        QCryptographicHash hash(QCryptographicHash::Sha256);
-        if (hash.addData(&installed) && hash.result() == m_wholeDownload->sha256()) {
+    // The installed copy is read only when the check did not and its record does not say.
+    if (QFileInfo(m_program.package).size() == m_wholeDownload->fileSize()) {
+        InstallRecord installed = m_program.record;
+        installed.package = m_program.package;
+        if (m_checker->installedDigest().describes(m_program.package))
+            installed.packageDigest = m_checker->installedDigest();
+        if (installedPackageSha256(installed) == m_wholeDownload->sha256()) {
             UpdateChecker::rememberState(m_wholeUrl, m_wholeState);
             return finish(Result::UpToDate, QString());
         }
     }
-    downloaded(true, QString());
+    haveNewVersion(m_wholeDownload->digest());
 }
 
 void ProgramUpdate::keepWhatTheUserChose(PackageLoad *package, const InstalledProgram &program)
@@ -331,7 +391,19 @@ void ProgramUpdate::loaded()
     // kept for a way back.
     keepWhatTheUserChose(m_package, m_program);
     m_package->setKeepReplaced(true);
-    if (!m_package->install()) {
+    // Hashed as it was built or fetched: the install need not read it again for its record.
+    m_package->setPackageDigest(m_newDigest);
+    // On the pool: other updates of the same run go on downloading meanwhile, also while this one
+    // waits for the data home.
+    connect(m_package, &PackageLoad::installFinished, this, &ProgramUpdate::installed);
+    m_package->startInstall();
+}
+
+void ProgramUpdate::installed(bool ok)
+{
+    if (!m_running || !m_package)
+        return;
+    if (!ok) {
         // Another run installed this version while this one downloaded it.
         if (m_package->lastInstallFoundUpToDate())
             return finish(Result::UpToDate, QString());
@@ -349,6 +421,7 @@ void ProgramUpdate::finish(Result result, const QString &message)
     if (!m_running)
         return;
     m_running = false;
+    m_waitingToInstall = false;
     if (m_package) {
         // May be inside its own signal.
         m_package->deleteLater();

@@ -11,6 +11,7 @@
 #include <QStringList>
 
 class PackageLoad;
+class RequestLimiter;
 class WholeDownload;
 class ZsyncDownload;
 
@@ -50,6 +51,15 @@ public:
 
     explicit ProgramUpdate(const DataHome &layout, QObject *parent = nullptr);
     ~ProgramUpdate() override;
+
+    // Its check and download wait their turn in `limiter` (owned by the caller, outliving this),
+    // beside other updates' and checks'. Not while an update runs.
+    void setRequestLimiter(RequestLimiter *limiter);
+    // With `wait`, a downloaded new version waits, announced by readyToInstall(), until install()
+    // is called: the caller installs one at a time while others download.
+    void setWaitBeforeInstalling(bool wait) { m_waitBeforeInstalling = wait; }
+    bool isWaitingToInstall() const { return m_waitingToInstall; }
+    void install();
 
     void start(const InstalledProgram &program);
     // Honoured until installing begins, which is short and takes itself back when it fails.
@@ -104,6 +114,7 @@ public:
 
 signals:
     void stageChanged(ProgramUpdate::Stage stage);
+    void readyToInstall();
     void progress(qint64 downloaded, qint64 total, int percent);
     // Exactly once for each start().
     void finished(ProgramUpdate::Result result, const QString &message);
@@ -113,6 +124,9 @@ private:
     void downloaded(bool ok, const QString &error);
     void wholeDownloaded(bool ok, const QString &error);
     void loaded();
+    void installed(bool ok);
+    // The new version, downloaded whole or built, with both digests of its bytes.
+    void haveNewVersion(const PackageDigest &digest);
     void finish(Result result, const QString &message);
     void removeDownloads();
     // Why the new version is not taken without being asked for, or empty: plain http for a source
@@ -135,6 +149,7 @@ private:
     QString m_folder;      // this run's downloads
     int m_folderLock = -1; // held while the folder is this run's
     QString m_target;
+    QString m_offeredName;           // the new file's name as the server gives it
     QFuture<QString> m_oldKey;       // the installed version's signing key, when its record does not say it
     QFuture<QStringList> m_oldNames; // the installed copy's own names, read while the new one downloads
     UpdateInfo m_source;             // where this update looks
@@ -145,8 +160,11 @@ private:
     QString m_newSigningKey;
     bool m_unsigned = false;
     bool m_acceptReplacedRelease = false;
+    PackageDigest m_newDigest;
     bool m_running = false;
     bool m_cancelled = false;
+    bool m_waitBeforeInstalling = false;
+    bool m_waitingToInstall = false;
     bool m_allowDowngrade = false;
     bool m_allowLessSafe = false;
     bool m_allowOtherProgram = false;

@@ -1,5 +1,6 @@
 #include "updatechecker.h"
 
+#include "requestlimiter.h"
 #include "updatenetwork.h"
 #include "zsynccontrol.h"
 
@@ -21,15 +22,6 @@
 #include <QtConcurrent>
 
 namespace {
-
-QByteArray digestOf(const QString &path, QCryptographicHash::Algorithm algorithm)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray();
-    QCryptographicHash hash(algorithm);
-    return hash.addData(&file) ? hash.result() : QByteArray();
-}
 
 QString cacheFile(const QString &folder, const QUrl &url, const QString &suffix)
 {
@@ -79,22 +71,51 @@ void writeCachedListing(const QString &file, const QByteArray &etag, const QByte
 } // namespace
 
 UpdateChecker::UpdateChecker(QObject *parent)
-    : QObject(parent), m_network(new QNetworkAccessManager(this)), m_deadline(new QTimer(this))
+    : QObject(parent), m_limiter(new RequestLimiter(this)), m_deadline(new QTimer(this))
 {
     m_deadline->setSingleShot(true);
     connect(m_deadline, &QTimer::timeout, this,
             [this] { finish(State::Failed, UpdateNetwork::tooSlowText(m_deadline->interval() / 1000)); });
-    connect(&m_hashing, &QFutureWatcher<QByteArray>::finished, this, &UpdateChecker::hashed);
+    connect(&m_hashing, &QFutureWatcher<Hashed>::finished, this, &UpdateChecker::hashed);
+}
+
+void UpdateChecker::setRequestLimiter(RequestLimiter *limiter)
+{
+    if (m_running || !limiter || limiter == m_limiter)
+        return;
+    if (m_limiter->parent() == this)
+        delete m_limiter;
+    m_limiter = limiter;
+}
+
+QNetworkAccessManager *UpdateChecker::network() const
+{
+    return m_limiter->network();
+}
+
+void UpdateChecker::send(const QUrl &url, std::function<QNetworkReply *()> make)
+{
+    const bool follows = m_sentOne;
+    m_sentOne = true;
+    m_limiter->whenFree(
+        url, this,
+        [this, make] {
+            if (!m_running)
+                return static_cast<QNetworkReply *>(nullptr);
+            if (!m_deadline->isActive())
+                m_deadline->start(UpdateNetwork::limits().checkSeconds * 1000);
+            m_reply = make();
+            return m_reply.data();
+        },
+        follows);
 }
 
 UpdateChecker::~UpdateChecker()
 {
+    // A check given up holds no place among the requests, waiting or in flight.
+    m_limiter->forget(this);
+    UpdateNetwork::abandon(&m_reply, this);
     m_hashing.waitForFinished();
-}
-
-QByteArray UpdateChecker::installedSha1(const QString &packagePath)
-{
-    return digestOf(packagePath, QCryptographicHash::Sha1);
 }
 
 bool UpdateChecker::isSameRelease(const Release &installed, const Release &offered)
@@ -228,22 +249,34 @@ void UpdateChecker::check(const UpdateInfo &info, const QString &packagePath)
     m_wholeKnown = false;
     m_replacedRelease = false;
     m_listingUrl.clear();
-    m_deadline->start(UpdateNetwork::limits().checkSeconds * 1000);
+    m_sentOne = false;
+    m_digest = PackageDigest();
+    m_digestRead = false;
+    // The record's digests while they describe the copy, else both read in one pass on the pool.
+    const auto hash = [this, packagePath] {
+        InstallRecord record;
+        record.package = packagePath;
+        record.packageDigest = m_knownDigest;
+        m_hashing.setFuture(QtConcurrent::run([record] {
+            Hashed hashed;
+            bool fromRecord = false;
+            hashed.digest = installedPackageDigest(record, &fromRecord);
+            hashed.read = !fromRecord;
+            return hashed;
+        }));
+    };
     switch (info.transport) {
     case UpdateInfo::Transport::None:
     case UpdateInfo::Transport::Unsupported:
         return finish(State::Unsupported, info.text);
     case UpdateInfo::Transport::Zsync:
-        m_hashing.setFuture(QtConcurrent::run(&UpdateChecker::installedSha1, packagePath));
+        hash();
         return fetchControl(info.controlUrl);
     case UpdateInfo::Transport::Direct:
         return fetchHeaders(info.downloadUrl);
     case UpdateInfo::Transport::GitHubReleases: {
         // A whole file is compared by the SHA-256 its release lists.
-        if (info.isWholeDownload())
-            m_hashing.setFuture(QtConcurrent::run(digestOf, packagePath, QCryptographicHash::Sha256));
-        else
-            m_hashing.setFuture(QtConcurrent::run(&UpdateChecker::installedSha1, packagePath));
+        hash();
         QUrl url = releasesApiBase();
         const QString release =
             info.release == QLatin1String("latest")
@@ -260,18 +293,22 @@ void UpdateChecker::check(const UpdateInfo &info, const QString &packagePath)
 
 void UpdateChecker::fetch(const QUrl &url, void (UpdateChecker::*arrived)(const QByteArray &body))
 {
-    m_reply = m_network->get(UpdateNetwork::request(url));
-    UpdateNetwork::limitSize(m_reply);
-    UpdateNetwork::watchSpeed(m_reply);
-    connect(m_reply, &QNetworkReply::finished, this, [this, arrived] {
-        QNetworkReply *reply = m_reply;
-        m_reply = nullptr;
-        reply->deleteLater();
-        const QString error = UpdateNetwork::failure(reply);
-        if (!error.isEmpty())
-            return finish(State::Failed, error);
-        (this->*arrived)(reply->readAll());
-    });
+    const bool follows = m_sentOne;
+    m_sentOne = true;
+    m_limiter->fetchDocument(
+        url, this,
+        [this] {
+            if (m_running && !m_deadline->isActive())
+                m_deadline->start(UpdateNetwork::limits().checkSeconds * 1000);
+        },
+        [this, arrived](const RequestLimiter::Document &document) {
+            if (!m_running)
+                return;
+            if (!document.error.isEmpty())
+                return finish(State::Failed, document.error);
+            (this->*arrived)(document.body);
+        },
+        follows);
 }
 
 void UpdateChecker::fetchListing(const QUrl &url)
@@ -289,36 +326,42 @@ void UpdateChecker::fetchListing(const QUrl &url)
     QByteArray cachedBody;
     if (readCachedListing(cache, &cachedEtag, &cachedBody))
         request.setRawHeader("If-None-Match", cachedEtag);
-    m_reply = m_network->get(request);
-    UpdateNetwork::limitSize(m_reply);
-    UpdateNetwork::watchSpeed(m_reply);
-    connect(m_reply, &QNetworkReply::finished, this, [this, cache, cachedBody] {
-        QNetworkReply *reply = m_reply;
-        m_reply = nullptr;
-        reply->deleteLater();
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (status == 304 && !cachedBody.isEmpty())
-            return releaseArrived(cachedBody);
-        if ((status == 403 || status == 429) && reply->rawHeader("X-RateLimit-Remaining") == "0") {
-            bool known = false;
-            const qint64 reset = reply->rawHeader("X-RateLimit-Reset").toLongLong(&known);
-            const QString when = known ? QDateTime::fromSecsSinceEpoch(reset).toLocalTime().toString(
-                                             QStringLiteral("yyyy-MM-dd HH:mm"))
-                                       : tr("稍后");
-            return finish(
-                State::Failed,
-                tr("发布服务的请求次数已用完（每小时 %1 次），将在 %2 恢复。在设置 %3 中填入 GitHub "
-                   "令牌可以提高限额。")
-                    .arg(QString::fromLatin1(reply->rawHeader("X-RateLimit-Limit")), when,
-                         QLatin1String(kTokenSettingsKey)));
-        }
-        const QString error = UpdateNetwork::failure(reply);
-        if (!error.isEmpty())
-            return finish(State::Failed, error);
-        const QByteArray body = reply->readAll();
-        writeCachedListing(cache, reply->rawHeader("ETag"), body);
-        releaseArrived(body);
+    send(url, [this, request, cache, cachedBody] {
+        QNetworkReply *sent = network()->get(request);
+        UpdateNetwork::limitSize(sent);
+        UpdateNetwork::watchSpeed(sent);
+        connect(sent, &QNetworkReply::finished, this,
+                [this, cache, cachedBody] { listingArrived(cache, cachedBody); });
+        return sent;
     });
+}
+
+void UpdateChecker::listingArrived(const QString &cache, const QByteArray &cachedBody)
+{
+    QNetworkReply *reply = m_reply;
+    m_reply = nullptr;
+    reply->deleteLater();
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status == 304 && !cachedBody.isEmpty())
+        return releaseArrived(cachedBody);
+    if ((status == 403 || status == 429) && reply->rawHeader("X-RateLimit-Remaining") == "0") {
+        bool known = false;
+        const qint64 reset = reply->rawHeader("X-RateLimit-Reset").toLongLong(&known);
+        const QString when = known ? QDateTime::fromSecsSinceEpoch(reset).toLocalTime().toString(
+                                         QStringLiteral("yyyy-MM-dd HH:mm"))
+                                   : tr("稍后");
+        return finish(State::Failed,
+                      tr("发布服务的请求次数已用完（每小时 %1 次），将在 %2 恢复。在设置 %3 中填入 GitHub "
+                         "令牌可以提高限额。")
+                          .arg(QString::fromLatin1(reply->rawHeader("X-RateLimit-Limit")), when,
+                               QLatin1String(kTokenSettingsKey)));
+    }
+    const QString error = UpdateNetwork::failure(reply);
+    if (!error.isEmpty())
+        return finish(State::Failed, error);
+    const QByteArray body = reply->readAll();
+    writeCachedListing(cache, reply->rawHeader("ETag"), body);
+    releaseArrived(body);
 }
 
 void UpdateChecker::releaseArrived(const QByteArray &body)
@@ -361,29 +404,32 @@ void UpdateChecker::controlArrived(const QByteArray &body)
 
 void UpdateChecker::fetchHeaders(const QUrl &url, bool get)
 {
-    m_reply =
-        get ? m_network->get(UpdateNetwork::request(url)) : m_network->head(UpdateNetwork::request(url));
-    UpdateNetwork::watchSpeed(m_reply);
-    // A GET is only for the headers, from servers that refuse HEAD: the body is not waited for.
-    if (get) {
-        connect(m_reply, &QNetworkReply::metaDataChanged, this, [this, url] {
-            const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-            if (status < 200 || status > 299)
-                return;
-            takeHeaders(UpdateNetwork::abandon(&m_reply, this), url);
+    send(url, [this, url, get] {
+        QNetworkReply *sent =
+            get ? network()->get(UpdateNetwork::request(url)) : network()->head(UpdateNetwork::request(url));
+        UpdateNetwork::watchSpeed(sent);
+        // A GET is only for the headers, from servers that refuse HEAD: the body is not waited for.
+        if (get) {
+            connect(sent, &QNetworkReply::metaDataChanged, this, [this, url] {
+                const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+                if (status < 200 || status > 299)
+                    return;
+                takeHeaders(UpdateNetwork::abandon(&m_reply, this), url);
+            });
+        }
+        connect(sent, &QNetworkReply::finished, this, [this, url, get] {
+            QNetworkReply *reply = m_reply;
+            m_reply = nullptr;
+            reply->deleteLater();
+            const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            if (!get && (status == 405 || status == 501))
+                return fetchHeaders(url, true);
+            const QString error = UpdateNetwork::failure(reply);
+            if (!error.isEmpty())
+                return finish(State::Failed, error);
+            takeHeaders(reply, url);
         });
-    }
-    connect(m_reply, &QNetworkReply::finished, this, [this, url, get] {
-        QNetworkReply *reply = m_reply;
-        m_reply = nullptr;
-        reply->deleteLater();
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (!get && (status == 405 || status == 501))
-            return fetchHeaders(url, true);
-        const QString error = UpdateNetwork::failure(reply);
-        if (!error.isEmpty())
-            return finish(State::Failed, error);
-        takeHeaders(reply, url);
+        return sent;
     });
 }
 
@@ -426,7 +472,11 @@ void UpdateChecker::decideWhole()
 
 void UpdateChecker::hashed()
 {
-    m_packageDigest = m_hashing.result();
+    const Hashed hashed = m_hashing.result();
+    m_digest = hashed.digest;
+    m_digestRead = hashed.read && hashed.digest.isValid();
+    // A whole file is compared by the SHA-256 its release lists.
+    m_packageDigest = m_info.isWholeDownload() ? m_digest.sha256 : m_digest.sha1;
     if (m_info.isWholeDownload())
         return decideWhole();
     decide();
@@ -485,6 +535,8 @@ void UpdateChecker::finish(State state, const QString &text)
 {
     if (!m_running)
         return;
+    // Nothing of this check may be sent once it is over; what it had waiting goes first.
+    m_limiter->forget(this);
     UpdateNetwork::abandon(&m_reply, this);
     m_running = false;
     m_deadline->stop();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "installrecord.h"
 #include "updateinfo.h"
 #include "zsynccontrol.h"
 
@@ -10,9 +11,12 @@
 #include <QString>
 #include <QUrl>
 
+#include <functional>
+
 class QNetworkAccessManager;
 class QNetworkReply;
 class QTimer;
+class RequestLimiter;
 
 // Tells whether a newer version of an installed package is out, from the update information the
 // package carries: the control file it names (zsync), or the one a GitHub-style release lists
@@ -46,6 +50,17 @@ public:
     explicit UpdateChecker(QObject *parent = nullptr);
     ~UpdateChecker() override; // waits for the pool's part
 
+    // Its requests wait their turn in `limiter` (owned by the caller, outliving this) instead of an
+    // own one, beside those of other checks and downloads. Not while a check runs.
+    void setRequestLimiter(RequestLimiter *limiter);
+    // What the record keeps of the installed copy's digests, used instead of reading the copy
+    // while it still describes it.
+    void setInstalledDigest(const PackageDigest &digest) { m_knownDigest = digest; }
+    // The installed copy's digests as the last check found them; invalid when it read none. When
+    // it had to read the copy, digestRead() is true: the record may keep them for the next time.
+    const PackageDigest &installedDigest() const { return m_digest; }
+    bool digestRead() const { return m_digestRead; }
+
     // Reads the package's update information and checks; result() follows exactly once.
     void check(const QString &packagePath);
     void check(const UpdateInfo &info, const QString &packagePath);
@@ -69,7 +84,8 @@ public:
     QUrl controlUrl() const { return m_controlUrl; }
     const ZsyncControl &control() const { return m_control; }
     // What its requests go through; a download that follows a check may use it too.
-    QNetworkAccessManager *network() const { return m_network; }
+    QNetworkAccessManager *network() const;
+    RequestLimiter *requestLimiter() const { return m_limiter; }
     // Whether a release listing fetched over https may send the control file over http (default no).
     void setAllowLessSafe(bool allow) { m_allowLessSafe = allow; }
     // The update this check found was refused unasked (an older version, another program): remembered
@@ -78,9 +94,6 @@ public:
     void rememberRefused();
     void setSkipRefused(bool skip) { m_skipRefused = skip; }
 
-    // The SHA-1 of the installed copy at `packagePath`, raw; empty when it cannot be read. What a
-    // check compares with the release's, here alone. Blocking: call it on the pool.
-    static QByteArray installedSha1(const QString &packagePath);
 
     // What names a published file besides its bytes.
     struct Release
@@ -110,13 +123,18 @@ signals:
     void result(UpdateChecker::State state, const QString &text);
 
 private:
-    // Gets `url` and hands its body to `arrived`; a failed request ends the check.
+    // Sends the request `make` makes once the limiter lets it go; the check's time bound starts
+    // with its first request.
+    void send(const QUrl &url, std::function<QNetworkReply *()> make);
+    // Gets `url` and hands its body to `arrived`; a failed request ends the check. Other checks of
+    // the same limiter asking for the same document at the same time share the one request.
     void fetch(const QUrl &url, void (UpdateChecker::*arrived)(const QByteArray &body));
     void fetchControl(const QUrl &url);
     void releaseArrived(const QByteArray &body);
     // The release listing, asked for with the ETag of the one read before: an unchanged listing
     // costs the service's hourly allowance nothing.
     void fetchListing(const QUrl &url);
+    void listingArrived(const QString &cache, const QByteArray &cachedBody);
     void controlArrived(const QByteArray &body);
     // The package at a fixed address, asked for its headers alone: with HEAD, or with a GET given up
     // once its headers are in, where the server refuses HEAD.
@@ -133,8 +151,9 @@ private:
     void finishAvailable(const QString &text);
     void finish(State state, const QString &text);
 
-    QNetworkAccessManager *m_network;
+    RequestLimiter *m_limiter;
     QPointer<QNetworkReply> m_reply;
+    bool m_sentOne = false;
     QTimer *m_deadline;
     QUrl m_listingUrl;
     ZsyncControl m_control;
@@ -143,10 +162,18 @@ private:
     UpdateInfo m_info;
     QUrl m_controlUrl;
     QByteArray m_packageDigest; // SHA-1, or SHA-256 for a whole file whose release lists one
+    PackageDigest m_knownDigest;
+    PackageDigest m_digest;
+    bool m_digestRead = false;
     WholeFile m_whole;
     bool m_wholeKnown = false;
     bool m_running = false;
     Release m_installed;
     bool m_replacedRelease = false;
-    QFutureWatcher<QByteArray> m_hashing;
+    struct Hashed
+    {
+        PackageDigest digest;
+        bool read = false; // from the copy, not the record
+    };
+    QFutureWatcher<Hashed> m_hashing;
 };

@@ -1,5 +1,6 @@
 #include "wholedownload.h"
 
+#include "requestlimiter.h"
 #include "updatenetwork.h"
 
 #include <QCoreApplication>
@@ -24,6 +25,8 @@ WholeDownload::WholeDownload(QObject *parent) : QObject(parent), m_deadline(new 
 
 WholeDownload::~WholeDownload()
 {
+    if (m_limiter)
+        m_limiter->forget(this);
     if (m_reply) {
         m_reply->disconnect(this);
         m_reply->abort();
@@ -47,6 +50,8 @@ void WholeDownload::start(QNetworkAccessManager *network, const QUrl &url, const
     m_sha256.clear();
     m_serverState.clear();
     m_hash.reset();
+    m_sha1Hash.reset();
+    m_digest = PackageDigest();
     const UpdateNetwork::Limits limits = UpdateNetwork::limits();
     m_maxBytes = limits.maxBytes;
     m_keepFree = limits.keepFree;
@@ -69,6 +74,21 @@ void WholeDownload::start(QNetworkAccessManager *network, const QUrl &url, const
     if (!m_output->open(QIODevice::WriteOnly | QIODevice::Truncate))
         return fail(QStringLiteral("cannot write %1: %2").arg(m_temporaryPath, m_output->errorString()));
 
+    if (!m_limiter)
+        return send(network, url);
+    m_limiter->whenFree(
+        url, this,
+        [this, url] {
+            if (!m_running)
+                return static_cast<QNetworkReply *>(nullptr);
+            send(m_limiter->network(), url);
+            return m_reply.data();
+        },
+        true);
+}
+
+void WholeDownload::send(QNetworkAccessManager *network, const QUrl &url)
+{
     m_reply = network->get(UpdateNetwork::request(url));
     UpdateNetwork::watchSpeed(m_reply);
     connect(m_reply, &QNetworkReply::readyRead, this, &WholeDownload::arrived);
@@ -104,6 +124,7 @@ void WholeDownload::arrived()
     if (m_output->write(data) != data.size())
         return fail(QStringLiteral("cannot write %1: %2").arg(m_temporaryPath, m_output->errorString()));
     m_hash.addData(data);
+    m_sha1Hash.addData(data);
     const qint64 total =
         m_size > 0 ? m_size : m_reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
     emit progress(m_received, total, total > 0 ? int(m_received * 100 / total) : 0);
@@ -143,6 +164,9 @@ void WholeDownload::done()
     if (std::rename(QFile::encodeName(m_temporaryPath).constData(),
                     QFile::encodeName(m_targetPath).constData()) != 0)
         return fail(QStringLiteral("cannot rename %1 to %2").arg(m_temporaryPath, m_targetPath));
+    m_digest.sha1 = m_sha1Hash.result();
+    m_digest.sha256 = m_sha256;
+    m_digest = PackageDigest::forCopy(m_digest, m_targetPath);
     m_temporaryPath.clear();
     m_size = m_received;
     m_running = false;
@@ -156,6 +180,8 @@ void WholeDownload::fail(const QString &error)
         return;
     m_running = false;
     m_deadline->stop();
+    if (m_limiter)
+        m_limiter->forget(this);
     UpdateNetwork::abandon(&m_reply, this);
     m_output.reset();
     if (!m_temporaryPath.isEmpty())

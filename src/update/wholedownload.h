@@ -1,6 +1,8 @@
 #pragma once
 
+#include "installrecord.h"
 #include <QByteArray>
+
 #include <QCryptographicHash>
 #include <QObject>
 #include <QPointer>
@@ -13,6 +15,7 @@ class QFile;
 class QNetworkAccessManager;
 class QNetworkReply;
 class QTimer;
+class RequestLimiter;
 
 // Fetches a newer version whole, for a source that offers no control file: into a temporary file
 // beside the target, bounded by the update limits, and checked by the size the server or release
@@ -29,6 +32,9 @@ public:
     // `size` is -1 and `sha256` empty when not known beforehand.
     void start(QNetworkAccessManager *network, const QUrl &url, const QString &targetPath, qint64 size,
                const QByteArray &sha256);
+    // Its request waits its turn in `limiter`, whose manager it then goes through, ahead of checks
+    // not yet begun.
+    void setRequestLimiter(RequestLimiter *limiter) { m_limiter = limiter; }
     // Stops; finished(false, ...) follows.
     void cancel();
 
@@ -36,6 +42,8 @@ public:
     qint64 bytesDownloaded() const { return m_received; }
     qint64 fileSize() const { return m_size; }
     QByteArray sha256() const { return m_sha256; } // of what arrived, once finished well
+    // Both digests of what arrived, hashed as it came; valid once finished well.
+    const PackageDigest &digest() const { return m_digest; }
     // The server's ETag or Last-Modified for what arrived.
     QString serverState() const { return m_serverState; }
 
@@ -45,6 +53,7 @@ signals:
     void finished(bool ok, const QString &error);
 
 private:
+    void send(QNetworkAccessManager *network, const QUrl &url);
     void arrived();
     void done();
     void fail(const QString &error);
@@ -55,6 +64,9 @@ private:
     QString m_targetPath;
     QTimer *m_deadline;
     QCryptographicHash m_hash{QCryptographicHash::Sha256};
+    QCryptographicHash m_sha1Hash{QCryptographicHash::Sha1};
+    PackageDigest m_digest;
+    RequestLimiter *m_limiter = nullptr;
     QByteArray m_expectedSha256;
     QByteArray m_sha256;
     QString m_serverState;

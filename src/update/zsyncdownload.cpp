@@ -1,6 +1,7 @@
 #include "zsyncdownload.h"
 
 #include "multipartbyteranges.h"
+#include "requestlimiter.h"
 #include "seedmatcher.h"
 #include "updatenetwork.h"
 
@@ -43,13 +44,11 @@ SeedMatcher::Result matchSeed(const ZsyncControl &control, const QString &seedPa
     return result;
 }
 
-QByteArray sha1Of(const QString &path, qint64 expectedSize)
+// The SHA-1 that checks the file and the SHA-256 its record keeps, in one read.
+PackageDigest digestsOf(const QString &path, qint64 expectedSize)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() != expectedSize)
-        return QByteArray();
-    QCryptographicHash hash(QCryptographicHash::Sha1);
-    return hash.addData(&file) ? hash.result() : QByteArray();
+    const PackageDigest digest = PackageDigest::of(path);
+    return digest.size == expectedSize ? digest : PackageDigest();
 }
 
 } // namespace
@@ -65,11 +64,14 @@ ZsyncDownload::ZsyncDownload(QObject *parent)
         fail(UpdateNetwork::tooSlowText(m_deadline->interval() / 1000));
     });
     connect(&m_matching, &QFutureWatcher<SeedMatcher::Result>::finished, this, &ZsyncDownload::seedMatched);
-    connect(&m_hashing, &QFutureWatcher<QByteArray>::finished, this, &ZsyncDownload::verified);
+    connect(&m_hashing, &QFutureWatcher<PackageDigest>::finished, this, &ZsyncDownload::verified);
 }
 
 ZsyncDownload::~ZsyncDownload()
 {
+    if (m_limiter)
+        m_limiter->forget(this);
+    UpdateNetwork::abandon(&m_reply, this);
     m_cancelled->store(true);
     m_matching.waitForFinished();
     m_hashing.waitForFinished();
@@ -84,6 +86,14 @@ void ZsyncDownload::setNetwork(QNetworkAccessManager *network)
     m_network = network;
 }
 
+void ZsyncDownload::setRequestLimiter(RequestLimiter *limiter)
+{
+    if (m_running || !limiter)
+        return;
+    setNetwork(limiter->network());
+    m_limiter = limiter;
+}
+
 void ZsyncDownload::begin()
 {
     // A matching or hashing left from a failed run must not go on into this one.
@@ -93,6 +103,7 @@ void ZsyncDownload::begin()
     m_running = true;
     m_cancelled->store(false);
     m_downloaded = m_seeded = m_toFetch = m_requests = 0;
+    m_digest = PackageDigest();
     m_deadline->start(UpdateNetwork::limits().updateSeconds * 1000);
 }
 
@@ -232,6 +243,21 @@ void ZsyncDownload::fetchNext()
     m_answer = Answer::Unchecked;
     m_parts.reset();
     ++m_requests;
+    if (!m_limiter)
+        return sendRanges(request);
+    m_limiter->whenFree(
+        m_targetUrl, this,
+        [this, request] {
+            if (!m_running)
+                return static_cast<QNetworkReply *>(nullptr);
+            sendRanges(request);
+            return m_reply.data();
+        },
+        true);
+}
+
+void ZsyncDownload::sendRanges(const QNetworkRequest &request)
+{
     m_reply = m_network->get(request);
     // What the server sends waits in a bounded buffer until it is written out.
     m_reply->setReadBufferSize(kReadBuffer);
@@ -395,7 +421,7 @@ void ZsyncDownload::verify()
 {
     if (!m_output->flush())
         return fail(QStringLiteral("cannot write %1: %2").arg(m_temporaryPath, m_output->errorString()));
-    m_hashing.setFuture(QtConcurrent::run(sha1Of, m_temporaryPath, m_control.length));
+    m_hashing.setFuture(QtConcurrent::run(digestsOf, m_temporaryPath, m_control.length));
 }
 
 void ZsyncDownload::verified()
@@ -404,7 +430,8 @@ void ZsyncDownload::verified()
         return;
     if (m_cancelled->load())
         return fail(QStringLiteral("cancelled"));
-    if (m_hashing.result() != m_control.sha1)
+    const PackageDigest digest = m_hashing.result();
+    if (digest.sha1 != m_control.sha1)
         return fail(QStringLiteral("the file built does not have the SHA-1 the control file gives"));
     auto *output = static_cast<QTemporaryFile *>(m_output.get());
     output->setPermissions(QFile::permissions(m_seedPath) | QFile::ReadOwner | QFile::WriteOwner);
@@ -416,6 +443,8 @@ void ZsyncDownload::verified()
                         .arg(m_temporaryPath, m_targetPath, QString::fromLocal8Bit(std::strerror(errno))));
     output->setAutoRemove(false);
     m_output.reset();
+    // A rename keeps the time the digests were noted with.
+    m_digest = digest;
     m_running = false;
     m_deadline->stop();
     emit finished(true, QString());
@@ -434,6 +463,8 @@ void ZsyncDownload::fail(const QString &error)
 {
     if (!m_running)
         return;
+    if (m_limiter)
+        m_limiter->forget(this);
     UpdateNetwork::abandon(&m_reply, this);
     m_output.reset(); // removes the temporary file
     m_running = false;

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "installrecord.h"
 #include "seedmatcher.h"
 #include "zsynccontrol.h"
 
 #include <QFutureWatcher>
+#include <QNetworkRequest>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -19,6 +21,7 @@ class QNetworkReply;
 class QTimer;
 
 class MultipartByteRanges;
+class RequestLimiter;
 
 // Builds a newer version of a file from an older one (the seed) and a zsync control file: the seed
 // is scanned on the pool for blocks the new file shares with it (SeedMatcher), and only the missing
@@ -53,6 +56,9 @@ public:
     // Requests go through `network` (owned by the caller, outliving this) instead of an own one, so
     // that the ranges follow the control file over the same kept-alive connection.
     void setNetwork(QNetworkAccessManager *network);
+    // The same through `limiter`'s manager, each request waiting its turn there; they follow the
+    // check that found the update, so they go before checks not yet begun.
+    void setRequestLimiter(RequestLimiter *limiter);
     // Whether the file may come over http when its control file came over https (default no).
     void setAllowLessSafe(bool allow) { m_allowLessSafe = allow; }
 
@@ -63,6 +69,8 @@ public:
     qint64 bytesDownloaded() const { return m_downloaded; } // of the target, not the control file
     qint64 requestsMade() const { return m_requests; }      // for the file, not the control file
     QString temporaryPath() const { return m_temporaryPath; }
+    // The built file's digests, both from the one read that checks it; valid once it finished well.
+    const PackageDigest &digest() const { return m_digest; }
 
 signals:
     // `downloaded` of the `total` bytes the seed does not have; percent of that.
@@ -83,6 +91,7 @@ private:
     void build(const ZsyncControl &control);
     void seedMatched();
     void fetchNext();
+    void sendRanges(const QNetworkRequest &request);
     bool checkAnswer(QNetworkReply *reply);
     bool writePiece(qint64 offset, const char *data, qint64 size);
     void rangeData();
@@ -93,7 +102,9 @@ private:
     void reportProgress();
 
     QNetworkAccessManager *m_network;
+    RequestLimiter *m_limiter = nullptr;
     QPointer<QNetworkReply> m_reply;
+    PackageDigest m_digest;
     QTimer *m_deadline;
     ZsyncControl m_control;
     QUrl m_controlUrl;
@@ -119,5 +130,5 @@ private:
     bool m_running = false;
     std::shared_ptr<std::atomic_bool> m_cancelled;
     QFutureWatcher<SeedMatcher::Result> m_matching;
-    QFutureWatcher<QByteArray> m_hashing;
+    QFutureWatcher<PackageDigest> m_hashing;
 };

@@ -21,6 +21,7 @@ class QListView;
 class QPushButton;
 class QStandardItem;
 class QStandardItemModel;
+class RequestLimiter;
 
 // The programs Orvexa installed, each with its icon, name, version and sizes, to uninstall, to give
 // another name, icon or category, to look into its private home folder, or to check for and
@@ -158,6 +159,8 @@ private:
     QCheckBox *m_autoCheckBox;
     QMap<QString, Check> m_checks; // by entry
     int m_checking = 0;
+    // The checks' requests, within the same bounds as the command line's; made with the first check.
+    RequestLimiter *m_checkRequests = nullptr;
     UpdateRun *m_update = nullptr;
     QProcess *m_rollback = nullptr;
     QHash<QString, QList<QAction *>> m_menuOnly; // by entry

@@ -9,6 +9,7 @@
 #include "messagelanguage.h"
 #include "programquestions.h"
 #include "programupdate.h"
+#include "requestlimiter.h"
 #include "updaterun.h"
 #include "updateschedule.h"
 #include "updatesourcedialog.h"
@@ -82,8 +83,12 @@ void InstalledProgramsDialog::checkForUpdates()
     m_checkButton->setEnabled(false);
     m_message->setText(tr("正在检查更新……"));
     m_checking = programs.size();
+    if (!m_checkRequests)
+        m_checkRequests = new RequestLimiter(this);
     for (const InstalledProgram &program : programs) {
         auto *checker = new UpdateChecker(this);
+        checker->setRequestLimiter(m_checkRequests);
+        checker->setInstalledDigest(program.hasRecord ? program.record.packageDigest : PackageDigest());
         // What an update refused unasked (an older version, another program) is no update.
         checker->setSkipRefused(true);
         checker->setInstalledRelease(ProgramUpdate::installedRelease(program));

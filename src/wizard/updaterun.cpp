@@ -84,11 +84,15 @@ void UpdateRun::consume()
         const QJsonObject event = QJsonDocument::fromJson(m_buffer.left(end)).object();
         m_buffer.remove(0, end + 1);
         const QString kind = event.value(QStringLiteral("event")).toString();
+        const int index = event.value(QStringLiteral("index")).toInt();
+        if (kind != QLatin1String("program") && m_labels.contains(index))
+            m_current = m_labels.value(index);
         if (kind == QLatin1String("program")) {
             m_current = tr("（%1/%2）%3：")
-                            .arg(event.value(QStringLiteral("index")).toInt())
+                            .arg(index)
                             .arg(event.value(QStringLiteral("count")).toInt())
                             .arg(event.value(QStringLiteral("name")).toString());
+            m_labels.insert(index, m_current);
             m_progress->setValue(0);
             m_progress->setLabelText(m_current + tr("正在检查新版本……"));
         } else if (kind == QLatin1String("summary")) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QProgressDialog>
@@ -65,4 +66,6 @@ private:
     Refusal m_refusal;
     QString m_notes;   // what is new, as the new version tells it
     QString m_current; // which program of all, before each line
+    // Each program of all by the index its events carry: they download side by side.
+    QHash<int, QString> m_labels;
 };
