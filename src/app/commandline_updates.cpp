@@ -94,7 +94,6 @@ void keepDigest(const DataHome &layout, const InstalledProgram &program, const P
             if (record.packageDigest == digest || !digest.describes(record.package))
                 return false;
             record.packageDigest = digest;
-        checker.setInstalledRelease(ProgramUpdate::installedRelease(program));
             return true;
         },
         &error);
@@ -281,6 +280,8 @@ bool tellFinished(const InstalledProgram &program, const ProgramUpdate &update, 
                    : tr("已将“%1”更新到 %2。").arg(program.name, update.newVersion());
         text += QLatin1Char(' ') + tr("下载了 %1，新版本共 %2。")
                                        .arg(sizeText(update.bytesDownloaded()), sizeText(update.fileSize()));
+        if (update.isUnsigned())
+            text += QLatin1Char(' ') + tr("新版本没有签名，已安装的版本也没有。");
         break;
     case ProgramUpdate::Result::UpToDate:
         text = tr("“%1”已是最新版本。").arg(program.name);
@@ -396,8 +397,6 @@ int updateAll(const DataHome &layout, const UpdateChoices &choices)
     const QList<InstalledProgram> programs = InstalledPrograms::list(layout, QLocale().name());
     if (!programs.isEmpty() && !Core::init())
         return failure(tr("无法准备临时工作文件夹。") + QLatin1Char(' ') + Core::initError());
-        if (update.isUnsigned())
-            text += QLatin1Char(' ') + tr("新版本没有签名，已安装的版本也没有。");
     QVector<UpdateOutcome> outcomes(programs.size());
     RequestLimiter limiter;
     QEventLoop loop;

@@ -155,7 +155,6 @@ private:
     UpdateInfo m_source;             // where this update looks
     QString m_newVersion;
     QString m_releaseNotes;
-    QString m_offeredName; // the new file's name as the server gives it
     QString m_acceptedNewKey;
     QString m_newSigningKey;
     bool m_unsigned = false;
