@@ -75,7 +75,9 @@ QList<QJsonObject> events(const QString &output)
 // written: a start may write it again, the same.
 QStringList dataHomeFiles(const Sandbox &box)
 {
-    QStringList files = treeSnapshot(box.dataHome(), {box.dataHome() + "/appimages/runapp.py"});
+    // The launcher's script and body are the running build's, which a start writes or takes away.
+    const DataHome layout(box.dataHome());
+    QStringList files = treeSnapshot(box.dataHome(), {layout.launcherScript(), layout.launcherBody()});
     for (QString &file : files) {
         if (file.contains("/applications/mimeinfo.cache "))
             file = file.section(" mtime=", 0, 0);
@@ -242,7 +244,15 @@ void TestUpdateConcurrency::killBeforeTheInstallsLeavesNothing()
     // A start, as the window's or the command line's.
     QVERIFY(Core::init());
     Core::clearTmp(true);
-    QCOMPARE(dataHomeFiles(box), before);
+    const QStringList after = dataHomeFiles(box);
+    QStringList gone = before;
+    QStringList come = after;
+    for (const QString &file : after)
+        gone.removeAll(file);
+    for (const QString &file : before)
+        come.removeAll(file);
+    QVERIFY2(gone.isEmpty() && come.isEmpty(),
+             qPrintable(QStringLiteral("gone: %1; come: %2").arg(gone.join(QLatin1Char(' ')), come.join(QLatin1Char(' ')))));
 }
 
 QTEST_GUILESS_MAIN(TestUpdateConcurrency)
