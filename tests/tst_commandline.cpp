@@ -491,7 +491,8 @@ void TestCommandLine::installTellsTheHeaviestFirst_data()
 
     const QStringList app{"--shape", "appimagetool", "--app-id", "q", "--app-name", "Q"};
     QTest::newRow("processor, then unreadable payload, then broken entry")
-        << (app + QStringList{"--misspell-entry", "--runtime-carries", "old", "--comp", "zstd", "--machine", "3"})
+        << (app +
+            QStringList{"--misspell-entry", "--runtime-carries", "old", "--comp", "zstd", "--machine", "3"})
         << QStringList{"i386", "无法解压 zstd", "本程序生成的启动项"};
     QTest::newRow("an unverifiable signature after the processor, before the rest")
         << (app + QStringList{"--signature", "@junk", "--machine", "3", "--entry-line", "NoDisplay=true",
@@ -507,7 +508,8 @@ void TestCommandLine::installTellsTheHeaviestFirst()
     QFETCH(QStringList, told);
     Sandbox box;
     const QString junk = box.root() + QStringLiteral("/signature.asc");
-    QVERIFY(writeFile(junk, "-----BEGIN PGP SIGNATURE-----\nbm90IGEgc2lnbmF0dXJl\n-----END PGP SIGNATURE-----\n"));
+    QVERIFY(writeFile(junk,
+                      "-----BEGIN PGP SIGNATURE-----\nbm90IGEgc2lnbmF0dXJl\n-----END PGP SIGNATURE-----\n"));
     options.replaceInStrings(QStringLiteral("@junk"), junk);
     const QString package = box.root() + QStringLiteral("/weighed.AppImage");
     QString error;

@@ -252,7 +252,8 @@ void TestUpdateConcurrency::killBeforeTheInstallsLeavesNothing()
     for (const QString &file : before)
         come.removeAll(file);
     QVERIFY2(gone.isEmpty() && come.isEmpty(),
-             qPrintable(QStringLiteral("gone: %1; come: %2").arg(gone.join(QLatin1Char(' ')), come.join(QLatin1Char(' ')))));
+             qPrintable(QStringLiteral("gone: %1; come: %2")
+                            .arg(gone.join(QLatin1Char(' ')), come.join(QLatin1Char(' ')))));
 }
 
 QTEST_GUILESS_MAIN(TestUpdateConcurrency)

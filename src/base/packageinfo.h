@@ -51,9 +51,9 @@ struct PackageInfo
     QString version;
     bool integrate = true; // X-AppImage-Integrate
     bool noDisplay = false;
-    QString program;     // what its Exec runs, as written there
-    QString fieldCode;   // %F, %f, %U or %u as its Exec passes files; empty when it passes none
-    quint16 machine = 0; // ELF e_machine of the runtime, 0 when unknown
+    QString program;        // what its Exec runs, as written there
+    QString fieldCode;      // %F, %f, %U or %u as its Exec passes files; empty when it passes none
+    quint16 machine = 0;    // ELF e_machine of the runtime, 0 when unknown
     AppStreamInfo metainfo; // what its AppStream metainfo says, when it brings one
 
     // Reads the [Desktop Entry] group and the actions it names.

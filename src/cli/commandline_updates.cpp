@@ -612,8 +612,8 @@ int update(const QStringList &arguments)
     const QCommandLineOption preferSource(QStringLiteral("prefer-source"));
     int status = Success;
     if (!parse(parser,
-               {check, json, allowDowngrade, allowHttp, allowOtherProgram, acceptReplacedRelease, acceptNewKey,
-                all, notify, automatic, source, preferSource, randomDelay},
+               {check, json, allowDowngrade, allowHttp, allowOtherProgram, acceptReplacedRelease,
+                acceptNewKey, all, notify, automatic, source, preferSource, randomDelay},
                arguments, &status))
         return status;
     const QStringList names = parser.positionalArguments();

@@ -94,7 +94,6 @@ public:
     void rememberRefused();
     void setSkipRefused(bool skip) { m_skipRefused = skip; }
 
-
     // What names a published file besides its bytes.
     struct Release
     {
