@@ -1,7 +1,7 @@
 # Two commands do everything on a fresh Debian 12 machine:
 #   make run    installs what is missing, builds and starts the wizard
-#   make test   installs what is missing, builds and runs the whole test suite,
-#               once as shipped and once under AddressSanitizer and UBSan, runs every
+#   make test   installs what is missing, builds, checks the sources' formatting, runs the whole
+#               test suite once as shipped and once under AddressSanitizer and UBSan, runs every
 #               fuzz target over its seeds and for a few seconds (fuzz-smoke), then
 #               builds the Debian package and checks it installed (deb-check)
 #   make deb    builds the Debian package into build-deb/
@@ -16,7 +16,7 @@ SANITIZE_ENV = ASAN_OPTIONS=fast_unwind_on_malloc=0 \
 	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
 	UBSAN_OPTIONS=print_stacktrace=1
 
-.PHONY: run test deps build build-sanitize sanitize-test deb deb-check bench format fuzz-smoke
+.PHONY: run test deps build build-sanitize sanitize-test deb deb-check bench format format-check fuzz-smoke
 
 deps:
 	bash scripts/deps.sh
@@ -33,6 +33,7 @@ run: build
 	bash scripts/run.sh $(BUILD_DIR)/bin/orvexa
 
 test: build build-sanitize
+	$(MAKE) --no-print-directory format-check
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j$(JOBS)
 	$(SANITIZE_ENV) ctest --test-dir $(SANITIZE_DIR) --output-on-failure -j$(JOBS)
 	$(MAKE) --no-print-directory fuzz-smoke
@@ -64,6 +65,10 @@ bench:
 
 # Needs no configured build folder, so it works on a fresh clone; outside a git
 # checkout (an unpacked tarball) it formats whatever sources are there.
+# Fails, naming the files, when a source is not as the project's .clang-format lays it out.
+format-check: deps
+	git ls-files -z -- '*.cpp' '*.h' '*.c' | xargs -0 -r clang-format --dry-run --Werror
+
 format:
 	if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then \
 		git ls-files -z -- '*.cpp' '*.h' '*.c'; \

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Benchmarks of loading, scanning, installing and starting, each measured several times
 // in one run and compared with a baseline run side by side:
 //   orvexa_bench [--runs N] [--results FILE]

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /*
  * A package runtime for the launcher's benchmark that starts its program the way a real one does:
  * the squashfs payload after this ELF file is mounted with FUSE (by squashfuse's low-level

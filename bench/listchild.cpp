@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The list of installed programs opened in a fresh process, as the title bar's menu opens it: it
 // says "painted" on standard output once the list has painted its rows, which is what the user
 // waits for, and then closes. Exit status 0 when it painted.

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Generate the benchmark inputs: a large ELF package, an ISO package and a realistic package
 (real binaries, a few files under usr/share) twice, its payload compressed with zstd and with xz;
 and for the update figures, versions 1 and 2 of a realistic package (one 1 MiB file changed; the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The least a command-line program built on Qt does: the baseline of `orvexa --version` and
 // `orvexa list`.
 #include <QCoreApplication>

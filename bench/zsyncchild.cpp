@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The update download that the benchmark times beside zsync: builds OUT from SEED and the control
 // file at URL, as an update's download does, in a fresh process linked as the command line is.
 //   orvexa_bench_zsync URL SEED OUT      exit status 0 when built

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Start an installed AppImage with a private home folder, and watch it start.
 
 Usage: python3 runapp.py <package> <home folder> [arguments for the package...]

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The body of the launcher script runapp.py, which runs it in its own namespace.
 
 Kept apart so that Python compiles it once and keeps the compiled code beside it, rather than at

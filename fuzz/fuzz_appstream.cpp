@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // AppStream metainfo from a package. Any bytes as a document: the reader either refuses them with a
 // reason and gives nothing, or gives texts within their bounds and at most the releases it keeps,
 // newest first, none without a version. Then the input's pieces, written into a well-formed

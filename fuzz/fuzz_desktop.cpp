@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Desktop entries: whatever the name, icon, the package's own categories and the command line
 // arguments hold, the entry has its six lines, and reading it back gives every value and every
 // argument unchanged. The categories take the installer's way: the package's Categories value is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any bytes as the start of a package: the payload offset is -1 or a place where the
 // squashfs magic really is, and reading it never overflows or reads out of bounds.
 #include "elfheader.h"

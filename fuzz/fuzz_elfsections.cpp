@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any bytes as a downloaded package: its section table, update information and signed digest are
 // read without running it, and every section found lies inside the file.
 #include "elfsections.h"

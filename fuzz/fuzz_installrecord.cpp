@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Install records, which other tools may edit. Any bytes as a record: it is refused whole or read,
 // and a record read, written and read again is the record first read, field for field, and its
 // text is then stable: rewriting it, as every later operation does, changes nothing.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any bytes as a MIME description file: reading must neither crash, nor hang, nor blow up memory.
 #include "fuzzsupport.h"
 #include "mimeinfo.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // multipart/byteranges answers from a server. Any bytes as a body: fed whole or in pieces of any
 // size, the reader gives the same bytes at the same offsets and the same verdict, hands on no more
 // than it was given, and never an empty or negative piece. Then the input as the data of a well-formed

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Release listings (GitHub's JSON) from a server, searched with a file pattern from a package or
 // the user. The input's first line is the pattern, the rest the listing. Whatever the listing holds,
 // the control file and the whole file picked are the first assets of their kind whose names match

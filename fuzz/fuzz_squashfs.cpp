@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any bytes as a package's squashfs payload, extracted as loading extracts it: nothing is written
 // outside the extraction root, and nothing written is a device, fifo or socket or keeps a
 // set-user-ID, set-group-ID or sticky bit, whatever the image claims.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any bytes as a package's runtime and payload: what the start check finds is sure or nothing, and
 // reading never overflows or reads out of bounds. The first two bytes give the runtime's length;
 // a 64-byte ELF header whose section header table ends there is put before it.

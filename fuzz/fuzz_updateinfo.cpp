@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Update information as a package carries it, and update sources as a user gives them. Any bytes
 // either way: what is taken names a place this program can ask (an http or https address with a
 // host, or owner and repository names that stay one path segment each), and its text, stored in the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any bytes as a control file from a server: parsing either refuses them or gives a control whose
 // tables agree with its header, so that the download can index them without checking again. A
 // control that parses then drives the seed matcher twice: as it is, over the input as the seed, and

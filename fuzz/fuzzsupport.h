@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Set-up shared by the fuzz targets: a quiet log and one scratch file per process, removed at exit.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the libFuzzer targets with clang (with AddressSanitizer and UBSan) and runs each of them
 # over its seeds and then for a while; what they find is kept under <build>/fuzz/artifacts-<target>/.
 # Any failure (a crash, a broken invariant, a timeout, too much memory) fails the script, and the

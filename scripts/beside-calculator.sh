@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The wizard's first page and its progress page beside deepin-calculator, all drawn in one virtual
 # display with the Deepin theme, light and dark: whether the window looks like the other DTK
 # applications. Needs deepin-calculator, xsettingsd, xvfb-run and ImageMagick.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian package: build-deb.sh [output folder, default build-deb] [parallel jobs].
 #
 # dpkg-buildpackage writes its results beside the source tree and its leftovers (obj-*,

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Checks the built Debian package on this machine, as a user meets it: lintian, then
 # `apt-get install` of the .deb, the installed program run headless from /usr with a private data
 # home, the installed desktop entry and AppStream data, and `apt-get remove`, which must leave the

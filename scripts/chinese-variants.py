@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Makes the Traditional Chinese catalogues from the program's own Simplified Chinese texts.
 
   chinese-variants.py SOURCE.ts CORRECTIONS OUT.ts VARIANT

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian packages and the locales that building, running and testing need.
 # Does nothing when everything is there already.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Starts the wizard. With a display it simply runs it. Without one it starts a
 # private virtual display (Xvfb), runs the wizard there, saves a screenshot of the
 # wizard's own window (ORVEXA_SCREENSHOT, default ./orvexa-screenshot.png), prints

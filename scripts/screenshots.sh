@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Renders each wizard page, the list of installed programs and the About dialog, light and dark, in
 # each language the program speaks, with the Deepin theme in a virtual display: one folder per
 # locale. The display does not reset when a client leaves: a reset refuses the next client for a

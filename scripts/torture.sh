@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Kills the command line at random moments of install, replace and uninstall N times (default
 # 1000) and checks after each that the data home holds the old state or the new one, never a mix.
 #   scripts/torture.sh [N] [BUILD_DIR]      ORVEXA_TORTURE_SEED=... repeats a run

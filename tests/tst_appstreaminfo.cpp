@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a package's AppStream metainfo says about it, in the reader's language, and which of its
 // files are read: metainfo comes from the package, so hostile documents are refused quickly.
 #include "appstreaminfo.h"

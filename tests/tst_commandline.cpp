@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command line, as scripts and ssh sessions use it: the real program, with no display at all.
 #include "core.h"
 #include "datahome.h"

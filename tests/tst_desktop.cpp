@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Desktop entry text, Exec quoting and reading entries back.
 #include "core.h"
 #include "desktopentry.h"

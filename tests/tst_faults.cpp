@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Installation when the machine works against it: folders that cannot be written, a full disk,
 // files that go away in the middle, and two runs starting at the same moment.
 #include "appimage.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Classification by content and directory listing in the order of `ls`.
 #include "core.h"
 #include "testsupport.h"

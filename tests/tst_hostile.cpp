@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Packages from anywhere: hostile file names, trees and descriptions must neither crash nor hang
 // the program, nor make it write outside the data home and its working directory. Entries and
 // records that something else rewrote must not make uninstalling delete anything but Orvexa's own.

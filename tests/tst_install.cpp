@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Installing a loaded package: layout, desktop entry, MIME registration, failures,
 // and checks with the desktop's own tools.
 #include "appimage.h"

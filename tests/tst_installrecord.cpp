@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Install records as other tools leave them: read, written again by any later operation, and read
 // once more, a record is the one first read.
 #include "installrecord.h"

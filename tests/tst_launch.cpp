@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // An installed program's start as the user meets it: started through its entry, its failures
 // explained in a notification (served here, on the private session bus the test runs in), and the
 // class of its first window written into its entry.

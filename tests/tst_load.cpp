@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Loading real packages of both kinds: extraction or mount, icon search, MIME scan.
 #include "appimage.h"
 #include "core.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fonts, colours and SVG rendering shared by the pages.
 #include "core.h"
 #include "testsupport.h"

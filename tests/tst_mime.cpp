@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading freedesktop MIME descriptions into MimeInfo records.
 #include "core.h"
 #include "mimeregistration.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Multi-range answers as servers send them, fed in pieces of every size: the bytes land where each
 // part's Content-Range says, and a malformed answer is refused with a reason, never guessed at.
 #include "multipartbyteranges.h"

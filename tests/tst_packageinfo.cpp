@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a package says about itself: its desktop entry read as desktop readers read it, its file
 // types for the page, and how its categories meet the launcher's.
 #include "commandlauncher.h"

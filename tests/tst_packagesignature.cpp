@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Package signatures: fixture packages signed by the fixture tool with throw-away keys, in a
 // private GNUPGHOME, checked with gpgv.
 #include "elfsections.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Which of two versions is the newer, as packages write them: what decides whether an update would
 // go back.
 #include "packageversion.h"

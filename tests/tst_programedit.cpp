@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Changing an installed program's name, icon and category: what its entry and record say afterwards
 // and which icon copies are left, the changes refused with nothing touched, failed writes taken
 // back, and an edit killed at any moment found whole or not at all by the next start.

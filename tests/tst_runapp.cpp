@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The launcher script that desktop entries start: python3 runapp.py <package> <home> [args...]
 #include "testsupport.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How runs end: a run killed with -9 leaves nothing that goes on working, and the next start removes
 // what it left, mounts included; a run that lives keeps its folder; a run that ends removes its own.
 #include "appimage.h"

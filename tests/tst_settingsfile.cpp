@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Moving the settings file of versions without an organisation: once, only a plain file of the
 // user's, never through a link, never over the file in use.
 #include "settingsfile.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Packages laid out as the common packaging tools lay them out, each taken the way a user takes it:
 // opened in the window, then, from the folder it was downloaded to, installed by its bare file name,
 // listed, started from its entry with a file, and uninstalled.

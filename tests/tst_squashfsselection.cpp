@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Which paths of a package's image loading extracts: what the wizard reads, and nothing that a
 // link could use to lead out of the package.
 #include "squashfsselection.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up: no display, a temporary folder that cannot be used, a data home that cannot be written.
 // The user learns each cause, in the user's language, before anything else happens. And what every
 // start tidies: a program that renamed its own package is followed to its new file.

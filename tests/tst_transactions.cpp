@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Changes to the data home are whole or not at all: the real command line killed at random moments
 // of install, replace, update and uninstall, operations that meet, and writes that fail half-way.
 #include "appimage.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Updating an installed program through the real command line, against a server on 127.0.0.1 that
 // serves version 2 of a package and its zsync control file: what a good update keeps, and that every
 // kind of failure leaves version 1 installed exactly as it was.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The update check against fixtures/update-server.py, which serves control files and release
 // listings in the shape of the GitHub API.
 #include "requestlimiter.h"

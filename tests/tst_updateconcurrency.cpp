@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Checks and updates of many programs at once through the real command line, against servers on
 // 127.0.0.1 that wait before each answer as one across the internet does: the requests in flight
 // stay within their bounds, what is told comes in the order of the list, installs keep the package

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Update information and the ELF section reader behind it: real fixture packages of both kinds,
 // and small hand-made ELF files of every class and byte order, damaged in the ways that matter.
 #include "elfsections.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up: the developer-mode gate, the environment lookup, the working area
 // and the removal of installed packages that no desktop entry names any more.
 #include "core.h"

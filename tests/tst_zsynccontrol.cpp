@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // zsync control files: what Debian's zsyncmake writes is read back block by block, and damaged or
 // hostile control files are refused.
 #include "testsupport.h"

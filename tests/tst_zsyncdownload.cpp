@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The delta download against fixtures/update-server.py: version 2 of a package is built from
 // version 1 and the missing ranges; every failure leaves the seed as it was and nothing behind.
 #include "testsupport.h"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Writes the seeds of fuzz_squashfs into squashfs/ beside this script: small images of the shape a
 # package's payload has, in each compressor mksquashfs writes, with the entries a hostile package
 # would carry (links to /etc and out of the root, set-user-ID files, a fifo, a device, a socket).

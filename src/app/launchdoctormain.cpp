@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // orvexa-launch-doctor: what the launcher script asks of Orvexa around a program's start.
 #include "commandlinetools.h"
 #include "launchdoctor.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "updateinfo.h"
 
 #include "elfsections.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // orvexa install: the wizard's install without a window, the package's own name, category and
 // icon unless the user gives others.
 #include "commandlinetools.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // orvexa set and orvexa show: how an installed program is started, as the user wants it.
 #include "commandlinetools.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // orvexa update: checking for newer versions and installing them, with progress and a cancel on
 // SIGINT, SIGTERM and SIGHUP.
 #include "commandlinetools.h"

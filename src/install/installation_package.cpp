@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The package copy's steps of an install: copied beside the data home's other copies, or swapped in
 // over the copy it replaces, and the replaced version kept for a way back.
 #include "installation.h"

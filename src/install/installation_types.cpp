@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The package's file types: what of its descriptions may be registered, written where the MIME
 // database reads them, and the icons it brings for them, each noted in the transaction before it is made.
 #include "installation.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The list's updates: checking every program, an update or all of them, the way back and the
 // source of updates, each run as the command line runs it, in a process of its own.
 #include "installedprogramsdialog.h"

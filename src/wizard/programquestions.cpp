@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "programquestions.h"
 
 #include "installedprogramsdialog.h"

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The wizard as a screen reader user meets it: the real program in a virtual display, found and
 driven only through AT-SPI by the accessible names it gives, in the language of the run.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The list of installed programs: what it shows, uninstalling with and without the home folder,
 // changing a program's name, icon and category, opening a program's home folder, deleting the home
 // folders uninstalled programs left, and checking for and installing a newer version from a server

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The install page: locked until the window releases it, then its button ends the program; a
 // failure shows its whole reason and leads back.
 #include "installpage.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The wizard without a mouse: Tab and Return lead through every page to an installed program, and
 // every control a screen reader reaches has a name.
 #include "appimage.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every text the user can see, on every page and in every start-up dialog, speaks the language the
 // program was started in; so do Qt's own dialogs. Every dialog fits its texts in the light and the
 // dark theme: nothing cut, nothing over another, no path of the program's own folders. Runs under

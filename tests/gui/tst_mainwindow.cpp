@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The wizard window: layout, theme of the page stack, folder menu, and the transitions between pages.
 #include "appimage.h"
 #include "core.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The open-package page: its states, the drag highlight for both package kinds, refusals and loading.
 #include "appimage.h"
 #include "core.h"

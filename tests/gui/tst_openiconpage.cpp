@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The icon page: file and theme sources, previews, drag and drop, and the emitted record.
 #include "appimage.h"
 #include "core.h"

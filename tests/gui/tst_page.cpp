@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The page frame shared by the wizard pages, and how a drag's path is read.
 #include "elidedlabel.h"
 #include "page.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The file-type page and its list: rows, their comparison and how they are painted in both themes.
 #include "regfiletypepage.h"
 #include "regfileview.h"

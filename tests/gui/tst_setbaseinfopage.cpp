@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The basic-information page: the name field gates "下一步", the category box supplies the key.
 #include "appimage.h"
 #include "desktopentry.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The step column: which step is highlighted, with what colour and shadow, across theme changes.
 #include "core.h"
 #include "steplist.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The English catalogue is found where DApplication looks for it and covers the pages,
 // the final one included.
 #include "appimage.h"

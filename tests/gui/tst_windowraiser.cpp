@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One window per package: a second start for the same package brings the first forward and ends,
 // another package opens its own window; stale and foreign sockets, and what a hostile client sends.
 #include "testsupport.h"

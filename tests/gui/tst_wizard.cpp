@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The whole wizard, driven through its real buttons with a real package: from the
 // file dialog to the installed program, and an installation that fails.
 #include "appimage.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Renders every page of the real wizard window, the list of installed programs and the About dialog,
 // in the light and the dark theme and in the locale it runs in, into PNG files:
 //   screenshots <output folder>
