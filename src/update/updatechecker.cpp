@@ -113,8 +113,10 @@ void UpdateChecker::send(const QUrl &url, std::function<QNetworkReply *()> make)
 
 UpdateChecker::~UpdateChecker()
 {
-    // A check given up holds no place among the requests, waiting or in flight.
-    m_limiter->forget(this);
+    // A check given up holds no place among the requests, waiting or in flight. The limiter may be
+    // gone first: its owner's other children, this check among them, go after it.
+    if (m_limiter)
+        m_limiter->forget(this);
     UpdateNetwork::abandon(&m_reply, this);
     m_hashing.waitForFinished();
 }
@@ -537,7 +539,8 @@ void UpdateChecker::finish(State state, const QString &text)
     if (!m_running)
         return;
     // Nothing of this check may be sent once it is over; what it had waiting goes first.
-    m_limiter->forget(this);
+    if (m_limiter)
+        m_limiter->forget(this);
     UpdateNetwork::abandon(&m_reply, this);
     m_running = false;
     m_deadline->stop();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "installrecord.h"
+#include "requestlimiter.h"
 #include "updateinfo.h"
 #include "zsynccontrol.h"
 
@@ -17,7 +18,6 @@
 class QNetworkAccessManager;
 class QNetworkReply;
 class QTimer;
-class RequestLimiter;
 
 // Tells whether a newer version of an installed package is out, from the update information the
 // package carries: the control file it names (zsync), or the one a GitHub-style release lists
@@ -151,7 +151,7 @@ private:
     void finishAvailable(const QString &text);
     void finish(State state, const QString &text);
 
-    RequestLimiter *m_limiter;
+    QPointer<RequestLimiter> m_limiter;
     QPointer<QNetworkReply> m_reply;
     bool m_sentOne = false;
     QTimer *m_deadline;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "installrecord.h"
+#include "requestlimiter.h"
 #include <QByteArray>
 
 #include <QCryptographicHash>
@@ -16,7 +17,6 @@ class QFile;
 class QNetworkAccessManager;
 class QNetworkReply;
 class QTimer;
-class RequestLimiter;
 
 // Fetches a newer version whole, for a source that offers no control file: into a temporary file
 // beside the target, bounded by the update limits, and checked by the size the server or release
@@ -67,7 +67,7 @@ private:
     QCryptographicHash m_hash{QCryptographicHash::Sha256};
     QCryptographicHash m_sha1Hash{QCryptographicHash::Sha1};
     PackageDigest m_digest;
-    RequestLimiter *m_limiter = nullptr;
+    QPointer<RequestLimiter> m_limiter;
     QByteArray m_expectedSha256;
     QByteArray m_sha256;
     QString m_serverState;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "installrecord.h"
+#include "requestlimiter.h"
 #include "seedmatcher.h"
 #include "zsynccontrol.h"
 
@@ -22,7 +23,6 @@ class QNetworkReply;
 class QTimer;
 
 class MultipartByteRanges;
-class RequestLimiter;
 
 // Builds a newer version of a file from an older one (the seed) and a zsync control file: the seed
 // is scanned on the pool for blocks the new file shares with it (SeedMatcher), and only the missing
@@ -103,7 +103,7 @@ private:
     void reportProgress();
 
     QNetworkAccessManager *m_network;
-    RequestLimiter *m_limiter = nullptr;
+    QPointer<RequestLimiter> m_limiter;
     QPointer<QNetworkReply> m_reply;
     PackageDigest m_digest;
     QTimer *m_deadline;

@@ -76,6 +76,7 @@ private slots:
     void updatesAll();
     void failedCheckSaysWhy_data();
     void failedCheckSaysWhy();
+    void closedWhileChecking();
     void rowTooltipIsText();
     void updateSourceFromTheMenu_data();
     void updateSourceFromTheMenu();
@@ -1211,6 +1212,33 @@ void TestInstalledProgramsDialog::failedCheckSaysWhy_data()
                                                    << "127.0.0.1: ";
     QTest::newRow("the server has no such file") << "missing/"
                                                  << "127.0.0.1：服务器回答 HTTP 404。";
+}
+
+// The list closed while its checks wait for a server that never answers: the checks go with it,
+// and what they share with each other, which goes first, is not used after it is gone.
+void TestInstalledProgramsDialog::closedWhileChecking()
+{
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost));
+    const QString source = m_box->root() + QStringLiteral("/downloads/Demo-1.AppImage");
+    const QString control =
+        QStringLiteral("http://127.0.0.1:%1/Demo-2.AppImage.zsync").arg(silent.serverPort());
+    QVERIFY(
+        makeDemoVersion(source, 1, {QStringLiteral("--update-info"), QStringLiteral("zsync|") + control}));
+    {
+        AppImage package;
+        QVERIFY(loadAndWait(package, source, LoadExpect::Readable));
+        package.setName(QStringLiteral("Demo"));
+        QVERIFY(package.install());
+        Core::clearTmp(true);
+    }
+    auto dialog = std::make_unique<InstalledProgramsDialog>();
+    dialog->findChild<QPushButton *>(QStringLiteral("checkUpdatesButton"))->click();
+    QTRY_VERIFY(silent.hasPendingConnections());
+    const QPointer<UpdateChecker> checker = dialog->findChild<UpdateChecker *>();
+    QVERIFY(checker);
+    dialog.reset();
+    QVERIFY(checker.isNull());
 }
 
 void TestInstalledProgramsDialog::failedCheckSaysWhy()
