@@ -152,8 +152,10 @@ void TestUpdateConcurrency::packageDigestIsKeptAndTrusted()
     Sandbox box;
     QVERIFY(installDemo(box, "Demo", control(*m_fast)));
     const QString copy = box.dataHome() + "/appimages/Demo-1.AppImage";
+    // A first install does not wait for the digests: the first check reads the copy and keeps them.
+    QVERIFY(!recordOf(box, "Demo-1.AppImage").packageDigest.isValid());
+    QCOMPARE(runOrvexa({"update", "--check"}).out.trimmed(), QString("Demo\t有更新\tDemo-2.AppImage"));
     InstallRecord record = recordOf(box, "Demo-1.AppImage");
-    QVERIFY(record.packageDigest.isValid());
     QCOMPARE(record.packageDigest, PackageDigest::of(copy));
 
     // The record says the copy is version 2 already: trusted, the check asks nothing of the copy.

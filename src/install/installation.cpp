@@ -166,18 +166,12 @@ bool Installation::run()
         if (copying.joinable())
             copying.join();
     });
-    // The record keeps the copy's digests; unless the caller knows them they are read from the
-    // package while it is copied, on a thread of their own.
+    // The record keeps the copy's digests when the caller knows them (an update hashes the bytes it
+    // builds). A first install leaves them to the first check, which keeps what it reads: hashing a
+    // large package here would make every install wait several times as long as its copy.
     PackageDigest digest;
-    std::thread hashing;
-    const auto waitForHash = qScopeGuard([&hashing] {
-        if (hashing.joinable())
-            hashing.join();
-    });
     if (m_request.packageDigest.describes(m_request.path))
         digest = m_request.packageDigest;
-    else
-        hashing = std::thread([&digest, path = m_request.path] { digest = PackageDigest::of(path); });
     if (inPlace) {
         if (!copyPackageAside(layout, transaction, &aside))
             return false;
@@ -227,8 +221,6 @@ bool Installation::run()
         {m_request.name, iconValue, launcher, m_request.categories, mimeTypes, m_request.info, preferGpu});
     if (!copied())
         return false;
-    if (hashing.joinable())
-        hashing.join();
 
     InstallRecord record;
     record.name = m_request.name;
