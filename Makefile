@@ -1,9 +1,10 @@
 # Two commands do everything on a fresh Debian 12 machine:
 #   make run    installs what is missing, builds and starts the wizard
-#   make test   installs what is missing, builds, checks the sources' formatting, runs the whole
-#               test suite once as shipped and once under AddressSanitizer and UBSan, runs every
-#               fuzz target over its seeds and for a few seconds (fuzz-smoke), then
-#               builds the Debian package and checks it installed (deb-check)
+#   make test   installs what is missing, builds, checks the sources' formatting and the launcher
+#               script (pyflakes), runs the whole test suite once as shipped and once under
+#               AddressSanitizer and UBSan, runs every fuzz target over its seeds and for a few
+#               seconds (fuzz-smoke), then builds the Debian package and checks it installed
+#               (deb-check)
 #   make deb    builds the Debian package into build-deb/
 BUILD_DIR ?= build
 SANITIZE_DIR ?= build-sanitize
@@ -16,7 +17,7 @@ SANITIZE_ENV = ASAN_OPTIONS=fast_unwind_on_malloc=0 \
 	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
 	UBSAN_OPTIONS=print_stacktrace=1
 
-.PHONY: run test deps build build-sanitize sanitize-test deb deb-check bench format format-check fuzz-smoke
+.PHONY: run test deps build build-sanitize sanitize-test deb deb-check bench format format-check launcher-check fuzz-smoke
 
 deps:
 	bash scripts/deps.sh
@@ -34,6 +35,7 @@ run: build
 
 test: build build-sanitize
 	$(MAKE) --no-print-directory format-check
+	$(MAKE) --no-print-directory launcher-check
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j$(JOBS)
 	$(SANITIZE_ENV) ctest --test-dir $(SANITIZE_DIR) --output-on-failure -j$(JOBS)
 	$(MAKE) --no-print-directory fuzz-smoke
@@ -68,6 +70,13 @@ bench:
 # Fails, naming the files, when a source is not as the project's .clang-format lays it out.
 format-check: deps
 	git ls-files -z -- '*.cpp' '*.h' '*.c' | xargs -0 -r clang-format --dry-run --Werror
+
+# The launcher script and its body compile, and pyflakes finds nothing in them (no cache is written
+# into the source tree).
+launcher-check: deps
+	python3 -c 'import sys; [compile(open(f, encoding="utf-8").read(), f, "exec") for f in sys.argv[1:]]' \
+		data/runapp.py data/runapp_body.py
+	pyflakes3 data/runapp.py data/runapp_body.py
 
 format:
 	if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then \

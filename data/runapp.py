@@ -119,6 +119,7 @@ def _body_code():
 
 # In this module's own namespace, so that what imports runapp finds the body's functions here.
 exec(_body_code(), globals())
+main = globals()["main"]  # the body's
 
 
 if __name__ == "__main__":

@@ -394,6 +394,9 @@ class Log:
 
 # ---- the launch doctor -----------------------------------------------------------------------
 
+# The script that runs this body sets it, with the doctor's path written in by Orvexa's start.
+LAUNCH_DOCTOR = globals().get("LAUNCH_DOCTOR")
+
 def doctor_program():
     # Never looked for on PATH: a program installed as a command named orvexa would run instead.
     if not isinstance(LAUNCH_DOCTOR, bytes) or not LAUNCH_DOCTOR.startswith(b"/"):

@@ -31,6 +31,8 @@ packages=(
     systemd
     # The fuzz targets (make fuzz-smoke): clang, and libFuzzer with the sanitizers' runtimes.
     clang libclang-rt-14-dev
+    # The launcher script is checked with pyflakes (make test).
+    pyflakes3
 )
 
 # The benchmark compares loading with libappimage registering the same package.

@@ -1207,7 +1207,7 @@ void TestHostile::craftedPathsDeleteNothingOutside()
         if (how != QLatin1String("orphan"))
             QVERIFY2(failed.contains(report), qPrintable(failed.join(QLatin1Char('\n'))));
         QVERIFY2(log.contains(report), qPrintable(logText));
-        QVERIFY2(log.contains(QStringLiteral("UNINSTALL-WARRING:拒绝删除")), qPrintable(logText));
+        QVERIFY2(log.contains(QStringLiteral("UNINSTALL-WARNING:拒绝删除")), qPrintable(logText));
     }
 }
 

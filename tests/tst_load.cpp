@@ -799,7 +799,7 @@ void TestLoad::metainfoIsRead()
     QCOMPARE(info.metainfo.releases.value(0).notes, notes);
     QCOMPARE(info.metainfo.homepage, homepage);
     // A description the reader refused is said in the log, and nowhere else.
-    QCOMPARE(log.contains(QStringLiteral("LOAD-WARRING:软件包的元数据无法读取")), summary.isEmpty());
+    QCOMPARE(log.contains(QStringLiteral("LOAD-WARNING:软件包的元数据无法读取")), summary.isEmpty());
     QVERIFY(package.loadNotices().isEmpty());
 
     // The record keeps the version and the homepage.

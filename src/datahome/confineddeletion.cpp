@@ -116,7 +116,7 @@ Outcome remove(const DataHome &layout, const QString &path, Places places, QStri
 {
     const auto refuse = [&] {
         *report = QCoreApplication::translate("InstalledPrograms", "记录中的路径不属于 Orvexa：%1").arg(path);
-        qDebug() << "UNINSTALL-WARRING:拒绝删除" << path;
+        qDebug() << "UNINSTALL-WARNING:拒绝删除" << path;
         return Outcome::Refused;
     };
     const auto fail = [&](int error) {

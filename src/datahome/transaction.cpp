@@ -59,7 +59,7 @@ void removeFile(const DataHome &layout, const QString &path)
                                  Place::PackageCopy | Place::Record | Place::IconCopy | Place::TypeFile |
                                      Place::Command | Place::KeptCopy | Place::Associations,
                                  &report) != ConfinedDeletion::Outcome::Removed)
-        qDebug() << "TRANSACTION-WARRING:" << report;
+        qDebug() << "TRANSACTION-WARNING:" << report;
 }
 
 bool processAlive(qint64 pid)
@@ -213,7 +213,7 @@ bool Transaction::willRemoveEntry(const QString &entry, const QStringList &after
     // is written nothing has changed, and the room is kept again once the uninstall freed some.
     if (::unlink(native(m_layout.journalSpace()).constData()) != 0)
         return false;
-    qDebug() << "TRANSACTION-WARRING: journal written into the room kept for it" << m_journal;
+    qDebug() << "TRANSACTION-WARNING: journal written into the room kept for it" << m_journal;
     return change(intend);
 }
 
@@ -225,7 +225,7 @@ void Transaction::keepJournalSpace(const DataHome &layout)
     if (QFileInfo(path).size() >= kRoom || !QFileInfo(layout.packages()).isDir())
         return;
     if (!FileOps::writeReplacing(path, QByteArray(kRoom, '\0')))
-        qDebug() << "TRANSACTION-WARRING: cannot keep room for a journal" << path
+        qDebug() << "TRANSACTION-WARNING: cannot keep room for a journal" << path
                  << FileOps::errorText(errno);
 }
 
@@ -235,7 +235,7 @@ void Transaction::takeBack(const DataHome &layout, const State &state)
         const QString &path = state.replaced.at(i);
         const QString &backup = state.replaced.at(i + 1);
         if (exists(backup) && ::rename(native(backup).constData(), native(path).constData()) != 0)
-            qDebug() << "TRANSACTION-WARRING: cannot restore" << path << std::strerror(errno);
+            qDebug() << "TRANSACTION-WARNING: cannot restore" << path << std::strerror(errno);
     }
     for (int i = state.created.size() - 1; i >= 0; --i) {
         const QByteArray path = native(state.created.at(i));
@@ -245,7 +245,7 @@ void Transaction::takeBack(const DataHome &layout, const State &state)
         // A folder it made is taken back only while it is empty: a home may hold the user's data.
         if (S_ISDIR(status.st_mode)) {
             if (::rmdir(path.constData()) != 0)
-                qDebug() << "TRANSACTION-WARRING: cannot remove" << state.created.at(i)
+                qDebug() << "TRANSACTION-WARNING: cannot remove" << state.created.at(i)
                          << std::strerror(errno);
             continue;
         }
@@ -310,7 +310,7 @@ bool Transaction::recover(const DataHome &layout, Scope scope)
             State state;
             QFile file(path);
             if (!file.open(QIODevice::ReadOnly) || !fromJson(file.read(1 << 20), &state)) {
-                qDebug() << "TRANSACTION-WARRING: unreadable journal" << path;
+                qDebug() << "TRANSACTION-WARNING: unreadable journal" << path;
                 continue;
             }
             // Only what lies in the data home: a journal is a file anybody could have written.

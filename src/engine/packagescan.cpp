@@ -142,7 +142,7 @@ PackageScan scanPackage(const QString &root, const QString &locale)
             result.info.metainfo = metainfo;
             break;
         }
-        qDebug() << "LOAD-WARRING:软件包的元数据无法读取" << candidate << error;
+        qDebug() << "LOAD-WARNING:软件包的元数据无法读取" << candidate << error;
     }
     // An entry without X-AppImage-Version: the metainfo's newest release says it.
     if (result.info.version.isEmpty())

@@ -408,5 +408,5 @@ void ProgramEdit::refreshDesktopDatabase(const QByteArray &text)
     const ShortCommand::Result update =
         ShortCommand::run(SystemTools::path(QStringLiteral("update-desktop-database")), {m_layout.entries()});
     if (!update.ok)
-        qDebug() << "EDIT-WARRING:更新桌面数据库" << update.standardError;
+        qDebug() << "EDIT-WARNING:更新桌面数据库" << update.standardError;
 }

@@ -78,7 +78,7 @@ QStringList Uninstallation::run(bool *removed)
         if (!InstalledPrograms::changeAssociations(
                 m_layout, {}, InstalledPrograms::handlersToRelease(m_program.record, others), &transaction,
                 &error))
-            qDebug() << "UNINSTALL-WARRING:" << error;
+            qDebug() << "UNINSTALL-WARNING:" << error;
         iconShared = !m_program.record.icon.isEmpty() &&
                      InstalledPrograms::iconNamedByAnEntry(m_layout, m_program.record.icon, m_program.entry);
         if (!m_program.record.icon.isEmpty() && !iconShared)
@@ -145,7 +145,7 @@ QStringList Uninstallation::run(bool *removed)
             : InstalledProgram();
     if (shared) {
         m_homeKept = homeInUse(user, m_program.home);
-        qDebug() << "UNINSTALL-WARRING:" << m_homeKept;
+        qDebug() << "UNINSTALL-WARNING:" << m_homeKept;
     } else if (m_purgeHome && !m_program.home.isEmpty()) {
         const ConfinedDeletion::Outcome home =
             ConfinedDeletion::remove(m_layout, m_program.home, Place::Home, &report);
@@ -155,7 +155,7 @@ QStringList Uninstallation::run(bool *removed)
             failed << m_program.home + QStringLiteral(": ") + tr("无法删除其中的全部文件");
     }
     for (const QString &line : qAsConst(failed))
-        qDebug() << "UNINSTALL-WARRING:" << line;
+        qDebug() << "UNINSTALL-WARNING:" << line;
     // What could not be removed now is told; the journal would only try the same again.
     transaction.forget();
     const bool types = std::any_of(m_program.record.files.cbegin(), m_program.record.files.cend(),
@@ -184,6 +184,6 @@ QString Uninstallation::purgeHome(const DataHome &layout, const QString &home)
     case ConfinedDeletion::Outcome::Failed:
         break;
     }
-    qDebug() << "UNINSTALL-WARRING:" << report;
+    qDebug() << "UNINSTALL-WARNING:" << report;
     return home + QStringLiteral(": ") + tr("无法删除其中的全部文件");
 }
