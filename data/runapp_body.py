@@ -609,10 +609,7 @@ def main(argv):
         source, sink = os.pipe()
     started = time.monotonic()
     try:
-        # What Python ignores for itself, the program gets as any program does.
-        pid = os.posix_spawn(package, [package] + arguments, environment,
-                             file_actions=[(os.POSIX_SPAWN_DUP2, sink, 2)] if log else [],
-                             setsigdef=(signal.SIGPIPE, signal.SIGXFSZ))
+        pid = spawn_program(package, arguments, environment, sink if log else None)
     except OSError as error:
         warn("cannot start %r: %s" % (package, error))
         if log:
@@ -622,15 +619,10 @@ def main(argv):
             os.close(sink)
         call_doctor(["report", "--package", package, "--exec-error", str(error.errno or errno.EIO)]
                     + (["--log", log_path] if log else []))
-        return 126 if error.errno in (errno.ENOEXEC, errno.EACCES) else 127
+        return start_failure_status(error)
     if log:
         os.close(sink)
-
-    # Asked to stop, the program stops; the script stays until it has.
-    for number in (signal.SIGTERM, signal.SIGHUP):
-        signal.signal(number, lambda received, frame: os.kill(pid, received))
-    # Ctrl+C in a terminal reaches the program by itself.
-    signal.signal(signal.SIGINT, signal.SIG_IGN)
+    pass_stop_signals(pid)
 
     if (os.environ.get("DISPLAY") and setting(record, "learnWindowClass", True) and record
             and record.get("windowClassLearnedFor") != record.get("installedAt")):
@@ -689,9 +681,7 @@ def run_once(package, arguments):
                 log = None
         started = time.monotonic()
         try:
-            pid = os.posix_spawn(package, [package] + arguments, environment,
-                                 file_actions=[(os.POSIX_SPAWN_DUP2, sink, 2)] if log else [],
-                                 setsigdef=(signal.SIGPIPE, signal.SIGXFSZ))
+            pid = spawn_program(package, arguments, environment, sink if log else None)
         except OSError as error:
             warn("cannot start %r: %s" % (package, error))
             if log:
@@ -699,16 +689,35 @@ def run_once(package, arguments):
                 os.close(source)
                 os.close(sink)
             call_doctor(["report", "--package", package, "--exec-error", str(error.errno or errno.EIO)])
-            return 126 if error.errno in (errno.ENOEXEC, errno.EACCES) else 127
+            return start_failure_status(error)
         if log:
             os.close(sink)
-        for number in (signal.SIGTERM, signal.SIGHUP):
-            signal.signal(number, lambda received, frame: os.kill(pid, received))
-        signal.signal(signal.SIGINT, signal.SIG_IGN)
+        pass_stop_signals(pid)
         status = wait_passing_on(pid, source, log, started, package, log_path)
         return status if status >= 0 else 128 - status
     finally:
         remove_temporary_folder(folder)
+
+
+def spawn_program(package, arguments, environment, sink):
+    """Starts the package, its standard error into `sink` when there is one. What Python ignores for
+    itself, the program gets as any program does."""
+    return os.posix_spawn(package, [package] + arguments, environment,
+                          file_actions=[(os.POSIX_SPAWN_DUP2, sink, 2)] if sink is not None else [],
+                          setsigdef=(signal.SIGPIPE, signal.SIGXFSZ))
+
+
+def pass_stop_signals(pid):
+    """Asked to stop, the program stops; the script stays until it has. Ctrl+C in a terminal reaches
+    the program by itself."""
+    for number in (signal.SIGTERM, signal.SIGHUP):
+        signal.signal(number, lambda received, frame: os.kill(pid, received))
+    signal.signal(signal.SIGINT, signal.SIG_IGN)
+
+
+def start_failure_status(error):
+    """The shell's status for a program that could not be started: 126 found but not runnable."""
+    return 126 if error.errno in (errno.ENOEXEC, errno.EACCES) else 127
 
 
 def run_as_command(package, arguments, environment):
@@ -721,7 +730,7 @@ def run_as_command(package, arguments, environment):
     except OSError as error:
         warn("cannot start %r: %s" % (package, error))
         call_doctor(["report", "--package", package, "--exec-error", str(error.errno or errno.EIO)])
-        return 126 if error.errno in (errno.ENOEXEC, errno.EACCES) else 127
+        return start_failure_status(error)
 
 
 def mark_started(package):
